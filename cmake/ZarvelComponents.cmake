@@ -1,0 +1,50 @@
+# Helpers that give every component the same shape: sources in source/, tests in tests/.
+
+# zarvel_library(<target> [DEPENDS <targets>...])
+# A static library from every .cpp in the component's source/ folder.
+function(zarvel_library target)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/source/*.cpp)
+  if(sources)
+    set(scope PUBLIC)
+    add_library(${target} STATIC ${sources})
+  else()
+    # Headers only, or nothing yet: dependants still link it by name.
+    set(scope INTERFACE)
+    add_library(${target} INTERFACE)
+  endif()
+  target_include_directories(${target} ${scope} ${CMAKE_CURRENT_SOURCE_DIR}/source)
+  if(ARG_DEPENDS)
+    target_link_libraries(${target} ${scope} ${ARG_DEPENDS})
+  endif()
+endfunction()
+
+# zarvel_tests(<target> [DEPENDS <targets>...])
+# One GoogleTest program from every .cpp in the component's tests/ folder, each test
+# registered with CTest. Does nothing when tests are off or there are no test sources.
+function(zarvel_tests target)
+  if(NOT ZARVEL_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} zarvel_testsupport GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# zarvel_program(<target> [DEPENDS <targets>...])
+# A program from every .cpp in the component's source/ folder, built into bin/.
+function(zarvel_program target)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/source/*.cpp)
+  add_executable(${target} ${sources})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/source)
+  if(ARG_DEPENDS)
+    target_link_libraries(${target} PRIVATE ${ARG_DEPENDS})
+  endif()
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZARVEL_BIN_DIR})
+endfunction()
