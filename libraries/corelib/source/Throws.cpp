@@ -1,0 +1,7 @@
+#include "Throws.h"
+
+namespace ZarvelCorelib {
+
+Throws::~Throws() = default;
+
+} // namespace ZarvelCorelib
