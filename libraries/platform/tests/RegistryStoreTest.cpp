@@ -1,0 +1,163 @@
+#include "RegistryStore.h"
+
+#include "FileContents.h"
+#include "TempDirectory.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace ZarvelPlatform;
+
+namespace {
+
+class RegistryStoreTest : public ::testing::Test {
+protected:
+    ZarvelTest::TempDirectory temp;
+    RegistryStore store{temp / "registry"};
+    const std::string hive = "HKEY_LOCAL_MACHINE";
+};
+
+TEST_F(RegistryStoreTest, ValueRoundTripKeepsTypeAndBytes) {
+    ASSERT_EQ(store.createKey(hive, "SOFTWARE\\Zarvel\\Resources"), RegistryStatus::Ok);
+    RegistryValue written{RegBinary, std::string("a\0b\n\x1e\xff", 6)};
+    ASSERT_EQ(store.writeValue(hive, "SOFTWARE\\Zarvel\\Resources", "Blob", written), RegistryStatus::Ok);
+    RegistryValue read;
+    ASSERT_EQ(store.readValue(hive, "SOFTWARE\\Zarvel\\Resources", "Blob", read), RegistryStatus::Ok);
+    EXPECT_EQ(read.type, RegBinary);
+    EXPECT_EQ(read.data, written.data);
+}
+
+TEST_F(RegistryStoreTest, NamesMatchWithoutRegardToCaseAndAreStoredLowerCase) {
+    ASSERT_EQ(store.createKey(hive, "SOFTWARE\\Zarvel"), RegistryStatus::Ok);
+    ASSERT_EQ(store.writeValue(hive, "SOFTWARE\\Zarvel", "StartupLogDir", {RegSz, "/x"}), RegistryStatus::Ok);
+    RegistryValue read;
+    ASSERT_EQ(store.readValue(hive, "software\\ZARVEL", "startuplogDIR", read), RegistryStatus::Ok);
+    EXPECT_EQ(read.data, "/x");
+    EXPECT_EQ(ZarvelTest::listDirectory(temp / "registry/HKEY_LOCAL_MACHINE/software/zarvel"),
+              std::vector<std::string>{"@startuplogdir"});
+    // The value file holds the type number, a line feed and the bytes.
+    EXPECT_EQ(ZarvelTest::readFile(temp / "registry/HKEY_LOCAL_MACHINE/software/zarvel/@startuplogdir"),
+              "1\n/x");
+}
+
+TEST_F(RegistryStoreTest, WriteReplacesValueAndLeavesNoTemporaryFile) {
+    ASSERT_EQ(store.createKey(hive, "k"), RegistryStatus::Ok);
+    ASSERT_EQ(store.writeValue(hive, "k", "v", {RegSz, "first"}), RegistryStatus::Ok);
+    ASSERT_EQ(store.writeValue(hive, "k", "v", {RegDword, "long second value"}), RegistryStatus::Ok);
+    RegistryValue read;
+    ASSERT_EQ(store.readValue(hive, "k", "v", read), RegistryStatus::Ok);
+    EXPECT_EQ(read.type, RegDword);
+    EXPECT_EQ(read.data, "long second value");
+    EXPECT_EQ(ZarvelTest::listDirectory(temp / "registry/HKEY_LOCAL_MACHINE/k"),
+              std::vector<std::string>{"@v"});
+}
+
+TEST_F(RegistryStoreTest, MissingThingsAreNotFound) {
+    RegistryValue read;
+    EXPECT_EQ(store.openKey(hive, "nothing"), RegistryStatus::NotFound);
+    EXPECT_EQ(store.readValue(hive, "nothing", "v", read), RegistryStatus::NotFound);
+    ASSERT_EQ(store.createKey(hive, "k"), RegistryStatus::Ok);
+    EXPECT_EQ(store.readValue(hive, "k", "v", read), RegistryStatus::NotFound);
+    EXPECT_EQ(store.writeValue(hive, "missing", "v", {RegSz, "x"}), RegistryStatus::NotFound);
+    EXPECT_EQ(store.deleteValue(hive, "k", "v"), RegistryStatus::NotFound);
+    EXPECT_EQ(store.deleteKey(hive, "k\\sub"), RegistryStatus::NotFound);
+}
+
+TEST_F(RegistryStoreTest, UnknownHiveIsRefused) {
+    EXPECT_FALSE(RegistryStore::isHive("hkey_local_machine"));
+    EXPECT_FALSE(RegistryStore::isHive(".."));
+    EXPECT_EQ(store.createKey("..", "k"), RegistryStatus::NotFound);
+    EXPECT_EQ(store.createKey("hkey_local_machine", "k"), RegistryStatus::NotFound);
+    EXPECT_EQ(store.openKey("HKEY_LOCAL_MACHINE/..", ""), RegistryStatus::NotFound);
+}
+
+TEST_F(RegistryStoreTest, NoNameCanLeaveTheStore) {
+    struct Case {
+        std::string key, name;
+    };
+    const Case cases[] = {
+        {"..\\..\\..", ".."},     {".", "."},
+        {"a/../../b", "../../x"}, {std::string("a\0b", 3), std::string("\0", 1)},
+        {"%2e%2e", "%"},          {"", ""},
+        {".tmp-abc", ".tmp-abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key + " / " + c.name);
+        ASSERT_EQ(store.createKey(hive, c.key), RegistryStatus::Ok);
+        ASSERT_EQ(store.writeValue(hive, c.key, c.name, {RegSz, "v"}), RegistryStatus::Ok);
+        RegistryValue read;
+        ASSERT_EQ(store.readValue(hive, c.key, c.name, read), RegistryStatus::Ok);
+        EXPECT_EQ(read.data, "v");
+    }
+    // Everything stayed below the hive directory.
+    EXPECT_EQ(ZarvelTest::listDirectory(temp.path()), std::vector<std::string>{"registry"});
+    EXPECT_EQ(ZarvelTest::listDirectory(temp / "registry"), std::vector<std::string>{"HKEY_LOCAL_MACHINE"});
+}
+
+TEST(RegistryStoreNames, EscapingIsInjectiveOnTrickyNames) {
+    EXPECT_EQ(RegistryStore::escapeName("Resources"), "resources");
+    EXPECT_EQ(RegistryStore::escapeName(".."), "%2e.");
+    EXPECT_EQ(RegistryStore::escapeName("a/b"), "a%2fb");
+    EXPECT_EQ(RegistryStore::escapeName("%41"), "%2541");
+    EXPECT_EQ(RegistryStore::escapeName(std::string("\0", 1)), "%00");
+    EXPECT_NE(RegistryStore::escapeName("a%2fb"), RegistryStore::escapeName("a/b"));
+}
+
+TEST(RegistryStoreNames, KeyPathSplitsAtBackslashesSkippingEmptyParts) {
+    EXPECT_EQ(RegistryStore::splitKeyPath("\\SOFTWARE\\\\Zarvel\\"),
+              (std::vector<std::string>{"SOFTWARE", "Zarvel"}));
+    EXPECT_EQ(RegistryStore::splitKeyPath("a/b"), std::vector<std::string>{"a/b"});
+}
+
+TEST_F(RegistryStoreTest, DeleteKeyRemovesEverythingBelowButNotTheHive) {
+    ASSERT_EQ(store.createKey(hive, "a\\b\\c"), RegistryStatus::Ok);
+    ASSERT_EQ(store.writeValue(hive, "a\\b", "v", {RegSz, "x"}), RegistryStatus::Ok);
+    ASSERT_EQ(store.deleteKey(hive, "A\\B"), RegistryStatus::Ok);
+    EXPECT_EQ(store.openKey(hive, "a\\b"), RegistryStatus::NotFound);
+    EXPECT_EQ(store.openKey(hive, "a"), RegistryStatus::Ok);
+    EXPECT_EQ(store.deleteKey(hive, ""), RegistryStatus::AccessDenied);
+}
+
+TEST_F(RegistryStoreTest, MalformedValueFileFails) {
+    ASSERT_EQ(store.createKey(hive, "k"), RegistryStatus::Ok);
+    ZarvelTest::writeFile(temp / "registry/HKEY_LOCAL_MACHINE/k/@v", "no type line");
+    RegistryValue read;
+    EXPECT_EQ(store.readValue(hive, "k", "v", read), RegistryStatus::Failed);
+}
+
+TEST_F(RegistryStoreTest, UnwritableStoreIsAccessDenied) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root is never denied";
+    ASSERT_EQ(store.createKey(hive, "k"), RegistryStatus::Ok);
+    chmod((temp / "registry/HKEY_LOCAL_MACHINE/k").c_str(), 0555);
+    EXPECT_EQ(store.writeValue(hive, "k", "v", {RegSz, "x"}), RegistryStatus::AccessDenied);
+    chmod((temp / "registry/HKEY_LOCAL_MACHINE/k").c_str(), 0755);
+}
+
+TEST(RegistryStoreEnvironment, RootComesFromEnvironment) {
+    setenv("ZARVEL_REGISTRY_ROOT", "/some/where", 1);
+    EXPECT_EQ(RegistryStore::fromEnvironment().root(), "/some/where");
+    unsetenv("ZARVEL_REGISTRY_ROOT");
+    EXPECT_EQ(RegistryStore::fromEnvironment().root(), "/var/lib/zarvel/registry");
+}
+
+TEST(MultiString, EncodeAndDecode) {
+    std::string bytes;
+    ASSERT_TRUE(encodeMultiString({"a", "bc"}, bytes));
+    EXPECT_EQ(bytes, std::string("a\0bc\0\0", 6));
+    EXPECT_EQ(decodeMultiString(withoutTrailingZeros(bytes)), (std::vector<std::string>{"a", "bc"}));
+    ASSERT_TRUE(encodeMultiString({}, bytes));
+    EXPECT_EQ(decodeMultiString(withoutTrailingZeros(bytes)), std::vector<std::string>{});
+    // Lists that could not be read back as written are refused.
+    EXPECT_FALSE(encodeMultiString({"a", "", "b"}, bytes));
+    EXPECT_FALSE(encodeMultiString({std::string("a\0b", 3)}, bytes));
+}
+
+TEST(MultiString, DecodeRules) {
+    EXPECT_EQ(decodeMultiString(std::string("a\0\0b", 4)), std::vector<std::string>{"a"});
+    EXPECT_EQ(decodeMultiString(std::string("\0a", 2)), (std::vector<std::string>{"", "a"}));
+    EXPECT_EQ(decodeMultiString("tail"), std::vector<std::string>{"tail"});
+    EXPECT_EQ(withoutTrailingZeros(std::string("\0\0", 2)), "");
+}
+
+} // namespace
