@@ -1,0 +1,193 @@
+#include "Ims.h"
+
+#include "ImsAgent.h"
+#include "StringTools.h"
+
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace ZarvelCorelib {
+namespace {
+
+// Every bus of the process, so that an agent that goes away can take its hooks off all
+// of them. Made on first use and never destroyed: agents are still destroyed during
+// static destruction.
+struct BusRegistry {
+    std::mutex mutex;
+    std::set<Ims*> buses;
+};
+
+BusRegistry& registry() {
+    static BusRegistry* const buses = new BusRegistry();
+    return *buses;
+}
+
+int validTier(int tier) {
+    if (tier < 0)
+        return 0;
+    if (tier >= Ims::tierCount)
+        return Ims::tierCount - 1;
+    return tier;
+}
+
+enum HandlerResult { NotHandled = 1, Handled = 2, HandledStop = 3 };
+
+} // namespace
+
+bool Ims::PatternLess::operator()(const ImsMessage& left, const ImsMessage& right) const {
+    if (left.generalType != right.generalType)
+        return left.generalType < right.generalType;
+    if (left.groupType != right.groupType)
+        return left.groupType < right.groupType;
+    return left.messageType < right.messageType;
+}
+
+Ims& Ims::instance() {
+    static Ims* const bus = new (std::nothrow) Ims();
+    if (bus == nullptr)
+        throw Ims_OutOfMemory(outOfMemoryTemplate, ZARVEL_LOGSRC);
+    return *bus;
+}
+
+Ims::Ims() {
+    BusRegistry& buses = registry();
+    std::lock_guard<std::mutex> guard(buses.mutex);
+    buses.buses.insert(this);
+}
+
+Ims::~Ims() {
+    BusRegistry& buses = registry();
+    std::lock_guard<std::mutex> guard(buses.mutex);
+    buses.buses.erase(this);
+}
+
+std::uint64_t Ims::setHook(ImsAgent* agent, bool once, const std::string& generalGlob, const std::string& groupGlob,
+                           const std::string& messageGlob, int tier) {
+    tier = validTier(tier);
+    ImsMessage pattern(generalGlob, groupGlob, messageGlob, nullptr);
+    ThreadLockGuard guard(lock_);
+    for (const TierMap& tierMap : tiers_) {
+        auto entry = tierMap.find(pattern);
+        if (entry == tierMap.end())
+            continue;
+        for (std::uint64_t id : entry->second) {
+            auto hook = hooks_.find(id);
+            if (hook != hooks_.end() && hook->second.agent == agent)
+                ZARVEL_THROW(Hook_Duplicate,
+                             "@ims.hook.duplicate{Trying to set a hook identical to a hook already set};");
+        }
+        break;
+    }
+    const std::uint64_t id = hooks_.empty() ? 1 : hooks_.rbegin()->first + 1;
+    hooks_[id] = Hook{id, agent, pattern, once, tier};
+    tiers_[tier][pattern].insert(id);
+    return id;
+}
+
+void Ims::eraseHook(std::map<std::uint64_t, Hook>::iterator hook) {
+    // The id leaves the tier that the hook was set in. Taking it out of another tier that
+    // holds the same pattern would leave it behind in its own, where a later hook given the
+    // same id would receive this hook's messages.
+    TierMap& tierMap = tiers_[hook->second.tier];
+    auto entry = tierMap.find(hook->second.pattern);
+    if (entry != tierMap.end()) {
+        entry->second.erase(hook->first);
+        if (entry->second.empty())
+            tierMap.erase(entry);
+    }
+    hooks_.erase(hook);
+}
+
+bool Ims::removeHook(std::uint64_t id) {
+    ThreadLockGuard guard(lock_);
+    auto hook = hooks_.find(id);
+    if (hook == hooks_.end())
+        return false;
+    eraseHook(hook);
+    return true;
+}
+
+std::size_t Ims::removeAgentHooks(const ImsAgent* agent) {
+    ThreadLockGuard guard(lock_);
+    std::size_t removed = 0;
+    for (auto hook = hooks_.begin(); hook != hooks_.end();) {
+        auto next = std::next(hook);
+        if (hook->second.agent == agent) {
+            eraseHook(hook);
+            ++removed;
+        }
+        hook = next;
+    }
+    return removed;
+}
+
+void Ims::forgetAgent(const ImsAgent* agent) {
+    BusRegistry& buses = registry();
+    std::lock_guard<std::mutex> guard(buses.mutex);
+    for (Ims* bus : buses.buses)
+        bus->removeAgentHooks(agent);
+}
+
+std::size_t Ims::hookCount() {
+    ThreadLockGuard guard(lock_);
+    return hooks_.size();
+}
+
+bool Ims::matches(const ImsMessage& pattern, const ImsMessage& message) {
+    if (!pattern.generalType.empty() && !StringTools::wildcardMatch(message.generalType, pattern.generalType))
+        return false;
+    if (!pattern.groupType.empty() && !StringTools::wildcardMatch(message.groupType, pattern.groupType))
+        return false;
+    if (!pattern.messageType.empty() && !StringTools::wildcardMatch(message.messageType, pattern.messageType))
+        return false;
+    return true;
+}
+
+void Ims::deliverTier(int tier, const ImsMessage& message, int& result, std::vector<std::uint64_t>& toRemove) {
+    TierMap snapshot;
+    {
+        ThreadLockGuard guard(lock_);
+        snapshot = tiers_[tier];
+    }
+    for (const auto& entry : snapshot) {
+        if (result == HandledStop)
+            return;
+        if (!matches(entry.first, message))
+            continue;
+        for (std::uint64_t id : entry.second) {
+            if (result == HandledStop)
+                return;
+            ImsAgent* agent = nullptr;
+            bool once = false;
+            {
+                // Looked up under the lock: another thread may be changing the table.
+                ThreadLockGuard guard(lock_);
+                auto hook = hooks_.find(id);
+                if (hook != hooks_.end()) {
+                    agent = hook->second.agent;
+                    once = hook->second.once;
+                }
+            }
+            if (agent == nullptr)
+                continue;
+            const int answer = agent->handleHookedMessage(id, message);
+            if (answer == Handled || answer == HandledStop)
+                result = answer;
+            if (once && result != NotHandled)
+                toRemove.push_back(id);
+        }
+    }
+}
+
+bool Ims::send(const ImsMessage& message) {
+    int result = NotHandled;
+    std::vector<std::uint64_t> toRemove;
+    for (int tier = 0; tier < tierCount && result != HandledStop; ++tier)
+        deliverTier(tier, message, result, toRemove);
+    for (std::uint64_t id : toRemove)
+        removeHook(id);
+    return result != NotHandled;
+}
+
+} // namespace ZarvelCorelib

@@ -1,0 +1,7 @@
+#include "ImsMessageParameter.h"
+
+namespace ZarvelCorelib {
+
+ImsMessageParameter::~ImsMessageParameter() = default;
+
+} // namespace ZarvelCorelib

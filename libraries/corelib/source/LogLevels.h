@@ -1,0 +1,31 @@
+#pragma once
+// Log levels: their numbers and names, and the process-wide maximum level that every
+// logger's entries must pass besides the logger's own level.
+
+#include <string>
+
+namespace ZarvelCorelib {
+
+enum LogLevel : int {
+    LogLevelNone = 0,
+    LogLevelFatal = 1,
+    LogLevelError = 2,
+    LogLevelWarning = 3,
+    LogLevelInfo = 4,
+    LogLevelVerbose = 5,
+    LogLevelDebug = 6,
+    LogLevelTrace = 7,
+    LogLevelFlood = 8
+};
+
+// "none", "fatal", ... "flood"; "undefined" for any other number.
+std::string logLevelName(int level);
+
+// The number of the level whose name equals the lower-cased text; 0 for any other text.
+int logLevelFromName(const std::string& name);
+
+// The process-wide maximum log level: 7 until start-up sets it.
+int maxLogLevel();
+void setMaxLogLevel(int level);
+
+} // namespace ZarvelCorelib
