@@ -1,0 +1,79 @@
+#include "Signature.h"
+
+#include "SignatureKeys.h"
+
+namespace ZarvelCorelib {
+namespace Crypto {
+
+Signature::Signature(int digestMethod, bool ownStartState)
+    : digestMethod_(digestMethod), ownStartState_(ownStartState) {
+    reset();
+}
+
+void Signature::reset() {
+    hshValue_ = 0;
+    md5_.restart(Md5::standardStartWords());
+    digested_ = false;
+    finalised_ = false;
+    started_ = false;
+}
+
+void Signature::start() {
+    if (started_)
+        return;
+    if (digestMethod_ == 1) {
+        hshMultiplier_ = SignatureKeys::current().hshMultiplier();
+    } else if (ownStartState_) {
+        md5_.restart(SignatureKeys::current().md5Start());
+    } else {
+        md5_.restart(Md5::standardStartWords());
+    }
+    started_ = true;
+}
+
+void Signature::digest(const std::string& text) {
+    switch (digestMethod_) {
+    case 0:
+        return;
+    case 1:
+        start();
+        for (char c : text) {
+            // Each byte counts as a signed 8-bit number.
+            auto byte = std::int64_t(static_cast<signed char>(c));
+            hshValue_ = hshValue_ * hshMultiplier_ + std::uint64_t(byte);
+        }
+        break;
+    case 2:
+        if (finalised_)
+            throw Digest_AlreadyFinalized("", ZARVEL_LOGSRC);
+        start();
+        md5_.update(text.data(), text.size());
+        break;
+    default:
+        throw Digest_NoMethod("", ZARVEL_LOGSRC);
+    }
+    digested_ = true;
+}
+
+std::string Signature::signature(int cipherMethod, bool withPrefix) {
+    if (!digested_ || (digestMethod_ != 1 && digestMethod_ != 2))
+        throw Signature_NoDigest("", ZARVEL_LOGSRC);
+    Bytes digestBytes;
+    if (digestMethod_ == 1) {
+        std::string decimal = std::to_string(hshValue_);
+        digestBytes.assign(decimal.begin(), decimal.end());
+    } else {
+        if (!finalised_) {
+            md5Result_ = md5_.finish();
+            finalised_ = true;
+        }
+        digestBytes.assign(md5Result_.begin(), md5Result_.end());
+    }
+    std::string hex = toHex(encrypt(digestBytes, cipherMethod));
+    if (!withPrefix)
+        return hex;
+    return cipherName(cipherMethod) + "(" + digestName(digestMethod_) + "):" + hex;
+}
+
+} // namespace Crypto
+} // namespace ZarvelCorelib
