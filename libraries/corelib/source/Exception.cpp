@@ -1,6 +1,6 @@
 #include "Exception.h"
 
-
+#include "StringTools.h"
 
 #include <cstdio>
 
@@ -85,7 +85,7 @@ std::u16string Exception::extractText(const std::u16string& messageTemplate) {
 
 std::string Exception::getMessage(bool showClassName) const {
     if (template_.empty() && !templateW_.empty())
-        return std::string();
+        return StringTools::toNarrow(getMessageW(true));
     std::string message = showClassName ? className_ + ":" : std::string();
     if (!template_.empty()) {
         ParamStream parameters(parameters_);
@@ -98,8 +98,8 @@ std::string Exception::getMessage(bool showClassName) const {
 
 std::u16string Exception::getMessageW(bool showClassName) const {
     if (templateW_.empty() && !template_.empty())
-        return std::u16string();
-    std::u16string message = showClassName ? std::u16string(className_.begin(), className_.end()) + u":" : std::u16string();
+        return StringTools::toWide(getMessage(true));
+    std::u16string message = showClassName ? StringTools::toWide(className_ + ":") : std::u16string();
     if (!templateW_.empty()) {
         ParamStream parameters(parameters_);
         message += u" " + parameters.format(extractText(templateW_));

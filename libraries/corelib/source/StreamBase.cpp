@@ -1,6 +1,7 @@
 #include "StreamBase.h"
 
 #include "PooledString.h"
+#include "StringTools.h"
 
 #include <cstdlib>
 
@@ -45,27 +46,27 @@ StreamBase& StreamBase::operator<<(const char* value) {
 }
 
 StreamBase& StreamBase::operator<<(double value) {
-    write(Primitive(Primitive::TypeDouble, std::to_string(value)));
+    write(Primitive(Primitive::TypeDouble, StringTools::toString(value)));
     return *this;
 }
 
 StreamBase& StreamBase::operator<<(std::uint64_t value) {
-    write(Primitive(Primitive::TypeUInt64, std::to_string(value)));
+    write(Primitive(Primitive::TypeUInt64, StringTools::toString(value)));
     return *this;
 }
 
 StreamBase& StreamBase::operator<<(std::int64_t value) {
-    write(Primitive(Primitive::TypeInt64, std::to_string(value)));
+    write(Primitive(Primitive::TypeInt64, StringTools::toString(value)));
     return *this;
 }
 
 StreamBase& StreamBase::operator<<(unsigned int value) {
-    write(Primitive(Primitive::TypeUInt, std::to_string(value)));
+    write(Primitive(Primitive::TypeUInt, StringTools::toString(value)));
     return *this;
 }
 
 StreamBase& StreamBase::operator<<(int value) {
-    write(Primitive(Primitive::TypeInt, std::to_string(value)));
+    write(Primitive(Primitive::TypeInt, StringTools::toString(value)));
     return *this;
 }
 
@@ -136,49 +137,49 @@ StreamBase& StreamBase::operator>>(double& value) {
 StreamBase& StreamBase::operator>>(std::uint64_t& value) {
     Primitive record;
     if (readTyped(Primitive::TypeUInt64, record))
-        value = std::strtoll(record.text.c_str(), nullptr, 10);
+        value = StringTools::toUInt64(record.text);
     return *this;
 }
 
 StreamBase& StreamBase::operator>>(std::int64_t& value) {
     Primitive record;
     if (readTyped(Primitive::TypeInt64, record))
-        value = std::strtoll(record.text.c_str(), nullptr, 10);
+        value = StringTools::toInt64(record.text);
     return *this;
 }
 
 StreamBase& StreamBase::operator>>(unsigned int& value) {
     Primitive record;
     if (readTyped(Primitive::TypeUInt, record))
-        value = static_cast<unsigned int>(std::strtoll(record.text.c_str(), nullptr, 10));
+        value = static_cast<unsigned int>(StringTools::toUInt(record.text));
     return *this;
 }
 
 StreamBase& StreamBase::operator>>(int& value) {
     Primitive record;
     if (readTyped(Primitive::TypeInt, record))
-        value = static_cast<int>(std::strtoll(record.text.c_str(), nullptr, 10));
+        value = static_cast<int>(StringTools::toInt(record.text));
     return *this;
 }
 
 StreamBase& StreamBase::operator>>(char16_t& value) {
     Primitive record;
     if (readTyped(Primitive::TypeWideChar, record))
-        value = static_cast<char16_t>(std::strtoll(record.text.c_str(), nullptr, 10));
+        value = static_cast<char16_t>(StringTools::toInt(record.text));
     return *this;
 }
 
 StreamBase& StreamBase::operator>>(char& value) {
     Primitive record;
     if (readTyped(Primitive::TypeChar, record))
-        value = static_cast<char>(std::strtoll(record.text.c_str(), nullptr, 10));
+        value = static_cast<char>(StringTools::toInt(record.text));
     return *this;
 }
 
 StreamBase& StreamBase::operator>>(bool& value) {
     Primitive record;
     if (readTyped(Primitive::TypeBool, record))
-        value = std::strtoll(record.text.c_str(), nullptr, 10);
+        value = StringTools::toBool(record.text);
     return *this;
 }
 
