@@ -1,0 +1,72 @@
+#pragma once
+// A plain file over a C FILE* stream: opened for reading, writing (truncating) or
+// appending, read by character or line with a line counter, written by character or
+// string, positioned and flushed. Carriage returns are dropped from reading while the
+// process-wide skip flag of FileTools is set.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace ZarvelCorelib {
+
+class BasicFile {
+public:
+    // Mode bits: open, readable, writable.
+    static const int modeClosed = 0;
+    static const int modeRead = 3;
+    static const int modeWrite = 5;
+
+    BasicFile();
+    explicit BasicFile(const std::string& path);
+    BasicFile(const BasicFile&) = delete;
+    BasicFile& operator=(const BasicFile&) = delete;
+    // Closes an open stream.
+    virtual ~BasicFile();
+
+    // False while the file is open.
+    bool setPath(const std::string& path);
+
+    // False when already open; the line number is 1 after a successful open.
+    bool openRead();
+    bool openWrite();
+    bool openAppend();
+    bool openAppend(const std::string& path);
+    // The stream is given up also when closing fails (the result is then false); it is
+    // never closed a second time.
+    bool close();
+
+    bool readChar(char& ch);
+    // Characters up to the delimiter (not stored); at the end of the file true when any
+    // character was read.
+    bool readLine(std::string& text, char delimiter = '\n');
+    bool isEofOrError() const;
+    bool isError() const;
+
+    bool writeChar(char ch);
+    bool writeString(const std::string& text);
+    bool flush();
+    bool seek(int64_t position);
+    // Positions offset bytes before the end; false when the current position is smaller
+    // than offset.
+    bool seekBackFromEnd(int64_t offset);
+    int64_t tell() const;
+    // Size of the file at the path (not of the stream); 0 when unknown.
+    int64_t size() const;
+
+    const std::string& getPath() const { return path_; }
+    const std::u16string& getWidePath() const { return widePath_; }
+    int64_t getLineNumber() const { return lineNumber_; }
+    int getMode() const { return mode_; }
+
+private:
+    bool open(std::FILE* stream, int mode);
+
+    std::FILE* stream_ = nullptr;
+    std::string path_;
+    std::u16string widePath_;
+    int64_t lineNumber_ = 0;
+    int mode_ = modeClosed;
+};
+
+} // namespace ZarvelCorelib

@@ -1,0 +1,28 @@
+#pragma once
+// Directory entries sorted by kind, shared by the listing and the tree operations of
+// FileTools. A symbolic link is never a file or a directory here: it is an "other"
+// entry, removed as a link and never followed.
+
+#include <set>
+#include <string>
+
+namespace ZarvelCorelib {
+namespace FileTools {
+
+struct DirectoryEntries {
+    std::set<std::string> files;       // regular files
+    std::set<std::string> directories; // directories (not links to them)
+    std::set<std::string> others;      // links, pipes, sockets, devices
+};
+
+// The names in dir that match pattern; false when dir cannot be read.
+bool readEntries(const std::string& dir, const std::string& pattern, DirectoryEntries& entries);
+
+// dir + '/' + name, the name joined as it stands.
+std::string joinName(const std::string& dir, const std::string& name);
+
+// lstat: a directory itself, not a link to one.
+bool isRealDirectory(const std::string& path);
+
+} // namespace FileTools
+} // namespace ZarvelCorelib

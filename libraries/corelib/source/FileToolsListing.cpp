@@ -1,0 +1,118 @@
+// Directory listings.
+
+#include "FileTools.h"
+#include "FileToolsEntries.h"
+
+#include "StringTools.h"
+
+#include <deque>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace ZarvelCorelib {
+namespace FileTools {
+
+std::string joinName(const std::string& dir, const std::string& name) {
+    std::string path = dir;
+    addTrailingSeparator(path);
+    return path + name;
+}
+
+bool isRealDirectory(const std::string& path) {
+    struct stat info;
+    return !path.empty() && lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool readEntries(const std::string& dir, const std::string& pattern, DirectoryEntries& entries) {
+    DIR* stream = opendir(dir.c_str());
+    if (stream == nullptr)
+        return false;
+    while (const dirent* entry = readdir(stream)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || !StringTools::wildcardMatch(name, pattern))
+            continue;
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat info;
+            if (lstat(joinName(dir, name).c_str(), &info) != 0)
+                continue;
+            type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_LNK;
+        }
+        if (type == DT_DIR)
+            entries.directories.insert(name);
+        else if (type == DT_REG)
+            entries.files.insert(name);
+        else
+            entries.others.insert(name);
+    }
+    closedir(stream);
+    return true;
+}
+
+bool listDirectory(const std::string& dir, const std::string& pattern, std::set<std::string>* files,
+                   std::set<std::string>* directories) {
+    if (!isDirectory(dir))
+        return false;
+    std::string absolute = dir;
+    stripTrailingSeparators(absolute);
+    makeAbsolute(absolute, getCurrentDirectory());
+    DirectoryEntries entries;
+    if (!readEntries(absolute, pattern, entries))
+        return false;
+    if (files != nullptr)
+        files->insert(entries.files.begin(), entries.files.end());
+    if (directories != nullptr)
+        directories->insert(entries.directories.begin(), entries.directories.end());
+    return true;
+}
+
+std::set<std::string> listFiles(const std::string& dir, const std::string& pattern) {
+    std::set<std::string> files;
+    if (!listDirectory(dir, pattern, &files, nullptr))
+        files.clear();
+    return files;
+}
+
+std::set<std::string> listDirectories(const std::string& dir, const std::string& pattern) {
+    std::set<std::string> directories;
+    if (!listDirectory(dir, pattern, nullptr, &directories))
+        directories.clear();
+    return directories;
+}
+
+bool countRecursive(const std::string& dir, const std::string& directoryPattern, const std::string& filePattern,
+                    uint64_t& directoryCount, uint64_t& fileCount) {
+    if (!isDirectory(dir))
+        return false;
+    directoryCount = 0;
+    fileCount = 0;
+    std::deque<std::string> queue{dir};
+    while (!queue.empty()) {
+        const std::string current = queue.front();
+        queue.pop_front();
+        fileCount += listFiles(current, filePattern).size();
+        for (const std::string& name : listDirectories(current, directoryPattern)) {
+            ++directoryCount;
+            queue.push_back(joinName(current, name));
+        }
+    }
+    return true;
+}
+
+bool readFile(const std::string& path, std::string& text) {
+    if (!isFile(path))
+        return false;
+    std::FILE* stream = openRead(path);
+    if (stream == nullptr)
+        return false;
+    text.clear();
+    char ch;
+    while (readChar(stream, ch))
+        text += ch;
+    const bool failed = std::ferror(stream) != 0;
+    std::fclose(stream);
+    return !failed;
+}
+
+} // namespace FileTools
+} // namespace ZarvelCorelib

@@ -1,0 +1,121 @@
+// Tests on paths and files: existence, kind, size, content comparison and file times.
+
+#include "FileTools.h"
+
+#include "DateTimeDetails.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+
+namespace ZarvelCorelib {
+namespace FileTools {
+
+namespace {
+
+// Seconds and nanoseconds since the Unix epoch as DateTime milliseconds.
+uint64_t toDateTimeMilliseconds(int64_t seconds, int64_t nanoseconds) {
+    const std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm fields{};
+    if (gmtime_r(&time, &fields) == nullptr)
+        return 0;
+    DateTimeDetails details(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min,
+                            fields.tm_sec, nanoseconds / 1000000, false);
+    return details.toMilliseconds();
+}
+
+// The path of a file-time query: trailing separators stripped, normalised.
+std::string timeQueryPath(const std::string& path) {
+    std::string queried = path;
+    stripTrailingSeparators(queried);
+    normalisePath(queried);
+    return queried;
+}
+
+} // namespace
+
+bool fileExists(const std::string& path) {
+    struct stat info;
+    return !path.empty() && lstat(path.c_str(), &info) == 0;
+}
+
+bool isDirectory(const std::string& path) {
+    std::string tested = path;
+    toSlashes(tested);
+    if (tested.size() > 1 && tested.back() == '/')
+        tested.pop_back();
+    struct stat info;
+    return !tested.empty() && stat(tested.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool isFile(const std::string& path) {
+    struct stat info;
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+uint64_t fileSize(const std::string& path) {
+    std::FILE* stream = openRead(path);
+    if (stream == nullptr)
+        return 0;
+    struct stat info;
+    uint64_t size = 0;
+    if (fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode))
+        size = static_cast<uint64_t>(info.st_size);
+    std::fclose(stream);
+    return size;
+}
+
+int compareFiles(const std::string& a, const std::string& b) {
+    // Every byte counts: carriage returns are compared like any other byte.
+    std::FILE* first = openRead(a);
+    std::FILE* second = openRead(b);
+    int result = 0;
+    if (first == nullptr || second == nullptr) {
+        result = first == nullptr ? (second == nullptr ? 0 : -1) : 1;
+    } else {
+        while (true) {
+            const int x = std::fgetc(first);
+            const int y = std::fgetc(second);
+            if (x == EOF || y == EOF) {
+                result = x == EOF ? (y == EOF ? 0 : -1) : 1;
+                break;
+            }
+            const signed char sx = static_cast<signed char>(x);
+            const signed char sy = static_cast<signed char>(y);
+            if (sx != sy) {
+                result = sx < sy ? -1 : 1;
+                break;
+            }
+        }
+    }
+    if (first != nullptr)
+        std::fclose(first);
+    if (second != nullptr)
+        std::fclose(second);
+    return result;
+}
+
+uint64_t getCreationTime(const std::string& path) {
+    if (path.empty())
+        return 0;
+    struct statx info;
+    // Not every file system records a birth time; then the time is unknown (0).
+    if (statx(AT_FDCWD, timeQueryPath(path).c_str(), 0, STATX_BTIME, &info) != 0 ||
+        (info.stx_mask & STATX_BTIME) == 0)
+        return 0;
+    return toDateTimeMilliseconds(info.stx_btime.tv_sec, info.stx_btime.tv_nsec);
+}
+
+uint64_t getLastWriteTime(const std::string& path) {
+    if (path.empty())
+        return 0;
+    struct stat info;
+    if (stat(timeQueryPath(path).c_str(), &info) != 0)
+        return 0;
+    return toDateTimeMilliseconds(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+}
+
+} // namespace FileTools
+} // namespace ZarvelCorelib

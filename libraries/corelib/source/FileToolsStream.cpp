@@ -1,0 +1,142 @@
+// Thin functions over C FILE* streams, and string lists kept in files.
+
+#include "FileTools.h"
+
+#include "StringTools.h"
+
+#include <atomic>
+#include <stdio_ext.h>
+
+namespace ZarvelCorelib {
+namespace FileTools {
+
+namespace {
+
+// Carriage returns are dropped from plain-file reading for the life of the process.
+std::atomic<bool> skipCarriageReturnFlag{true};
+
+std::FILE* openNamed(const std::string& path, const char* mode) {
+    if (path.empty())
+        return nullptr;
+    return std::fopen(path.c_str(), mode);
+}
+
+// A stream that switches from reading to writing (or back) must be positioned first.
+void settleBeforeRead(std::FILE* stream) {
+    if (__fwriting(stream))
+        std::fseek(stream, 0, SEEK_CUR);
+}
+
+void settleBeforeWrite(std::FILE* stream) {
+    if (__freading(stream))
+        std::fseek(stream, 0, SEEK_CUR);
+}
+
+} // namespace
+
+bool skipCarriageReturn() { return skipCarriageReturnFlag; }
+
+std::FILE* openRead(const std::string& path) { return openNamed(path, "rb"); }
+
+std::FILE* openWrite(const std::string& path) { return openNamed(path, "wb"); }
+
+std::FILE* openReadWide(const std::u16string& path) { return openNamed(StringTools::toNarrow(path), "rb"); }
+
+std::FILE* openWriteWide(const std::u16string& path) { return openNamed(StringTools::toNarrow(path), "wb"); }
+
+std::FILE* openAppendWide(const std::u16string& path) { return openNamed(StringTools::toNarrow(path), "ab"); }
+
+bool readChar(std::FILE* stream, char& ch) {
+    if (stream == nullptr)
+        return false;
+    while (!std::feof(stream) && !std::ferror(stream)) {
+        settleBeforeRead(stream);
+        const int c = std::fgetc(stream);
+        if (c == EOF)
+            return false;
+        if (c == '\r' && skipCarriageReturnFlag)
+            continue;
+        ch = static_cast<char>(c);
+        return true;
+    }
+    return false;
+}
+
+bool readChars(std::FILE* stream, std::string& text, size_t n) {
+    text.clear();
+    char ch;
+    while (text.size() < n) {
+        if (!readChar(stream, ch))
+            return !text.empty();
+        text += ch;
+    }
+    return true;
+}
+
+bool writeChar(std::FILE* stream, char ch) {
+    if (stream == nullptr)
+        return false;
+    settleBeforeWrite(stream);
+    return std::fputc(static_cast<unsigned char>(ch), stream) != EOF;
+}
+
+bool writeString(std::FILE* stream, const std::string& text) {
+    if (stream == nullptr)
+        return false;
+    settleBeforeWrite(stream);
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+}
+
+bool writeList(const std::list<std::string>& items, const std::string& path, char separator) {
+    std::FILE* stream = openWrite(path);
+    if (stream == nullptr)
+        return false;
+    bool written = true;
+    bool first = true;
+    for (const std::string& item : items) {
+        if (!first && !writeChar(stream, separator)) {
+            written = false;
+            break;
+        }
+        first = false;
+        if (!writeString(stream, item)) {
+            written = false;
+            break;
+        }
+    }
+    const bool closed = std::fclose(stream) == 0;
+    return written && closed;
+}
+
+bool readField(std::FILE* stream, std::string& text, char delimiter) {
+    text.clear();
+    bool any = false;
+    char ch;
+    while (readChar(stream, ch)) {
+        any = true;
+        if (ch == delimiter)
+            return true;
+        text += ch;
+    }
+    return any;
+}
+
+bool readList(const std::string& path, std::list<std::string>& items, char delimiter, bool trim, bool skipEmpty) {
+    std::FILE* stream = openRead(path);
+    if (stream == nullptr)
+        return false;
+    items.clear();
+    std::string field;
+    while (readField(stream, field, delimiter)) {
+        if (trim)
+            StringTools::trim(field, true);
+        if (!(skipEmpty && field.empty()))
+            items.push_back(field);
+    }
+    const bool failed = std::ferror(stream) != 0;
+    std::fclose(stream);
+    return !failed;
+}
+
+} // namespace FileTools
+} // namespace ZarvelCorelib
