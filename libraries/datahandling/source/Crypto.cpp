@@ -3,6 +3,7 @@
 #include "Aes.h"
 #include "Des.h"
 #include "SignatureKeys.h"
+#include "StringTools.h"
 
 #include <algorithm>
 #include <new>
@@ -73,18 +74,14 @@ Bytes encrypt(const Bytes& plain, int cipherMethod) {
 }
 
 Bytes framePlaintext(const Bytes& text, std::size_t blockSize) {
-    Bytes escaped;
-    escaped.reserve(text.size() + 16);
-    for (std::uint8_t byte : text) {
-        if (byte == 0) {
-            escaped.push_back('\\');
-            escaped.push_back('0');
-        } else {
-            escaped.push_back(byte);
-        }
-    }
-    std::string length = std::to_string(escaped.size()) + "\n";
-    Bytes frame(length.begin(), length.end());
+    // NUL and backslash are the escaped characters, '0' the only substitute: a NUL becomes
+    // '\' '0' and a backslash stays as it is.
+    const std::string escaped =
+        StringTools::escapeChars(std::string(text.begin(), text.end()), std::string("\0\\", 2), "0", '\\');
+    const std::string head = std::to_string(escaped.size()) + "\n";
+    Bytes frame;
+    frame.reserve(head.size() + escaped.size() + blockSize);
+    frame.insert(frame.end(), head.begin(), head.end());
     frame.insert(frame.end(), escaped.begin(), escaped.end());
     if (blockSize != 0 && frame.size() % blockSize != 0)
         frame.resize(frame.size() + blockSize - frame.size() % blockSize, 0);

@@ -1,5 +1,7 @@
 #include "SignatureKeys.h"
 
+#include "StringTools.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -21,14 +23,6 @@ struct Entry {
 const Entry entries[] = {
     {"aes-key", 64}, {"des-key", 16}, {"legacy-key", 16}, {"md5-start", 32}, {"hsh-multiplier", 16}};
 const std::size_t entryCount = sizeof(entries) / sizeof(entries[0]);
-
-std::string trim(const std::string& text) {
-    const char* blanks = " \t\r\n\v\f";
-    std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return "";
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9')
@@ -63,11 +57,11 @@ SignatureKeys SignatureKeys::parse(const std::string& text, const std::string& f
     std::istringstream lines(text);
     std::string line;
     for (unsigned lineNumber = 1; std::getline(lines, line); ++lineNumber) {
-        line = trim(line);
+        line = StringTools::trimmed(line, true);
         if (line.empty() || line[0] == '#')
             continue;
         std::size_t equals = line.find('=');
-        std::string name = trim(line.substr(0, equals));
+        std::string name = StringTools::trimmed(line.substr(0, equals), true);
         if (equals == std::string::npos || name.empty())
             ZARVEL_THROW(Parse_InvalidLine,
                          "@signature-keys.parse.invalid-line{Signature key file \"%\", line %: "
@@ -88,7 +82,7 @@ SignatureKeys SignatureKeys::parse(const std::string& text, const std::string& f
                          "@signature-keys.parse.duplicate{Signature key file \"%\", line %: \"%\" is given "
                          "more than once};",
                          fileName, lineNumber, entry.name);
-        std::string hex = trim(line.substr(equals + 1));
+        std::string hex = StringTools::trimmed(line.substr(equals + 1), true);
         for (char c : hex)
             if (hexValue(c) < 0)
                 ZARVEL_THROW(Parse_InvalidHex,
