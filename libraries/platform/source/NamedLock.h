@@ -1,0 +1,48 @@
+#pragma once
+// A lock named across processes: the stand-in for a named mutex.
+//
+// The lock is flock() on a file named after the lock in the lock directory
+// (ZARVEL_LOCK_DIR, else /run/lock/zarvel, else the temporary directory). The file is
+// opened without following a symbolic link and is never removed, so that every process
+// that asks for the same name meets the same file. The operating system drops the lock
+// when the holding process ends, however it ends.
+
+#include <string>
+
+namespace ZarvelPlatform {
+
+class NamedLock {
+public:
+    enum class Result {
+        Acquired,      // this object holds the lock now (or held it already)
+        AlreadyExists, // another holder has it
+        Failed,        // the lock file could not be opened or locked
+    };
+
+    explicit NamedLock(const std::string& name);
+    ~NamedLock();
+    NamedLock(const NamedLock&) = delete;
+    NamedLock& operator=(const NamedLock&) = delete;
+
+    // Takes the lock without waiting.
+    Result acquire();
+    // Gives the lock back; true also when it was not held.
+    bool release();
+    bool isHeld() const { return fd_ >= 0; }
+
+    const std::string& name() const { return name_; }
+    // The lock file that stands for `name`.
+    std::string filePath() const;
+
+    // The directory that holds the lock files (created when missing, where possible).
+    static std::string lockDirectory();
+    // The lock name turned into a file name: letters, digits, '_' and '-' stay, every
+    // other byte becomes '%' and two hex digits, so no name can leave the directory.
+    static std::string fileNameFor(const std::string& name);
+
+private:
+    std::string name_;
+    int fd_ = -1;
+};
+
+} // namespace ZarvelPlatform

@@ -1,0 +1,281 @@
+#include "BasicFile.h"
+
+#include "RegularFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Zarvel {
+namespace {
+
+constexpr std::int64_t kReadPiece = 65536;
+constexpr std::int64_t kLinePiece = 4096;
+
+int openFlags(int mode) {
+    switch (mode) {
+    case BasicFile::MODE_READ:
+        return O_RDONLY;
+    case BasicFile::MODE_WRITE:
+        return O_WRONLY | O_CREAT | O_TRUNC;
+    case BasicFile::MODE_APPEND:
+        return O_WRONLY | O_CREAT | O_APPEND;
+    case BasicFile::MODE_READ_WRITE:
+        return O_RDWR;
+    case BasicFile::MODE_READ_WRITE_TRUNCATE:
+        return O_RDWR | O_CREAT | O_TRUNC;
+    default:
+        return O_RDWR | O_CREAT | O_APPEND;
+    }
+}
+
+} // namespace
+
+BasicFile::~BasicFile() {
+    close();
+}
+
+bool BasicFile::fail(int error) {
+    lastError_ = error;
+    return false;
+}
+
+bool BasicFile::readable() const {
+    return mode_ == MODE_READ || mode_ == MODE_READ_WRITE || mode_ == MODE_READ_WRITE_TRUNCATE;
+}
+
+bool BasicFile::writable() const {
+    return mode_ >= MODE_WRITE && mode_ <= MODE_READ_APPEND;
+}
+
+std::int64_t BasicFile::streamPosition() const {
+    return lseek(fd_, 0, SEEK_CUR);
+}
+
+void BasicFile::restorePosition() {
+    lseek(fd_, position_, SEEK_SET);
+}
+
+bool BasicFile::open(const std::string& path, int mode) {
+    lastError_ = ERR_NONE;
+    if (mode_ != MODE_NONE)
+        return fail(ERR_ALREADY_OPEN);
+    if (mode < MODE_NONE || mode > MODE_READ_APPEND)
+        return fail(ERR_UNKNOWN_MODE);
+    if (mode == MODE_NONE)
+        return true;
+    int fd = openRegularFile(path, openFlags(mode));
+    if (fd < 0)
+        return fail(ERR_OPEN_FAILED);
+    fd_ = fd;
+    path_ = path;
+    mode_ = mode;
+    position_ = 0;
+    size_ = lseek(fd_, 0, SEEK_END);
+    lseek(fd_, 0, SEEK_SET);
+    endFlag_ = size_ == position_;
+    lastDirection_ = mode == MODE_READ ? SIDE_READ : SIDE_WRITE;
+    return true;
+}
+
+void BasicFile::close() {
+    lastError_ = ERR_NONE;
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    mode_ = MODE_NONE;
+    lastDirection_ = SIDE_NONE;
+    endFlag_ = true;
+}
+
+bool BasicFile::read(std::string& text, std::int64_t count) {
+    lastError_ = ERR_NONE;
+    text.clear();
+    if (mode_ == MODE_NONE)
+        return fail(ERR_NOT_OPEN);
+    if (!readable())
+        return fail(ERR_NOT_READABLE);
+    if (count <= 0)
+        return true;
+    if (endFlag_)
+        return fail(ERR_AT_END);
+    count = std::min(count, size_ - position_);
+    bool atEof = false;
+    while (static_cast<std::int64_t>(text.size()) < count) {
+        std::int64_t piece = std::min(kReadPiece, count - static_cast<std::int64_t>(text.size()));
+        std::size_t old = text.size();
+        text.resize(old + static_cast<std::size_t>(piece));
+        ssize_t got = ::read(fd_, &text[old], static_cast<std::size_t>(piece));
+        if (got < 0 && errno == EINTR) {
+            text.resize(old);
+            continue;
+        }
+        if (got <= 0) {
+            text.resize(old);
+            if (got < 0) {
+                text.clear();
+                restorePosition();
+                return fail(ERR_READ);
+            }
+            atEof = true;
+            break;
+        }
+        text.resize(old + static_cast<std::size_t>(got));
+    }
+    position_ = streamPosition();
+    lastDirection_ = SIDE_READ;
+    if (atEof) {
+        endFlag_ = true;
+        position_ = lseek(fd_, 0, SEEK_END);
+    }
+    if (position_ >= size_)
+        endFlag_ = true;
+    return true;
+}
+
+std::string BasicFile::readLine() {
+    lastError_ = ERR_NONE;
+    std::string line;
+    if (mode_ == MODE_NONE) {
+        fail(ERR_NOT_OPEN);
+        return line;
+    }
+    if (!readable()) {
+        fail(ERR_NOT_READABLE);
+        return line;
+    }
+    if (endFlag_) {
+        fail(ERR_AT_END);
+        return line;
+    }
+    std::int64_t taken = 0;
+    bool done = false;
+    char buffer[kLinePiece];
+    while (!done && taken < size_) {
+        std::int64_t want = std::min<std::int64_t>(kLinePiece, size_ - taken);
+        ssize_t got = ::read(fd_, buffer, static_cast<std::size_t>(want));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            restorePosition();
+            fail(ERR_READ);
+            return std::string();
+        }
+        if (got == 0) {
+            endFlag_ = true;
+            break;
+        }
+        ssize_t used = 0;
+        while (used < got) {
+            char c = buffer[used++];
+            ++taken;
+            if (c == '\n') {
+                done = true;
+                break;
+            }
+            if (c != '\r')
+                line += c;
+            if (taken >= size_) {
+                done = true;
+                break;
+            }
+        }
+        position_ += used;
+        if (used < got)
+            lseek(fd_, position_, SEEK_SET);
+    }
+    lastDirection_ = SIDE_READ;
+    if (position_ >= size_)
+        endFlag_ = true;
+    return line;
+}
+
+bool BasicFile::write(const std::string& text) {
+    lastError_ = ERR_NONE;
+    if (mode_ == MODE_NONE)
+        return fail(ERR_NOT_OPEN);
+    if (!writable())
+        return fail(ERR_NOT_WRITABLE);
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t put = ::write(fd_, text.data() + done, text.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            restorePosition();
+            return fail(ERR_WRITE);
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    lastDirection_ = SIDE_WRITE;
+    position_ = streamPosition();
+    size_ += static_cast<std::int64_t>(text.size());
+    return true;
+}
+
+bool BasicFile::writeLine(const std::string& text) {
+    return write(text + "\n");
+}
+
+bool BasicFile::flush() {
+    lastError_ = ERR_NONE;
+    if (mode_ == MODE_NONE)
+        return fail(ERR_NOT_OPEN);
+    if (!writable())
+        return fail(ERR_NOT_WRITABLE);
+    // Writes go straight to the file; there is no buffer of our own to empty.
+    return true;
+}
+
+bool BasicFile::seek(std::int64_t offset, int origin, int side) {
+    lastError_ = ERR_NONE;
+    if (mode_ == MODE_NONE)
+        return fail(ERR_NOT_OPEN);
+    if (origin < ORIGIN_BEGIN || origin > ORIGIN_CURRENT)
+        return fail(ERR_UNKNOWN_ORIGIN);
+    if (side == SIDE_LAST)
+        side = lastDirection_;
+    bool moveRead = (side == SIDE_READ || side == SIDE_BOTH) && readable();
+    bool moveWrite =
+        (side == SIDE_WRITE || side == SIDE_BOTH) && mode_ >= MODE_WRITE && mode_ <= MODE_READ_WRITE_TRUNCATE;
+    if (!moveRead && !moveWrite)
+        return fail(ERR_NO_DIRECTION);
+    int whence = origin == ORIGIN_BEGIN ? SEEK_SET : origin == ORIGIN_END ? SEEK_END : SEEK_CUR;
+    if (whence == SEEK_CUR) {
+        whence = SEEK_SET;
+        offset += position_;
+    }
+    std::int64_t moved = lseek(fd_, offset, whence);
+    if (moved < 0) {
+        restorePosition();
+        return fail(ERR_SEEK);
+    }
+    position_ = moved;
+    lastDirection_ = moveWrite && !moveRead ? SIDE_WRITE : (side == SIDE_BOTH ? SIDE_WRITE : SIDE_READ);
+    endFlag_ = position_ >= size_;
+    return true;
+}
+
+std::int64_t BasicFile::tell(int side) {
+    lastError_ = ERR_NONE;
+    if (mode_ == MODE_NONE) {
+        fail(ERR_NOT_OPEN);
+        return -1;
+    }
+    if (side == SIDE_READ || side == SIDE_WRITE)
+        return streamPosition();
+    return position_;
+}
+
+bool BasicFile::eof(int side) {
+    lastError_ = ERR_NONE;
+    if (side == SIDE_READ && (readable() || mode_ == MODE_READ_APPEND))
+        return streamPosition() >= size_;
+    if (side == SIDE_WRITE && writable())
+        return streamPosition() >= size_;
+    return endFlag_;
+}
+
+} // namespace Zarvel

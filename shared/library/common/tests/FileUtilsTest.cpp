@@ -1,0 +1,155 @@
+#include "FileUtils.h"
+#include "FileOps.h"
+
+#include "FileContents.h"
+#include "TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Zarvel {
+namespace {
+
+using ZarvelTest::readFile;
+using ZarvelTest::TempDirectory;
+using ZarvelTest::writeFile;
+
+TEST(PathFunctions, NormalisePathTable) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},
+        {"a/b/../c", "a/c"},
+        {"a\\b\\..\\c", "a/c"},
+        {"..\\x\\..\\y", "../y"},
+        {"/x/../y/", "/y/"},
+        {"a/./b/.", "a/b/."},
+        {"./a", "a"},
+        {"a//b///c", "a/b/c"},
+        {"//server/share/x", "//server/share/x"},
+        {"a/b/../../c", "c"},
+        {"a/../../b", "../b"},
+        {"a/..", ""},
+        {"/", "/"},
+        {"/../a", "/../a"},
+        {"D:\\Logs\\", "D:/Logs/"},
+    };
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ(FileUtils::normalisePath(input), expected) << input;
+}
+
+TEST(PathFunctions, SeparatorsExtensionsAndNames) {
+    std::string path = "\\a\\\\b//c/";
+    EXPECT_EQ(FileUtils::collapseSeparators(path), 7u);
+    EXPECT_EQ(path, "/a/b/c/");
+    path = "logs";
+    FileUtils::addTrailingSeparator(path);
+    EXPECT_EQ(path, "logs/");
+    FileUtils::addTrailingSeparator(path);
+    EXPECT_EQ(path, "logs/");
+    path = "";
+    FileUtils::addTrailingSeparator(path);
+    EXPECT_EQ(path, "");
+
+    EXPECT_EQ(FileUtils::extension("dir.v2/file"), "v2/file");
+    EXPECT_EQ(FileUtils::extension("noext"), "");
+    path = "/q/a.b.data";
+    EXPECT_EQ(FileUtils::stripExtension(path), "data");
+    EXPECT_EQ(path, "/q/a.b");
+    path = "plain";
+    EXPECT_EQ(FileUtils::stripExtension(path), "");
+    EXPECT_EQ(path, "plain");
+    EXPECT_EQ(FileUtils::baseName("a/b\\c.txt"), "c.txt");
+    EXPECT_EQ(FileUtils::baseName("c.txt"), "c.txt");
+    EXPECT_TRUE(FileUtils::checkControlChars("a\tb\r\n", "\t\r\n"));
+    EXPECT_FALSE(FileUtils::checkControlChars("a\x01", "\t\r\n"));
+}
+
+TEST(FileOps, ListingIsSortedAndTakesRegularFilesAndDirectoriesOnly) {
+    TempDirectory dir;
+    writeFile(dir / "b.data", "b");
+    writeFile(dir / "a.data", "a");
+    writeFile(dir / "C.DATA", "c");
+    writeFile(dir / "x.send", "x");
+    mkdir((dir / "sub.data").c_str(), 0755);
+    ASSERT_EQ(symlink((dir / "a.data").c_str(), (dir / "link.data").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir / "pipe.data").c_str(), 0600), 0);
+    auto entries = FileOps::list(dir.path(), "*.data");
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].name, "a.data");
+    EXPECT_EQ(entries[0].kind, 1);
+    EXPECT_EQ(entries[1].name, "b.data");
+    EXPECT_EQ(entries[2].name, "sub.data");
+    EXPECT_EQ(entries[2].kind, 0);
+    EXPECT_TRUE(FileOps::list(dir / "missing", "*").empty());
+    EXPECT_EQ(FileOps::list(dir.path() + "/", "x.?end").size(), 1u);
+}
+
+TEST(FileOps, InformationExistenceAndSize) {
+    TempDirectory dir;
+    writeFile(dir / "f", "12345");
+    ASSERT_EQ(symlink((dir / "f").c_str(), (dir / "link").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    FileOps::FileInfo info;
+    ASSERT_TRUE(FileOps::getInfo(dir / "f", info));
+    EXPECT_EQ(info.size, 5);
+    EXPECT_EQ(info.fullPath, dir / "f");
+    EXPECT_EQ(info.flags, FileOps::ATTR_NORMAL);
+    EXPECT_TRUE(FileUtils::exists(dir / "f"));
+    EXPECT_TRUE(FileUtils::exists(dir.path() + "/"));
+    EXPECT_FALSE(FileUtils::exists(dir / "missing"));
+    EXPECT_FALSE(FileUtils::exists(""));
+    EXPECT_FALSE(FileUtils::exists(dir / "link"));
+    EXPECT_FALSE(FileUtils::exists(dir / "fifo"));
+    EXPECT_FALSE(FileUtils::exists(dir / "f*"));
+    EXPECT_EQ(FileUtils::size(dir / "f"), 5);
+    EXPECT_EQ(FileUtils::size(dir / "missing"), 0);
+    ASSERT_TRUE(FileOps::getInfo(dir.path(), info));
+    EXPECT_EQ(info.flags, FileOps::ATTR_DIRECTORY);
+    EXPECT_EQ(info.size, 0);
+    std::string text;
+    EXPECT_TRUE(FileUtils::readFile(dir / "f", text));
+    EXPECT_EQ(text, "12345");
+    EXPECT_FALSE(FileUtils::readFile(dir / "link", text));
+    EXPECT_EQ(FileUtils::currentDirectory().back(), '/');
+}
+
+TEST(FileOps, MoveNeverReplacesWithoutOverwriteAndFailsAtOnce) {
+    TempDirectory dir;
+    writeFile(dir / "a.data", "new");
+    writeFile(dir / "a.send", "unsent");
+    EXPECT_FALSE(FileUtils::rename(dir / "a.data", dir / "a.send", false));
+    EXPECT_EQ(FileOps::lastError(), EEXIST);
+    EXPECT_EQ(readFile(dir / "a.send"), "unsent");
+    EXPECT_EQ(readFile(dir / "a.data"), "new");
+    EXPECT_TRUE(FileUtils::rename(dir / "a.data", dir / "b.send", false));
+    EXPECT_EQ(FileOps::lastError(), 0);
+    EXPECT_TRUE(FileUtils::rename(dir / "b.send", dir / "a.send", true));
+    EXPECT_EQ(readFile(dir / "a.send"), "new");
+    EXPECT_FALSE(FileUtils::rename(dir / "gone", dir / "x", true));
+    EXPECT_EQ(FileOps::lastError(), ENOENT);
+}
+
+TEST(FileOps, CopyAndRemove) {
+    TempDirectory dir;
+    writeFile(dir / "src", "content");
+    writeFile(dir / "dst", "old");
+    EXPECT_FALSE(FileUtils::copy(dir / "src", dir / "dst", false));
+    EXPECT_EQ(readFile(dir / "dst"), "old");
+    EXPECT_TRUE(FileUtils::copy(dir / "src", dir / "dst", true));
+    EXPECT_EQ(readFile(dir / "dst"), "content");
+
+    ASSERT_TRUE(FileOps::setAttributes(dir / "dst", FileOps::ATTR_READONLY));
+    FileOps::FileInfo info;
+    ASSERT_TRUE(FileOps::getInfo(dir / "dst", info));
+    EXPECT_EQ(info.flags, FileOps::ATTR_READONLY);
+    EXPECT_FALSE(FileUtils::remove(dir / "dst", false));
+    EXPECT_TRUE(FileUtils::exists(dir / "dst"));
+    EXPECT_TRUE(FileUtils::remove(dir / "dst", true));
+    EXPECT_FALSE(FileUtils::exists(dir / "dst"));
+    EXPECT_FALSE(FileUtils::remove(dir / "dst", true));
+    EXPECT_TRUE(FileUtils::remove(dir / "src", false));
+}
+
+} // namespace
+} // namespace Zarvel
