@@ -13,9 +13,9 @@ namespace ZarvelCorelib {
 class BasicFile {
 public:
     // Mode bits: open, readable, writable.
-    static const int modeClosed = 0;
-    static const int modeRead = 3;
-    static const int modeWrite = 5;
+    static constexpr int modeClosed = 0;
+    static constexpr int modeRead = 3;
+    static constexpr int modeWrite = 5;
 
     BasicFile();
     explicit BasicFile(const std::string& path);

@@ -13,8 +13,8 @@ class ZFile;
 
 class File {
 public:
-    static const int kindPlain = 1;
-    static const int kindGzip = 2;
+    static constexpr int kindPlain = 1;
+    static constexpr int kindGzip = 2;
 
     explicit File(const std::string& path);
     File(const File&) = delete;

@@ -29,21 +29,26 @@ Text substitute(const Text& messageTemplate, NextValue nextValue) {
 
 ParamStream::ParamStream() = default;
 
-ParamStream::ParamStream(const ParamStream& other) : StreamBase(other), values_(other.values_), cursor_(0) {}
+
+ParamStream::ParamStream(const ParamStream& other) : StreamBase(other), values_(other.values_) { rewind(); }
 
 ParamStream& ParamStream::operator=(const ParamStream& other) {
     if (this != &other)
         values_ = other.values_;
-    cursor_ = 0;
+    rewind();
     return *this;
 }
+
+void ParamStream::rewind() { cursor_ = values_.empty() ? pastEnd : 0; }
 
 ParamStream::~ParamStream() = default;
 
 bool ParamStream::read(Primitive& value) {
-    if (cursor_ >= values_.size())
+    if (cursor_ == pastEnd)
         return false;
     value = values_[cursor_++];
+    if (cursor_ == values_.size())
+        cursor_ = pastEnd;
     return true;
 }
 
@@ -53,6 +58,7 @@ bool ParamStream::write(const Primitive& value) {
     if (value.text.empty() && value.type != Primitive::TypeString && value.type != Primitive::TypeWideString)
         return false;
     values_.push_back(value);
+    // The first value gets the cursor; a cursor past the end stays there.
     if (values_.size() == 1)
         cursor_ = 0;
     return true;
@@ -71,14 +77,14 @@ std::u16string ParamStream::readStringW() {
 std::string ParamStream::format(const std::string& messageTemplate) {
     if (values_.empty())
         return messageTemplate;
-    cursor_ = 0;
+    rewind();
     return substitute(messageTemplate, [this] { return readString(); });
 }
 
 std::u16string ParamStream::format(const std::u16string& messageTemplate) {
     if (values_.empty())
         return messageTemplate;
-    cursor_ = 0;
+    rewind();
     return substitute(messageTemplate, [this] { return readStringW(); });
 }
 

@@ -40,8 +40,13 @@ public:
     bool empty() const { return values_.empty(); }
 
 private:
+    static constexpr std::size_t pastEnd = static_cast<std::size_t>(-1);
+    // Puts the cursor on the first value (past the end when there is none).
+    void rewind();
+
     std::vector<Primitive> values_;
-    std::size_t cursor_ = 0;
+    // Index of the next value to read, or pastEnd once the last value was read.
+    std::size_t cursor_ = pastEnd;
 };
 
 } // namespace ZarvelCorelib

@@ -9,7 +9,7 @@ namespace ZarvelCorelib {
 
 class PooledString {
 public:
-    static const unsigned unset = ~0u;
+    static constexpr unsigned unset = ~0u;
 
     PooledString() = default;
     // A copy shares the entry and holds its own reference.

@@ -31,8 +31,8 @@ public:
     const std::string& getText() const { return text_; }
     std::size_t getReadPosition() const { return readPosition_; }
 
-    static const char separator = '\x1e';
-    static const char escapedSeparator = '\x1f';
+    static constexpr char separator = '\x1e';
+    static constexpr char escapedSeparator = '\x1f';
 
 private:
     std::string text_;
