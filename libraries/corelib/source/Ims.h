@@ -24,7 +24,7 @@ public:
     ZARVEL_ERROR_CLASS(Ims_OutOfMemory);
     ZARVEL_ERROR_CLASS(Hook_Duplicate);
 
-    static const int tierCount = 3;
+    static constexpr int tierCount = 3;
 
     // The process's bus, created on first use and never destroyed.
     static Ims& instance();

@@ -31,7 +31,7 @@ public:
         ParamStream parameters;
     };
 
-    static const std::size_t maxModuleLength = 10;
+    static constexpr std::size_t maxModuleLength = 10;
 
     // Module "anonymous", level 7, and a hook on ("debug", "level", "") in tier 1.
     Logger();

@@ -53,7 +53,7 @@ public:
     using Procedure = void (*)(Thread& thread);
 
     // How long kill waits for the procedure to end after asking it to stop.
-    static const int killWaitMilliseconds = 500;
+    static constexpr int killWaitMilliseconds = 500;
 
     // State 1 with a procedure, else 0; not started; the parameters are taken over.
     Thread(const std::string& name, Procedure procedure, Parameters parameters);

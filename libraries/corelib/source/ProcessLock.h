@@ -1,0 +1,46 @@
+#pragma once
+// Machine-wide single-instance lock: a named lock that a second process asking for the
+// same name cannot take. Once taken it is held until the process ends (or the object
+// goes); locking again in the same process succeeds and counts.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace ZarvelPlatform {
+class NamedLock;
+}
+
+namespace ZarvelCorelib {
+
+class ProcessLock {
+public:
+    enum CreateResult { Created = 0, AlreadyExists = 1, CreateFailed = 2 };
+
+    explicit ProcessLock(const std::string& name);
+    ~ProcessLock();
+    ProcessLock(const ProcessLock&) = delete;
+    ProcessLock& operator=(const ProcessLock&) = delete;
+
+    // Turns the name into the machine-wide lock name ('/', ':' and '\' become '_', and
+    // "Global\" goes in front) once; false for an empty name.
+    bool prepareName();
+    // One try to take the lock for the process `processId`.
+    int tryCreate(std::uint32_t processId);
+    // Up to timeout / 10 + 1 attempts, 10 ms apart; true once the lock is this process's.
+    bool lock(int timeoutMilliseconds);
+
+    const std::string& getName() const { return name_; }
+    bool isPrepared() const { return prepared_; }
+    std::uint32_t getOwner() const { return owner_; }
+    int getCount() const { return count_; }
+
+private:
+    std::string name_;
+    bool prepared_;
+    std::uint32_t owner_;
+    int count_;
+    std::unique_ptr<ZarvelPlatform::NamedLock> handle_;
+};
+
+} // namespace ZarvelCorelib

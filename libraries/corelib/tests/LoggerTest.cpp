@@ -1,0 +1,219 @@
+// The logger front end: level names, the two gates, level messages, the entries it sends
+// and how it logs exceptions.
+
+#include "DateTime.h"
+#include "Exception.h"
+#include "Ims.h"
+#include "LogLevels.h"
+#include "Logger.h"
+#include "ProcessIds.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace ZarvelCorelib;
+
+namespace {
+
+// Receives the log entries of the process the way a file logger does, keeping those of
+// one module.
+class EntrySink : public ImsAgent {
+public:
+    struct Entry {
+        std::string group;
+        std::string messageType;
+        Logger::LogMessageParameter fields;
+        std::string filled;
+    };
+
+    explicit EntrySink(const std::string& module) : ImsAgent("entry-sink"), module_(module) {
+        functional_ = setMessageHook(false, "debug", "functional", "", 1);
+        debug_ = setMessageHook(false, "debug", "debug", "", 1);
+    }
+    ~EntrySink() override {
+        removeMessageHook(functional_);
+        removeMessageHook(debug_);
+    }
+
+    int handleHookedMessage(std::uint64_t id, const ImsMessage& message) override {
+        if (id != functional_ && id != debug_)
+            return NotHandled;
+        auto* entry = dynamic_cast<Logger::LogMessageParameter*>(message.parameter);
+        if (entry != nullptr && entry->module == module_) {
+            ParamStream parameters = entry->parameters;
+            entries.push_back(Entry{message.groupType, message.messageType, *entry, parameters.format(entry->text)});
+        }
+        return Handled;
+    }
+
+    std::vector<Entry> entries;
+
+private:
+    std::string module_;
+    std::uint64_t functional_;
+    std::uint64_t debug_;
+};
+
+// Restores the process-wide maximum level after a test changes it.
+class MaxLevelGuard {
+public:
+    MaxLevelGuard() : saved_(maxLogLevel()) {}
+    ~MaxLevelGuard() { setMaxLogLevel(saved_); }
+
+private:
+    int saved_;
+};
+
+// Sets one logger's level through its own level message.
+int sendLevel(Logger& logger, const std::string& level) {
+    ImsAgent sender("level-sender");
+    ImsMessage message("debug", "level", level, nullptr);
+    return logger.handleMessage(message);
+}
+
+TEST(LogLevels, NamesAndNumbers) {
+    const std::vector<std::pair<int, std::string>> names = {
+        {0, "none"},  {1, "fatal"}, {2, "error"}, {3, "warning"},   {4, "info"},      {5, "verbose"},
+        {6, "debug"}, {7, "trace"}, {8, "flood"}, {9, "undefined"}, {-1, "undefined"}};
+    for (const auto& [number, name] : names)
+        EXPECT_EQ(logLevelName(number), name) << number;
+    const std::vector<std::pair<std::string, int>> numbers = {
+        {"WARNING", 3}, {"Flood", 8}, {"trace", 7}, {"none", 0}, {"verbose ", 0}, {" info", 0}, {"", 0}, {"x", 0}};
+    for (const auto& [name, number] : numbers)
+        EXPECT_EQ(logLevelFromName(name), number) << name;
+    EXPECT_EQ(maxLogLevel(), 7);
+}
+
+TEST(Logger, EntriesPassTheLoggersLevelAndTheProcessMaximum) {
+    struct GateCase {
+        int loggerLevel;
+        int maximum;
+        int entryLevel;
+        bool sent;
+    };
+    const std::vector<GateCase> cases = {
+        {7, 7, 8, false}, {7, 7, 7, true},  {7, 2, 3, false}, {7, 2, 2, true},  {7, 2, 1, true},
+        {3, 7, 4, false}, {3, 7, 3, true},  {0, 7, 1, false}, {5, 8, 6, false}, {8, 8, 8, true},
+        {6, 0, 1, false}, {4, 4, 4, true},  {4, 5, 5, false}, {5, 4, 5, false},
+    };
+    MaxLevelGuard restore;
+    Logger logger;
+    logger.setModule("gates");
+    EntrySink sink("gates");
+    for (const GateCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "logger " << c.loggerLevel << " maximum " << c.maximum << " entry "
+                                        << c.entryLevel);
+        setMaxLogLevel(8);
+        EXPECT_EQ(sendLevel(logger, std::to_string(c.loggerLevel)), ImsAgent::Handled);
+        ASSERT_EQ(logger.getLevel(), c.loggerLevel);
+        setMaxLogLevel(c.maximum);
+        sink.entries.clear();
+        switch (c.entryLevel) {
+        case 1: logger.fatal("entry"); break;
+        case 2: logger.error("entry"); break;
+        case 3: logger.warning("entry", ParamStream()); break;
+        case 4: logger.info("entry"); break;
+        case 5: logger.verbose("entry"); break;
+        case 6: logger.debug("entry"); break;
+        case 7: logger.trace("entry"); break;
+        case 8: logger.flood("entry"); break;
+        }
+        ASSERT_EQ(sink.entries.size(), c.sent ? 1u : 0u);
+        if (c.sent) {
+            EXPECT_EQ(sink.entries[0].fields.level, c.entryLevel);
+            EXPECT_EQ(sink.entries[0].group, c.entryLevel < 4 ? "functional" : "debug");
+            EXPECT_EQ(sink.entries[0].messageType, std::to_string(c.entryLevel));
+        }
+        EXPECT_EQ(logger.isDebugEnabled(), c.loggerLevel >= 6 && c.maximum >= 6);
+    }
+}
+
+TEST(Logger, LevelMessagesStayWithinTheProcessMaximum) {
+    MaxLevelGuard restore;
+    Logger logger;
+    EXPECT_EQ(logger.getLevel(), 7);
+    EXPECT_EQ(sendLevel(logger, "9"), ImsAgent::Handled);
+    EXPECT_EQ(logger.getLevel(), 7);
+    EXPECT_EQ(sendLevel(logger, "-1"), ImsAgent::Handled);
+    EXPECT_EQ(logger.getLevel(), 7);
+    EXPECT_EQ(sendLevel(logger, "3"), ImsAgent::Handled);
+    EXPECT_EQ(logger.getLevel(), 3);
+    EXPECT_EQ(sendLevel(logger, "abc"), ImsAgent::Handled); // strtol gives 0
+    EXPECT_EQ(logger.getLevel(), 0);
+    EXPECT_EQ(logger.handleMessage(ImsMessage("debug", "debug", "3", nullptr)), ImsAgent::NotHandled);
+    EXPECT_EQ(logger.handleMessage(ImsMessage("conf", "level", "3", nullptr)), ImsAgent::NotHandled);
+    // Over the bus: every logger of the process hears the broadcast on its level hook.
+    setMaxLogLevel(8);
+    ImsAgent sender("level-sender");
+    ImsMessage broadcast("debug", "level", "8", nullptr);
+    EXPECT_TRUE(sender.sendMessage(broadcast));
+    EXPECT_EQ(logger.getLevel(), 8);
+    EXPECT_EQ(logger.handleHookedMessage(999999, ImsMessage("debug", "level", "2", nullptr)), ImsAgent::NotHandled);
+    EXPECT_EQ(logger.getLevel(), 8);
+}
+
+TEST(Logger, AnEntryCarriesModuleTimeIdsTextAndParameters) {
+    Logger logger;
+    logger.setModule("fourteen-chars");
+    EXPECT_EQ(logger.getModule(), "fourteen-c");
+    EntrySink sink("fourteen-c");
+    const std::uint64_t before = DateTime::now().getMilliseconds();
+    logger.error("Failed % times in \"%\"", ParamStream::of(3, std::string("x")));
+    const std::uint64_t after = DateTime::now().getMilliseconds();
+    ASSERT_EQ(sink.entries.size(), 1u);
+    const Logger::LogMessageParameter& entry = sink.entries[0].fields;
+    EXPECT_EQ(entry.level, 2);
+    EXPECT_EQ(entry.module, "fourteen-c");
+    EXPECT_GE(entry.time, before);
+    EXPECT_LE(entry.time, after);
+    EXPECT_EQ(entry.threadId, ZarvelPlatform::currentThreadId());
+    EXPECT_EQ(entry.processId, ZarvelPlatform::currentProcessId());
+    EXPECT_EQ(entry.text, "Failed % times in \"%\"");
+    EXPECT_EQ(sink.entries[0].filled, "Failed 3 times in \"x\"");
+}
+
+TEST(Logger, ExceptionsAreLoggedInnermostFirst) {
+    Logger logger;
+    logger.setModule("errors");
+    EntrySink sink("errors");
+
+    const Exception raised("@a.b{Value % is wrong};", makeLogSrc("dir/Thing.cpp", 12), ParamStream::of(5));
+    const Exception wrapper(makeLogSrc("Outer.cpp", 30), raised);
+    logger.error(wrapper);
+    ASSERT_EQ(sink.entries.size(), 2u);
+    EXPECT_EQ(sink.entries[0].fields.text,
+              "Exception: @a.b{Value % is wrong}; @logsrc{file=\"Thing.cpp\" line=12};");
+    EXPECT_EQ(sink.entries[0].filled, "Exception: @a.b{Value 5 is wrong}; @logsrc{file=\"Thing.cpp\" line=12};");
+    EXPECT_EQ(sink.entries[1].fields.text, "Exception: Container for above exceptions");
+    EXPECT_EQ(sink.entries[1].fields.parameters.size(), 0u);
+
+    sink.entries.clear();
+    logger.fatal(Exception());
+    ASSERT_EQ(sink.entries.size(), 1u);
+    EXPECT_EQ(sink.entries[0].fields.text, "Exception: <NO MESSAGE>");
+    EXPECT_EQ(sink.entries[0].fields.level, 1);
+
+    // The exception forms pass the gate of their level first; logException does not.
+    sink.entries.clear();
+    logger.debug(raised);
+    EXPECT_EQ(sink.entries.size(), 1u);
+    MaxLevelGuard restore;
+    setMaxLogLevel(2);
+    logger.verbose(raised);
+    logger.warning(raised);
+    EXPECT_EQ(sink.entries.size(), 1u);
+    logger.logException(5, raised);
+    EXPECT_EQ(sink.entries.size(), 2u);
+    EXPECT_EQ(sink.entries[1].fields.level, 5);
+}
+
+TEST(Logger, LoggingWithoutAnyReceiverIsQuiet) {
+    Logger logger;
+    logger.setModule("nobody");
+    EXPECT_NO_THROW(logger.error("nobody listens"));
+    EXPECT_NO_THROW(logger.log(9, "any level", ParamStream()));
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+// The single-instance lock: its machine-wide name, nesting in the owning process, and a
+// second process (flock on the same lock file, and a second holder) seeing it held.
+
+#include "NamedLock.h"
+#include "ProcessLock.h"
+#include "ProcessRunner.h"
+#include "TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace ZarvelCorelib;
+
+namespace {
+
+// Every test gets a lock directory of its own.
+class ProcessLockTest : public testing::Test {
+protected:
+    void SetUp() override { setenv("ZARVEL_LOCK_DIR", directory_.path().c_str(), 1); }
+    void TearDown() override { unsetenv("ZARVEL_LOCK_DIR"); }
+
+    static std::string lockFile(const ProcessLock& lock) {
+        return ZarvelPlatform::NamedLock(lock.getName()).filePath();
+    }
+    // Exit code of `flock -n FILE true`: 0 when the file could be locked, 1 when it is held.
+    static int flockProbe(const std::string& file) {
+        return ZarvelTest::runProcess({"/usr/bin/flock", "-n", file, "true"}, {}, "", "", 10).exitCode;
+    }
+
+private:
+    ZarvelTest::TempDirectory directory_;
+};
+
+TEST_F(ProcessLockTest, NamesBecomeMachineWideMutexNames) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a/b:c\\d", "Global\\a_b_c_d"}, {"Moltrap_Single", "Global\\Moltrap_Single"}, {"::", "Global\\__"}};
+    for (const auto& [name, prepared] : cases) {
+        ProcessLock lock(name);
+        EXPECT_FALSE(lock.isPrepared());
+        EXPECT_TRUE(lock.prepareName());
+        EXPECT_EQ(lock.getName(), prepared);
+        EXPECT_TRUE(lock.prepareName()); // once prepared it stays as it is
+        EXPECT_EQ(lock.getName(), prepared);
+    }
+    ProcessLock empty("");
+    EXPECT_FALSE(empty.prepareName());
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_FALSE(empty.lock(30));
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(40));
+}
+
+TEST_F(ProcessLockTest, AnotherProcessSeesTheLockHeld) {
+    auto lock = std::make_unique<ProcessLock>("Caddow_Single");
+    ASSERT_TRUE(lock->prepareName());
+    const std::string file = lockFile(*lock);
+    EXPECT_EQ(flockProbe(file), 0);
+    ASSERT_TRUE(lock->lock(100));
+    EXPECT_EQ(lock->getCount(), 1);
+    EXPECT_EQ(lock->getOwner(), static_cast<std::uint32_t>(getpid()));
+    EXPECT_EQ(flockProbe(file), 1);
+    // Locking again in the same process succeeds and counts.
+    EXPECT_TRUE(lock->lock(100));
+    EXPECT_EQ(lock->getCount(), 2);
+    EXPECT_EQ(flockProbe(file), 1);
+    lock.reset();
+    EXPECT_EQ(flockProbe(file), 0);
+}
+
+TEST_F(ProcessLockTest, ASecondHolderFailsAfterTheTimeout) {
+    ProcessLock first("Vennick_Single");
+    ASSERT_TRUE(first.lock(100));
+
+    // Another process asking for the same name.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ProcessLock second("Vennick_Single");
+        const bool locked = second.lock(100);
+        _exit(locked ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+
+    // A second lock object of the same name: 100 / 10 + 1 attempts, 10 ms apart.
+    ProcessLock second("Vennick_Single");
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_FALSE(second.lock(100));
+    const auto waited = std::chrono::steady_clock::now() - before;
+    EXPECT_GE(waited, std::chrono::milliseconds(100));
+    EXPECT_LT(waited, std::chrono::seconds(3));
+    EXPECT_EQ(second.getCount(), 0);
+    EXPECT_EQ(second.tryCreate(static_cast<std::uint32_t>(getpid())), ProcessLock::AlreadyExists);
+}
+
+TEST_F(ProcessLockTest, AnUnusableLockDirectoryIsAFailureNotAnotherInstance) {
+    ProcessLock lock("Corbly_Single");
+    ASSERT_TRUE(lock.prepareName());
+    // The lock file's place is taken by a directory, which cannot be locked as a file.
+    ASSERT_EQ(mkdir(lockFile(lock).c_str(), 0700), 0);
+    EXPECT_EQ(lock.tryCreate(static_cast<std::uint32_t>(getpid())), ProcessLock::CreateFailed);
+    EXPECT_FALSE(lock.lock(0));
+}
+
+} // namespace
