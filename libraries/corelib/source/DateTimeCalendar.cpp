@@ -1,8 +1,16 @@
 #include "DateTimeCalendar.h"
 
+#include "TimeArithmetic.h"
+
 namespace ZarvelCorelib {
 
-bool isLeapYear(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+using TimeArithmetic::floorDiv;
+using TimeArithmetic::floorMod;
+
+bool isLeapYear(int64_t year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
 int64_t daysInMonth(int64_t year, int64_t month) {
     if (month == 4 || month == 6 || month == 9 || month == 11) {
         return 30;
@@ -12,23 +20,58 @@ int64_t daysInMonth(int64_t year, int64_t month) {
     }
     return 31;
 }
-int64_t leapDaysSince1900(int64_t year) { return (year - 1) / 400 - (year - 1) / 100 + (year - 1) / 4 - 460; }
-int64_t daysBeforeYear(int64_t year) { return (year - 1900) * 365 + leapDaysSince1900(year); }
+
+int64_t leapDaysSince1900(int64_t year) {
+    return floorDiv(year - 1, 400) - floorDiv(year - 1, 100) + floorDiv(year - 1, 4) - 460;
+}
+
+int64_t daysBeforeYear(int64_t year) {
+    return (year - 1900) * 365 + leapDaysSince1900(year);
+}
+
 int64_t dayOfYear(int64_t year, int64_t month, int64_t day) {
     for (int64_t m = 1; m < month && m <= 12; ++m) {
         day += daysInMonth(year, m);
     }
     return day;
 }
+
 int64_t dayNumber(int64_t year, int64_t month, int64_t day) {
-    return dayOfYear(year, month, day) + (year > 1900 ? daysBeforeYear(year) : 0);
+    // Counted for every year, so that 1899-12-31 is day 0 and earlier days are negative.
+    return dayOfYear(year, month, day) + daysBeforeYear(year);
 }
-int64_t dayOfWeek(int64_t year, int64_t month, int64_t day) { return (dayNumber(year, month, day) + 6) % 7; }
-int64_t weekOfYear(int64_t, int64_t, int64_t) { return 1; }
-void dateFromDayNumber(int64_t, int64_t& year, int64_t& month, int64_t& day) {
-    year = 1900;
+
+int64_t dayOfWeek(int64_t year, int64_t month, int64_t day) {
+    return floorMod(dayNumber(year, month, day) + 6, 7);
+}
+
+int64_t weekOfYear(int64_t year, int64_t month, int64_t day) {
+    int64_t monday = dayNumber(year, 1, 4) - dayOfWeek(year, 1, 4);
+    int64_t date = dayNumber(year, month, day);
+    if (date < monday) {
+        return weekOfYear(year - 1, 12, 31);
+    }
+    return (date - monday) / 7 + 1;
+}
+
+void dateFromDayNumber(int64_t number, int64_t& year, int64_t& month, int64_t& day) {
+    // Estimate the year from the mean Gregorian year of 365.2425 days, then correct it.
+    year = 1900 + floorDiv(number * 10000, 3652425);
+    int64_t inYear = number - daysBeforeYear(year);
+    while (inYear <= 0) {
+        --year;
+        inYear = number - daysBeforeYear(year);
+    }
+    while (inYear > (isLeapYear(year) ? 366 : 365)) {
+        inYear -= isLeapYear(year) ? 366 : 365;
+        ++year;
+    }
     month = 1;
-    day = 1;
+    while (inYear > daysInMonth(year, month)) {
+        inYear -= daysInMonth(year, month);
+        ++month;
+    }
+    day = inYear;
 }
 
 } // namespace ZarvelCorelib

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cfloat>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,9 +14,13 @@ namespace StringTools {
 
 // --- narrow and wide text -------------------------------------------------------------
 
-char16_t toWideChar(char ch) { return static_cast<char16_t>(static_cast<unsigned char>(ch)); }
+char16_t toWideChar(char ch) {
+    return static_cast<char16_t>(static_cast<unsigned char>(ch));
+}
 
-char toNarrowChar(char16_t ch) { return ch > 0xFF ? '?' : static_cast<char>(static_cast<unsigned char>(ch)); }
+char toNarrowChar(char16_t ch) {
+    return ch > 0xFF ? '?' : static_cast<char>(static_cast<unsigned char>(ch));
+}
 
 std::u16string toWide(const std::string& text) {
     std::u16string result;
@@ -37,11 +42,17 @@ std::string toNarrow(const std::u16string& text) {
 
 // --- numbers to text ------------------------------------------------------------------
 
-std::string toString(bool value) { return value ? "1" : "0"; }
+std::string toString(bool value) {
+    return value ? "1" : "0";
+}
 
-std::string toString(signed char value) { return toString(static_cast<int>(value)); }
+std::string toString(signed char value) {
+    return toString(static_cast<int>(value));
+}
 
-std::string toString(short value) { return toString(static_cast<int>(value)); }
+std::string toString(short value) {
+    return toString(static_cast<int>(value));
+}
 
 std::string toString(int value) {
     char buffer[15];
@@ -49,7 +60,9 @@ std::string toString(int value) {
     return buffer;
 }
 
-std::string toString(unsigned short value) { return toString(static_cast<unsigned int>(value)); }
+std::string toString(unsigned short value) {
+    return toString(static_cast<unsigned int>(value));
+}
 
 std::string toString(unsigned int value) {
     char buffer[15];
@@ -63,7 +76,9 @@ std::string toString(long long value) {
     return buffer;
 }
 
-std::string toString(long value) { return toString(static_cast<long long>(value)); }
+std::string toString(long value) {
+    return toString(static_cast<long long>(value));
+}
 
 std::string toString(unsigned long long value) {
     std::string digits;
@@ -75,26 +90,86 @@ std::string toString(unsigned long long value) {
     return digits;
 }
 
-std::string toString(unsigned long value) { return toString(static_cast<unsigned long long>(value)); }
+std::string toString(unsigned long value) {
+    return toString(static_cast<unsigned long long>(value));
+}
 
 namespace {
 
-// The C library prints at least two exponent digits; the texts of the system carry at
-// least three (1.000000000000000e+020).
-std::string widenExponent(const std::string& text) {
-    size_t e = text.find_first_of("eE");
-    if (e == std::string::npos || e + 1 >= text.size()) {
-        return text;
+// Doubles are printed the way the Windows C runtime prints them: its decimal digits are the
+// value rounded to 17 significant digits, followed by zeros, and a format rounds that digit
+// string (half up) to the digits it shows; the exponent has at least three digits.
+struct Decimal {
+    bool negative = false;
+    std::string digits; // 17 significant digits
+    int exponent = 0;   // of the first digit
+};
+
+Decimal decimalOf(double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.16e", value);
+    Decimal d;
+    const char* p = buffer;
+    if (*p == '-') {
+        d.negative = true;
+        ++p;
     }
-    size_t digits = e + 1;
-    if (text[digits] == '+' || text[digits] == '-') {
-        ++digits;
+    for (; *p != 'e'; ++p) {
+        if (*p != '.') {
+            d.digits.push_back(*p);
+        }
     }
-    size_t count = text.size() - digits;
-    if (count >= 3) {
-        return text;
+    d.exponent = std::atoi(p + 1);
+    return d;
+}
+
+// The first count digits rounded half up on the digit after them; true when the rounding
+// carried into a new leading digit (the kept digits are then "1000...").
+bool roundDigits(const std::string& digits, int count, std::string& kept) {
+    kept = digits.substr(0, static_cast<size_t>(std::max(count, 0)));
+    kept.resize(static_cast<size_t>(std::max(count, 0)), '0');
+    if (count < 0 || count >= static_cast<int>(digits.size()) || digits[static_cast<size_t>(count)] < '5') {
+        return false;
     }
-    return text.substr(0, digits) + std::string(3 - count, '0') + text.substr(digits);
+    for (size_t i = kept.size(); i-- > 0;) {
+        if (kept[i] != '9') {
+            ++kept[i];
+            return false;
+        }
+        kept[i] = '0';
+    }
+    kept.insert(kept.begin(), '1');
+    return true;
+}
+
+std::string exponentText(const Decimal& d, int decimals) {
+    std::string kept;
+    int exponent = d.exponent;
+    if (roundDigits(d.digits, decimals + 1, kept)) {
+        kept.pop_back();
+        ++exponent;
+    }
+    char tail[16];
+    std::snprintf(tail, sizeof tail, "e%c%03d", exponent < 0 ? '-' : '+',
+                  exponent < 0 ? -exponent : exponent);
+    return (d.negative ? "-" : "") + kept.substr(0, 1) + "." + kept.substr(1) + tail;
+}
+
+std::string fixedText(const Decimal& d, int decimals) {
+    // The value in units of 10^-decimals as a digit string.
+    std::string units;
+    int count = d.exponent + 1 + decimals; // significant digits down to the last decimal
+    roundDigits(d.digits, count, units);
+    if (units.empty()) {
+        units = "0";
+    }
+    size_t nonZero = units.find_first_not_of('0');
+    units.erase(0, nonZero == std::string::npos ? units.size() - 1 : nonZero);
+    if (units.size() < static_cast<size_t>(decimals) + 1) {
+        units.insert(0, static_cast<size_t>(decimals) + 1 - units.size(), '0');
+    }
+    units.insert(units.size() - static_cast<size_t>(decimals), ".");
+    return (d.negative ? "-" : "") + units;
 }
 
 } // namespace
@@ -103,32 +178,35 @@ std::string toString(double value) {
     if (value == 0.0) {
         return "0";
     }
-    char buffer[330];
-    bool exponentForm = (value > 0 && (value > 1e15 || value < 1e-15)) ||
-                        (value < 0 && (value < -1e15 || value > -1e-15));
-    if (exponentForm) {
-        std::snprintf(buffer, sizeof buffer, "%.15e", value);
-        return widenExponent(buffer);
+    if (!std::isfinite(value)) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "%f", value);
+        return buffer;
     }
-    std::snprintf(buffer, sizeof buffer, "%.14f", value);
-    std::string text = buffer;
+    bool exponentForm =
+        (value > 0 && (value > 1e15 || value < 1e-15)) || (value < 0 && (value < -1e15 || value > -1e-15));
+    const Decimal decimal = decimalOf(value);
+    if (exponentForm) {
+        return exponentText(decimal, 15);
+    }
+    std::string text = fixedText(decimal, 14);
     size_t point = text.find('.');
-    if (point != std::string::npos) {
-        size_t last = text.find_last_not_of('0');
-        if (last < point) {
-            last = point;
-        }
-        text.erase(last + 1);
-        if (text.size() == point + 1) {
-            text.erase(point);
-        }
+    size_t last = text.find_last_not_of('0');
+    if (last < point) {
+        last = point;
+    }
+    text.erase(last + 1);
+    if (text.size() == point + 1) {
+        text.erase(point);
     }
     return text;
 }
 
 // --- text to numbers ------------------------------------------------------------------
 
-bool toBool(const std::string& text) { return !(text.empty() || text == "0"); }
+bool toBool(const std::string& text) {
+    return !(text.empty() || text == "0");
+}
 
 int toInt(const std::string& text) {
     long long value = std::strtoll(text.c_str(), nullptr, 10);
@@ -184,7 +262,9 @@ int64_t toInt64(const std::string& text) {
     return static_cast<int64_t>(leadingDigits(text.c_str(), INT64_MAX));
 }
 
-uint64_t toUInt64(const std::string& text) { return leadingDigits(text.c_str(), UINT64_MAX); }
+uint64_t toUInt64(const std::string& text) {
+    return leadingDigits(text.c_str(), UINT64_MAX);
+}
 
 double toDouble(const std::string& text) {
     double value = std::atof(text.c_str());
@@ -318,7 +398,9 @@ std::string& unquote(std::string& text) {
 
 // --- tokens, splitting and joining ----------------------------------------------------
 
-std::string popToken(std::string& text, char separator) { return cutToken(text, std::string(1, separator)); }
+std::string popToken(std::string& text, char separator) {
+    return cutToken(text, std::string(1, separator));
+}
 
 std::string popLastToken(std::string& text, char separator) {
     size_t position = text.rfind(separator);
@@ -350,7 +432,8 @@ std::string cutToken(std::string& text, const std::string& delimiter) {
 namespace {
 
 template <typename Container>
-void splitInto(const std::string& text, Container& parts, char separator, unsigned int maxParts, bool skipEmpty) {
+void splitInto(const std::string& text, Container& parts, char separator, unsigned int maxParts,
+               bool skipEmpty) {
     parts.clear();
     if (text.empty()) {
         return;
@@ -397,9 +480,13 @@ void split(const std::string& text, std::list<std::string>& parts, char separato
     splitInto(text, parts, separator, maxParts, skipEmpty);
 }
 
-std::string join(const std::list<std::string>& items, char separator) { return joinItems(items, separator); }
+std::string join(const std::list<std::string>& items, char separator) {
+    return joinItems(items, separator);
+}
 
-std::string join(const std::vector<std::string>& items, char separator) { return joinItems(items, separator); }
+std::string join(const std::vector<std::string>& items, char separator) {
+    return joinItems(items, separator);
+}
 
 int compareAt(const std::string& text, size_t index, const std::string& other) {
     if (index >= text.size()) {
@@ -425,7 +512,8 @@ int compareAt(const std::string& text, size_t index, const std::string& other) {
 
 namespace {
 
-template <typename Text, typename Char> Text escapeText(const Text& text, Char ch, Char substitute, Char escape) {
+template <typename Text, typename Char>
+Text escapeText(const Text& text, Char ch, Char substitute, Char escape) {
     Text result;
     result.reserve(text.size());
     for (Char c : text) {
@@ -504,8 +592,8 @@ std::u16string& unescapeCharInPlace(std::u16string& text, char16_t substitute, c
     return text;
 }
 
-std::string escapeChars(const std::string& text, const std::string& characters, const std::string& substitutes,
-                        char escape) {
+std::string escapeChars(const std::string& text, const std::string& characters,
+                        const std::string& substitutes, char escape) {
     std::string result;
     result.reserve(text.size());
     for (char c : text) {
@@ -658,8 +746,8 @@ bool LineSizeSearcher::search(size_t& breakPosition, size_t& skipCount, const st
     return searchBreak(breakPosition, skipCount, text, start, length, maximumLineLength_, breakChars_);
 }
 
-bool LineSizeSearcher::search(size_t& breakPosition, size_t& skipCount, const std::u16string& text, size_t start,
-                              size_t length) {
+bool LineSizeSearcher::search(size_t& breakPosition, size_t& skipCount, const std::u16string& text,
+                              size_t start, size_t length) {
     return searchBreak(breakPosition, skipCount, text, start, length, maximumLineLength_, breakCharsW_);
 }
 

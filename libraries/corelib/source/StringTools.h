@@ -34,15 +34,15 @@ char toNarrowChar(char16_t ch);
 
 // --- numbers to text ------------------------------------------------------------------
 
-std::string toString(bool value);              // "1" or "0"
-std::string toString(signed char value);       // decimal
-std::string toString(short value);             // decimal
-std::string toString(int value);               // decimal
-std::string toString(unsigned short value);    // decimal
-std::string toString(unsigned int value);      // decimal
-std::string toString(long value);              // 64-bit decimal, optional '-'
-std::string toString(long long value);         // 64-bit decimal, optional '-'
-std::string toString(unsigned long value);     // 64-bit unsigned decimal
+std::string toString(bool value);               // "1" or "0"
+std::string toString(signed char value);        // decimal
+std::string toString(short value);              // decimal
+std::string toString(int value);                // decimal
+std::string toString(unsigned short value);     // decimal
+std::string toString(unsigned int value);       // decimal
+std::string toString(long value);               // 64-bit decimal, optional '-'
+std::string toString(long long value);          // 64-bit decimal, optional '-'
+std::string toString(unsigned long value);      // 64-bit unsigned decimal
 std::string toString(unsigned long long value); // 64-bit unsigned decimal
 // 0 gives "0"; magnitudes above 1e15 or below 1e-15 print as "%.15e" with an exponent of
 // at least three digits (1.000000000000000e+020); every other value prints as "%.14f"
@@ -108,8 +108,8 @@ std::string cutToken(std::string& text, const std::string& delimiter);
 // yields a trailing empty part.
 void split(const std::string& text, std::vector<std::string>& parts, char separator,
            unsigned int maxParts = 0, bool skipEmpty = false);
-void split(const std::string& text, std::list<std::string>& parts, char separator,
-           unsigned int maxParts = 0, bool skipEmpty = false);
+void split(const std::string& text, std::list<std::string>& parts, char separator, unsigned int maxParts = 0,
+           bool skipEmpty = false);
 
 // The items concatenated; the separator goes before an item only when the text built so
 // far is not empty.
@@ -133,12 +133,11 @@ std::u16string& escapeCharInPlace(std::u16string& text, char16_t ch, char16_t su
 std::string unescapeChar(const std::string& text, char substitute, char ch, char escape);
 std::u16string unescapeChar(const std::u16string& text, char16_t substitute, char16_t ch, char16_t escape);
 std::string& unescapeCharInPlace(std::string& text, char substitute, char ch, char escape);
-std::u16string& unescapeCharInPlace(std::u16string& text, char16_t substitute, char16_t ch,
-                                    char16_t escape);
+std::u16string& unescapeCharInPlace(std::u16string& text, char16_t substitute, char16_t ch, char16_t escape);
 // A character found at position i of characters, with i < substitutes.size(), becomes
 // escape + substitutes[i] (escape itself becomes two escapes); others are copied.
-std::string escapeChars(const std::string& text, const std::string& characters, const std::string& substitutes,
-                        char escape);
+std::string escapeChars(const std::string& text, const std::string& characters,
+                        const std::string& substitutes, char escape);
 
 // --- wildcard matching ----------------------------------------------------------------
 

@@ -23,8 +23,8 @@ public:
     virtual ~TimeSpan();
 
     // years, months; ms := (((days x 24 + hours) x 60 + minutes) x 60 + seconds) x 1000 + ms
-    void setFields(int64_t years, int64_t months, int64_t days, int64_t hours, int64_t minutes, int64_t seconds,
-                   int64_t milliseconds);
+    void setFields(int64_t years, int64_t months, int64_t days, int64_t hours, int64_t minutes,
+                   int64_t seconds, int64_t milliseconds);
     // Years and months 0, the milliseconds as given.
     void setMilliseconds(int64_t milliseconds);
 

@@ -1,13 +1,101 @@
 #include "TimeZone.h"
 
 #include "DateTime.h"
+#include "DateTimeCalendar.h"
+#include "StringTools.h"
+#include "SystemTimeZone.h"
+#include "TimeArithmetic.h"
+#include "TimeZoneSystem.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 
 namespace ZarvelCorelib {
 
-TimeZone::TimeZone() { initialiseDefault(false); }
+namespace {
+
+constexpr int64_t msPerHour = 3600000;
+constexpr int64_t msPerDay = 86400000;
+// Offsets and shifts beyond a day are not zones: they read as 0.
+constexpr int64_t largestOffset = msPerDay;
+
+} // namespace
+
+// The process-wide zone state: the zone from ZARVEL_TZ and the cached system zone. Taken
+// by the logger and the threads alike, so it is guarded; the lock is recursive because
+// reading ZARVEL_TZ parses a zone, which asks for the current instant and its zone.
+struct ProcessZones {
+    std::recursive_mutex lock;
+    bool environmentRead = false;
+    bool haveDefault = false;
+    TimeZone defaultZone{TimeZone::Unread()};
+    bool haveSystemZone = false;
+    TimeZone systemZone{TimeZone::Unread()};
+    int64_t systemZoneHour = 0; // Unix seconds of the hour the cache was made in
+};
+
+namespace {
+
+ProcessZones& processZones() {
+    static ProcessZones zones;
+    return zones;
+}
+
+int64_t unixSecondsNow() {
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string offsetTextOf(int64_t milliseconds, bool withColon) {
+    uint64_t magnitude = milliseconds < 0 ? 0ULL - static_cast<uint64_t>(milliseconds) : milliseconds;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%s%02llu%s%02llu", milliseconds < 0 ? "-" : "+",
+                  static_cast<unsigned long long>(magnitude / msPerHour), withColon ? ":" : "",
+                  static_cast<unsigned long long>(magnitude % msPerHour / 60000));
+    return buffer;
+}
+
+bool isOffsetForm(const std::string& text) {
+    return StringTools::wildcardMatch(text, "+????*") || StringTools::wildcardMatch(text, "-????*");
+}
+
+bool isRuleForm(const std::string& text) {
+    return StringTools::wildcardMatch(text, "???:?? (???:?? *M*W*D*H-*M*W*D*H)");
+}
+
+// The offset that a number states: minutes up to a magnitude of 1000000, else ms.
+int64_t numericOffset(const std::string& text) {
+    int64_t value = StringTools::toInt64(text);
+    if (value >= -1000000 && value <= 1000000) {
+        return value * 60000;
+    }
+    return value;
+}
+
+int64_t boundedOffset(int64_t offset) {
+    return (offset < -largestOffset || offset > largestOffset) ? 0 : offset;
+}
+
+bool ruleInRange(const TimeZone::Rule& rule) {
+    return rule.month >= 1 && rule.month <= 12 && rule.week >= 1 && rule.week <= 5 && rule.weekday <= 6 &&
+           rule.hour <= 24;
+}
+
+} // namespace
+
+TimeZone::TimeZone() {
+    initialiseDefault(false);
+}
+
+TimeZone::TimeZone(Unread) {}
+
 TimeZone::TimeZone(const TimeZone& other)
     : defined_(true), standardOffset_(other.standardOffset_), daylightShift_(other.daylightShift_),
       startRule_(other.startRule_), endRule_(other.endRule_) {}
+
 TimeZone& TimeZone::operator=(const TimeZone& other) {
     defined_ = true;
     standardOffset_ = other.standardOffset_;
@@ -16,34 +104,294 @@ TimeZone& TimeZone::operator=(const TimeZone& other) {
     endRule_ = other.endRule_;
     return *this;
 }
+
 TimeZone::TimeZone(const std::string& text) {
     initialiseDefault(false);
     parse(text, DateTime::now());
 }
+
 TimeZone::~TimeZone() = default;
 
 TimeZone TimeZone::fixedOffset(int64_t offsetMilliseconds) {
     TimeZone zone;
     zone.defined_ = true;
-    zone.standardOffset_ = offsetMilliseconds;
+    zone.standardOffset_ = boundedOffset(offsetMilliseconds);
     return zone;
 }
 
-void TimeZone::clear() { *this = TimeZone(); }
-void TimeZone::initialiseDefault(bool) {}
-void TimeZone::setToSystem(bool) { defined_ = true; }
-void TimeZone::parse(const std::string&, const DateTime&) { clear(); }
-void TimeZone::parseFixed(const std::string&) { clear(); }
-std::string TimeZone::toString() const { return formatOffset(standardOffset_); }
-int64_t TimeZone::offsetAt(const DateTime&) const { return standardOffset_; }
-std::string TimeZone::offsetText(const DateTime& at, bool) const { return formatOffset(offsetAt(at)); }
-bool TimeZone::isDaylightSaving(const DateTime&) const { return false; }
-int TimeZone::localDaylightState(const DateTime&) const { return InStandard; }
-int64_t TimeZone::startInstant(int64_t) const { return 0; }
-int64_t TimeZone::endInstant(int64_t) const { return 0; }
-std::string TimeZone::formatOffset(int64_t) { return "+00:00"; }
-int64_t TimeZone::parseOffset(const std::string&) { return 0; }
-std::string TimeZone::ruleText(const Rule&) { return ""; }
-TimeZone::Rule TimeZone::parseRule(const std::string&) { return Rule(); }
+void TimeZone::clear() {
+    defined_ = false;
+    standardOffset_ = 0;
+    daylightShift_ = 0;
+    startRule_ = Rule();
+    endRule_ = Rule();
+}
+
+void TimeZone::initialiseDefault(bool force) {
+    ProcessZones& zones = processZones();
+    std::lock_guard<std::recursive_mutex> guard(zones.lock);
+    if (zones.environmentRead && !force) {
+        return;
+    }
+    zones.environmentRead = true;
+    zones.haveDefault = false;
+    const char* text = std::getenv("ZARVEL_TZ");
+    if (text != nullptr && *text != '\0') {
+        zones.defaultZone = TimeZone(text);
+        zones.haveDefault = true;
+    } else {
+        ZarvelPlatform::refreshSystemTimeZone();
+    }
+}
+
+void TimeZone::setToSystem(bool refresh) {
+    ProcessZones& zones = processZones();
+    std::lock_guard<std::recursive_mutex> guard(zones.lock);
+    if (zones.haveDefault) {
+        *this = zones.defaultZone;
+        return;
+    }
+    const int64_t now = unixSecondsNow();
+    if (refresh || !zones.haveSystemZone || now - zones.systemZoneHour >= 3600) {
+        zones.systemZone = TimeZoneSystem::derive(now);
+        zones.haveSystemZone = true;
+        zones.systemZoneHour = now - TimeArithmetic::floorMod(now, 3600);
+    }
+    *this = zones.systemZone;
+}
+
+void TimeZone::parse(const std::string& text, const DateTime& at) {
+    clear();
+    if (isRuleForm(text)) {
+        parseRuleForm(text);
+    } else if (isOffsetForm(text)) {
+        setOffsetAt(text, at);
+    } else {
+        setNumericOffset(text, at);
+    }
+}
+
+void TimeZone::parseFixed(const std::string& text) {
+    clear();
+    if (isRuleForm(text)) {
+        parseRuleForm(text);
+        return;
+    }
+    defined_ = true;
+    standardOffset_ = boundedOffset(isOffsetForm(text) ? parseOffset(text) : numericOffset(text));
+}
+
+void TimeZone::parseRuleForm(const std::string& text) {
+    std::string rest = text;
+    standardOffset_ = boundedOffset(parseOffset(StringTools::popToken(rest, ' ')));
+    StringTools::popToken(rest, '(');
+    daylightShift_ = parseOffset(StringTools::popToken(rest, ' '));
+    startRule_ = parseRule(StringTools::popToken(rest, '-'));
+    endRule_ = parseRule(StringTools::popToken(rest, ')'));
+    defined_ = true;
+    dropInvalidRule();
+}
+
+void TimeZone::setOffsetAt(const std::string& text, const DateTime& at) {
+    applyOffsetAt(parseOffset(text), at);
+}
+
+void TimeZone::setNumericOffset(const std::string& text, const DateTime& at) {
+    applyOffsetAt(numericOffset(text), at);
+}
+
+void TimeZone::applyOffsetAt(int64_t offset, const DateTime& at) {
+    const TimeZone atZone = at.getZone();
+    daylightShift_ = atZone.daylightShift_;
+    startRule_ = atZone.startRule_;
+    endRule_ = atZone.endRule_;
+    standardOffset_ = boundedOffset(offset);
+    defined_ = true;
+    dropInvalidRule();
+    if (isDaylightSaving(at)) {
+        standardOffset_ -= daylightShift_;
+    }
+}
+
+void TimeZone::dropInvalidRule() {
+    bool noRule = startRule_.month == 0 && endRule_.month == 0;
+    bool valid = ruleInRange(startRule_) && ruleInRange(endRule_) && daylightShift_ >= -largestOffset &&
+                 daylightShift_ <= largestOffset;
+    if (noRule || !valid) {
+        daylightShift_ = 0;
+        startRule_ = Rule();
+        endRule_ = Rule();
+    }
+}
+
+bool TimeZone::hasRule() const {
+    return startRule_.month != 0 && endRule_.month != 0 && daylightShift_ != 0;
+}
+
+std::string TimeZone::toString() const {
+    std::string text = formatOffset(standardOffset_);
+    if (daylightShift_ != 0) {
+        text +=
+            " (" + formatOffset(daylightShift_) + " " + ruleText(startRule_) + "-" + ruleText(endRule_) + ")";
+    }
+    return text;
+}
+
+int64_t TimeZone::offsetAt(const DateTime& at) const {
+    if (standardOffset_ == 0 && daylightShift_ == 0) {
+        return 0;
+    }
+    return standardOffset_ + (isDaylightSaving(at) ? daylightShift_ : 0);
+}
+
+std::string TimeZone::offsetText(const DateTime& at, bool basic) const {
+    return offsetTextOf(offsetAt(at), !basic);
+}
+
+namespace {
+
+// The UTC year of an instant given as DateTime milliseconds (read as signed).
+int64_t yearOf(int64_t milliseconds) {
+    int64_t year = 0;
+    int64_t month = 0;
+    int64_t day = 0;
+    dateFromDayNumber(TimeArithmetic::floorDiv(milliseconds, msPerDay), year, month, day);
+    return year;
+}
+
+} // namespace
+
+bool TimeZone::isDaylightSaving(const DateTime& at) const {
+    if (!hasRule()) {
+        return false;
+    }
+    const int64_t t = TimeArithmetic::toSigned(at.getMilliseconds());
+    const int64_t year = yearOf(t);
+    const int64_t s = startInstant(year);
+    const int64_t e = endInstant(year);
+    if (s == e) {
+        return false;
+    }
+    if (s < e) {
+        return s <= t && t < e;
+    }
+    return t >= s || t < e;
+}
+
+int TimeZone::localDaylightState(const DateTime& at) const {
+    if (startRule_.month == 0 || endRule_.month == 0) {
+        return InStandard;
+    }
+    const int64_t t = TimeArithmetic::toSigned(at.getMilliseconds());
+    const int64_t year = yearOf(t);
+    const int64_t s = startInstant(year);
+    const int64_t e = endInstant(year);
+    const int64_t h = daylightShift_;
+    if (s == e) {
+        return InStandard;
+    }
+    const int nearState = (t - s < 0 ? s - t : t - s) < (t - e < 0 ? e - t : t - e) ? NearStart : NearEnd;
+    if (s < e) {
+        if (t + h < s) {
+            return InStandard;
+        }
+        if (s <= t && t - h < e) {
+            return InDaylight;
+        }
+        if (t - h >= e) {
+            return InStandard;
+        }
+        return nearState;
+    }
+    if (t >= s) {
+        return InDaylight;
+    }
+    if (t + h < e) {
+        return InDaylight;
+    }
+    // From the end of daylight time on the wall clock (t - h = e) the time is standard,
+    // as it is for a northern rule.
+    if (t - h >= e && t + h < s) {
+        return InStandard;
+    }
+    return nearState;
+}
+
+int64_t TimeZone::transitionInstant(int64_t year, const Rule& rule) const {
+    const int64_t first = dayNumber(year, rule.month, 1);
+    const int64_t firstWeekday = dayOfWeek(year, rule.month, 1);
+    const int64_t firstOccurrence = 1 + TimeArithmetic::floorMod(rule.weekday - firstWeekday, 7);
+    const int64_t occurrences = (daysInMonth(year, rule.month) - firstOccurrence) / 7 + 1;
+    // Week 5 (and any week past the month's occurrences) is the last one.
+    const int64_t occurrence = std::min<int64_t>(rule.week, occurrences);
+    const int64_t day = firstOccurrence + (occurrence - 1) * 7;
+    return (first + day - 1) * msPerDay + rule.hour * msPerHour - standardOffset_;
+}
+
+int64_t TimeZone::startInstant(int64_t year) const {
+    return hasRule() ? transitionInstant(year, startRule_) : 0;
+}
+
+int64_t TimeZone::endInstant(int64_t year) const {
+    return hasRule() ? transitionInstant(year, endRule_) - daylightShift_ : 0;
+}
+
+std::string TimeZone::formatOffset(int64_t milliseconds) {
+    return offsetTextOf(milliseconds, true);
+}
+
+int64_t TimeZone::parseOffset(const std::string& text) {
+    uint64_t hours = 0;
+    uint64_t minutes = 0;
+    if (StringTools::wildcardMatch(text, "+??:??") || StringTools::wildcardMatch(text, "-??:??")) {
+        hours = StringTools::toUInt64(text.substr(1, 2));
+        minutes = StringTools::toUInt64(text.substr(4, 2));
+    } else if (StringTools::wildcardMatch(text, "+????") || StringTools::wildcardMatch(text, "-????")) {
+        hours = StringTools::toUInt64(text.substr(1, 2));
+        minutes = StringTools::toUInt64(text.substr(3, 2));
+    } else {
+        return 0;
+    }
+    int64_t value = static_cast<int64_t>(hours) * msPerHour + static_cast<int64_t>(minutes) * 60000;
+    return text[0] == '-' ? -value : value;
+}
+
+std::string TimeZone::ruleText(const Rule& rule) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%uM%uW%uD%uH", unsigned(rule.month), unsigned(rule.week),
+                  unsigned(rule.weekday), unsigned(rule.hour));
+    return buffer;
+}
+
+TimeZone::Rule TimeZone::parseRule(const std::string& text) {
+    // A field that does not fit into a byte is kept as 255, which no rule field allows.
+    auto field = [](const std::string& digits) {
+        int value = StringTools::toInt(digits);
+        return static_cast<uint8_t>(value < 0 || value > 255 ? 255 : value);
+    };
+    Rule rule;
+    std::string collected;
+    for (char ch : text) {
+        switch (ch) {
+        case 'M':
+            rule.month = field(collected);
+            break;
+        case 'W':
+            rule.week = field(collected);
+            break;
+        case 'D':
+            rule.weekday = field(collected);
+            break;
+        case 'H':
+            rule.hour = field(collected);
+            break;
+        default:
+            collected.push_back(ch);
+            continue;
+        }
+        collected.clear();
+    }
+    return rule;
+}
 
 } // namespace ZarvelCorelib

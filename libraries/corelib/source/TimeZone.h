@@ -34,10 +34,10 @@ public:
 
     // Daylight states of local wall-clock time (localDaylightState).
     enum DaylightState {
-        InDaylight = 1,         // daylight time
-        InStandard = 2,         // standard time
-        NearStart = 3,          // within one shift of the start, nearer to it
-        NearEnd = 4,            // within one shift of the end, nearer to it
+        InDaylight = 1, // daylight time
+        InStandard = 2, // standard time
+        NearStart = 3,  // within one shift of the start, nearer to it
+        NearEnd = 4,    // within one shift of the end, nearer to it
     };
 
     // Not defined, offsets and rules 0. Reads the process default zone on first use.
@@ -93,6 +93,11 @@ public:
 
 private:
     friend class TimeZoneSystem;
+    friend struct ProcessZones;
+
+    // A zone that does not read the process default zone (for the process state itself).
+    struct Unread {};
+    explicit TimeZone(Unread);
 
     void parseRuleForm(const std::string& text);
     void setOffsetAt(const std::string& text, const DateTime& at);
