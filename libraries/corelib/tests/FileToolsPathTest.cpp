@@ -1,0 +1,146 @@
+#include "FileTools.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace FileTools = ZarvelCorelib::FileTools;
+
+namespace {
+
+struct PathCase {
+    std::string input;
+    std::string expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const PathCase& c) { return out << "'" << c.input << "'"; }
+
+using InPlace = std::function<std::string&(std::string&)>;
+
+void expectInPlace(const InPlace& function, const PathCase& c) {
+    std::string path = c.input;
+    EXPECT_EQ(c.expected, function(path)) << "input '" << c.input << "'";
+    EXPECT_EQ(c.expected, path);
+}
+
+class CollapseDots : public testing::TestWithParam<PathCase> {};
+TEST_P(CollapseDots, Collapses) { expectInPlace(FileTools::collapseDots, GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Paths, CollapseDots,
+                         testing::Values(PathCase{"a/b/../c", "a/c"}, PathCase{"a\\b\\..\\c", "a/c"},
+                                         PathCase{"/x/./y", "/x/y"}, PathCase{"..\\x", "../x"},
+                                         PathCase{"a/./b/../..", ""}, PathCase{"/a/./b/", "/a/b/"},
+                                         PathCase{"", ""}, PathCase{"../../a/..", "../.."},
+                                         PathCase{"a//b", "a/b"}, PathCase{"/..", "/.."},
+                                         // A relative path never collapses to the root.
+                                         PathCase{"a/../", "./"}, PathCase{"a\\..\\", "./"},
+                                         PathCase{"./", "./"}, PathCase{"/a/../", "/"}));
+
+class StripExtension : public testing::TestWithParam<PathCase> {};
+TEST_P(StripExtension, Strips) { expectInPlace(FileTools::stripExtension, GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Paths, StripExtension,
+                         testing::Values(PathCase{"f.tar.gz", "f.tar"}, PathCase{"dir.d/file", "dir.d/file"},
+                                         PathCase{"dir.d\\file", "dir.d/file"}, PathCase{"file.", "file"},
+                                         PathCase{"noext", "noext"}));
+
+class GetExtension : public testing::TestWithParam<PathCase> {};
+TEST_P(GetExtension, Finds) { EXPECT_EQ(GetParam().expected, FileTools::getExtension(GetParam().input)); }
+INSTANTIATE_TEST_SUITE_P(Paths, GetExtension,
+                         testing::Values(PathCase{"f.tar.gz", "gz"}, PathCase{"dir.d\\file", ""},
+                                         PathCase{"dir.d/file", ""}, PathCase{"file", ""}, PathCase{"a.LNK", "LNK"},
+                                         PathCase{"with space.log", "log"}));
+
+class ParentDirectory : public testing::TestWithParam<PathCase> {};
+TEST_P(ParentDirectory, Finds) { EXPECT_EQ(GetParam().expected, FileTools::getParentDirectory(GetParam().input)); }
+INSTANTIATE_TEST_SUITE_P(Paths, ParentDirectory,
+                         testing::Values(PathCase{"a/b/", "a"}, PathCase{"a\\b\\", "a"}, PathCase{"a/b/c", "a/b"},
+                                         PathCase{"file", ""}, PathCase{"/", ""},
+                                         // An entry of the root has the root as parent.
+                                         PathCase{"/x", "/"}, PathCase{"/x/", "/"}));
+
+class TrailingSeparators : public testing::TestWithParam<PathCase> {};
+TEST_P(TrailingSeparators, Strips) { expectInPlace(FileTools::stripTrailingSeparators, GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Paths, TrailingSeparators,
+                         testing::Values(PathCase{"a/b//", "a/b"}, PathCase{"a\\b\\", "a/b"}, PathCase{"a", "a"},
+                                         PathCase{"/", "/"}, PathCase{"//", "/"}, PathCase{"", ""}));
+
+class AddTrailingSeparator : public testing::TestWithParam<PathCase> {};
+TEST_P(AddTrailingSeparator, Adds) { expectInPlace(FileTools::addTrailingSeparator, GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Paths, AddTrailingSeparator,
+                         testing::Values(PathCase{"a", "a/"}, PathCase{"a/", "a/"}, PathCase{"a\\", "a\\"},
+                                         PathCase{"", ""}));
+
+TEST(FileToolsPath, AbsolutePathsAndRoots) {
+    EXPECT_TRUE(FileTools::isAbsolutePath("/x"));
+    EXPECT_TRUE(FileTools::isAbsolutePath("\\x"));
+    EXPECT_FALSE(FileTools::isAbsolutePath("x"));
+    EXPECT_FALSE(FileTools::isAbsolutePath("C:x"));
+    EXPECT_FALSE(FileTools::isAbsolutePath(""));
+    EXPECT_EQ("/", FileTools::getRoot("/a/b"));
+    EXPECT_EQ("", FileTools::getRoot("a/b"));
+    EXPECT_EQ(0u, FileTools::rootStart("/a"));
+    EXPECT_EQ(1u, FileTools::rootEnd("/a"));
+    EXPECT_EQ(std::string::npos, FileTools::rootStart("a"));
+    EXPECT_EQ('/', FileTools::separator());
+    EXPECT_EQ("/", FileTools::separatorText());
+}
+
+TEST(FileToolsPath, MakeAbsolute) {
+    std::string relative = "x/../y\\z";
+    EXPECT_EQ("/base/dir/y/z", FileTools::makeAbsolute(relative, "/base/dir"));
+    std::string absolute = "/keep/./as/is";
+    EXPECT_EQ("/keep/./as/is", FileTools::makeAbsolute(absolute, "/base"));
+    std::string withSlash = "f";
+    EXPECT_EQ("/b/f", FileTools::makeAbsolute(withSlash, "/b/"));
+}
+
+class ExpandPath : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("ZARVEL_TEST_A", "x", 1);
+        setenv("ZARVEL_TEST_B", "y", 1);
+        setenv("ZARVEL_TEST_DIR", "/data dir", 1);
+        unsetenv("ZARVEL_TEST_UNSET");
+    }
+    void TearDown() override {
+        unsetenv("ZARVEL_TEST_A");
+        unsetenv("ZARVEL_TEST_B");
+        unsetenv("ZARVEL_TEST_DIR");
+    }
+    static std::string expand(std::string path) { return FileTools::expandPath(path); }
+};
+
+TEST_F(ExpandPath, ReplacesEnvironmentReferences) {
+    EXPECT_EQ("xy", expand("%ZARVEL_TEST_A%%ZARVEL_TEST_B%"));
+    EXPECT_EQ("%ZARVEL_TEST_UNSET%/z", expand("%ZARVEL_TEST_UNSET%\\z"));
+    EXPECT_EQ("x/f", expand("$ZARVEL_TEST_A\\f"));
+    EXPECT_EQ("/data dir/logs/x", expand("$ZARVEL_TEST_DIR/logs/%ZARVEL_TEST_A%"));
+    EXPECT_EQ("$ZARVEL_TEST_A", expand("$ZARVEL_TEST_A"));
+    // A '%' pairs with the next one: "%/%" names the variable "/".
+    EXPECT_EQ("100%/%ZARVEL_TEST_A%", expand("100%/%ZARVEL_TEST_A%"));
+    EXPECT_EQ("%%", expand("%%"));
+    EXPECT_EQ("", expand(""));
+}
+
+TEST_F(ExpandPath, NormaliseExpandsAndCollapses) {
+    std::string path = "$ZARVEL_TEST_DIR/a/../%ZARVEL_TEST_B%\\.\\f.log";
+    EXPECT_EQ("/data dir/y/f.log", FileTools::normalisePath(path));
+}
+
+TEST(FileToolsPath, GetEnvAndCompareNoCase) {
+    std::string value = "untouched";
+    unsetenv("ZARVEL_TEST_MISSING");
+    EXPECT_FALSE(FileTools::getEnv("ZARVEL_TEST_MISSING", value));
+    EXPECT_EQ("untouched", value);
+    setenv("ZARVEL_TEST_PRESENT", "", 1);
+    EXPECT_TRUE(FileTools::getEnv("ZARVEL_TEST_PRESENT", value));
+    EXPECT_EQ("", value);
+    unsetenv("ZARVEL_TEST_PRESENT");
+    EXPECT_EQ(0, FileTools::compareNoCase("ABC", "abc"));
+    EXPECT_LT(FileTools::compareNoCase("abc", "ABD"), 0);
+    EXPECT_GT(FileTools::compareNoCase("b", "A"), 0);
+    EXPECT_TRUE(FileTools::isShortcut("link.LNK"));
+    EXPECT_FALSE(FileTools::isShortcut("link.lnk/x"));
+}
+
+} // namespace
