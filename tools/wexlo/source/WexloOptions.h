@@ -1,0 +1,11 @@
+#pragma once
+// The option table of the program. Its entries are globals so that the scan can read
+// whether option x was given.
+
+#include <argtable2.h>
+
+extern struct arg_lit* withExitCodeWhenEmpty; // -x, --with-exitcode-when-empty
+extern struct arg_lit* version;               // --version
+extern struct arg_lit* revision;              // --revision
+extern struct arg_lit* help;                  // -h, --help
+extern struct arg_end* end;                   // room for 20 errors
