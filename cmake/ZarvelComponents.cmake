@@ -20,8 +20,8 @@ function(zarvel_library target)
 endfunction()
 
 # zarvel_tests(<target> [DEPENDS <targets>...])
-# One GoogleTest program from every .cpp in the component's tests/ folder, each test
-# registered with CTest. Does nothing when tests are off or there are no test sources.
+# One GoogleTest program from every .cpp in the component's tests/ folder, registered
+# with CTest in shards. Does nothing when tests are off or there are no test sources.
 function(zarvel_tests target)
   if(NOT ZARVEL_TESTS)
     return()
@@ -33,7 +33,16 @@ function(zarvel_tests target)
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} zarvel_testsupport GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+  # Each test program runs as a few CTest entries, each one shard of its tests: far fewer
+  # process starts (which sanitizers make slow) than one entry per test, still in parallel.
+  set(shards 4)
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    add_test(NAME ${target}-${index} COMMAND ${target} --gtest_brief=1)
+    set_tests_properties(${target}-${index} PROPERTIES
+      TIMEOUT 600
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+  endforeach()
 endfunction()
 
 # zarvel_program(<target> [DEPENDS <targets>...])
