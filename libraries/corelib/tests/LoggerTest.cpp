@@ -209,6 +209,53 @@ TEST(Logger, ExceptionsAreLoggedInnermostFirst) {
     EXPECT_EQ(sink.entries[1].fields.level, 5);
 }
 
+TEST(ImsAgentEntries, AgentsWriteDebugEntriesOnTheBussOwnLogger) {
+    ASSERT_NE(ImsAgent::busLogger(), nullptr);
+    ImsAgent agent("conf-agent");
+    EXPECT_EQ(ImsAgent::busLogger()->getModule(), "imsagent");
+    EntrySink sink("imsagent");
+    MaxLevelGuard restore;
+    for (int maximum : {7, 6, 4}) {
+        SCOPED_TRACE(maximum);
+        setMaxLogLevel(maximum);
+        sink.entries.clear();
+        const std::uint64_t id = agent.setMessageHook(false, "conf", "query", "", 1);
+        const std::uint64_t debugId = agent.setMessageHook(true, "debug", "x*", "?", 1);
+        ImsMessage query("conf", "query", "", nullptr);
+        agent.sendMessage(query);
+        ImsMessage direct("system", "query", "1", nullptr);
+        agent.sendMessage(&agent, direct);
+        ImsMessage debug("debug", "x", "y", nullptr);
+        agent.sendMessage(debug);
+        agent.removeMessageHook(id);
+        agent.removeMessageHook(debugId, Ims::instance());
+        std::vector<std::string> texts;
+        for (const EntrySink::Entry& entry : sink.entries)
+            texts.push_back(logLevelName(entry.fields.level) + " " + entry.filled);
+        std::vector<std::string> expected;
+        if (maximum > 4)
+            expected.push_back("verbose ImsAgent::setMessageHook: Setting hook:\n\tno\n\tconf\n\tquery\n\t");
+        if (maximum > 6) {
+            expected.push_back("trace ImsAgent::sendMessage:\n\tGeneral type: conf\n\tGroup type  : query\n\tMessage "
+                               "type: ");
+            expected.push_back("trace ImsAgent::sendMessage: To \"conf-agent\":\n\tGeneral type: system\n\tGroup "
+                               "type  : query\n\tMessage type: 1");
+        }
+        if (maximum > 4) {
+            expected.push_back("verbose ImsAgent::removeMessageHook: Removing hook " + std::to_string(id));
+            expected.push_back("verbose ImsAgent::removeMessageHook: Removing hook " + std::to_string(debugId) +
+                               " from specific IMS system");
+        }
+        EXPECT_EQ(texts, expected);
+    }
+    // A quiet agent writes none.
+    sink.entries.clear();
+    setMaxLogLevel(7);
+    ImsAgent quiet("logger");
+    quiet.removeMessageHook(quiet.setMessageHook(false, "conf", "query", "", 1));
+    EXPECT_TRUE(sink.entries.empty());
+}
+
 TEST(Logger, LoggingWithoutAnyReceiverIsQuiet) {
     Logger logger;
     logger.setModule("nobody");
