@@ -33,13 +33,21 @@ bool BasicFile::open(std::FILE* stream, int mode) {
     return true;
 }
 
-bool BasicFile::openRead() { return stream_ == nullptr && open(FileTools::openReadWide(widePath_), modeRead); }
+bool BasicFile::openRead() {
+    return stream_ == nullptr && open(FileTools::openReadWide(widePath_), modeRead);
+}
 
-bool BasicFile::openWrite() { return stream_ == nullptr && open(FileTools::openWriteWide(widePath_), modeWrite); }
+bool BasicFile::openWrite() {
+    return stream_ == nullptr && open(FileTools::openWriteWide(widePath_), modeWrite);
+}
 
-bool BasicFile::openAppend() { return stream_ == nullptr && open(FileTools::openAppendWide(widePath_), modeWrite); }
+bool BasicFile::openAppend() {
+    return stream_ == nullptr && open(FileTools::openAppendWide(widePath_), modeWrite);
+}
 
-bool BasicFile::openAppend(const std::string& path) { return setPath(path) && openAppend(); }
+bool BasicFile::openAppend(const std::string& path) {
+    return setPath(path) && openAppend();
+}
 
 bool BasicFile::close() {
     if (stream_ == nullptr)
@@ -77,15 +85,21 @@ bool BasicFile::isEofOrError() const {
     return stream_ == nullptr || std::feof(stream_) != 0 || std::ferror(stream_) != 0;
 }
 
-bool BasicFile::isError() const { return stream_ != nullptr && std::ferror(stream_) != 0; }
+bool BasicFile::isError() const {
+    return stream_ != nullptr && std::ferror(stream_) != 0;
+}
 
-bool BasicFile::writeChar(char ch) { return stream_ != nullptr && FileTools::writeChar(stream_, ch); }
+bool BasicFile::writeChar(char ch) {
+    return stream_ != nullptr && FileTools::writeChar(stream_, ch);
+}
 
 bool BasicFile::writeString(const std::string& text) {
     return stream_ != nullptr && FileTools::writeString(stream_, text);
 }
 
-bool BasicFile::flush() { return stream_ != nullptr && std::fflush(stream_) == 0; }
+bool BasicFile::flush() {
+    return stream_ != nullptr && std::fflush(stream_) == 0;
+}
 
 bool BasicFile::seek(int64_t position) {
     return stream_ != nullptr && fseeko(stream_, static_cast<off_t>(position), SEEK_SET) == 0;
@@ -97,7 +111,9 @@ bool BasicFile::seekBackFromEnd(int64_t offset) {
     return fseeko(stream_, static_cast<off_t>(-offset), SEEK_END) == 0;
 }
 
-int64_t BasicFile::tell() const { return stream_ == nullptr ? 0 : static_cast<int64_t>(ftello(stream_)); }
+int64_t BasicFile::tell() const {
+    return stream_ == nullptr ? 0 : static_cast<int64_t>(ftello(stream_));
+}
 
 int64_t BasicFile::size() const {
     struct stat info;

@@ -55,7 +55,8 @@ const char* const outOfMemoryTemplate = "@out-of-memory{Out of memory};";
 
 Exception::Exception() : className_("Exception") {}
 
-Exception::Exception(const std::string& messageTemplate) : className_("Exception"), template_(messageTemplate) {}
+Exception::Exception(const std::string& messageTemplate)
+    : className_("Exception"), template_(messageTemplate) {}
 
 Exception::Exception(const std::string& messageTemplate, const std::string& source)
     : className_("Exception"), template_(messageTemplate), sources_{source} {}
@@ -63,7 +64,8 @@ Exception::Exception(const std::string& messageTemplate, const std::string& sour
 Exception::Exception(const std::string& messageTemplate, const ParamStream& parameters)
     : className_("Exception"), template_(messageTemplate), parameters_(parameters) {}
 
-Exception::Exception(const std::string& messageTemplate, const std::string& source, const ParamStream& parameters)
+Exception::Exception(const std::string& messageTemplate, const std::string& source,
+                     const ParamStream& parameters)
     : className_("Exception"), template_(messageTemplate), parameters_(parameters), sources_{source} {}
 
 Exception::Exception(const std::string& source, const Exception& inner)
@@ -109,7 +111,9 @@ std::u16string Exception::getMessageW(bool showClassName) const {
     return message;
 }
 
-void Exception::addSource(const std::string& sourceRecord) { sources_.push_back(sourceRecord); }
+void Exception::addSource(const std::string& sourceRecord) {
+    sources_.push_back(sourceRecord);
+}
 
 std::string Exception::getSources() const {
     std::string joined;
@@ -118,7 +122,9 @@ std::string Exception::getSources() const {
     return joined;
 }
 
-std::string Exception::getLogText() const { return template_ + getSources(); }
+std::string Exception::getLogText() const {
+    return template_ + getSources();
+}
 
 std::string makeLogSrc(const char* sourcePath, unsigned line) {
     std::string name = sourcePath ? sourcePath : "";

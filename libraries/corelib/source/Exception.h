@@ -77,7 +77,7 @@ E makeError(const std::string& source, const std::string& messageTemplate, const
 
 // Declares an error class (nested where it is used) derived from Exception, with the
 // constructors of Exception, whose class-name text is its own unqualified name.
-#define ZARVEL_ERROR_CLASS(Name)                                                                              \
+#define ZARVEL_ERROR_CLASS(Name)                                                                             \
     class Name : public ::ZarvelCorelib::Exception {                                                         \
     public:                                                                                                  \
         Name() : ::ZarvelCorelib::Exception() { setClassName(#Name); }                                       \
@@ -107,8 +107,7 @@ E makeError(const std::string& source, const std::string& messageTemplate, const
 
 // Throws error class ErrorClass with a template, the source record of this line and the
 // placeholder values: ZARVEL_THROW(Thread::Start_FailedToStart, "@thread.start...{...%};", id);
-#define ZARVEL_THROW(ErrorClass, ...)                                                                         \
-    throw ::ZarvelCorelib::makeError<ErrorClass>(ZARVEL_LOGSRC, __VA_ARGS__)
+#define ZARVEL_THROW(ErrorClass, ...) throw ::ZarvelCorelib::makeError<ErrorClass>(ZARVEL_LOGSRC, __VA_ARGS__)
 
 namespace ZarvelCorelib {
 

@@ -22,7 +22,9 @@ File::File(const std::string& path) : kind_(kindFromName(path)) {
         plain_.reset(new (std::nothrow) BasicFile(path));
 }
 
-File::~File() { close(); }
+File::~File() {
+    close();
+}
 
 int File::kindFromName(const std::string& path) {
     const size_t dot = path.rfind('.');
@@ -31,7 +33,8 @@ int File::kindFromName(const std::string& path) {
     return StringTools::toLowerCopy(path.substr(dot + 1)) == "gz" ? kindGzip : kindPlain;
 }
 
-template <typename Result, typename Operation> Result File::dispatch(Operation operation, Result fallback) const {
+template <typename Result, typename Operation>
+Result File::dispatch(Operation operation, Result fallback) const {
     if (plain_)
         return operation(*plain_);
     if (gzip_)

@@ -53,7 +53,8 @@ public:
 
 private:
     // Calls operation on whichever implementation exists; fallback without one.
-    template <typename Result, typename Operation> Result dispatch(Operation operation, Result fallback) const;
+    template <typename Result, typename Operation>
+    Result dispatch(Operation operation, Result fallback) const;
 
     int kind_;
     std::unique_ptr<BasicFile> plain_;

@@ -96,8 +96,8 @@ bool listDirectory(const std::string& dir, const std::string& pattern, std::set<
 std::set<std::string> listFiles(const std::string& dir, const std::string& pattern);
 std::set<std::string> listDirectories(const std::string& dir, const std::string& pattern);
 // Counts matching directories and files of the whole tree below dir.
-bool countRecursive(const std::string& dir, const std::string& directoryPattern, const std::string& filePattern,
-                    uint64_t& directoryCount, uint64_t& fileCount);
+bool countRecursive(const std::string& dir, const std::string& directoryPattern,
+                    const std::string& filePattern, uint64_t& directoryCount, uint64_t& fileCount);
 
 // --- changing the file system ---------------------------------------------------------
 
@@ -134,7 +134,8 @@ bool skipCarriageReturn();
 // --- string lists in files ------------------------------------------------------------
 
 bool writeList(const std::list<std::string>& items, const std::string& path, char separator);
-bool readList(const std::string& path, std::list<std::string>& items, char delimiter, bool trim, bool skipEmpty);
+bool readList(const std::string& path, std::list<std::string>& items, char delimiter, bool trim,
+              bool skipEmpty);
 bool readField(std::FILE* stream, std::string& text, char delimiter);
 
 } // namespace FileTools

@@ -22,11 +22,13 @@ namespace {
 
 const auto retryPause = std::chrono::milliseconds(25);
 
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // Copies size bytes from in to out in chunks, reporting each chunk.
-bool copyBytes(std::FILE* in, std::FILE* out, uint64_t size, uint32_t bufferSize, const std::string& reportedPath,
-               const Progress& progress) {
+bool copyBytes(std::FILE* in, std::FILE* out, uint64_t size, uint32_t bufferSize,
+               const std::string& reportedPath, const Progress& progress) {
     if (bufferSize < 1024)
         bufferSize = 1024;
     const size_t chunk = static_cast<size_t>(std::min<uint64_t>(bufferSize, size));
@@ -34,7 +36,8 @@ bool copyBytes(std::FILE* in, std::FILE* out, uint64_t size, uint32_t bufferSize
     uint64_t copied = 0;
     while (copied < size) {
         const size_t wanted = static_cast<size_t>(std::min<uint64_t>(chunk, size - copied));
-        if (std::fread(buffer.data(), 1, wanted, in) != wanted || std::fwrite(buffer.data(), 1, wanted, out) != wanted)
+        if (std::fread(buffer.data(), 1, wanted, in) != wanted ||
+            std::fwrite(buffer.data(), 1, wanted, out) != wanted)
             return false;
         copied += wanted;
         if (progress)
@@ -64,7 +67,8 @@ Placement renameNoReplace(const std::string& source, const std::string& destinat
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
         return Placement::Failed;
     if (link(source.c_str(), destination.c_str()) != 0)
-        return errno == EXDEV || errno == EPERM || errno == EOPNOTSUPP ? Placement::NeedsCopy : Placement::Failed;
+        return errno == EXDEV || errno == EPERM || errno == EOPNOTSUPP ? Placement::NeedsCopy
+                                                                       : Placement::Failed;
     if (unlink(source.c_str()) != 0) {
         unlink(destination.c_str());
         return Placement::Failed;

@@ -80,8 +80,8 @@ std::set<std::string> listDirectories(const std::string& dir, const std::string&
     return directories;
 }
 
-bool countRecursive(const std::string& dir, const std::string& directoryPattern, const std::string& filePattern,
-                    uint64_t& directoryCount, uint64_t& fileCount) {
+bool countRecursive(const std::string& dir, const std::string& directoryPattern,
+                    const std::string& filePattern, uint64_t& directoryCount, uint64_t& fileCount) {
     if (!isDirectory(dir))
         return false;
     directoryCount = 0;

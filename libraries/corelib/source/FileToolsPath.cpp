@@ -17,7 +17,9 @@ namespace {
 const char slash = '/';
 const char backslash = '\\';
 
-bool isSeparator(char c) { return c == slash || c == backslash; }
+bool isSeparator(char c) {
+    return c == slash || c == backslash;
+}
 
 size_t lastSeparator(const std::string& path, size_t before = std::string::npos) {
     return path.find_last_of("/\\", before);
@@ -48,14 +50,18 @@ void expandReferences(std::string& path, char open, char close, bool dropClose) 
 
 } // namespace
 
-char separator() { return slash; }
+char separator() {
+    return slash;
+}
 
 const std::string& separatorText() {
     static const std::string text(1, slash);
     return text;
 }
 
-std::string& toSlashes(std::string& path) { return StringTools::replaceChar(path, backslash, slash); }
+std::string& toSlashes(std::string& path) {
+    return StringTools::replaceChar(path, backslash, slash);
+}
 
 std::string& addTrailingSeparator(std::string& path) {
     if (!path.empty() && !isSeparator(path.back()))
@@ -100,7 +106,9 @@ std::string& stripExtension(std::string& path) {
     return path;
 }
 
-bool isShortcut(const std::string& path) { return StringTools::toLowerCopy(getExtension(path)) == "lnk"; }
+bool isShortcut(const std::string& path) {
+    return StringTools::toLowerCopy(getExtension(path)) == "lnk";
+}
 
 std::string getParentDirectory(const std::string& path) {
     std::string text = path;
@@ -121,13 +129,21 @@ std::string getParentDirectory(const std::string& path) {
     return text.substr(0, found);
 }
 
-bool isAbsolutePath(const std::string& path) { return !path.empty() && isSeparator(path[0]); }
+bool isAbsolutePath(const std::string& path) {
+    return !path.empty() && isSeparator(path[0]);
+}
 
-size_t rootStart(const std::string& path) { return isAbsolutePath(path) ? 0 : std::string::npos; }
+size_t rootStart(const std::string& path) {
+    return isAbsolutePath(path) ? 0 : std::string::npos;
+}
 
-size_t rootEnd(const std::string& path) { return isAbsolutePath(path) ? 1 : std::string::npos; }
+size_t rootEnd(const std::string& path) {
+    return isAbsolutePath(path) ? 1 : std::string::npos;
+}
 
-std::string getRoot(const std::string& path) { return isAbsolutePath(path) ? separatorText() : std::string(); }
+std::string getRoot(const std::string& path) {
+    return isAbsolutePath(path) ? separatorText() : std::string();
+}
 
 std::string& collapseDots(std::string& path) {
     if (path.empty())
@@ -170,9 +186,13 @@ std::string& expandPath(std::string& path) {
     return path;
 }
 
-std::string& longPathName(std::string& path) { return toSlashes(path); }
+std::string& longPathName(std::string& path) {
+    return toSlashes(path);
+}
 
-std::string& normalisePath(std::string& path) { return longPathName(collapseDots(expandPath(path))); }
+std::string& normalisePath(std::string& path) {
+    return longPathName(collapseDots(expandPath(path)));
+}
 
 std::string& makeAbsolute(std::string& path, const std::string& base) {
     toSlashes(path);

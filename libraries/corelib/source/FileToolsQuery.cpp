@@ -21,8 +21,8 @@ uint64_t toDateTimeMilliseconds(int64_t seconds, int64_t nanoseconds) {
     std::tm fields{};
     if (gmtime_r(&time, &fields) == nullptr)
         return 0;
-    DateTimeDetails details(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min,
-                            fields.tm_sec, nanoseconds / 1000000, false);
+    DateTimeDetails details(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
+                            fields.tm_min, fields.tm_sec, nanoseconds / 1000000, false);
     return details.toMilliseconds();
 }
 

@@ -34,17 +34,29 @@ void settleBeforeWrite(std::FILE* stream) {
 
 } // namespace
 
-bool skipCarriageReturn() { return skipCarriageReturnFlag; }
+bool skipCarriageReturn() {
+    return skipCarriageReturnFlag;
+}
 
-std::FILE* openRead(const std::string& path) { return openNamed(path, "rb"); }
+std::FILE* openRead(const std::string& path) {
+    return openNamed(path, "rb");
+}
 
-std::FILE* openWrite(const std::string& path) { return openNamed(path, "wb"); }
+std::FILE* openWrite(const std::string& path) {
+    return openNamed(path, "wb");
+}
 
-std::FILE* openReadWide(const std::u16string& path) { return openNamed(StringTools::toNarrow(path), "rb"); }
+std::FILE* openReadWide(const std::u16string& path) {
+    return openNamed(StringTools::toNarrow(path), "rb");
+}
 
-std::FILE* openWriteWide(const std::u16string& path) { return openNamed(StringTools::toNarrow(path), "wb"); }
+std::FILE* openWriteWide(const std::u16string& path) {
+    return openNamed(StringTools::toNarrow(path), "wb");
+}
 
-std::FILE* openAppendWide(const std::u16string& path) { return openNamed(StringTools::toNarrow(path), "ab"); }
+std::FILE* openAppendWide(const std::u16string& path) {
+    return openNamed(StringTools::toNarrow(path), "ab");
+}
 
 bool readChar(std::FILE* stream, char& ch) {
     if (stream == nullptr)
@@ -121,7 +133,8 @@ bool readField(std::FILE* stream, std::string& text, char delimiter) {
     return any;
 }
 
-bool readList(const std::string& path, std::list<std::string>& items, char delimiter, bool trim, bool skipEmpty) {
+bool readList(const std::string& path, std::list<std::string>& items, char delimiter, bool trim,
+              bool skipEmpty) {
     std::FILE* stream = openRead(path);
     if (stream == nullptr)
         return false;

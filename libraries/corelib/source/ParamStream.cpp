@@ -29,8 +29,9 @@ Text substitute(const Text& messageTemplate, NextValue nextValue) {
 
 ParamStream::ParamStream() = default;
 
-
-ParamStream::ParamStream(const ParamStream& other) : StreamBase(other), values_(other.values_) { rewind(); }
+ParamStream::ParamStream(const ParamStream& other) : StreamBase(other), values_(other.values_) {
+    rewind();
+}
 
 ParamStream& ParamStream::operator=(const ParamStream& other) {
     if (this != &other)
@@ -39,7 +40,9 @@ ParamStream& ParamStream::operator=(const ParamStream& other) {
     return *this;
 }
 
-void ParamStream::rewind() { cursor_ = values_.empty() ? pastEnd : 0; }
+void ParamStream::rewind() {
+    cursor_ = values_.empty() ? pastEnd : 0;
+}
 
 ParamStream::~ParamStream() = default;
 

@@ -115,7 +115,9 @@ PooledString& PooledString::operator=(PooledString&& other) noexcept {
     return *this;
 }
 
-PooledString::~PooledString() { release(); }
+PooledString::~PooledString() {
+    release();
+}
 
 void PooledString::assign(const std::string& text) {
     release();

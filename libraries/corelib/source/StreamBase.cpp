@@ -9,7 +9,9 @@ namespace ZarvelCorelib {
 
 namespace {
 
-std::string charCode(char value) { return std::to_string(static_cast<int>(static_cast<signed char>(value))); }
+std::string charCode(char value) {
+    return std::to_string(static_cast<int>(static_cast<signed char>(value)));
+}
 
 } // namespace
 

@@ -7,7 +7,8 @@ namespace {
 const char backslash = '\\';
 
 bool isStringKind(std::int32_t type) {
-    return type == Primitive::TypeString || type == Primitive::TypeWideString || type == Primitive::TypeStream;
+    return type == Primitive::TypeString || type == Primitive::TypeWideString ||
+           type == Primitive::TypeStream;
 }
 
 // The separator becomes backslash + 0x1F, a backslash becomes two.

@@ -25,11 +25,17 @@ bool ZFile::open(const char* mode, int fileMode) {
     return true;
 }
 
-bool ZFile::openRead() { return open("rb", BasicFile::modeRead); }
+bool ZFile::openRead() {
+    return open("rb", BasicFile::modeRead);
+}
 
-bool ZFile::openWrite() { return open("wb", BasicFile::modeWrite); }
+bool ZFile::openWrite() {
+    return open("wb", BasicFile::modeWrite);
+}
 
-bool ZFile::openAppend() { return false; }
+bool ZFile::openAppend() {
+    return false;
+}
 
 bool ZFile::close() {
     if (stream_ == nullptr)
@@ -84,7 +90,9 @@ bool ZFile::readLine(std::string& text, char delimiter) {
     return !error_;
 }
 
-bool ZFile::isEofOrError() const { return stream_ == nullptr || error_ || gzeof(stream_); }
+bool ZFile::isEofOrError() const {
+    return stream_ == nullptr || error_ || gzeof(stream_);
+}
 
 bool ZFile::writeChar(char ch) {
     if (stream_ == nullptr || gzputc(stream_, static_cast<unsigned char>(ch)) == -1)
@@ -105,7 +113,9 @@ bool ZFile::writeString(const std::string& text) {
     return true;
 }
 
-bool ZFile::flush() { return stream_ != nullptr && gzflush(stream_, Z_FINISH) == Z_OK; }
+bool ZFile::flush() {
+    return stream_ != nullptr && gzflush(stream_, Z_FINISH) == Z_OK;
+}
 
 bool ZFile::seek(int64_t position) {
     if (stream_ == nullptr)
@@ -117,8 +127,12 @@ bool ZFile::seek(int64_t position) {
     return true;
 }
 
-bool ZFile::seekBackFromEnd(int64_t) { return false; }
+bool ZFile::seekBackFromEnd(int64_t) {
+    return false;
+}
 
-int64_t ZFile::tell() const { return static_cast<int64_t>(position_); }
+int64_t ZFile::tell() const {
+    return static_cast<int64_t>(position_);
+}
 
 } // namespace ZarvelCorelib

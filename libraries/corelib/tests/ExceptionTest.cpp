@@ -43,8 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ExtractCase{"@config.cache.merge{Failed to merge new configuration data with old}; "
                                 "(New data stream: %)",
                                 "Failed to merge new configuration data with old} (New data stream: %)"},
-                    ExtractCase{"@a.b{mail@;home};", "mailhome"}, ExtractCase{"@a.b{set {x} now};", "set {x} now"},
-                    ExtractCase{"@a.b{x}y};", "x}y"}));
+                    ExtractCase{"@a.b{mail@;home};", "mailhome"},
+                    ExtractCase{"@a.b{set {x} now};", "set {x} now"}, ExtractCase{"@a.b{x}y};", "x}y"}));
 
 TEST(Exception, ShownMessageFillsPlaceholders) {
     Exception error("@a.b{50% of %}", ParamStream::of(1, std::string("two")));
@@ -114,7 +114,8 @@ TEST(Exception, WrappingShowsTheInnerMessagesOnTheirOwnLines) {
             throw Raiser::Wrap_Failed(ZARVEL_LOGSRC, inner);
         }
     } catch (const Raiser::Wrap_Failed& wrapper) {
-        EXPECT_EQ("Wrap_Failed:\nStart_FailedToStart: Thread 3 did not start (busy)", wrapper.getMessage(true));
+        EXPECT_EQ("Wrap_Failed:\nStart_FailedToStart: Thread 3 did not start (busy)",
+                  wrapper.getMessage(true));
         EXPECT_EQ("\nStart_FailedToStart: Thread 3 did not start (busy)", wrapper.getMessage(false));
         ASSERT_EQ(1u, wrapper.getNested().size());
         EXPECT_EQ("", wrapper.getTemplate());
@@ -148,7 +149,8 @@ TEST_P(SourceRecord, NamesTheFileWithoutDirectories) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, SourceRecord,
                          testing::Values(SourceCase{"Plain.cpp", 12, " @logsrc{file=\"Plain.cpp\" line=12};"},
-                                         SourceCase{"/a/b/Deep.cpp", 1, " @logsrc{file=\"Deep.cpp\" line=1};"},
+                                         SourceCase{"/a/b/Deep.cpp", 1,
+                                                    " @logsrc{file=\"Deep.cpp\" line=1};"},
                                          SourceCase{"c:\\x\\Win.cpp", 4294967295u,
                                                     " @logsrc{file=\"Win.cpp\" line=4294967295};"}));
 

@@ -1,5 +1,5 @@
-#include "BasicFile.h"
 #include "File.h"
+#include "BasicFile.h"
 
 #include "FileContents.h"
 #include "ProcessRunner.h"
@@ -49,12 +49,15 @@ struct KindCase {
 
 class FileKind : public testing::TestWithParam<KindCase> {};
 
-TEST_P(FileKind, FromName) { EXPECT_EQ(GetParam().kind, File::kindFromName(GetParam().name)); }
+TEST_P(FileKind, FromName) {
+    EXPECT_EQ(GetParam().kind, File::kindFromName(GetParam().name));
+}
 
 INSTANTIATE_TEST_SUITE_P(Names, FileKind,
-                         testing::Values(KindCase{"data.GZ", 2}, KindCase{"x.log.gz", 2}, KindCase{"a b.Gz", 2},
-                                         KindCase{"gz", 1}, KindCase{"x.gzip", 1}, KindCase{"dir.gz/file", 1},
-                                         KindCase{"dir.gz\\file", 1}, KindCase{"x.gz.txt", 1}));
+                         testing::Values(KindCase{"data.GZ", 2}, KindCase{"x.log.gz", 2},
+                                         KindCase{"a b.Gz", 2}, KindCase{"gz", 1}, KindCase{"x.gzip", 1},
+                                         KindCase{"dir.gz/file", 1}, KindCase{"dir.gz\\file", 1},
+                                         KindCase{"x.gz.txt", 1}));
 
 TEST(PlainFile, ReadsLinesWithoutCarriageReturns) {
     TempDirectory dir;
@@ -272,21 +275,22 @@ TEST_P(DamagedGzip, ReadingEndsWithAnError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Damage, DamagedGzip,
-    testing::Values(DamageCase{"Truncated", [](const std::string& gz) { return gz.substr(0, gz.size() / 2); }},
-                    DamageCase{"CutBeforeTrailer", [](const std::string& gz) { return gz.substr(0, gz.size() - 6); }},
-                    DamageCase{"CorruptData",
-                               [](const std::string& gz) {
-                                   std::string bad = gz;
-                                   for (size_t i = gz.size() / 3; i < gz.size() / 3 + 40; ++i)
-                                       bad[i] = static_cast<char>(bad[i] ^ 0x5a);
-                                   return bad;
-                               }},
-                    DamageCase{"WrongChecksum",
-                               [](const std::string& gz) {
-                                   std::string bad = gz;
-                                   bad[gz.size() - 8] = static_cast<char>(bad[gz.size() - 8] ^ 1);
-                                   return bad;
-                               }}),
+    testing::Values(
+        DamageCase{"Truncated", [](const std::string& gz) { return gz.substr(0, gz.size() / 2); }},
+        DamageCase{"CutBeforeTrailer", [](const std::string& gz) { return gz.substr(0, gz.size() - 6); }},
+        DamageCase{"CorruptData",
+                   [](const std::string& gz) {
+                       std::string bad = gz;
+                       for (size_t i = gz.size() / 3; i < gz.size() / 3 + 40; ++i)
+                           bad[i] = static_cast<char>(bad[i] ^ 0x5a);
+                       return bad;
+                   }},
+        DamageCase{"WrongChecksum",
+                   [](const std::string& gz) {
+                       std::string bad = gz;
+                       bad[gz.size() - 8] = static_cast<char>(bad[gz.size() - 8] ^ 1);
+                       return bad;
+                   }}),
     [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
 TEST(GzipFile, FailedCloseGivesTheStreamUp) {

@@ -145,7 +145,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, MoveFile,
                                          MoveCase{"FreeWithOverwrite", true, false, true, "new"},
                                          MoveCase{"TakenWithoutOverwrite", false, true, false, "old"},
                                          MoveCase{"TakenWithOverwrite", true, true, true, "new"}),
-                         [](const testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<MoveCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(FileToolsFiles, MoveOntoItselfKeepsTheFile) {
     TempDirectory dir;
@@ -187,8 +189,8 @@ TEST(FileToolsFiles, MoveAcrossFileSystems) {
     TempDirectory dir;
     const std::string other = "/dev/shm";
     struct stat here, there;
-    if (stat(dir.path().c_str(), &here) != 0 || stat(other.c_str(), &there) != 0 || here.st_dev == there.st_dev ||
-        access(other.c_str(), W_OK) != 0)
+    if (stat(dir.path().c_str(), &here) != 0 || stat(other.c_str(), &there) != 0 ||
+        here.st_dev == there.st_dev || access(other.c_str(), W_OK) != 0)
         GTEST_SKIP() << "no second writable file system";
     const std::string destination = other + "/zarvel-move-test-" + std::to_string(getpid());
     writeFile(dir / "cross", "a\r\ncross-device");

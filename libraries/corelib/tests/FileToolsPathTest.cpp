@@ -14,7 +14,9 @@ struct PathCase {
     std::string expected;
 };
 
-std::ostream& operator<<(std::ostream& out, const PathCase& c) { return out << "'" << c.input << "'"; }
+std::ostream& operator<<(std::ostream& out, const PathCase& c) {
+    return out << "'" << c.input << "'";
+}
 
 using InPlace = std::function<std::string&(std::string&)>;
 
@@ -25,7 +27,9 @@ void expectInPlace(const InPlace& function, const PathCase& c) {
 }
 
 class CollapseDots : public testing::TestWithParam<PathCase> {};
-TEST_P(CollapseDots, Collapses) { expectInPlace(FileTools::collapseDots, GetParam()); }
+TEST_P(CollapseDots, Collapses) {
+    expectInPlace(FileTools::collapseDots, GetParam());
+}
 INSTANTIATE_TEST_SUITE_P(Paths, CollapseDots,
                          testing::Values(PathCase{"a/b/../c", "a/c"}, PathCase{"a\\b\\..\\c", "a/c"},
                                          PathCase{"/x/./y", "/x/y"}, PathCase{"..\\x", "../x"},
@@ -37,35 +41,46 @@ INSTANTIATE_TEST_SUITE_P(Paths, CollapseDots,
                                          PathCase{"./", "./"}, PathCase{"/a/../", "/"}));
 
 class StripExtension : public testing::TestWithParam<PathCase> {};
-TEST_P(StripExtension, Strips) { expectInPlace(FileTools::stripExtension, GetParam()); }
+TEST_P(StripExtension, Strips) {
+    expectInPlace(FileTools::stripExtension, GetParam());
+}
 INSTANTIATE_TEST_SUITE_P(Paths, StripExtension,
                          testing::Values(PathCase{"f.tar.gz", "f.tar"}, PathCase{"dir.d/file", "dir.d/file"},
                                          PathCase{"dir.d\\file", "dir.d/file"}, PathCase{"file.", "file"},
                                          PathCase{"noext", "noext"}));
 
 class GetExtension : public testing::TestWithParam<PathCase> {};
-TEST_P(GetExtension, Finds) { EXPECT_EQ(GetParam().expected, FileTools::getExtension(GetParam().input)); }
+TEST_P(GetExtension, Finds) {
+    EXPECT_EQ(GetParam().expected, FileTools::getExtension(GetParam().input));
+}
 INSTANTIATE_TEST_SUITE_P(Paths, GetExtension,
                          testing::Values(PathCase{"f.tar.gz", "gz"}, PathCase{"dir.d\\file", ""},
-                                         PathCase{"dir.d/file", ""}, PathCase{"file", ""}, PathCase{"a.LNK", "LNK"},
-                                         PathCase{"with space.log", "log"}));
+                                         PathCase{"dir.d/file", ""}, PathCase{"file", ""},
+                                         PathCase{"a.LNK", "LNK"}, PathCase{"with space.log", "log"}));
 
 class ParentDirectory : public testing::TestWithParam<PathCase> {};
-TEST_P(ParentDirectory, Finds) { EXPECT_EQ(GetParam().expected, FileTools::getParentDirectory(GetParam().input)); }
+TEST_P(ParentDirectory, Finds) {
+    EXPECT_EQ(GetParam().expected, FileTools::getParentDirectory(GetParam().input));
+}
 INSTANTIATE_TEST_SUITE_P(Paths, ParentDirectory,
-                         testing::Values(PathCase{"a/b/", "a"}, PathCase{"a\\b\\", "a"}, PathCase{"a/b/c", "a/b"},
-                                         PathCase{"file", ""}, PathCase{"/", ""},
+                         testing::Values(PathCase{"a/b/", "a"}, PathCase{"a\\b\\", "a"},
+                                         PathCase{"a/b/c", "a/b"}, PathCase{"file", ""}, PathCase{"/", ""},
                                          // An entry of the root has the root as parent.
                                          PathCase{"/x", "/"}, PathCase{"/x/", "/"}));
 
 class TrailingSeparators : public testing::TestWithParam<PathCase> {};
-TEST_P(TrailingSeparators, Strips) { expectInPlace(FileTools::stripTrailingSeparators, GetParam()); }
+TEST_P(TrailingSeparators, Strips) {
+    expectInPlace(FileTools::stripTrailingSeparators, GetParam());
+}
 INSTANTIATE_TEST_SUITE_P(Paths, TrailingSeparators,
-                         testing::Values(PathCase{"a/b//", "a/b"}, PathCase{"a\\b\\", "a/b"}, PathCase{"a", "a"},
-                                         PathCase{"/", "/"}, PathCase{"//", "/"}, PathCase{"", ""}));
+                         testing::Values(PathCase{"a/b//", "a/b"}, PathCase{"a\\b\\", "a/b"},
+                                         PathCase{"a", "a"}, PathCase{"/", "/"}, PathCase{"//", "/"},
+                                         PathCase{"", ""}));
 
 class AddTrailingSeparator : public testing::TestWithParam<PathCase> {};
-TEST_P(AddTrailingSeparator, Adds) { expectInPlace(FileTools::addTrailingSeparator, GetParam()); }
+TEST_P(AddTrailingSeparator, Adds) {
+    expectInPlace(FileTools::addTrailingSeparator, GetParam());
+}
 INSTANTIATE_TEST_SUITE_P(Paths, AddTrailingSeparator,
                          testing::Values(PathCase{"a", "a/"}, PathCase{"a/", "a/"}, PathCase{"a\\", "a\\"},
                                          PathCase{"", ""}));

@@ -31,8 +31,7 @@ INSTANTIATE_TEST_SUITE_P(Templates, ParamStreamFormat,
                                          FormatCase{{}, "a\\%b\\", "a\\%b\\"},
                                          FormatCase{{"7"}, "50% done", "507 done"},
                                          FormatCase{{"a", "b"}, "%-%-%", "a-b-"},
-                                         FormatCase{{"x"}, "\\%%", "\\%x"},
-                                         FormatCase{{"x"}, "%\\", "x\\"},
+                                         FormatCase{{"x"}, "\\%%", "\\%x"}, FormatCase{{"x"}, "%\\", "x\\"},
                                          FormatCase{{"x", "y", "z"}, "[%]", "[x]"}));
 
 TEST(ParamStream, FormatsNumbersWithTheirText) {
@@ -53,25 +52,28 @@ TEST_P(PrimitiveTextForm, ShowsTheValue) {
     EXPECT_EQ(GetParam().wide, GetParam().value.toWString());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, PrimitiveTextForm,
-    testing::Values(TextFormCase{{Primitive::TypeBool, "1"}, "true", u"true"},
-                    TextFormCase{{Primitive::TypeBool, "0"}, "false", u"false"},
-                    TextFormCase{{Primitive::TypeBool, ""}, "false", u"false"},
-                    TextFormCase{{Primitive::TypeInt, "-3"}, "-3", u"-3"},
-                    TextFormCase{{Primitive::TypeDouble, "2.5"}, "2.5", u"2.5"},
-                    TextFormCase{{Primitive::TypeDateTime, "2209075200000"}, "1970-01-01T00:00:00.000Z",
-                                 u"1970-01-01T00:00:00.000Z"},
-                    TextFormCase{{Primitive::TypeDateTime, "3482204880089"}, "2010-05-06T07:08:00.089Z",
-                                 u"2010-05-06T07:08:00.089Z"},
-                    TextFormCase{{Primitive::TypeString, "a\\nb\\\\c"}, "a\nb\\c", u"a\nb\\c"},
-                    TextFormCase{{Primitive::TypeChar, "65"}, "A", u"A"},
-                    TextFormCase{{Primitive::TypeChar, "-23"}, "\xe9", u"\u00e9"},
-                    TextFormCase{{Primitive::TypeWideChar, "233"}, "\xe9", u"\u00e9"},
-                    TextFormCase{{Primitive::TypeWideChar, "8364"}, "?", u"\u20ac"},
-                    TextFormCase{{Primitive::TypeStream, "\x03"
-                                                         "1\x1e"},
-                                 "", u""}));
+INSTANTIATE_TEST_SUITE_P(Kinds, PrimitiveTextForm,
+                         testing::Values(TextFormCase{{Primitive::TypeBool, "1"}, "true", u"true"},
+                                         TextFormCase{{Primitive::TypeBool, "0"}, "false", u"false"},
+                                         TextFormCase{{Primitive::TypeBool, ""}, "false", u"false"},
+                                         TextFormCase{{Primitive::TypeInt, "-3"}, "-3", u"-3"},
+                                         TextFormCase{{Primitive::TypeDouble, "2.5"}, "2.5", u"2.5"},
+                                         TextFormCase{{Primitive::TypeDateTime, "2209075200000"},
+                                                      "1970-01-01T00:00:00.000Z",
+                                                      u"1970-01-01T00:00:00.000Z"},
+                                         TextFormCase{{Primitive::TypeDateTime, "3482204880089"},
+                                                      "2010-05-06T07:08:00.089Z",
+                                                      u"2010-05-06T07:08:00.089Z"},
+                                         TextFormCase{
+                                             {Primitive::TypeString, "a\\nb\\\\c"}, "a\nb\\c", u"a\nb\\c"},
+                                         TextFormCase{{Primitive::TypeChar, "65"}, "A", u"A"},
+                                         TextFormCase{{Primitive::TypeChar, "-23"}, "\xe9", u"\u00e9"},
+                                         TextFormCase{{Primitive::TypeWideChar, "233"}, "\xe9", u"\u00e9"},
+                                         TextFormCase{{Primitive::TypeWideChar, "8364"}, "?", u"\u20ac"},
+                                         TextFormCase{{Primitive::TypeStream, "\x03"
+                                                                              "1\x1e"},
+                                                      "",
+                                                      u""}));
 
 TEST(ParamStream, TypedValuesShowAsText) {
     ParamStream stream;
@@ -121,7 +123,8 @@ TEST(ParamStream, ExtractionOfAnotherKindConsumesTheValueAndKeepsTheTarget) {
 
 TEST(ParamStream, TypedRoundTripOfEveryKind) {
     ParamStream stream;
-    stream << true << 'x' << u'\u0416' << -5 << 7u << int64_t{-1} << std::numeric_limits<uint64_t>::max() << 0.25;
+    stream << true << 'x' << u'\u0416' << -5 << 7u << int64_t{-1} << std::numeric_limits<uint64_t>::max()
+           << 0.25;
     bool b = false;
     char c = 0;
     char16_t w = 0;

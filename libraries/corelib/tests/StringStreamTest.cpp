@@ -1,5 +1,5 @@
-#include "PooledString.h"
 #include "StringStream.h"
+#include "PooledString.h"
 
 #include <gtest/gtest.h>
 
@@ -48,30 +48,63 @@ INSTANTIATE_TEST_SUITE_P(
         ByteCase{"byteSeparator", {1, "\x1e"}, bytes({1, 0x1f, 1, 0x1e})},
         ByteCase{"byteEscapeValue", {1, "\x1f"}, bytes({1, 0x1f, 0, 0x1e})},
         ByteCase{"fourBytes", {2, "ab"}, bytes({2, 'a', 'b', 0, 0, 0, 0x1e})},
-        ByteCase{"fourBytesSeparators", {2, std::string("\x1e" "b\0\x1e", 4)},
+        ByteCase{"fourBytesSeparators",
+                 {2, std::string("\x1e"
+                                 "b\0\x1e",
+                                 4)},
                  bytes({2, 0x1f, 'b', 0, 0x1f, 9, 0x1e})},
         ByteCase{"int", {3, "-5"}, bytes({3, '-', '5', 0x1e})},
         ByteCase{"uint", {4, "7"}, bytes({4, '7', 0x1e})},
         ByteCase{"int64", {5, "-9000000000"}, std::string("\x05-9000000000\x1e")},
-        ByteCase{"uint64", {6, "18446744073709551615"}, std::string("\x06" "18446744073709551615\x1e")},
-        ByteCase{"double", {7, "2.5"}, std::string("\x07" "2.5\x1e")},
-        ByteCase{"dateTime", {8, "86400000"}, std::string("\x08" "86400000\x1e")},
-        ByteCase{"string", {9, "a\\nb\\\\c"}, std::string("\x09" "a\\\\nb\\\\\\\\c\x1e")},
+        ByteCase{"uint64",
+                 {6, "18446744073709551615"},
+                 std::string("\x06"
+                             "18446744073709551615\x1e")},
+        ByteCase{"double",
+                 {7, "2.5"},
+                 std::string("\x07"
+                             "2.5\x1e")},
+        ByteCase{"dateTime",
+                 {8, "86400000"},
+                 std::string("\x08"
+                             "86400000\x1e")},
+        ByteCase{"string",
+                 {9, "a\\nb\\\\c"},
+                 std::string("\x09"
+                             "a\\\\nb\\\\\\\\c\x1e")},
         ByteCase{"stringSeparator", {9, "x\x1ey"}, bytes({9, 'x', '\\', 0x1f, 'y', 0x1e})},
         ByteCase{"emptyString", {9, ""}, bytes({9, 0x1e})},
         ByteCase{"wideString", {10, bytes({'A', 0, 0x00, 0x1e})}, bytes({10, 'A', 0, 0, '\\', 0x1f, 0x1e})},
         ByteCase{"nested", {11, bytes({3, '1', 0x1e})}, bytes({11, 3, '1', '\\', 0x1f, 0x1e})},
         ByteCase{"char", {12, "-23"}, std::string("\x0c-23\x1e")},
-        ByteCase{"wideChar", {13, "233"}, std::string("\x0d" "233\x1e")}),
+        ByteCase{"wideChar",
+                 {13, "233"},
+                 std::string("\x0d"
+                             "233\x1e")}),
     [](const testing::TestParamInfo<ByteCase>& info) { return std::string(info.param.name); });
 
 TEST(StringStream, TypedInsertionGivesTheDocumentedBytes) {
     StringStream stream;
-    stream << true << -5 << 7u << int64_t{-9} << uint64_t{0} << 2.5 << 'A' << static_cast<char>(0xe9) << u'\u00e9'
-           << std::string("a\nb") << std::u16string(u"\u1e00");
-    const std::string expected = std::string("\x00" "1\x1e", 3) + "\x03-5\x1e" "\x04" "7\x1e" "\x05-9\x1e"
-                                 "\x06" "0\x1e" "\x07" "2.5\x1e" "\x0c" "65\x1e" "\x0c-23\x1e" "\x0d" "233\x1e"
-                                 "\x09" "a\\\\nb\x1e" +
+    stream << true << -5 << 7u << int64_t{-9} << uint64_t{0} << 2.5 << 'A' << static_cast<char>(0xe9)
+           << u'\u00e9' << std::string("a\nb") << std::u16string(u"\u1e00");
+    const std::string expected = std::string("\x00"
+                                             "1\x1e",
+                                             3) +
+                                 "\x03-5\x1e"
+                                 "\x04"
+                                 "7\x1e"
+                                 "\x05-9\x1e"
+                                 "\x06"
+                                 "0\x1e"
+                                 "\x07"
+                                 "2.5\x1e"
+                                 "\x0c"
+                                 "65\x1e"
+                                 "\x0c-23\x1e"
+                                 "\x0d"
+                                 "233\x1e"
+                                 "\x09"
+                                 "a\\\\nb\x1e" +
                                  bytes({10, 0x00, '\\', 0x1f, 0x1e});
     EXPECT_EQ(expected, stream.getText());
 }
