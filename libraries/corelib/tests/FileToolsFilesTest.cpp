@@ -7,6 +7,7 @@
 
 #include <map>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -265,6 +266,27 @@ TEST(FileToolsFiles, RecursiveRemovalRemovesLinksButNotTheirTargets) {
     EXPECT_TRUE(FileTools::removeDirectory(tree, true, false));
     EXPECT_FALSE(FileTools::fileExists(tree));
     EXPECT_EQ("keep me", readFile(linked.outside / "precious.txt"));
+}
+
+TEST(FileToolsFiles, NamesFromAListingAreJoinedAsTheyStand) {
+    TempDirectory dir, trap;
+    writeFile(trap / "sentinel", "must stay");
+    setenv("ZARVEL_TEST_TRAP", trap.path().c_str(), 1);
+    const std::string tree = dir / "tree";
+    ASSERT_TRUE(FileTools::createPath(tree + "/%ZARVEL_TEST_TRAP%/"));
+    ASSERT_TRUE(FileTools::createPath(tree + "/$ZARVEL_TEST_TRAP/"));
+    ASSERT_TRUE(FileTools::createPath(tree + "/a..b/"));
+    writeFile(tree + "/%ZARVEL_TEST_TRAP%/sentinel", "");
+    writeFile(tree + "/$ZARVEL_TEST_TRAP/sentinel", "");
+    writeFile(tree + "/a..b/sentinel", "");
+    uint64_t directories = 0, files = 0;
+    EXPECT_TRUE(FileTools::countRecursive(tree, "*", "*", directories, files));
+    EXPECT_EQ(3u, directories);
+    EXPECT_EQ(3u, files);
+    EXPECT_TRUE(FileTools::removeDirectory(tree, true, false));
+    unsetenv("ZARVEL_TEST_TRAP");
+    EXPECT_FALSE(FileTools::fileExists(tree));
+    EXPECT_EQ("must stay", readFile(trap / "sentinel"));
 }
 
 TEST(FileToolsFiles, RemovingALinkedDirectoryNeverTouchesItsTarget) {
