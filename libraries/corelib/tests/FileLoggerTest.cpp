@@ -1,0 +1,329 @@
+// The file logger: the line layout byte for byte, its level, the lines of its own, the
+// entries it receives from loggers on the bus, rotation and its errors.
+
+#include "FileLogger.h"
+#include "DateTime.h"
+#include "FileContents.h"
+#include "Ims.h"
+#include "LogLevels.h"
+#include "Logger.h"
+#include "TempDirectory.h"
+#include "TimeZone.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <regex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace ZarvelCorelib;
+using ZarvelTest::listDirectory;
+using ZarvelTest::readFile;
+using ZarvelTest::TempDirectory;
+using ZarvelTest::writeFile;
+
+namespace {
+
+const std::string localTime = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3})";
+const std::string utcTime = localTime + "Z";
+
+// DateTime milliseconds of a UTC time, through the C library's timegm.
+std::uint64_t utcInstant(int year, int month, int day, int hour, int minute, int second, int millisecond) {
+    std::tm fields{};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    return static_cast<std::uint64_t>(timegm(&fields)) * 1000 + millisecond + DateTime::unixEpoch;
+}
+
+bool matchesLines(const std::string& text, const std::vector<std::string>& linePatterns) {
+    std::string pattern;
+    for (const std::string& line : linePatterns)
+        pattern += line + "\n";
+    return std::regex_match(text, std::regex(pattern));
+}
+
+std::string quoted(const std::string& text) {
+    return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+}
+
+// The suite's own zone fixed at +02:00 for one test, so that local times are known.
+class FileLoggerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* previous = std::getenv("ZARVEL_TZ");
+        hadZone_ = previous != nullptr;
+        if (hadZone_)
+            previousZone_ = previous;
+        setenv("ZARVEL_TZ", "+02:00 (+02:00 0M0W0D0H-0M0W0D0H)", 1);
+        TimeZone::initialiseDefault(true);
+        previousMaximum_ = maxLogLevel();
+    }
+    void TearDown() override {
+        if (hadZone_)
+            setenv("ZARVEL_TZ", previousZone_.c_str(), 1);
+        else
+            unsetenv("ZARVEL_TZ");
+        TimeZone::initialiseDefault(true);
+        setMaxLogLevel(previousMaximum_);
+    }
+
+    // One line of a fixed thread and process written directly, text "x": 72 bytes.
+    static void logX(FileLogger& logger) {
+        logger.log(LogLevelError, "main", DateTime::now().getMilliseconds(), 1, 2, "x", ParamStream());
+    }
+
+    TempDirectory temp_;
+
+private:
+    bool hadZone_ = false;
+    std::string previousZone_;
+    int previousMaximum_ = 0;
+};
+
+struct LineCase {
+    int level;
+    std::string module;
+    std::uint32_t threadId;
+    std::uint32_t processId;
+    std::string text;
+    ParamStream parameters;
+    std::string expected;
+};
+
+TEST_F(FileLoggerTest, LineLayoutIsExact) {
+    const std::uint64_t time = utcInstant(2024, 3, 5, 12, 7, 9, 42);
+    const std::vector<LineCase> cases = {
+        {LogLevelWarning, "main", 12, 345, "disk % full", ParamStream::of(90),
+         "WARNING 2024-03-05T14:07:09.042 (thread=12 process=345 main)          disk 90 full"},
+        {LogLevelInfo, "appframe", 7, 8, "Constructing application", ParamStream(),
+         "info    2024-03-05T14:07:09.042 (thread=7 process=8 appframe)         Constructing application"},
+        {LogLevelFatal, "m", 1, 1, "a", ParamStream(),
+         "FATAL   2024-03-05T14:07:09.042 (thread=1 process=1 m)                a"},
+        {LogLevelError, "m", 1, 1, "a", ParamStream(),
+         "ERROR   2024-03-05T14:07:09.042 (thread=1 process=1 m)                a"},
+        {LogLevelVerbose, "m", 1, 1, "a", ParamStream(),
+         "verbose 2024-03-05T14:07:09.042 (thread=1 process=1 m)                a"},
+        {LogLevelFlood, "m", 1, 1, "a", ParamStream(),
+         "flood   2024-03-05T14:07:09.042 (thread=1 process=1 m)                a"},
+        // A longer origin is not cut.
+        {LogLevelDebug, "modulename", 4294967295u, 4294967295u, "%=%", ParamStream::of("k", "v"),
+         "debug   2024-03-05T14:07:09.042 (thread=4294967295 process=4294967295 modulename) k=v"},
+    };
+    for (const LineCase& row : cases)
+        EXPECT_EQ(FileLogger::formatLine(row.level, row.module, time, row.threadId, row.processId, row.text,
+                                         row.parameters),
+                  row.expected);
+    EXPECT_EQ(FileLogger::utcTimeText(time), "2024-03-05T12:07:09.042Z");
+}
+
+TEST_F(FileLoggerTest, EntriesFromLoggersAreWrittenWithinTheLevel) {
+    FileLogger fileLogger;
+    fileLogger.setLevel(LogLevelError);
+    fileLogger.enable(temp_.path() + "/logs/", "Probe");
+    Logger logger;
+    logger.setModule("main");
+
+    logger.verbose("not written");
+    logger.warning("not written either", ParamStream());
+    EXPECT_TRUE(listDirectory(temp_ / "logs").empty());
+
+    logger.error("value % refused", ParamStream::of("a b"));
+    logger.fatal("the end");
+    const std::string origin = R"(\(thread=\d+ process=)" + std::to_string(getpid()) + R"( main\) *)";
+    EXPECT_TRUE(matchesLines(readFile(temp_ / "logs/Probe.log"),
+                             {"Opened log file at " + localTime,
+                              "ERROR   " + localTime + " " + origin + " value a b refused",
+                              "FATAL   " + localTime + " " + origin + " the end"}))
+        << readFile(temp_ / "logs/Probe.log");
+}
+
+TEST_F(FileLoggerTest, OwnLinesForOpeningDisablingReenablingAndClosing) {
+    writeFile(temp_ / "App.log", "earlier run\n");
+    {
+        FileLogger fileLogger;
+        fileLogger.setLevel(LogLevelError);
+        fileLogger.enable(temp_.path(), "App");
+        logX(fileLogger);
+        fileLogger.disable();
+        logX(fileLogger); // dropped: not enabled
+        fileLogger.enable(temp_.path() + "/", "App");
+        logX(fileLogger);
+    }
+    const std::string line = "ERROR   " + localTime + R"( \(thread=1 process=2 main\) {13}x)";
+    EXPECT_TRUE(
+        matchesLines(readFile(temp_ / "App.log"), {"earlier run", "", "Opened log file at " + localTime, line,
+                                                   "Disabling logging to this file at " + utcTime, "",
+                                                   "Enabling logging to this file at " + localTime, line,
+                                                   "Closing log file at " + utcTime}))
+        << readFile(temp_ / "App.log");
+}
+
+TEST_F(FileLoggerTest, LevelMessagesAndBounds) {
+    FileLogger fileLogger;
+    EXPECT_EQ(fileLogger.getLevel(), LogLevelFlood);
+    EXPECT_THROW(fileLogger.setLevel(9), FileLogger::Level_OutOfBounds);
+    EXPECT_THROW(fileLogger.setLevel(-1), FileLogger::Level_OutOfBounds);
+    try {
+        fileLogger.setLevel(9);
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.getMessage(false), " Trying to set an invalid log level (9)");
+    }
+
+    struct MessageCase {
+        std::string general, group, type;
+        int answer;
+        int levelAfter;
+    };
+    fileLogger.setLevel(LogLevelError);
+    const std::vector<MessageCase> cases = {
+        {"debug", "level", "8", ImsAgent::Handled, LogLevelError},
+        {"debug", "level", "5", ImsAgent::Handled, LogLevelVerbose},
+        {"debug", "level", "0", ImsAgent::Handled, LogLevelNone},
+        {"conf", "level", "3", ImsAgent::NotHandled, LogLevelNone},
+        {"debug", "other", "3", ImsAgent::NotHandled, LogLevelNone},
+        {"debug", "debug", "6", ImsAgent::Handled, LogLevelNone},
+    };
+    for (const MessageCase& row : cases) {
+        ImsMessage message(row.general, row.group, row.type, nullptr);
+        EXPECT_EQ(fileLogger.handleMessage(message), row.answer) << row.group << " " << row.type;
+        EXPECT_EQ(fileLogger.getLevel(), row.levelAfter) << row.group << " " << row.type;
+    }
+}
+
+TEST_F(FileLoggerTest, EnableErrors) {
+    FileLogger fileLogger;
+    writeFile(temp_ / "plain", "");
+    EXPECT_THROW(fileLogger.enable(temp_.path(), ""), FileLogger::Enable_EmptyBaseName);
+    EXPECT_THROW(fileLogger.enable(temp_ / "plain/sub", "App"), FileLogger::Enable_InvalidDir);
+    EXPECT_THROW(fileLogger.enable("", "App"), FileLogger::Enable_InvalidDir);
+    EXPECT_FALSE(fileLogger.isEnabled());
+    fileLogger.enable(temp_ / "a/b/c", "App");
+    EXPECT_EQ(fileLogger.getDirectory(), temp_.path() + "/a/b/c/");
+    EXPECT_TRUE(listDirectory(temp_ / "a/b/c").empty());
+    EXPECT_THROW(fileLogger.enable(temp_.path(), "App"), FileLogger::Enable_AlreadyEnabled);
+}
+
+TEST_F(FileLoggerTest, RotatesAboveTheLimitIntoTheMillisecondName) {
+    // Opening line 43 bytes and one line of 72: the limit is reached but not exceeded.
+    FileLogger fileLogger(115);
+    fileLogger.setLevel(LogLevelError);
+    fileLogger.enable(temp_.path(), "App");
+    const std::uint64_t before = DateTime::now().getMilliseconds();
+    logX(fileLogger);
+    logX(fileLogger);
+    ASSERT_EQ(listDirectory(temp_.path()), std::vector<std::string>{"App.log"});
+    EXPECT_EQ(readFile(temp_ / "App.log").size(), 187u);
+    logX(fileLogger);
+    const std::uint64_t after = DateTime::now().getMilliseconds();
+
+    const std::vector<std::string> names = listDirectory(temp_.path());
+    ASSERT_EQ(names.size(), 2u);
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(names[0], parts, std::regex(R"(App-(\d+)\.log)"))) << names[0];
+    const std::uint64_t stamp = std::stoull(parts[1]);
+    EXPECT_GE(stamp, before);
+    EXPECT_LE(stamp, after);
+    const std::string line = "ERROR   " + localTime + R"( \(thread=1 process=2 main\) {13}x)";
+    EXPECT_TRUE(matchesLines(readFile(temp_ / names[0]), {"Opened log file at " + localTime, line, line,
+                                                          "Rotating log file at " + utcTime}));
+    EXPECT_TRUE(matchesLines(readFile(temp_ / "App.log"),
+                             {"Opened log file at " + localTime,
+                              "File continued from \"" + quoted(temp_ / names[0]) + "\"", line}))
+        << readFile(temp_ / "App.log");
+}
+
+TEST_F(FileLoggerTest, RotationNeverReplacesAnEarlierLog) {
+    FileLogger fileLogger(10);
+    fileLogger.setLevel(LogLevelError);
+    fileLogger.enable(temp_.path(), "App");
+    // Every name the rotation could choose in the next five seconds, and its "-1" form,
+    // already belongs to an earlier log (links of one file, which are quick to make).
+    writeFile(temp_ / "earlier", "earlier\n");
+    const std::uint64_t before = DateTime::now().getMilliseconds();
+    for (std::uint64_t stamp = before; stamp <= before + 5000; ++stamp) {
+        for (const char* suffix : {"", "-1"}) {
+            const std::string name = temp_ / ("App-" + std::to_string(stamp) + std::string(suffix) + ".log");
+            ASSERT_EQ(link((temp_ / "earlier").c_str(), name.c_str()), 0);
+        }
+    }
+    // The opening line alone exceeds the limit: rotated before the first entry.
+    logX(fileLogger);
+
+    // No earlier log was replaced: every name still leads to the one earlier file.
+    struct stat earlier;
+    ASSERT_EQ(stat((temp_ / "earlier").c_str(), &earlier), 0);
+    EXPECT_EQ(earlier.st_nlink, 2u * 5001u + 1u);
+    std::vector<std::string> rotated;
+    for (const std::string& name : listDirectory(temp_.path())) {
+        struct stat info;
+        if (name != "App.log" && stat((temp_ / name).c_str(), &info) == 0 && info.st_ino != earlier.st_ino)
+            rotated.push_back(name);
+    }
+    ASSERT_EQ(rotated.size(), 1u);
+    EXPECT_TRUE(std::regex_match(rotated[0], std::regex(R"(App-\d+-2\.log)"))) << rotated[0];
+    EXPECT_TRUE(matchesLines(readFile(temp_ / rotated[0]),
+                             {"Opened log file at " + localTime, "Rotating log file at " + utcTime}));
+    const std::string contents = readFile(temp_ / "App.log");
+    EXPECT_NE(contents.find("File continued from \"" + (temp_ / rotated[0]) + "\"\n"), std::string::npos)
+        << contents;
+}
+
+TEST_F(FileLoggerTest, TheDefaultLimitIsTenMillionBytes) {
+    // With the empty line and the opening line (44 bytes) the file holds exactly the limit.
+    writeFile(temp_ / "App.log", std::string(FileLogger::defaultSizeLimit - 44, 'z'));
+    FileLogger fileLogger;
+    fileLogger.setLevel(LogLevelError);
+    fileLogger.enable(temp_.path(), "App");
+    logX(fileLogger);
+    EXPECT_EQ(listDirectory(temp_.path()), std::vector<std::string>{"App.log"});
+    logX(fileLogger);
+    EXPECT_EQ(listDirectory(temp_.path()).size(), 2u);
+}
+
+TEST_F(FileLoggerTest, OpenWriteAndRotateErrorsLeaveTheLoggerEnabled) {
+    FileLogger fileLogger(10);
+    fileLogger.setLevel(LogLevelError);
+    fileLogger.enable(temp_.path(), "App");
+    logX(fileLogger);
+    // The open file loses its name to a directory: rotation cannot move it away.
+    ASSERT_EQ(rename((temp_ / "App.log").c_str(), (temp_ / "aside.log").c_str()), 0);
+    ASSERT_EQ(mkdir((temp_ / "App.log").c_str(), 0700), 0);
+    try {
+        logX(fileLogger);
+        ADD_FAILURE() << "no rotation error";
+    } catch (const FileLogger::Log_RotateError& error) {
+        EXPECT_EQ(error.getParameters().size(), 2u);
+        EXPECT_NE(
+            error.getMessage(false).find("Failed to rotate file (from \"" + (temp_ / "App") + "\" to \""),
+            std::string::npos);
+    }
+    EXPECT_TRUE(
+        matchesLines(readFile(temp_ / "aside.log").substr(readFile(temp_ / "aside.log").rfind("Rotating")),
+                     {"Rotating log file at " + utcTime}));
+    EXPECT_TRUE(fileLogger.isEnabled());
+    EXPECT_THROW(logX(fileLogger), FileLogger::Log_FileOpenError);
+
+    // A file that takes nothing: the opening line already fails, and the error comes out of
+    // the logger entry that caused it, with the file logger's source record added.
+    ASSERT_EQ(rmdir((temp_ / "App.log").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/full", (temp_ / "App.log").c_str()), 0);
+    Logger logger;
+    try {
+        logger.error("lost");
+        ADD_FAILURE() << "no write error";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.getClassName(), "Log_FileWriteError");
+        EXPECT_EQ(error.getMessage(false), " Failed to write to log file \"" + (temp_ / "App.log") + "\"");
+        EXPECT_EQ(error.getSourceList().size(), 2u);
+    }
+}
+
+} // namespace
