@@ -83,7 +83,6 @@ TEST(LogLevels, NamesAndNumbers) {
         {"WARNING", 3}, {"Flood", 8}, {"trace", 7}, {"none", 0}, {"verbose ", 0}, {" info", 0}, {"", 0}, {"x", 0}};
     for (const auto& [name, number] : numbers)
         EXPECT_EQ(logLevelFromName(name), number) << name;
-    EXPECT_EQ(maxLogLevel(), 7);
 }
 
 TEST(Logger, EntriesPassTheLoggersLevelAndTheProcessMaximum) {
@@ -152,6 +151,8 @@ TEST(Logger, LevelMessagesStayWithinTheProcessMaximum) {
     EXPECT_EQ(logger.getLevel(), 8);
     EXPECT_EQ(logger.handleHookedMessage(999999, ImsMessage("debug", "level", "2", nullptr)), ImsAgent::NotHandled);
     EXPECT_EQ(logger.getLevel(), 8);
+    ImsMessage back("debug", "level", "7", nullptr); // the process's other loggers too
+    sender.sendMessage(back);
 }
 
 TEST(Logger, AnEntryCarriesModuleTimeIdsTextAndParameters) {

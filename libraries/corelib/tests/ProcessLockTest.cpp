@@ -1,5 +1,5 @@
 // The single-instance lock: its machine-wide name, nesting in the owning process, and a
-// second process (flock on the same lock file, and a second holder) seeing it held.
+// second process (flock on the same lock file) and a second holder seeing it held.
 
 #include "NamedLock.h"
 #include "ProcessLock.h"
@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace ZarvelCorelib;
@@ -22,8 +21,18 @@ namespace {
 // Every test gets a lock directory of its own.
 class ProcessLockTest : public testing::Test {
 protected:
-    void SetUp() override { setenv("ZARVEL_LOCK_DIR", directory_.path().c_str(), 1); }
-    void TearDown() override { unsetenv("ZARVEL_LOCK_DIR"); }
+    void SetUp() override {
+        const char* previous = std::getenv("ZARVEL_LOCK_DIR");
+        hadPrevious_ = previous != nullptr;
+        previous_ = hadPrevious_ ? previous : "";
+        setenv("ZARVEL_LOCK_DIR", directory_.path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (hadPrevious_)
+            setenv("ZARVEL_LOCK_DIR", previous_.c_str(), 1);
+        else
+            unsetenv("ZARVEL_LOCK_DIR");
+    }
 
     static std::string lockFile(const ProcessLock& lock) {
         return ZarvelPlatform::NamedLock(lock.getName()).filePath();
@@ -35,6 +44,8 @@ protected:
 
 private:
     ZarvelTest::TempDirectory directory_;
+    bool hadPrevious_ = false;
+    std::string previous_;
 };
 
 TEST_F(ProcessLockTest, NamesBecomeMachineWideMutexNames) {
@@ -75,19 +86,11 @@ TEST_F(ProcessLockTest, AnotherProcessSeesTheLockHeld) {
 TEST_F(ProcessLockTest, ASecondHolderFailsAfterTheTimeout) {
     ProcessLock first("Vennick_Single");
     ASSERT_TRUE(first.lock(100));
-
-    // Another process asking for the same name.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ProcessLock second("Vennick_Single");
-        const bool locked = second.lock(100);
-        _exit(locked ? 0 : 3);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 3);
+    ASSERT_TRUE(first.prepareName());
+    // Another process waiting for the same lock file gives up after its timeout too.
+    const ZarvelTest::ProcessResult waiter =
+        ZarvelTest::runProcess({"/usr/bin/flock", "-w", "0.1", lockFile(first), "true"}, {}, "", "", 10);
+    EXPECT_EQ(waiter.exitCode, 1);
 
     // A second lock object of the same name: 100 / 10 + 1 attempts, 10 ms apart.
     ProcessLock second("Vennick_Single");
