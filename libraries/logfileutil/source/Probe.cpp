@@ -1,0 +1,325 @@
+#include "Probe.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <string_view>
+
+namespace Zarvel {
+
+// One registered text with its segments: an empty sentinel followed by the segments in
+// text order, closed back to the sentinel. The ring owns the text and every segment.
+class Probe::Ring {
+public:
+    explicit Ring(const std::string& source) : text(source), sentinel(new Probe()) {
+        sentinel->next_ = sentinel;
+        sentinel->prev_ = sentinel;
+        sentinel->stored_ = sentinel;
+    }
+    Ring(const Ring&) = delete;
+    Ring& operator=(const Ring&) = delete;
+    ~Ring() {
+        Probe* segment = sentinel->next_;
+        while (segment != sentinel) {
+            Probe* following = segment->next_;
+            delete segment;
+            segment = following;
+        }
+        delete sentinel;
+    }
+
+    const std::string text;
+    Probe* const sentinel;
+};
+
+namespace {
+
+const char* const scanVoidTemplate = "@probe.scan.probe-is-void{Cannot do operation on this void Probe!}";
+
+} // namespace
+
+std::vector<std::unique_ptr<Probe::Ring>>& Probe::registry() {
+    static std::vector<std::unique_ptr<Ring>> instance;
+    return instance;
+}
+
+const std::size_t Probe::npos = static_cast<std::size_t>(-1);
+
+Probe::Probe()
+    : text_(nullptr), start_(0), end_(0), mark_(0), size_(0), next_(nullptr), prev_(nullptr),
+      stored_(nullptr) {}
+
+Probe::~Probe() = default;
+
+Probe Probe::create(const std::string& text) {
+    if (text.empty())
+        return Probe();
+    try {
+        auto ring = std::make_unique<Ring>(text);
+        Probe* segment = newSegment(&ring->text, 0, text.size());
+        segment->next_ = ring->sentinel;
+        segment->prev_ = ring->sentinel;
+        ring->sentinel->next_ = segment;
+        ring->sentinel->prev_ = segment;
+        registry().push_back(std::move(ring));
+        return *segment;
+    } catch (const std::bad_alloc&) {
+        ZARVEL_THROW(Probe_OutOfMemory, ZarvelCorelib::outOfMemoryTemplate);
+    }
+}
+
+Probe* Probe::newSegment(const std::string* text, std::size_t start, std::size_t end) {
+    try {
+        Probe* segment = new Probe();
+        segment->text_ = text;
+        segment->start_ = start;
+        segment->end_ = end;
+        segment->stored_ = segment;
+        return segment;
+    } catch (const std::bad_alloc&) {
+        ZARVEL_THROW(Probe_OutOfMemory, ZarvelCorelib::outOfMemoryTemplate);
+    }
+}
+
+void Probe::clearRegistry() {
+    registry().clear();
+}
+
+void Probe::requireText(const char* messageTemplate) const {
+    if (isVoid())
+        ZARVEL_THROW(Probe_ProbeIsVoid, messageTemplate);
+}
+
+void Probe::writeBack() {
+    if (stored_ == nullptr || stored_ == this)
+        return;
+    stored_->start_ = start_;
+    stored_->end_ = end_;
+    stored_->mark_ = mark_;
+    stored_->size_ = size_;
+}
+
+void Probe::takeSegment(const Probe* segment) {
+    if (segment == nullptr || segment->isVoid())
+        *this = Probe();
+    else
+        *this = *segment;
+}
+
+std::string Probe::getText() const {
+    return isVoid() ? std::string() : text_->substr(start_, end_ - start_);
+}
+
+std::string Probe::getPrefix() const {
+    return isVoid() ? std::string() : text_->substr(start_, mark_);
+}
+
+std::string Probe::getMatch() const {
+    if (isVoid() || size_ == 0 || start_ + mark_ >= end_)
+        return std::string();
+    return text_->substr(start_ + mark_, std::min(size_, end_ - start_ - mark_));
+}
+
+Probe Probe::nextSegment() const {
+    Probe following;
+    if (!isVoid())
+        following.takeSegment(stored_->next_);
+    return following;
+}
+
+void Probe::copyState(const Probe& other) {
+    *this = other;
+}
+
+int Probe::scan() {
+    requireText(scanVoidTemplate);
+    if (size_ == 1 && mark_ < end_ - start_)
+        ++mark_;
+    size_ = 1;
+    writeBack();
+    return 1;
+}
+
+std::size_t Probe::rscan() {
+    requireText("@probe.rscan.probe-is-void{Cannot do operation on this void Probe!}");
+    if (mark_ > 0) {
+        --mark_;
+        size_ = 1;
+    } else {
+        size_ = 0;
+    }
+    writeBack();
+    return size_;
+}
+
+std::size_t Probe::scan(std::size_t count) {
+    requireText(scanVoidTemplate);
+    const std::size_t left = end_ - start_ - mark_;
+    return setMatch(count >= left ? npos : mark_ + count, 0);
+}
+
+std::size_t Probe::setMatch(std::size_t position, std::size_t length) {
+    if (position == npos) {
+        mark_ = end_ - start_;
+        size_ = 0;
+    } else {
+        mark_ = position;
+        size_ = length;
+    }
+    writeBack();
+    return size_;
+}
+
+std::size_t Probe::scan(const std::vector<std::string>& keywords, bool wrap) {
+    requireText(scanVoidTemplate);
+    if (findKeywords(keywords, 0).empty())
+        return setMatch(npos, 0);
+    return scanKeywords(keywords, mark_, wrap);
+}
+
+std::size_t Probe::scan(const char* characterSet, bool wrap) {
+    std::vector<std::string> keywords;
+    for (const char* character = characterSet; *character != '\0'; ++character)
+        keywords.emplace_back(1, *character);
+    return scan(keywords, wrap);
+}
+
+std::size_t Probe::scan(const std::string& keyword, bool wrap) {
+    return scan(std::vector<std::string>{keyword}, wrap);
+}
+
+std::size_t Probe::scan(char character, bool wrap) {
+    return scan(std::vector<std::string>{std::string(1, character)}, wrap);
+}
+
+Probe::Hits Probe::findKeywords(const std::vector<std::string>& keywords, std::size_t offset) const {
+    Hits hits;
+    if (isVoid())
+        return hits;
+    const std::string_view segment(text_->data() + start_, end_ - start_);
+    for (const std::string& keyword : keywords) {
+        const std::size_t position = segment.find(keyword, offset);
+        if (position != std::string_view::npos)
+            hits.emplace(position, keyword);
+    }
+    return hits;
+}
+
+Probe::Hits::const_iterator Probe::pickHit(const Hits& hits) const {
+    if (hits.empty() || hits.begin()->first == npos)
+        return hits.end();
+    const auto range = hits.equal_range(hits.begin()->first);
+    for (auto hit = range.first; hit != range.second; ++hit) {
+        // A hit no longer than the current match and not beyond it was taken before.
+        const bool takenBefore = size_ >= hit->second.size() && mark_ >= hit->first;
+        if (!takenBefore)
+            return hit;
+    }
+    return hits.end();
+}
+
+std::size_t Probe::scanKeywords(const std::vector<std::string>& keywords, std::size_t offset, bool wrap) {
+    for (;; ++offset) {
+        const Hits hits = findKeywords(keywords, offset);
+        if (hits.empty())
+            break;
+        const auto hit = pickHit(hits);
+        if (hit != hits.end())
+            return setMatch(hit->first, hit->second.size());
+        // Every hit at the nearest position was taken before: look one character further.
+    }
+    if (wrap) {
+        const Hits hits = findKeywords(keywords, 0);
+        if (!hits.empty())
+            return setMatch(hits.begin()->first, hits.begin()->second.size());
+    }
+    return setMatch(npos, 0);
+}
+
+std::size_t Probe::regexScan(const boost::regex& expression) {
+    requireText("@probe.reegx-scan.probe-is-void{Cannot do operation on this void Probe!}");
+    boost::match_results<std::string::const_iterator> found;
+    const auto begin = text_->begin() + static_cast<std::ptrdiff_t>(start_);
+    const auto end = text_->begin() + static_cast<std::ptrdiff_t>(end_);
+    if (boost::regex_search(begin, end, found, expression))
+        return scan(found.str(0), true);
+    return setMatch(npos, 0);
+}
+
+Probe& Probe::next() {
+    requireText("@probe.next.probe-is-void{Cannot do operation on this void Probe!}");
+    const Probe* following = stored_->next_;
+    if (following->isVoid())
+        ZARVEL_THROW(Probe_NoMoreProbe, "@probe.next.no-more-probe{No more probe available!}");
+    takeSegment(following);
+    return *this;
+}
+
+Probe& Probe::prev() {
+    requireText("@probe.prev.probe-is-void{Cannot do operation on this void Probe!}");
+    const Probe* preceding = stored_->prev_;
+    if (preceding->isVoid())
+        ZARVEL_THROW(Probe_NoMoreProbe, "@probe.prev.no-more-probe{No more probe available!}");
+    takeSegment(preceding);
+    return *this;
+}
+
+Probe& Probe::nextScan() {
+    requireText("@probe.next-scan.probe-is-void{Cannot do operation on this void Probe!}");
+    if (mark_ == 0 && size_ == 0)
+        ZARVEL_THROW(Probe_NextScanNotReady,
+                     "@probe.next-scan.next-scan-not-ready{Probe is not ready to make a new scan. (start=%, "
+                     "end=%, mark=%, size=%}",
+                     start_, end_, mark_, size_);
+    Probe* segment = newSegment(text_, std::min(start_ + mark_ + size_, end_), end_);
+    Probe* current = stored_;
+    // The history beyond this segment is discarded.
+    Probe* following = current->next_;
+    while (!following->isVoid()) {
+        Probe* after = following->next_;
+        delete following;
+        following = after;
+    }
+    segment->prev_ = current;
+    segment->next_ = following;
+    current->next_ = segment;
+    following->prev_ = segment;
+    takeSegment(segment);
+    return *this;
+}
+
+void Probe::unlinkStored(Probe*& before, Probe*& after) {
+    Probe* current = stored_;
+    before = current->prev_;
+    after = current->next_;
+    before->next_ = after;
+    after->prev_ = before;
+    delete current;
+}
+
+Probe& Probe::forceErase() {
+    requireText("@probe.force-erase.probe-is-void{Cannot do operation on this void Probe!}");
+    Probe* before = nullptr;
+    Probe* after = nullptr;
+    unlinkStored(before, after);
+    takeSegment(after);
+    return *this;
+}
+
+Probe& Probe::rforceErase() {
+    requireText("@probe.rforce-erase.probe-is-void{Cannot do operation on this void Probe!}");
+    Probe* before = nullptr;
+    Probe* after = nullptr;
+    unlinkStored(before, after);
+    takeSegment(before);
+    return *this;
+}
+
+Probe& Probe::rerase() {
+    requireText("@probe.rerase.probe-is-void{Cannot do operation on this void Probe!}");
+    if (!stored_->prev_->isVoid())
+        rforceErase();
+    return *this;
+}
+
+} // namespace Zarvel

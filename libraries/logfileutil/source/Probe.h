@@ -1,0 +1,142 @@
+#pragma once
+// A scanning cursor over one text.
+//
+// The probe looks at its text through segments: a segment is a stretch of the text with
+// one current match in it (mark, relative to the segment start, and size). When a scan
+// has found something and the caller goes on, Probe::nextScan splits off a new segment
+// right after the match; the segments of one text form a doubly linked ring behind an
+// empty sentinel, so the ring is the history of the matches found so far and the caller
+// can step back and forth through it.
+//
+// A `Probe` value is a handle holding a copy of one stored segment. Operations that
+// change the match write it back into the stored segment; operations that move re-copy
+// the segment moved to. Rings and their texts belong to a process-wide registry and live
+// until Probe::clearRegistry, after which every handle into them is dead.
+
+#include "Exception.h"
+
+#include <boost/regex.hpp>
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Zarvel {
+
+class Probe {
+public:
+    ZARVEL_ERROR_CLASS(Probe_OutOfMemory);
+    ZARVEL_ERROR_CLASS(Probe_ProbeIsVoid);
+    ZARVEL_ERROR_CLASS(Probe_NoMoreProbe);
+    ZARVEL_ERROR_CLASS(Probe_NextScanNotReady);
+
+    // As a position: the end of the segment.
+    static const std::size_t npos;
+
+    // Keyword hits: position relative to the segment start, and the keyword; hits at one
+    // position keep the order in which they were inserted.
+    using Hits = std::multimap<std::size_t, std::string>;
+
+    // A void handle.
+    Probe();
+    Probe(const Probe& other) = default;
+    Probe& operator=(const Probe& other) = default;
+    // Frees nothing: segments belong to their ring.
+    virtual ~Probe();
+
+    // Registers a new ring over a copy of the text and returns a handle on its one
+    // segment (start 0, end the length, no match); a void handle for an empty text.
+    static Probe create(const std::string& text);
+    // Frees every registered ring, its text and its segments, and empties the registry.
+    static void clearRegistry();
+
+    bool isVoid() const { return text_ == nullptr; }
+    std::size_t getStart() const { return start_; }
+    std::size_t getEnd() const { return end_; }
+    std::size_t getMark() const { return mark_; }
+    std::size_t getSize() const { return size_; }
+    // The match sits at the end of the segment (start + mark = end).
+    bool isAtEnd() const { return start_ + mark_ == end_; }
+
+    // The segment's text, the text before the match, and the match.
+    std::string getText() const;
+    std::string getPrefix() const;
+    std::string getMatch() const;
+    // A handle on the following segment; void when there is none or this one is void.
+    Probe nextSegment() const;
+    // Takes over the other handle's segment and match.
+    void copyState(const Probe& other);
+
+    // One step forward: a match of size 1 moves on by one (never beyond the segment end);
+    // the size becomes 1. Returns 1.
+    int scan();
+    // One step back: the mark moves back by one with size 1; at mark 0 the size becomes 0.
+    // Returns the new size.
+    std::size_t rscan();
+    // Moves the mark on by `count` characters (npos: to the segment end) with size 0.
+    std::size_t scan(std::size_t count);
+    // Sets the match (position npos: the segment end with size 0) and writes it back.
+    // Returns the size.
+    std::size_t setMatch(std::size_t position, std::size_t length);
+    // Keyword scans: the match becomes a keyword found from the current mark on (see
+    // Probe.cpp); wrap lets the scan go on from the segment start. Returns the size of the
+    // match, 0 when nothing was found (the match then sits at the segment end).
+    std::size_t scan(const std::vector<std::string>& keywords, bool wrap);
+    // Every character of the C string is a one-character keyword, in the string's order.
+    std::size_t scan(const char* characterSet, bool wrap);
+    std::size_t scan(const std::string& keyword, bool wrap);
+    std::size_t scan(char character, bool wrap);
+    // Searches the segment text with the expression and places the match on the matched
+    // characters, found by a keyword scan from the current mark. Returns the size.
+    std::size_t regexScan(const boost::regex& expression);
+
+    // Move to the following (preceding) segment; Probe_NoMoreProbe at the end of the ring.
+    Probe& next();
+    Probe& prev();
+    // Splits off a new segment after the match, discarding every later segment, and moves
+    // to it. Probe_NextScanNotReady while the match has not moved (mark and size 0).
+    Probe& nextScan();
+    // Deletes the stored segment; the handle moves to the following (preceding) segment,
+    // or becomes void when there is none.
+    Probe& forceErase();
+    Probe& rforceErase();
+    // rforceErase unless this is the first segment, which stays.
+    Probe& rerase();
+
+    // The first occurrence at or after `offset` of each keyword in the segment text.
+    Hits findKeywords(const std::vector<std::string>& keywords, std::size_t offset) const;
+    // The hit to take among those at the smallest position, or hits.end().
+    Hits::const_iterator pickHit(const Hits& hits) const;
+    std::size_t scanKeywords(const std::vector<std::string>& keywords, std::size_t offset, bool wrap);
+
+private:
+    class Ring;
+
+    // The rings of the process, freed by Probe::clearRegistry and at exit.
+    static std::vector<std::unique_ptr<Ring>>& registry();
+
+    // A stored segment over the ring's text.
+    static Probe* newSegment(const std::string* text, std::size_t start, std::size_t end);
+    // Throws Probe_ProbeIsVoid with the operation's message template when void.
+    void requireText(const char* messageTemplate) const;
+    void writeBack();
+    // Becomes a copy of the segment, or void for the sentinel.
+    void takeSegment(const Probe* segment);
+    // Unlinks and deletes the stored segment; returns its neighbours.
+    void unlinkStored(Probe*& before, Probe*& after);
+
+    // The ring's text; null for a void handle and for a ring's sentinel.
+    const std::string* text_;
+    std::size_t start_;
+    std::size_t end_;
+    std::size_t mark_;
+    std::size_t size_;
+    Probe* next_;
+    Probe* prev_;
+    // The stored segment this handle copies (itself in a stored segment).
+    Probe* stored_;
+};
+
+} // namespace Zarvel
