@@ -1,0 +1,90 @@
+// Throughput of tessel against the collecting-server stand-in on loopback: 10,000 small
+// files in one run, then one file of 1 GiB. Prints files per second and MB/s.
+//
+//   tessel-bench [work directory]   (default: a fresh directory under /tmp)
+
+#include "CollectorStandin.h"
+#include "ProcessRunner.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ZarvelStandin;
+
+namespace {
+
+void writeBytes(const std::string& path, std::size_t size, unsigned seed) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string block(1 << 20, '\0');
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<char>((i * 131 + seed) & 0xFF);
+    for (std::size_t done = 0; done < size;) {
+        std::size_t n = std::min(block.size(), size - done);
+        if (write(fd, block.data(), n) != static_cast<ssize_t>(n))
+            std::abort();
+        done += n;
+    }
+    close(fd);
+}
+
+double runTessel(const std::string& root, const std::string& logs, int port, std::size_t expectedFiles,
+                 CollectorStandin& server, std::size_t sessionsBefore) {
+    auto env = ZarvelTest::isolatedEnvironment(root);
+    auto start = std::chrono::steady_clock::now();
+    auto result = ZarvelTest::runProcess(
+        {ZarvelTest::programPath("tessel"), "-s", "127.0.0.1", "-p", std::to_string(port), "-l", logs}, env,
+        root, "", 1800);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    server.waitForSessions(sessionsBefore + 1, 10000);
+    auto sessions = server.sessions();
+    std::size_t received = sessions.empty() ? 0 : sessions.back().files.size();
+    bool allOk = true;
+    for (const auto& file : sessions.back().files)
+        allOk = allOk && file.hashMatches && file.answer == "OK";
+    if (result.exitCode != 0 || received != expectedFiles || !allOk) {
+        std::fprintf(stderr, "bench run failed: exit %d, %zu of %zu files, output:\n%s\n", result.exitCode,
+                     received, expectedFiles, result.out.c_str());
+        std::exit(1);
+    }
+    return seconds;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    char pattern[] = "/tmp/tessel-bench-XXXXXX";
+    std::string root = argc > 1 ? argv[1] : mkdtemp(pattern);
+    std::string small = root + "/small/", large = root + "/large/";
+    mkdir(small.c_str(), 0755);
+    mkdir(large.c_str(), 0755);
+
+    Behaviour behaviour;
+    behaviour.keepBytes = false;
+    CollectorStandin server(behaviour);
+
+    const std::size_t smallCount = 10000, smallSize = 2048;
+    for (std::size_t i = 0; i < smallCount; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "host-%05zu-01.data", i);
+        writeBytes(small + name, smallSize, static_cast<unsigned>(i));
+    }
+    double smallSeconds = runTessel(root, small, server.port(), smallCount, server, 0);
+    std::printf("%zu files of %zu bytes: %.2f s, %.0f files/s, %.1f MB/s\n", smallCount, smallSize,
+                smallSeconds, smallCount / smallSeconds, smallCount * smallSize / 1e6 / smallSeconds);
+
+    const std::size_t largeSize = std::size_t(1) << 30;
+    writeBytes(large + "big-01.data", largeSize, 7);
+    double largeSeconds = runTessel(root, large, server.port(), 1, server, 1);
+    std::printf("1 file of %zu bytes: %.2f s, %.1f MB/s\n", largeSize, largeSeconds,
+                largeSize / 1e6 / largeSeconds);
+    server.stop();
+    std::string cleanup = "rm -rf '" + root + "'";
+    if (argc <= 1 && std::system(cleanup.c_str()) != 0)
+        return 1;
+    return 0;
+}

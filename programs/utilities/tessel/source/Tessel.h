@@ -1,0 +1,103 @@
+#pragma once
+// The sending client: reads its options and configuration file, moves the finished data
+// files of its log directories into the send queue and sends the queue to the
+// collecting server in one transfer.
+
+#include "FileOps.h"
+#include "FilePlain.h"
+#include "Wire.h"
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Zarvel {
+
+class Tessel {
+public:
+    // Results of a transfer.
+    enum TransferResult {
+        TRANSFER_DONE = 0,
+        TRANSFER_NO_CONNECTION = 3,
+        TRANSFER_NO_FILES = 4,
+        TRANSFER_NETWORK = 5,
+        TRANSFER_UNKNOWN = 7,
+    };
+
+    static constexpr int kDefaultPort = 7478;
+    static constexpr const char* kInstanceName = "ZarvelTessel";
+    static constexpr const char* kOfferStandard = "FL_TY_STANDAR";
+
+    // `ioTimeoutMs` bounds each send and receive of a transfer.
+    explicit Tessel(int ioTimeoutMs = Wire::kIoTimeoutMs);
+    virtual ~Tessel();
+    Tessel(const Tessel&) = delete;
+    Tessel& operator=(const Tessel&) = delete;
+
+    // Options and, where needed, the configuration file; false: do not run (the reason
+    // has been printed).
+    bool ParseArguments(int argc, const char* const* argv);
+    // Moves the data files into the queue and sends the queue; always true.
+    bool Run();
+    void PrintUsage();
+    void AddDefaultLogDir();
+    static void OnSignal(int signal);
+    static bool InitSockets();
+
+    std::vector<FileOps::DirectoryEntry> ListDirectory(const std::string& directory,
+                                                       const std::string& pattern);
+    void RenameDataFiles();
+    void SendCollectedFiles();
+
+    int TransferSession(const std::vector<std::string>& paths, const std::string& offerType,
+                        bool deleteAfterSending, const std::string& server, int port);
+    int ConnectSocket(const std::string& server, int port);
+    bool ConnectToServer(const std::string& server, int port);
+
+    void SendInteger(std::uint32_t value);
+    std::uint32_t ReceiveInteger();
+    void SendType(const std::string& type);
+    std::string ReceiveType();
+    void ExpectType(const std::string& expected);
+    void SendString(const std::string& text);
+    std::string ReceiveString();
+
+    const std::string& server() const { return server_; }
+    int port() const { return port_; }
+    const std::set<std::string>& logDirectories() const { return logDirectories_; }
+
+    // A queued file opened for sending: the size and content hash come from the open
+    // file, so what is announced is what is sent.
+    struct QueuedFile {
+        std::string path;
+        std::unique_ptr<FilePlain> file;
+        std::int64_t size = 0;
+        std::uint64_t hash = 0;
+    };
+    enum class Preparation { Ready, Empty, TooLarge, Unreadable };
+    static Preparation PrepareFile(const std::string& path, QueuedFile& queued);
+    // The hash offer and the data exchange of one accepted file; true only when the
+    // server answered "OK" to the data.
+    bool SendFile(QueuedFile& queued);
+
+private:
+    std::string normaliseLogDir(const std::string& path) const;
+    bool readConfiguration(const std::string& configPath);
+
+    std::string server_;
+    int port_ = kDefaultPort;
+    int socket_ = -1;
+    std::string logDirectory_;
+    std::set<std::string> logDirectories_;
+    int ioTimeoutMs_;
+};
+
+// The content hash: h = h * 37 + b over the stored bytes, each byte read as a signed
+// 8-bit number, modulo 2^64. Reads `size` bytes from the start of the open file and
+// goes back to the start; false when the bytes cannot be read.
+bool contentHash(FilePlain& file, std::int64_t size, std::uint64_t& hash);
+bool contentHash(const std::string& path, std::uint64_t& hash);
+
+} // namespace Zarvel

@@ -1,0 +1,172 @@
+// Options, configuration file, default log directory, usage text and the run.
+
+#include "Tessel.h"
+
+#include "FileUtils.h"
+#include "SpecialFolders.h"
+#include "StringUtils.h"
+
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+
+namespace Zarvel {
+namespace {
+
+volatile std::sig_atomic_t signalReceived = 0;
+
+// A decimal number as the C library reads a long, clamped to 32 bits; 0 for no number.
+int readNumber(const std::string& text) {
+    long value = std::strtol(text.c_str(), nullptr, 10);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+Tessel::Tessel(int ioTimeoutMs) : ioTimeoutMs_(ioTimeoutMs) {}
+
+Tessel::~Tessel() {
+    Wire::closeSocket(socket_);
+}
+
+void Tessel::OnSignal(int) {
+    signalReceived = 1;
+}
+
+bool Tessel::InitSockets() {
+    return true;
+}
+
+bool Tessel::Run() {
+    InitSockets();
+    RenameDataFiles();
+    SendCollectedFiles();
+    return true;
+}
+
+void Tessel::PrintUsage() {
+    std::cout << "Usage: tessel [<options>]\n"
+                 "\n"
+                 "Options:\n"
+                 " -c <configuration-file> : Specify a configuration file\n"
+                 " -s <server>             : Specify server name\n"
+                 " -p <port>               : Specify server port\n"
+                 " -l <path>               : Log directory\n"
+                 "\n"
+                 "If you don't specify port, 7478 will be used.\n"
+                 "If you don't specify log dir, C:/temp for Windows and /tmp for Unix will be used. \n"
+                 "If you specify a configuration file, none of the other\n"
+                 "options are required.\n"
+                 "\n"
+                 "If you don't specify any options, tessel will look\n"
+                 "for the configuration file in the following place:\n"
+                 "\n"
+                 " - <current dir>/tessel.conf\n"
+                 "\n"
+                 "If no configuration file is found, tessel will exit with\n"
+                 "error\n"
+                 "\n"
+              << std::flush;
+}
+
+// Paths are case-sensitive here, so a log directory keeps its case.
+std::string Tessel::normaliseLogDir(const std::string& path) const {
+    std::string directory = path;
+    FileUtils::collapseSeparators(directory);
+    FileUtils::addTrailingSeparator(directory);
+    return FileUtils::normalisePath(directory);
+}
+
+// The folder "temp" in the common data folder.
+void Tessel::AddDefaultLogDir() {
+    std::string directory = FileUtils::normalisePath(ZarvelPlatform::commonDataFolder() + "/temp");
+    FileUtils::addTrailingSeparator(directory);
+    logDirectories_.insert(directory);
+}
+
+bool Tessel::ParseArguments(int argc, const char* const* argv) {
+    std::string configPath;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        const bool help = option == "--help" || option == "-?" || option == "/?";
+        if (!help && i + 1 >= argc) {
+            std::cout << "ERROR: Missing argument for " << option << "\n";
+            PrintUsage();
+            return false;
+        }
+        if (help) {
+            PrintUsage();
+            return false;
+        }
+        const std::string value = argv[++i];
+        if (option == "-c") {
+            configPath = value;
+        } else if (option == "-s") {
+            server_ = value;
+        } else if (option == "-p") {
+            port_ = readNumber(value);
+        } else if (option == "-l") {
+            logDirectory_ = normaliseLogDir(value);
+            logDirectories_.insert(logDirectory_);
+        } else {
+            std::cout << "WARNING: Unknown \"" << option << "\" - ignoring it\n";
+        }
+    }
+    if (logDirectories_.empty())
+        AddDefaultLogDir();
+    if (!server_.empty())
+        return true;
+
+    if (configPath.empty() || !FileUtils::exists(configPath))
+        configPath = FileUtils::currentDirectory() + "/tessel.conf";
+    if (!FileUtils::exists(configPath))
+        configPath.clear();
+    if (configPath.empty()) {
+        std::cout << "ERROR: Have no configuration file\n" << std::flush;
+        return false;
+    }
+    return readConfiguration(configPath);
+}
+
+bool Tessel::readConfiguration(const std::string& configPath) {
+    std::string text;
+    if (!FileUtils::readFile(configPath, text)) {
+        std::cout << "ERROR: Failed to load configuration file:\n   \"" << configPath << "\"\n" << std::flush;
+        return false;
+    }
+    replaceAll(text, "[tessel]", " ");
+    trimLeading(text);
+    replaceAll(text, "\r", "");
+    std::map<std::string, std::string> values;
+    splitKeyValues(text, '\n', '=', values);
+
+    static const std::pair<const char*, const char*> required[] = {{"server", "   server=<server-name>"},
+                                                                   {"port", "   port=<server-port>"},
+                                                                   {"log-dir", "   log-dir=<path>"}};
+    std::string missing;
+    for (const auto& [key, line] : required) {
+        if (values.find(key) == values.end())
+            missing += std::string(line) + "\n";
+    }
+    if (!missing.empty()) {
+        std::cout << "ERROR: Configuration file does not contain (all) required elements.\n"
+                  << "Missing elements:\n"
+                  << missing << "Configuration file:\n"
+                  << "   \"" << configPath << "\"\n"
+                  << std::flush;
+        return false;
+    }
+    server_ = values["server"];
+    port_ = readNumber(values["port"]);
+    logDirectory_ = normaliseLogDir(values["log-dir"]);
+    logDirectories_.insert(logDirectory_);
+    return true;
+}
+
+} // namespace Zarvel

@@ -1,0 +1,73 @@
+// The send queue: "*.data" files become "*.send" files, and every "*.send" file of the
+// log directories goes into one transfer.
+
+#include "Tessel.h"
+
+#include "FileUtils.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace Zarvel {
+namespace {
+
+const char* resultText(int result) {
+    switch (result) {
+    case Tessel::TRANSFER_NO_CONNECTION:
+        return "Unable to connect socket";
+    case Tessel::TRANSFER_NO_FILES:
+        return "No files to send";
+    case Tessel::TRANSFER_NETWORK:
+        return "Something's wrong with the networking.";
+    default:
+        return "Unknown Error";
+    }
+}
+
+} // namespace
+
+std::vector<FileOps::DirectoryEntry> Tessel::ListDirectory(const std::string& directory,
+                                                           const std::string& pattern) {
+    return FileOps::list(directory, pattern);
+}
+
+void Tessel::RenameDataFiles() {
+    for (const std::string& directory : logDirectories_) {
+        std::vector<FileOps::DirectoryEntry> entries = ListDirectory(directory, "*.data");
+        if (entries.empty())
+            std::cout << "No new data to send in " << directory << ". Looking for send files...\n"
+                      << std::flush;
+        for (const FileOps::DirectoryEntry& entry : entries) {
+            if (entry.kind != 1)
+                continue;
+            const std::string path = directory + entry.name;
+            if (!FileUtils::exists(path))
+                continue;
+            std::string target = path;
+            FileUtils::stripExtension(target);
+            target += ".send";
+            // Never over a queued file that has not been sent yet: this file then waits
+            // under its ".data" name for a later run.
+            FileUtils::rename(path, target, false);
+        }
+    }
+}
+
+void Tessel::SendCollectedFiles() {
+    std::vector<std::string> sendList;
+    for (const std::string& directory : logDirectories_) {
+        for (const FileOps::DirectoryEntry& entry : ListDirectory(directory, "*.send")) {
+            if (entry.kind != 1)
+                continue;
+            const std::string path = directory + entry.name;
+            if (FileUtils::exists(path) &&
+                std::find(sendList.begin(), sendList.end(), path) == sendList.end())
+                sendList.push_back(path);
+        }
+    }
+    int result = TransferSession(sendList, kOfferStandard, true, server_, port_);
+    if (result != TRANSFER_DONE)
+        std::cout << "Error Code:" << result << "\n" << resultText(result) << "\n" << std::flush;
+}
+
+} // namespace Zarvel

@@ -1,0 +1,162 @@
+#include "Wire.h"
+
+#include "FileUtils.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace Zarvel {
+namespace Wire {
+namespace {
+
+// Waits until the socket is ready for `events`; 1 ready, 0 timed out, -1 error.
+int waitReady(int socket, short events, int timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (true) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left < 0)
+            left = 0;
+        struct pollfd p {};
+        p.fd = socket;
+        p.events = events;
+        int n = poll(&p, 1, static_cast<int>(left));
+        if (n > 0)
+            return 1;
+        if (n == 0)
+            return 0;
+        if (errno != EINTR)
+            return -1;
+    }
+}
+
+Outcome failure(int error) {
+    return Outcome{Status::Error, error};
+}
+
+} // namespace
+
+int connectTo(const std::string& host, int port, int timeoutMs, int& socketOut) {
+    socketOut = -1;
+    struct addrinfo hints {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    struct addrinfo* found = nullptr;
+    if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
+        return 1;
+    struct sockaddr_in address {};
+    std::memcpy(&address, found->ai_addr, sizeof address);
+    freeaddrinfo(found);
+    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (s < 0)
+        return 2;
+    int one = 1;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (port <= 0 || port > 65535) {
+        ::close(s);
+        return 3;
+    }
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (::connect(s, reinterpret_cast<struct sockaddr*>(&address), sizeof address) != 0) {
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (errno != EINPROGRESS || waitReady(s, POLLOUT, timeoutMs) != 1 ||
+            getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+            ::close(s);
+            return 3;
+        }
+    }
+    socketOut = s;
+    return 0;
+}
+
+void closeSocket(int& socket) {
+    if (socket >= 0)
+        ::close(socket);
+    socket = -1;
+}
+
+Outcome sendAll(int socket, const char* data, std::size_t size, int timeoutMs) {
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t sent = ::send(socket, data + done, size - done, MSG_NOSIGNAL);
+        if (sent > 0) {
+            done += static_cast<std::size_t>(sent);
+            continue;
+        }
+        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return failure(errno);
+        int ready = waitReady(socket, POLLOUT, timeoutMs);
+        if (ready == 0)
+            return failure(ETIMEDOUT);
+        if (ready < 0)
+            return failure(errno);
+    }
+    return Outcome{};
+}
+
+Outcome receiveSome(int socket, char* data, std::size_t size, int timeoutMs, std::size_t& got) {
+    got = 0;
+    while (true) {
+        ssize_t n = ::recv(socket, data, size, 0);
+        if (n >= 0) {
+            got = static_cast<std::size_t>(n);
+            return Outcome{};
+        }
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return failure(errno);
+        int ready = waitReady(socket, POLLIN, timeoutMs);
+        if (ready == 0)
+            return failure(ETIMEDOUT);
+        if (ready < 0)
+            return failure(errno);
+    }
+}
+
+Outcome receiveFixed(int socket, char* data, std::size_t size, int timeoutMs) {
+    std::size_t have = 0;
+    for (int call = 0; call < kFixedReceiveCalls && have < size; ++call) {
+        std::size_t got = 0;
+        Outcome outcome = receiveSome(socket, data + have, size - have, timeoutMs, got);
+        if (!outcome.ok())
+            return outcome;
+        if (got == 0)
+            Timer::sleep(kEmptyReceivePauseMs);
+        have += got;
+    }
+    return have == size ? Outcome{} : Outcome{Status::Incomplete, 0};
+}
+
+} // namespace Wire
+
+void printSocketError(int error) {
+    std::cout << error << std::flush;
+}
+
+bool sendInt32(std::uint32_t value, int socket, int timeoutMs) {
+    std::uint32_t network = htonl(value);
+    return Wire::sendAll(socket, reinterpret_cast<const char*>(&network), 4, timeoutMs).ok();
+}
+
+bool receiveInt32(int socket, std::uint32_t& value, int timeoutMs) {
+    std::uint32_t network = 0;
+    Wire::Outcome outcome = Wire::receiveFixed(socket, reinterpret_cast<char*>(&network), 4, timeoutMs);
+    if (outcome.status == Wire::Status::Error)
+        printSocketError(outcome.error);
+    if (!outcome.ok())
+        return false;
+    value = ntohl(network);
+    return true;
+}
+
+} // namespace Zarvel

@@ -1,0 +1,196 @@
+// Command line and configuration file of the built tessel, and its single instance.
+
+#include "CollectorStandin.h"
+#include "TesselTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sys/stat.h>
+#include <thread>
+
+namespace TesselTest {
+namespace {
+
+const std::string kUsage =
+    "Usage: tessel [<options>]\n"
+    "\n"
+    "Options:\n"
+    " -c <configuration-file> : Specify a configuration file\n"
+    " -s <server>             : Specify server name\n"
+    " -p <port>               : Specify server port\n"
+    " -l <path>               : Log directory\n"
+    "\n"
+    "If you don't specify port, 7478 will be used.\n"
+    "If you don't specify log dir, C:/temp for Windows and /tmp for Unix will be used. \n"
+    "If you specify a configuration file, none of the other\n"
+    "options are required.\n"
+    "\n"
+    "If you don't specify any options, tessel will look\n"
+    "for the configuration file in the following place:\n"
+    "\n"
+    " - <current dir>/tessel.conf\n"
+    "\n"
+    "If no configuration file is found, tessel will exit with\n"
+    "error\n"
+    "\n";
+
+std::string replaceAll(std::string text, const std::string& what, const std::string& with) {
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+    return text;
+}
+
+// Placeholders in arguments, configuration files and expected output:
+// {root} the scratch root, {logs} its log directory, {common} the common data folder,
+// {port} the stand-in's port, {closed} a port nobody listens on.
+struct OptionCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string configuration; // written to {root}/tessel.conf when not empty
+    std::string out;
+    int exitCode;
+};
+
+const std::string kNoData = "No new data to send in {logs}. Looking for send files...\n";
+const std::string kNoFiles = "Error Code:4\nNo files to send\n";
+// Without "-l" the default directory is scanned too, also when the configuration file
+// names one.
+const std::string kNoDefaultData = "No new data to send in {common}/temp/. Looking for send files...\n";
+const std::string kMissingHead =
+    "ERROR: Configuration file does not contain (all) required elements.\nMissing elements:\n";
+const std::string kConfigTail = "Configuration file:\n   \"{root}//tessel.conf\"\n";
+
+void PrintTo(const OptionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Options : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(Options, PrintAndExit) {
+    const OptionCase& c = GetParam();
+    Scratch scratch;
+    ZarvelStandin::CollectorStandin server;
+    auto fill = [&](std::string text) {
+        text = replaceAll(text, "{root}", scratch.root());
+        text = replaceAll(text, "{logs}", scratch.logs());
+        text = replaceAll(text, "{common}", scratch.environment().set.at("ZARVEL_COMMON_DIR"));
+        text = replaceAll(text, "{closed}", std::to_string(closedPort()));
+        return replaceAll(text, "{port}", std::to_string(server.port()));
+    };
+    if (!c.configuration.empty())
+        ZarvelTest::writeFile(scratch.root() + "/tessel.conf", fill(c.configuration));
+    std::vector<std::string> arguments;
+    for (const std::string& argument : c.arguments)
+        arguments.push_back(fill(argument));
+    auto result = scratch.run(arguments);
+    EXPECT_EQ(result.out, fill(c.out));
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Options,
+    ::testing::Values(
+        OptionCase{"NoArgumentsNoConfiguration", {}, "", "ERROR: Have no configuration file\n", 2},
+        OptionCase{"Help", {"--help"}, "", kUsage, 2},
+        OptionCase{"QuestionMark", {"-s", "x", "-?"}, "", kUsage, 2},
+        OptionCase{"SlashQuestionMark", {"/?"}, "", kUsage, 2},
+        OptionCase{
+            "MissingValue", {"-s", "127.0.0.1", "-l"}, "", "ERROR: Missing argument for -l\n" + kUsage, 2},
+        OptionCase{"UnknownOptionSkipsItsValue",
+                   {"-x", "-5", "-s", "127.0.0.1", "-p", "{port}", "-l", "{logs}"},
+                   "",
+                   "WARNING: Unknown \"-x\" - ignoring it\n" + kNoData + kNoFiles,
+                   0},
+        OptionCase{"ServerAloneScansDefaultDirectory",
+                   {"-s", "127.0.0.1"},
+                   "",
+                   "No new data to send in {common}/temp/. Looking for send files...\n" + kNoFiles,
+                   0},
+        OptionCase{"SameDirectoryTwiceScannedOnce",
+                   {"-s", "127.0.0.1", "-l", "{root}//logs\\", "-l", "{root}/x/../logs"},
+                   "",
+                   kNoData + kNoFiles,
+                   0},
+        OptionCase{"DirectoriesKeepTheirCase",
+                   {"-s", "127.0.0.1", "-l", "{root}/Logs", "-l", "{root}/logs"},
+                   "",
+                   "No new data to send in {root}/Logs/. Looking for send files...\n" + kNoData + kNoFiles,
+                   0},
+        OptionCase{"ConfigurationFromCurrentDirectory",
+                   {},
+                   "[tessel]\r\nserver=127.0.0.1\r\nport={port}\r\nlog-dir={logs}\r\n",
+                   kNoDefaultData + kNoData + kNoFiles,
+                   0},
+        OptionCase{"MissingConfigurationPathFallsBackToCurrentDirectory",
+                   {"-c", "{root}/nowhere.conf", "-l", "{root}/extra"},
+                   "\xEF\xBB\xBF[tessel]\nserver=127.0.0.1\nport={port}\nlog-dir={logs}\n",
+                   "No new data to send in {root}/extra/. Looking for send files...\n" + kNoData + kNoFiles,
+                   0},
+        OptionCase{"ConfigurationPortReplacesOption",
+                   {"-p", "{closed}"},
+                   "server=127.0.0.1\nport={port}\nlog-dir={logs}\n",
+                   kNoDefaultData + kNoData + kNoFiles,
+                   0},
+        OptionCase{"BlanksAroundEqualSign",
+                   {},
+                   "server = 127.0.0.1\nport={port}\nlog-dir={logs}\n",
+                   kMissingHead + "   server=<server-name>\n" + kConfigTail,
+                   2},
+        OptionCase{"LineWithoutEqualSignSwallowsNextKey",
+                   {},
+                   "[tessel]\nnote\nserver=127.0.0.1\nport=1\nlog-dir=/x\n",
+                   kMissingHead + "   server=<server-name>\n" + kConfigTail,
+                   2},
+        OptionCase{"EverythingMissing",
+                   {},
+                   "[tessel]\n",
+                   kMissingHead + "   server=<server-name>\n   port=<server-port>\n   log-dir=<path>\n" +
+                       kConfigTail,
+                   2},
+        OptionCase{"ConfigurationNotReadable",
+                   {"-c", "{logs}"},
+                   "",
+                   "ERROR: Failed to load configuration file:\n   \"{logs}\"\n",
+                   2}),
+    [](const ::testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
+
+TEST(Options, PortThatIsNoNumberFailsToConnect) {
+    Scratch scratch;
+    scratch.put({{"a-01.data", "alpha"}});
+    auto result = scratch.run({"-s", "127.0.0.1", "-p", "abc", "-l", scratch.logs()});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out,
+              "Tessel::ConnectToServer: Unable to connect socket\nError Code:3\nUnable to connect socket\n");
+    EXPECT_EQ(scratch.left(), (FileMap{{"a-01.send", "alpha"}}));
+}
+
+TEST(SingleInstance, SecondInstanceExitsWith21AndPrintsNothing) {
+    Scratch scratch;
+    scratch.put({{"a-01.data", "alpha"}});
+    ZarvelStandin::Behaviour stall;
+    stall.faults = {{ZarvelStandin::Step::BeginAnswer, ZarvelStandin::Misbehaviour::Stall}};
+    ZarvelStandin::CollectorStandin server(stall);
+    ZarvelTest::ProcessResult first;
+    std::thread runner([&] { first = scratch.runAgainst(server.port()); });
+
+    // The first instance takes the guard before it connects.
+    for (int i = 0; i < 400 && server.connections() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_EQ(server.connections(), 1u);
+
+    auto second = scratch.runAgainst(server.port());
+    EXPECT_EQ(second.exitCode, 21);
+    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(second.err, "");
+
+    server.stop(); // the stalled session ends and the first instance with it
+    runner.join();
+    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_EQ(first.out, "Error Code:5\nSomething's wrong with the networking.\n");
+    EXPECT_EQ(scratch.left(), (FileMap{{"a-01.send", "alpha"}}));
+}
+
+} // namespace
+} // namespace TesselTest

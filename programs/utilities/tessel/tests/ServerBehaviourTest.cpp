@@ -1,0 +1,317 @@
+// The built tessel against the collecting-server stand-in: what each server behaviour
+// leaves on disk, what the server received, what tessel prints and how it exits.
+
+#include "CollectorStandin.h"
+#include "TesselTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace TesselTest {
+namespace {
+
+using namespace ZarvelStandin;
+
+const char* const kNetwork = "Error Code:5\nSomething's wrong with the networking.\n";
+
+struct Arrival {
+    std::string bytes;
+    std::string answer; // "" when no data came (hash refused)
+    int attempts;
+};
+
+struct ServerCase {
+    const char* name;
+    Behaviour behaviour;
+    FileMap before;
+    FileMap after;
+    std::vector<Arrival> arrived;
+    bool completed;
+    std::string out; // a regular expression; "{logs}" stands for the log directory
+};
+
+Behaviour with(std::vector<Fault> faults, int resends = 0) {
+    Behaviour b;
+    b.faults = std::move(faults);
+    b.resends = resends;
+    return b;
+}
+
+std::string pattern(std::string text, const std::string& logs) {
+    std::string escaped = std::regex_replace(logs, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+    return std::regex_replace(text, std::regex(R"(\{logs\})"), escaped);
+}
+
+void PrintTo(const ServerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ServerBehaviour : public ::testing::TestWithParam<ServerCase> {};
+
+TEST_P(ServerBehaviour, LeavesFilesAndOutput) {
+    const ServerCase& c = GetParam();
+    Scratch scratch;
+    scratch.put(c.before);
+    CollectorStandin server(c.behaviour);
+    auto result = scratch.runAgainst(server.port());
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.out;
+    EXPECT_TRUE(std::regex_match(result.out, std::regex(pattern(c.out, scratch.logs())))) << result.out;
+    EXPECT_EQ(scratch.left(), c.after);
+
+    ASSERT_TRUE(server.waitForSessions(1, 10000));
+    auto sessions = server.sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].completed, c.completed);
+    ASSERT_EQ(sessions[0].files.size(), c.arrived.size());
+    for (std::size_t i = 0; i < c.arrived.size(); ++i) {
+        const ReceivedFile& got = sessions[0].files[i];
+        EXPECT_EQ(got.hashText, std::to_string(CollectorStandin::hashOf(c.arrived[i].bytes))) << i;
+        EXPECT_EQ(got.attempts, c.arrived[i].attempts) << i;
+        EXPECT_EQ(got.answer, c.arrived[i].answer) << i;
+        if (got.attempts > 0) {
+            EXPECT_EQ(got.bytes, c.arrived[i].bytes) << i;
+            EXPECT_EQ(got.announcedSize, c.arrived[i].bytes.size()) << i;
+            EXPECT_TRUE(got.hashMatches) << i;
+        }
+    }
+}
+
+const std::string kBig = [] {
+    std::string bytes(70000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7 + 3);
+    return bytes;
+}();
+
+const FileMap kTwo = {{"a-01.data", "alpha\n"}, {"b-01.data", std::string("br\0\xFFvo", 6)}};
+const Arrival kA{"alpha\n", "OK", 1};
+const Arrival kB{std::string("br\0\xFFvo", 6), "OK", 1};
+const FileMap kBothQueued = {{"a-01.send", "alpha\n"}, {"b-01.send", std::string("br\0\xFFvo", 6)}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ServerBehaviour,
+    ::testing::Values(
+        ServerCase{"AllAccepted", Behaviour(), kTwo, {}, {kA, kB}, true, ""},
+        ServerCase{"QueuedFromEarlierRunAndLargeFile",
+                   Behaviour(),
+                   {{"old-01.send", "left over"}, {"big-01.data", kBig}},
+                   {},
+                   {{kBig, "OK", 1}, {"left over", "OK", 1}},
+                   true,
+                   ""},
+        ServerCase{"EmptyFileRemovedWithoutOffer",
+                   Behaviour(),
+                   {{"0-01.data", ""}, {"a-01.data", "alpha\n"}},
+                   {},
+                   {kA},
+                   true,
+                   ""},
+        ServerCase{"DataNeverReplacesUnsentQueuedFile",
+                   Behaviour(),
+                   {{"a-01.data", "newer"}, {"a-01.send", "unsent"}},
+                   {{"a-01.data", "newer"}},
+                   {{"unsent", "OK", 1}},
+                   true,
+                   ""},
+        ServerCase{"OfferRefused",
+                   with({{Step::OfferAnswer, Misbehaviour::Refuse, 0}}),
+                   kTwo,
+                   kBothQueued,
+                   {},
+                   true,
+                   ""},
+        ServerCase{"SecondOfferRefused",
+                   with({{Step::OfferAnswer, Misbehaviour::Refuse, 1}}),
+                   kTwo,
+                   {{"b-01.send", std::string("br\0\xFFvo", 6)}},
+                   {kA},
+                   true,
+                   ""},
+        ServerCase{"OfferAnsweredWithWrongType",
+                   with({{Step::OfferAnswer, Misbehaviour::WrongType, 0}}),
+                   kTwo,
+                   kBothQueued,
+                   {},
+                   true,
+                   ""},
+        ServerCase{"HashRefused",
+                   with({{Step::HashAnswer, Misbehaviour::Refuse, 0}}),
+                   kTwo,
+                   {{"a-01.send", "alpha\n"}},
+                   {{"alpha\n", "", 0}, kB},
+                   true,
+                   ""},
+        ServerCase{"DataRefused",
+                   with({{Step::DataAnswer, Misbehaviour::Refuse, 0}}),
+                   kTwo,
+                   {{"a-01.send", "alpha\n"}},
+                   {{"alpha\n", "BAD", 1}, kB},
+                   true,
+                   ""},
+        ServerCase{
+            "ResendTwice", with({}, 2), kTwo, {}, {{"alpha\n", "OK", 3}, {kB.bytes, "OK", 3}}, true, ""},
+        ServerCase{"Resend998ThenAccepted",
+                   with({}, 998),
+                   {{"a-01.data", "alpha\n"}},
+                   {},
+                   {{"alpha\n", "OK", 999}},
+                   true,
+                   ""},
+        ServerCase{"Resend999SetsFileAside",
+                   with({}, 999),
+                   {{"a-01.data", "alpha\n"}},
+                   {{"a-01.send.failsend", "alpha\n"}},
+                   {{"alpha\n", "abandoned", 999}},
+                   true,
+                   ""},
+        ServerCase{"ClosedAtBegin",
+                   with({{Step::BeginAnswer, Misbehaviour::Close}}),
+                   kTwo,
+                   kBothQueued,
+                   {},
+                   false,
+                   kNetwork},
+        ServerCase{"WrongTypeAtLogin",
+                   with({{Step::LoginAnswer, Misbehaviour::WrongType}}),
+                   kTwo,
+                   kBothQueued,
+                   {},
+                   false,
+                   kNetwork},
+        ServerCase{"ClosedAtOffer",
+                   with({{Step::OfferAnswer, Misbehaviour::Close, 0}}),
+                   kTwo,
+                   kBothQueued,
+                   {},
+                   false,
+                   kNetwork},
+        ServerCase{"ClosedAtHashAnswer",
+                   with({{Step::HashAnswer, Misbehaviour::Close, 0}}),
+                   kTwo,
+                   {{"a-01.send.problem", "alpha\n"}, {"b-01.send", kB.bytes}},
+                   {},
+                   false,
+                   kNetwork},
+        ServerCase{"HugeLengthAtHashAnswer",
+                   with({{Step::HashAnswer, Misbehaviour::HugeLength, 0}}),
+                   kTwo,
+                   {{"a-01.send.problem", "alpha\n"}, {"b-01.send", kB.bytes}},
+                   {},
+                   false,
+                   kNetwork},
+        ServerCase{"HugeLengthAtDataAnswer",
+                   with({{Step::DataAnswer, Misbehaviour::HugeLength, 1}}),
+                   kTwo,
+                   {{"b-01.send.problem", kB.bytes}},
+                   {kA},
+                   false,
+                   kNetwork},
+        ServerCase{"ClosedDuringData",
+                   with({{Step::Data, Misbehaviour::Close, 0}}),
+                   {{"big-01.data", kBig}},
+                   {{"big-01.send.problem", kBig}},
+                   {},
+                   false,
+                   std::string("[0-9]*") + kNetwork},
+        ServerCase{"AcknowledgementWrong",
+                   with({{Step::Acknowledge, Misbehaviour::WrongType, 0}}),
+                   kTwo,
+                   kBothQueued,
+                   {kA},
+                   false,
+                   kNetwork},
+        ServerCase{"ClosedAtAcknowledgement",
+                   with({{Step::Acknowledge, Misbehaviour::Close, 0}}),
+                   kTwo,
+                   kBothQueued,
+                   {kA},
+                   false,
+                   kNetwork},
+        ServerCase{"WrongTypeAtLogout",
+                   with({{Step::LogoutAnswer, Misbehaviour::WrongType}}),
+                   kTwo,
+                   {},
+                   {kA, kB},
+                   false,
+                   kNetwork},
+        ServerCase{"ClosedAtEnd",
+                   with({{Step::EndAnswer, Misbehaviour::Close}}),
+                   kTwo,
+                   {},
+                   {kA, kB},
+                   false,
+                   kNetwork}),
+    [](const ::testing::TestParamInfo<ServerCase>& info) { return std::string(info.param.name); });
+
+TEST(ServerBehaviourOther, EmptyQueueMakesNoConnection) {
+    Scratch scratch;
+    CollectorStandin server;
+    auto result = scratch.runAgainst(server.port());
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "No new data to send in " + scratch.logs() +
+                              ". Looking for send files...\nError Code:4\nNo files to send\n");
+    EXPECT_FALSE(server.waitForSessions(1, 300));
+}
+
+TEST(ServerBehaviourOther, NoServerListening) {
+    Scratch scratch;
+    scratch.put({{"a-01.data", "alpha\n"}});
+    auto result = scratch.runAgainst(closedPort());
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out,
+              "Tessel::ConnectToServer: Unable to connect socket\nError Code:3\nUnable to connect socket\n");
+    EXPECT_EQ(scratch.left(), (FileMap{{"a-01.send", "alpha\n"}}));
+}
+
+TEST(ServerBehaviourOther, LinksFifosAndDirectoriesAreNeitherFollowedNorSent) {
+    Scratch scratch;
+    ZarvelTest::writeFile(scratch.root() + "/outside", "not a log");
+    scratch.put({{"a-01.data", "alpha\n"}});
+    ASSERT_EQ(symlink((scratch.root() + "/outside").c_str(), (scratch.logs() + "link-01.data").c_str()), 0);
+    ASSERT_EQ(symlink((scratch.root() + "/outside").c_str(), (scratch.logs() + "link-02.send").c_str()), 0);
+    ASSERT_EQ(mkfifo((scratch.logs() + "pipe-01.data").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((scratch.logs() + "pipe-02.send").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((scratch.logs() + "dir-01.data").c_str(), 0755), 0);
+    CollectorStandin server;
+    auto result = scratch.runAgainst(server.port());
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(scratch.left(), (FileMap{{"dir-01.data", "<special>"},
+                                       {"link-01.data", "<special>"},
+                                       {"link-02.send", "<special>"},
+                                       {"pipe-01.data", "<special>"},
+                                       {"pipe-02.send", "<special>"}}));
+    ASSERT_TRUE(server.waitForSessions(1, 10000));
+    ASSERT_EQ(server.sessions()[0].files.size(), 1u);
+    EXPECT_EQ(server.sessions()[0].files[0].bytes, "alpha\n");
+    EXPECT_EQ(ZarvelTest::readFile(scratch.root() + "/outside"), "not a log");
+}
+
+TEST(ServerBehaviourOther, FileOf4GiBIsSetAsideNotOffered) {
+    Scratch scratch;
+    scratch.put({{"a-01.data", "alpha\n"}});
+    const std::string huge = scratch.logs() + "huge-01.data";
+    ZarvelTest::writeFile(huge, "");
+    if (truncate(huge.c_str(), 4294967296LL) != 0)
+        GTEST_SKIP() << "no sparse files here";
+    CollectorStandin server;
+    auto result = scratch.runAgainst(server.port());
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "");
+    struct stat st {};
+    ASSERT_EQ(stat((scratch.logs() + "huge-01.send.problem").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 4294967296LL);
+    EXPECT_EQ(ZarvelTest::listDirectory(scratch.logs()), std::vector<std::string>{"huge-01.send.problem"});
+    ASSERT_TRUE(server.waitForSessions(1, 10000));
+    ASSERT_EQ(server.sessions()[0].files.size(), 1u);
+    EXPECT_EQ(server.sessions()[0].types.size(), 5u); // begin, log-in, one offer, log-out, end
+}
+
+} // namespace
+} // namespace TesselTest

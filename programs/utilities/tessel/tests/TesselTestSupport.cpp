@@ -1,0 +1,53 @@
+#include "TesselTestSupport.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace TesselTest {
+
+Scratch::Scratch() : logs_(root_.path() + "/logs/"), env_(ZarvelTest::isolatedEnvironment(root_.path())) {
+    mkdir(logs_.c_str(), 0755);
+}
+
+void Scratch::put(const FileMap& files) const {
+    for (const auto& [name, bytes] : files)
+        ZarvelTest::writeFile(logs_ + name, bytes);
+}
+
+FileMap Scratch::left() const {
+    FileMap files;
+    for (const std::string& name : ZarvelTest::listDirectory(logs_)) {
+        struct stat st {};
+        lstat((logs_ + name).c_str(), &st);
+        files[name] = S_ISREG(st.st_mode) ? ZarvelTest::readFile(logs_ + name) : std::string("<special>");
+    }
+    return files;
+}
+
+ZarvelTest::ProcessResult Scratch::run(const std::vector<std::string>& arguments,
+                                       const std::string& cwd) const {
+    std::vector<std::string> argv{ZarvelTest::programPath("tessel")};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return ZarvelTest::runProcess(argv, env_, cwd.empty() ? root_.path() : cwd, "", 60);
+}
+
+ZarvelTest::ProcessResult Scratch::runAgainst(int port) const {
+    return run({"-s", "127.0.0.1", "-p", std::to_string(port), "-l", logs_});
+}
+
+int closedPort() {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    struct sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(s, reinterpret_cast<struct sockaddr*>(&address), sizeof address);
+    getsockname(s, reinterpret_cast<struct sockaddr*>(&address), &length);
+    close(s);
+    return ntohs(address.sin_port);
+}
+
+} // namespace TesselTest

@@ -1,0 +1,38 @@
+#pragma once
+// Running the built tessel against a log directory in a scratch root.
+
+#include "FileContents.h"
+#include "ProcessRunner.h"
+#include "TempDirectory.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace TesselTest {
+
+using FileMap = std::map<std::string, std::string>; // name -> bytes
+
+class Scratch {
+public:
+    Scratch();
+    const std::string& root() const { return root_.path(); }
+    // The log directory, ending in "/".
+    const std::string& logs() const { return logs_; }
+    void put(const FileMap& files) const;
+    FileMap left() const;
+    ZarvelTest::ProcessResult run(const std::vector<std::string>& arguments,
+                                  const std::string& cwd = "") const;
+    ZarvelTest::ProcessResult runAgainst(int port) const;
+    const ZarvelTest::Environment& environment() const { return env_; }
+
+private:
+    ZarvelTest::TempDirectory root_;
+    std::string logs_;
+    ZarvelTest::Environment env_;
+};
+
+// A loopback port that nobody listens on.
+int closedPort();
+
+} // namespace TesselTest

@@ -1,0 +1,160 @@
+// The transfer in the test process, where the bound on each wait can be short: a
+// stalled server at any step ends the session as a network error instead of holding
+// the client.
+
+#include "CollectorStandin.h"
+#include "FileContents.h"
+#include "ProtocolException.h"
+#include "TempDirectory.h"
+#include "Tessel.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace Zarvel {
+namespace {
+
+using namespace ZarvelStandin;
+using ZarvelTest::TempDirectory;
+using ZarvelTest::writeFile;
+
+TEST(ContentHash, KnownValues) {
+    TempDirectory dir;
+    const std::pair<std::string, std::uint64_t> cases[] = {
+        {"", 0},
+        {"abc", 136518},
+        {"\xFF", UINT64_MAX},
+        {"a\xFF", 97 * 37 - 1},
+    };
+    for (const auto& [bytes, expected] : cases) {
+        writeFile(dir / "f", bytes);
+        std::uint64_t hash = 1;
+        ASSERT_TRUE(contentHash(dir / "f", hash));
+        EXPECT_EQ(hash, expected);
+        EXPECT_EQ(CollectorStandin::hashOf(bytes), expected);
+    }
+    std::uint64_t hash = 0;
+    EXPECT_FALSE(contentHash(dir / "missing", hash));
+}
+
+struct StallCase {
+    Step step;
+    int offer;
+};
+
+void PrintTo(const StallCase& c, std::ostream* os) {
+    *os << "step " << static_cast<int>(c.step);
+}
+
+class StalledServer : public ::testing::TestWithParam<StallCase> {};
+
+TEST_P(StalledServer, EndsSessionAfterTheBound) {
+    TempDirectory dir;
+    writeFile(dir / "a.send", std::string(200000, 'a'));
+    Behaviour behaviour;
+    behaviour.faults = {{GetParam().step, Misbehaviour::Stall, GetParam().offer}};
+    CollectorStandin server(behaviour);
+    Tessel tessel(300);
+    testing::internal::CaptureStdout();
+    auto start = std::chrono::steady_clock::now();
+    int result = tessel.TransferSession({dir / "a.send"}, "FL_TY_STANDAR", true, "127.0.0.1", server.port());
+    auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, Tessel::TRANSFER_NETWORK);
+    EXPECT_LT(seconds, 5.0);
+    // The wait that timed out is reported like a socket error: its number, no line end.
+    EXPECT_TRUE(out.empty() || out == std::to_string(ETIMEDOUT)) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, StalledServer,
+                         ::testing::Values(StallCase{Step::BeginAnswer, 0}, StallCase{Step::LoginAnswer, 0},
+                                           StallCase{Step::OfferAnswer, 0}, StallCase{Step::HashAnswer, 0},
+                                           StallCase{Step::Data, 0}, StallCase{Step::DataAnswer, 0},
+                                           StallCase{Step::Acknowledge, 0}, StallCase{Step::LogoutAnswer, 0},
+                                           StallCase{Step::EndAnswer, 0}));
+
+// A loopback peer that writes given byte runs, with pauses, to whoever connects.
+class ScriptedPeer {
+public:
+    explicit ScriptedPeer(std::vector<std::string> runs) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        struct sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        bind(listener_, reinterpret_cast<struct sockaddr*>(&address), sizeof address);
+        listen(listener_, 1);
+        getsockname(listener_, reinterpret_cast<struct sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this, runs] {
+            int peer = accept(listener_, nullptr, nullptr);
+            for (const std::string& run : runs) {
+                send(peer, run.data(), run.size(), MSG_NOSIGNAL);
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            close(peer);
+        });
+    }
+    ~ScriptedPeer() {
+        thread_.join();
+        close(listener_);
+    }
+    int port() const { return port_; }
+
+private:
+    int listener_;
+    int port_;
+    std::thread thread_;
+};
+
+std::string wireString(const std::string& text) {
+    std::uint32_t length = htonl(static_cast<std::uint32_t>(text.size()));
+    return std::string(reinterpret_cast<const char*>(&length), 4) + text;
+}
+
+TEST(WirePrimitives, TypeSplitOverSegmentsAndStringFollowedByType) {
+    ScriptedPeer peer({"FL_GO_", "ON_____", wireString("OK") + "FL_ACKNOWLEDZ", wireString("")});
+    Tessel tessel(2000);
+    ASSERT_TRUE(tessel.ConnectToServer("127.0.0.1", peer.port()));
+    EXPECT_EQ(tessel.ReceiveType(), "FL_GO_ON_____");
+    EXPECT_EQ(tessel.ReceiveString(), "OK");
+    EXPECT_EQ(tessel.ReceiveType(), "FL_ACKNOWLEDZ");
+    EXPECT_EQ(tessel.ReceiveString(), "");
+}
+
+TEST(WirePrimitives, WrongTypeNamesBoth) {
+    ScriptedPeer peer({"FL_GO_ON____X"});
+    Tessel tessel(2000);
+    ASSERT_TRUE(tessel.ConnectToServer("127.0.0.1", peer.port()));
+    try {
+        tessel.ExpectType("FL_GO_ON_____");
+        FAIL();
+    } catch (const ProtocolException& e) {
+        EXPECT_EQ(e.type(), ProtocolException::PR_TYPE);
+        EXPECT_EQ(e.detail(), "Received Tessel type \"FL_GO_ON____X\", expected \"FL_GO_ON_____\".");
+    }
+}
+
+TEST(WirePrimitives, ServerAnnouncedLengthIsBounded) {
+    ScriptedPeer peer(
+        {wireString(std::string(Wire::kMaxStringLength, 'x')), std::string("\x00\x01\x00\x01", 4)});
+    Tessel tessel(2000);
+    ASSERT_TRUE(tessel.ConnectToServer("127.0.0.1", peer.port()));
+    EXPECT_EQ(tessel.ReceiveString().size(), Wire::kMaxStringLength);
+    try {
+        tessel.ReceiveString();
+        FAIL();
+    } catch (const ProtocolException& e) {
+        EXPECT_EQ(e.type(), ProtocolException::PR_RECEIVE);
+    }
+}
+
+} // namespace
+} // namespace Zarvel

@@ -1,0 +1,349 @@
+#include "CollectorStandin.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace ZarvelStandin {
+namespace {
+
+constexpr std::size_t kTypeLength = 13;
+constexpr std::uint32_t kMaxHashText = 1 << 20;
+
+// The session has ended (the client closed, a fault closed it, or the server stops).
+struct SessionEnd {};
+
+void addHash(std::uint64_t& hash, const char* data, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i)
+        hash = hash * 37 +
+               static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<signed char>(data[i])));
+}
+
+} // namespace
+
+std::uint64_t CollectorStandin::hashOf(const std::string& bytes) {
+    std::uint64_t hash = 0;
+    addHash(hash, bytes.data(), bytes.size());
+    return hash;
+}
+
+class CollectorStandin::Session {
+public:
+    Session(CollectorStandin& owner, int socket) : owner_(owner), socket_(socket) {}
+
+    void run() {
+        try {
+            expectAndAnswer(Step::BeginAnswer, "FL_TR_BG2_ACK");
+            expectAndAnswer(Step::LoginAnswer, "FL_CL_LG_BACK");
+            while (true) {
+                std::string type = readType();
+                if (type == "FL_CL_LG_EREQ") {
+                    answerType(Step::LogoutAnswer, -1, "FL_CL_LG_EACK");
+                    expectAndAnswer(Step::EndAnswer, "FL_TR_END_ACK");
+                    record_.completed = true;
+                    break;
+                }
+                receiveOffer(offers_++);
+            }
+        } catch (const SessionEnd&) {
+        }
+    }
+
+    SessionRecord& record() { return record_; }
+
+private:
+    const Fault* faultAt(Step step, int offer) const {
+        for (const Fault& fault : owner_.behaviour_.faults) {
+            bool perFile = step == Step::OfferAnswer || step == Step::HashAnswer || step == Step::Data ||
+                           step == Step::DataAnswer || step == Step::Acknowledge;
+            if (fault.step == step && (!perFile || fault.offer == offer))
+                return &fault;
+        }
+        return nullptr;
+    }
+
+    // Holds the connection without answering until the client goes or the server stops.
+    [[noreturn]] void stall() {
+        char discard[4096];
+        while (!owner_.stopping_) {
+            struct pollfd p {};
+            p.fd = socket_;
+            p.events = POLLIN;
+            if (poll(&p, 1, 50) > 0 && recv(socket_, discard, sizeof discard, 0) <= 0)
+                break;
+        }
+        throw SessionEnd();
+    }
+
+    // Close, Stall and HugeLength end the session here; the others are the caller's.
+    void applyEnding(const Fault* fault) {
+        if (fault == nullptr)
+            return;
+        switch (fault->what) {
+        case Misbehaviour::Close:
+            throw SessionEnd();
+        case Misbehaviour::Stall:
+            stall();
+        case Misbehaviour::HugeLength:
+            writeInt(0xFFFFFFF0u);
+            stall();
+        default:
+            break;
+        }
+    }
+
+    // Whether the client starts sending again within a second.
+    bool dataFollows() {
+        for (int waited = 0; waited < 1000 && !owner_.stopping_; waited += 50) {
+            struct pollfd p {};
+            p.fd = socket_;
+            p.events = POLLIN;
+            if (poll(&p, 1, 50) > 0)
+                return true;
+        }
+        return false;
+    }
+
+    void readExact(char* data, std::size_t size) {
+        std::size_t have = 0;
+        while (have < size) {
+            if (owner_.stopping_)
+                throw SessionEnd();
+            struct pollfd p {};
+            p.fd = socket_;
+            p.events = POLLIN;
+            int ready = poll(&p, 1, 50);
+            if (ready == 0 || (ready < 0 && errno == EINTR))
+                continue;
+            ssize_t got = recv(socket_, data + have, size - have, 0);
+            if (got <= 0)
+                throw SessionEnd();
+            have += static_cast<std::size_t>(got);
+        }
+    }
+
+    void write(const void* data, std::size_t size) {
+        const char* bytes = static_cast<const char*>(data);
+        while (size > 0) {
+            ssize_t put = send(socket_, bytes, size, MSG_NOSIGNAL);
+            if (put <= 0)
+                throw SessionEnd();
+            bytes += put;
+            size -= static_cast<std::size_t>(put);
+        }
+    }
+
+    std::string readType() {
+        std::string type(kTypeLength, '\0');
+        readExact(&type[0], kTypeLength);
+        record_.types.push_back(type);
+        return type;
+    }
+
+    std::uint32_t readInt() {
+        std::uint32_t network = 0;
+        readExact(reinterpret_cast<char*>(&network), 4);
+        return ntohl(network);
+    }
+
+    void writeInt(std::uint32_t value) {
+        std::uint32_t network = htonl(value);
+        write(&network, 4);
+    }
+
+    void writeString(const std::string& text) {
+        std::uint32_t network = htonl(static_cast<std::uint32_t>(text.size()));
+        std::string message(reinterpret_cast<const char*>(&network), 4);
+        write((message + text).data(), message.size() + text.size());
+    }
+
+    void answerType(Step step, int offer, const std::string& type) {
+        const Fault* fault = faultAt(step, offer);
+        applyEnding(fault);
+        if (fault != nullptr && fault->what == Misbehaviour::WrongType)
+            write("FL_WRONG_TYPE", kTypeLength);
+        else if (fault != nullptr && fault->what == Misbehaviour::Refuse)
+            write((type.substr(0, kTypeLength - 1) + "X").data(), kTypeLength);
+        else
+            write(type.data(), kTypeLength);
+    }
+
+    void expectAndAnswer(Step step, const std::string& answer) {
+        readType();
+        answerType(step, -1, answer);
+    }
+
+    // Answers a string; false when the fault refused instead.
+    bool answerString(Step step, int offer, const std::string& answer, const std::string& refusal) {
+        const Fault* fault = faultAt(step, offer);
+        applyEnding(fault);
+        bool refused = fault != nullptr && fault->what != Misbehaviour::WrongType;
+        writeString(refused ? refusal : answer);
+        return !refused;
+    }
+
+    void receiveOffer(int offer) {
+        const Fault* offerFault = faultAt(Step::OfferAnswer, offer);
+        answerType(Step::OfferAnswer, offer, "FL_GO_ON_____");
+        if (offerFault != nullptr)
+            return; // refused or answered wrongly: the client goes on with its log-out
+        ReceivedFile file;
+        std::uint32_t hashLength = readInt();
+        if (hashLength > kMaxHashText)
+            throw SessionEnd();
+        file.hashText.resize(hashLength);
+        readExact(&file.hashText[0], hashLength);
+        bool accepted = answerString(Step::HashAnswer, offer, "OK", "NO");
+        while (accepted) {
+            receiveData(offer, file);
+            if (file.attempts <= owner_.behaviour_.resends || !file.hashMatches) {
+                writeString("RESEND");
+                if (dataFollows())
+                    continue;
+                // The client gave the file up: acknowledge it and go on.
+                file.answer = "abandoned";
+                break;
+            }
+            accepted = answerString(Step::DataAnswer, offer, "OK", "BAD");
+            file.answer = accepted ? "OK" : "BAD";
+            if (accepted)
+                store(file);
+            break;
+        }
+        record_.files.push_back(file);
+        answerType(Step::Acknowledge, offer, "FL_ACKNOWLEDZ");
+    }
+
+    void receiveData(int offer, ReceivedFile& file) {
+        file.announcedSize = readInt();
+        file.byteCount = 0;
+        file.bytes.clear();
+        ++file.attempts;
+        pending_.clear();
+        const Fault* fault = faultAt(Step::Data, offer);
+        const std::uint64_t stopAt = fault != nullptr ? file.announcedSize / 2 : UINT64_MAX;
+        std::uint64_t hash = 0;
+        char piece[65536];
+        while (file.byteCount < file.announcedSize) {
+            if (file.byteCount >= stopAt)
+                applyEnding(fault);
+            std::uint64_t want = std::min<std::uint64_t>(file.announcedSize, stopAt) - file.byteCount;
+            if (want == 0)
+                want = file.announcedSize - file.byteCount;
+            std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(want, sizeof piece));
+            readExact(piece, size);
+            addHash(hash, piece, size);
+            if (owner_.behaviour_.keepBytes)
+                file.bytes.append(piece, size);
+            if (!owner_.behaviour_.storeDirectory.empty())
+                pending_.append(piece, size);
+            file.byteCount += size;
+        }
+        file.hashMatches = std::to_string(hash) == file.hashText;
+    }
+
+    void store(ReceivedFile& file) {
+        if (owner_.behaviour_.storeDirectory.empty())
+            return;
+        std::size_t number;
+        {
+            std::lock_guard<std::mutex> lock(owner_.mutex_);
+            number = ++owner_.acceptedFiles_;
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "/received-%04zu", number);
+        file.storedPath = owner_.behaviour_.storeDirectory + name;
+        std::FILE* out = std::fopen(file.storedPath.c_str(), "wb");
+        if (out != nullptr) {
+            std::fwrite(pending_.data(), 1, pending_.size(), out);
+            std::fclose(out);
+        }
+        pending_.clear();
+    }
+
+    CollectorStandin& owner_;
+    int socket_;
+    int offers_ = 0;
+    SessionRecord record_;
+    std::string pending_;
+};
+
+CollectorStandin::CollectorStandin(const Behaviour& behaviour, int port) : behaviour_(behaviour) {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    struct sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    socklen_t length = sizeof address;
+    if (listener_ < 0 || bind(listener_, reinterpret_cast<struct sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener_, 8) != 0 ||
+        getsockname(listener_, reinterpret_cast<struct sockaddr*>(&address), &length) != 0) {
+        if (listener_ >= 0)
+            close(listener_);
+        throw std::runtime_error("collector stand-in: cannot listen on 127.0.0.1");
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+}
+
+CollectorStandin::~CollectorStandin() {
+    stop();
+}
+
+void CollectorStandin::stop() {
+    stopping_ = true;
+    if (thread_.joinable())
+        thread_.join();
+    if (listener_ >= 0)
+        close(listener_);
+    listener_ = -1;
+}
+
+void CollectorStandin::serve() {
+    while (!stopping_) {
+        struct pollfd p {};
+        p.fd = listener_;
+        p.events = POLLIN;
+        if (poll(&p, 1, 50) <= 0)
+            continue;
+        int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            continue;
+        ++connections_;
+        int one = 1;
+        setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        Session session(*this, client);
+        session.run();
+        close(client);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            sessions_.push_back(session.record());
+        }
+        ended_.notify_all();
+    }
+}
+
+bool CollectorStandin::waitForSessions(std::size_t count, int timeoutMs) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return ended_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [&] { return sessions_.size() >= count; });
+}
+
+std::vector<SessionRecord> CollectorStandin::sessions() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sessions_;
+}
+
+} // namespace ZarvelStandin
