@@ -51,7 +51,9 @@ bool isOptionName(const std::string& text) {
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
-std::string unknownOption(const std::string& name) { return "Unknown option '" + name + "'"; }
+std::string unknownOption(const std::string& name) {
+    return "Unknown option '" + name + "'";
+}
 
 } // namespace
 
@@ -69,7 +71,9 @@ CmdParser::CmdParser()
     : columnWidth_(4), positionalCursor_(0), version_(buildVersion), revision_(buildRevision),
       extraPositionalAllowed_(false), standardOptionsAdded_(false) {}
 
-CmdParser::CmdParser(const CmdParser& other) : CmdParser() { *this = other; }
+CmdParser::CmdParser(const CmdParser& other) : CmdParser() {
+    *this = other;
+}
 
 CmdParser& CmdParser::operator=(const CmdParser& other) {
     if (this != &other) {
@@ -85,8 +89,8 @@ CmdParser& CmdParser::operator=(const CmdParser& other) {
 
 CmdParser::~CmdParser() = default;
 
-void CmdParser::addStandardOptions(const std::string& programName, bool addStandard, bool extraPositionalAllowed,
-                                   bool addConfigurationOption) {
+void CmdParser::addStandardOptions(const std::string& programName, bool addStandard,
+                                   bool extraPositionalAllowed, bool addConfigurationOption) {
     if (standardOptionsAdded_)
         return;
     standardOptionsAdded_ = true;
@@ -104,8 +108,8 @@ void CmdParser::addStandardOptions(const std::string& programName, bool addStand
     extraPositionalAllowed_ = extraPositionalAllowed;
 }
 
-bool CmdParser::addOption(const std::string& description, int kind, char shortChar, const std::string& longName,
-                          const std::set<std::string>& allowedValues) {
+bool CmdParser::addOption(const std::string& description, int kind, char shortChar,
+                          const std::string& longName, const std::set<std::string>& allowedValues) {
     Option option;
     option.id = static_cast<int>(options_.size() + positionalDeclarations_.size());
     option.kind = kind;
@@ -331,9 +335,13 @@ void CmdParser::applyDebugLevel() const {
         setMaxLogLevel(level);
 }
 
-bool CmdParser::isSet(char shortChar) const { return findParsed(shortChar) != nullptr; }
+bool CmdParser::isSet(char shortChar) const {
+    return findParsed(shortChar) != nullptr;
+}
 
-bool CmdParser::isSet(const std::string& longName) const { return findParsed(longName) != nullptr; }
+bool CmdParser::isSet(const std::string& longName) const {
+    return findParsed(longName) != nullptr;
+}
 
 bool CmdParser::getValue(char shortChar, std::string& value) const {
     const ParsedOption* parsed = findParsed(shortChar);
@@ -351,7 +359,8 @@ bool CmdParser::getValue(const std::string& longName, std::string& value) const 
     return true;
 }
 
-bool CmdParser::getChoice(const std::string& longName, int& number, const std::map<std::string, int>& choices) const {
+bool CmdParser::getChoice(const std::string& longName, int& number,
+                          const std::map<std::string, int>& choices) const {
     std::string value;
     if (!getValue(longName, value))
         return false;

@@ -62,8 +62,8 @@ Ims::~Ims() {
     buses.buses.erase(this);
 }
 
-std::uint64_t Ims::setHook(ImsAgent* agent, bool once, const std::string& generalGlob, const std::string& groupGlob,
-                           const std::string& messageGlob, int tier) {
+std::uint64_t Ims::setHook(ImsAgent* agent, bool once, const std::string& generalGlob,
+                           const std::string& groupGlob, const std::string& messageGlob, int tier) {
     tier = validTier(tier);
     ImsMessage pattern(generalGlob, groupGlob, messageGlob, nullptr);
     ThreadLockGuard guard(lock_);
@@ -144,7 +144,8 @@ bool Ims::matches(const ImsMessage& pattern, const ImsMessage& message) {
     return true;
 }
 
-void Ims::deliverTier(int tier, const ImsMessage& message, int& result, std::vector<std::uint64_t>& toRemove) {
+void Ims::deliverTier(int tier, const ImsMessage& message, int& result,
+                      std::vector<std::uint64_t>& toRemove) {
     TierMap snapshot;
     {
         ThreadLockGuard guard(lock_);

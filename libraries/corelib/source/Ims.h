@@ -37,8 +37,8 @@ public:
 
     // Sets a hook and returns its id; Hook_Duplicate when the agent already has a hook with
     // this pattern. A tier outside 0 to 2 is taken as the nearest of them.
-    std::uint64_t setHook(ImsAgent* agent, bool once, const std::string& generalGlob, const std::string& groupGlob,
-                          const std::string& messageGlob, int tier);
+    std::uint64_t setHook(ImsAgent* agent, bool once, const std::string& generalGlob,
+                          const std::string& groupGlob, const std::string& messageGlob, int tier);
     // True when the hook existed and is gone.
     bool removeHook(std::uint64_t id);
     // Delivers to the matching hooks; true when some handler answered 2 or 3.

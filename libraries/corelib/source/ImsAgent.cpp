@@ -60,11 +60,17 @@ ImsAgent::ImsAgent(const std::string& name) : bus_(nullptr), name_(name), quiet_
     }
 }
 
-ImsAgent::~ImsAgent() { Ims::forgetAgent(this); }
+ImsAgent::~ImsAgent() {
+    Ims::forgetAgent(this);
+}
 
-int ImsAgent::handleMessage(const ImsMessage&) { return NotHandled; }
+int ImsAgent::handleMessage(const ImsMessage&) {
+    return NotHandled;
+}
 
-int ImsAgent::handleHookedMessage(std::uint64_t, const ImsMessage&) { return NotHandled; }
+int ImsAgent::handleHookedMessage(std::uint64_t, const ImsMessage&) {
+    return NotHandled;
+}
 
 bool ImsAgent::sendMessage(ImsMessage& message) {
     message.sender = this;
@@ -83,13 +89,15 @@ bool ImsAgent::sendMessage(ImsAgent* target, ImsMessage& message) {
         return false;
     if (message.generalType != "debug") {
         if (Logger* logger = debugLogger(quiet_, LogLevelTrace))
-            logger->trace("ImsAgent::sendMessage: To \"%\":\n%", ParamStream::of(target->getName(), message.toString()));
+            logger->trace("ImsAgent::sendMessage: To \"%\":\n%",
+                          ParamStream::of(target->getName(), message.toString()));
     }
     return target->handleMessage(message) != NotHandled;
 }
 
-std::uint64_t ImsAgent::setMessageHook(bool once, const std::string& generalGlob, const std::string& groupGlob,
-                                       const std::string& messageGlob, int tier) {
+std::uint64_t ImsAgent::setMessageHook(bool once, const std::string& generalGlob,
+                                       const std::string& groupGlob, const std::string& messageGlob,
+                                       int tier) {
     if (generalGlob != "debug") {
         if (Logger* logger = debugLogger(quiet_, LogLevelVerbose))
             logger->verbose("ImsAgent::setMessageHook: Setting hook:\n\t%\n\t%\n\t%\n\t%",
@@ -114,7 +122,8 @@ bool ImsAgent::removeMessageHook(std::uint64_t id) {
 
 bool ImsAgent::removeMessageHook(std::uint64_t id, Ims& bus) {
     if (Logger* logger = debugLogger(quiet_, LogLevelVerbose))
-        logger->verbose("ImsAgent::removeMessageHook: Removing hook % from specific IMS system", ParamStream::of(id));
+        logger->verbose("ImsAgent::removeMessageHook: Removing hook % from specific IMS system",
+                        ParamStream::of(id));
     return bus.removeHook(id);
 }
 

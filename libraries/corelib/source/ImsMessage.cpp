@@ -33,7 +33,8 @@ ImsMessage::~ImsMessage() {
 }
 
 std::string ImsMessage::toString() const {
-    return "\tGeneral type: " + generalType + "\n\tGroup type  : " + groupType + "\n\tMessage type: " + messageType;
+    return "\tGeneral type: " + generalType + "\n\tGroup type  : " + groupType +
+           "\n\tMessage type: " + messageType;
 }
 
 } // namespace ZarvelCorelib

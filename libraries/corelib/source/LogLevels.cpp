@@ -7,7 +7,8 @@
 namespace ZarvelCorelib {
 namespace {
 
-const char* const levelNames[] = {"none", "fatal", "error", "warning", "info", "verbose", "debug", "trace", "flood"};
+const char* const levelNames[] = {"none",    "fatal", "error", "warning", "info",
+                                  "verbose", "debug", "trace", "flood"};
 const int levelCount = static_cast<int>(sizeof levelNames / sizeof levelNames[0]);
 
 // Written during start-up, read by every log entry of every thread.
@@ -30,8 +31,12 @@ int logLevelFromName(const std::string& name) {
     return LogLevelNone;
 }
 
-int maxLogLevel() { return maximumLevel.load(std::memory_order_relaxed); }
+int maxLogLevel() {
+    return maximumLevel.load(std::memory_order_relaxed);
+}
 
-void setMaxLogLevel(int level) { maximumLevel.store(level, std::memory_order_relaxed); }
+void setMaxLogLevel(int level) {
+    maximumLevel.store(level, std::memory_order_relaxed);
+}
 
 } // namespace ZarvelCorelib

@@ -21,9 +21,13 @@ Logger::~Logger() {
         removeMessageHook(levelHookId_);
 }
 
-void Logger::setModule(const std::string& name) { module_ = name.substr(0, maxModuleLength); }
+void Logger::setModule(const std::string& name) {
+    module_ = name.substr(0, maxModuleLength);
+}
 
-bool Logger::isEnabled(int level) const { return level_.load() >= level && maxLogLevel() >= level; }
+bool Logger::isEnabled(int level) const {
+    return level_.load() >= level && maxLogLevel() >= level;
+}
 
 void Logger::log(int level, const std::string& text, const ParamStream& parameters) {
     LogMessageParameter entry;
@@ -59,29 +63,63 @@ void Logger::gated(int level, const Exception& error) {
         logException(level, error);
 }
 
-void Logger::fatal(const std::string& text) { gated(LogLevelFatal, text, ParamStream()); }
-void Logger::fatal(const Exception& error) { gated(LogLevelFatal, error); }
-void Logger::error(const std::string& text) { gated(LogLevelError, text, ParamStream()); }
-void Logger::error(const std::string& text, const ParamStream& parameters) { gated(LogLevelError, text, parameters); }
-void Logger::error(const Exception& error) { gated(LogLevelError, error); }
+void Logger::fatal(const std::string& text) {
+    gated(LogLevelFatal, text, ParamStream());
+}
+void Logger::fatal(const Exception& error) {
+    gated(LogLevelFatal, error);
+}
+void Logger::error(const std::string& text) {
+    gated(LogLevelError, text, ParamStream());
+}
+void Logger::error(const std::string& text, const ParamStream& parameters) {
+    gated(LogLevelError, text, parameters);
+}
+void Logger::error(const Exception& error) {
+    gated(LogLevelError, error);
+}
 void Logger::warning(const std::string& text, const ParamStream& parameters) {
     gated(LogLevelWarning, text, parameters);
 }
-void Logger::warning(const Exception& error) { gated(LogLevelWarning, error); }
-void Logger::info(const std::string& text) { gated(LogLevelInfo, text, ParamStream()); }
-void Logger::info(const std::string& text, const ParamStream& parameters) { gated(LogLevelInfo, text, parameters); }
-void Logger::verbose(const std::string& text) { gated(LogLevelVerbose, text, ParamStream()); }
+void Logger::warning(const Exception& error) {
+    gated(LogLevelWarning, error);
+}
+void Logger::info(const std::string& text) {
+    gated(LogLevelInfo, text, ParamStream());
+}
+void Logger::info(const std::string& text, const ParamStream& parameters) {
+    gated(LogLevelInfo, text, parameters);
+}
+void Logger::verbose(const std::string& text) {
+    gated(LogLevelVerbose, text, ParamStream());
+}
 void Logger::verbose(const std::string& text, const ParamStream& parameters) {
     gated(LogLevelVerbose, text, parameters);
 }
-void Logger::verbose(const Exception& error) { gated(LogLevelVerbose, error); }
-void Logger::debug(const std::string& text) { gated(LogLevelDebug, text, ParamStream()); }
-void Logger::debug(const std::string& text, const ParamStream& parameters) { gated(LogLevelDebug, text, parameters); }
-void Logger::debug(const Exception& error) { gated(LogLevelDebug, error); }
-void Logger::trace(const std::string& text) { gated(LogLevelTrace, text, ParamStream()); }
-void Logger::trace(const std::string& text, const ParamStream& parameters) { gated(LogLevelTrace, text, parameters); }
-void Logger::flood(const std::string& text) { gated(LogLevelFlood, text, ParamStream()); }
-void Logger::flood(const std::string& text, const ParamStream& parameters) { gated(LogLevelFlood, text, parameters); }
+void Logger::verbose(const Exception& error) {
+    gated(LogLevelVerbose, error);
+}
+void Logger::debug(const std::string& text) {
+    gated(LogLevelDebug, text, ParamStream());
+}
+void Logger::debug(const std::string& text, const ParamStream& parameters) {
+    gated(LogLevelDebug, text, parameters);
+}
+void Logger::debug(const Exception& error) {
+    gated(LogLevelDebug, error);
+}
+void Logger::trace(const std::string& text) {
+    gated(LogLevelTrace, text, ParamStream());
+}
+void Logger::trace(const std::string& text, const ParamStream& parameters) {
+    gated(LogLevelTrace, text, parameters);
+}
+void Logger::flood(const std::string& text) {
+    gated(LogLevelFlood, text, ParamStream());
+}
+void Logger::flood(const std::string& text, const ParamStream& parameters) {
+    gated(LogLevelFlood, text, parameters);
+}
 
 int Logger::handleMessage(const ImsMessage& message) {
     if (message.generalType != "debug" || message.groupType != "level")

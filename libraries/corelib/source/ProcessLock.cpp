@@ -9,7 +9,9 @@
 namespace ZarvelCorelib {
 namespace {
 
-void sleepTenMilliseconds() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
+void sleepTenMilliseconds() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
 
 } // namespace
 

@@ -11,12 +11,26 @@
 namespace ZarvelCorelib {
 namespace {
 
-std::uint64_t nowMilliseconds() { return DateTime::now().getMilliseconds(); }
+std::uint64_t nowMilliseconds() {
+    return DateTime::now().getMilliseconds();
+}
 
-void sleepMilliseconds(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void sleepMilliseconds(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
 
 bool isActiveState(int state) {
     return state == Thread::Running || state == Thread::Suspended || state == Thread::StopSignalled;
+}
+
+// Resumes a suspended thread until it works again; a failure comes wrapped in WrapError.
+template <class WrapError> void resumeWhileSuspended(Thread& thread) {
+    try {
+        while (thread.getState() == Thread::Suspended)
+            thread.resume();
+    } catch (const Exception& error) {
+        throw WrapError(ZARVEL_LOGSRC, error);
+    }
 }
 
 } // namespace
@@ -78,7 +92,8 @@ void Thread::start() {
     const int previous = state_.load();
     if (isActiveState(previous))
         ZARVEL_THROW(Start_AlreadyStarted,
-                     "@thread.start.already-started{Trying to start thread \"%\" that is already started};", name_);
+                     "@thread.start.already-started{Trying to start thread \"%\" that is already started};",
+                     name_);
     joinEnded();
     finished_.store(false);
     // Running before the thread exists, so that a procedure that ends at once leaves
@@ -96,8 +111,9 @@ void Thread::start() {
         });
     } catch (const std::system_error& error) {
         state_.store(previous);
-        ZARVEL_THROW(Start_FailedToStart, "@thread.start.failed-to-start{Failed to start thread \"%\" (error=%)};",
-                     name_, error.code().value());
+        ZARVEL_THROW(Start_FailedToStart,
+                     "@thread.start.failed-to-start{Failed to start thread \"%\" (error=%)};", name_,
+                     error.code().value());
     }
     threadId_.store(startedId.get());
     logger_.trace("Thread::start: Started %", ParamStream::of(name_));
@@ -108,7 +124,8 @@ void Thread::resume() {
     checkDefined();
     if (state_.load() != Suspended)
         ZARVEL_THROW(Resume_NotSuspended,
-                     "@thread.resume.not-suspended{Trying to resume \"%\", but the thread is not suspended};", name_);
+                     "@thread.resume.not-suspended{Trying to resume \"%\", but the thread is not suspended};",
+                     name_);
     const int counter = suspendCounter_.fetch_sub(1) - 1;
     if (counter <= 0) {
         suspendCounter_.store(0);
@@ -118,14 +135,18 @@ void Thread::resume() {
         state_.compare_exchange_strong(suspended, Running);
         logger_.trace("Thread::resume: Thread \"%\" has been resumed", ParamStream::of(name_));
     } else {
-        logger_.trace("Thread::resume: Suspend counter reduced to % - cannot do actual resume until it is zero",
-                      ParamStream::of(counter));
+        logger_.trace(
+            "Thread::resume: Suspend counter reduced to % - cannot do actual resume until it is zero",
+            ParamStream::of(counter));
     }
 }
 
-void Thread::resumeWhileSuspended() {
-    while (state_.load() == Suspended)
-        resume();
+void Thread::markStopSignalled() {
+    // Only a thread that is still running is marked: one that ended meanwhile keeps its
+    // end state.
+    int state = state_.load();
+    while (isActiveState(state) && !state_.compare_exchange_weak(state, StopSignalled)) {
+    }
 }
 
 void Thread::stop() {
@@ -133,17 +154,10 @@ void Thread::stop() {
     checkDefined();
     if (!isActiveState(state_.load()))
         ZARVEL_THROW(Stop_NotStarted,
-                     "@thread.stop.not-started{Trying to stop \"%\", but the thread has not been started};", name_);
-    try {
-        resumeWhileSuspended();
-    } catch (const Exception& error) {
-        throw Stop_FailedToResume(ZARVEL_LOGSRC, error);
-    }
-    // Only a thread that is still running is marked: one that ended meanwhile keeps its
-    // end state.
-    int state = state_.load();
-    while (isActiveState(state) && !state_.compare_exchange_weak(state, StopSignalled)) {
-    }
+                     "@thread.stop.not-started{Trying to stop \"%\", but the thread has not been started};",
+                     name_);
+    resumeWhileSuspended<Stop_FailedToResume>(*this);
+    markStopSignalled();
     logger_.trace("Thread::stop: Thread \"%\" has been signalled to stop", ParamStream::of(name_));
 }
 
@@ -152,21 +166,16 @@ void Thread::kill() {
     checkDefined();
     if (!isActiveState(state_.load()))
         ZARVEL_THROW(Kill_NotStarted,
-                     "@thread.kill.not-started{Trying to kill \"%\", but the thread has not been started};", name_);
-    try {
-        resumeWhileSuspended();
-    } catch (const Exception& error) {
-        throw Kill_FailedToResume(ZARVEL_LOGSRC, error);
-    }
-    int state = state_.load();
-    while (isActiveState(state) && !state_.compare_exchange_weak(state, StopSignalled)) {
-    }
+                     "@thread.kill.not-started{Trying to kill \"%\", but the thread has not been started};",
+                     name_);
+    resumeWhileSuspended<Kill_FailedToResume>(*this);
+    markStopSignalled();
     const bool ownThread = handle_.joinable() && handle_.get_id() == std::this_thread::get_id();
     for (int waited = 0; !finished_.load() && !ownThread && waited < killWaitMilliseconds; waited += 10)
         sleepMilliseconds(10);
     if (!finished_.load() || ownThread)
-        ZARVEL_THROW(Kill_FailedToKill, "@thread.kill.failed-to-kill{Failed to kill thread \"%\" (error=%)};", name_,
-                     ownThread ? EDEADLK : ETIMEDOUT);
+        ZARVEL_THROW(Kill_FailedToKill, "@thread.kill.failed-to-kill{Failed to kill thread \"%\" (error=%)};",
+                     name_, ownThread ? EDEADLK : ETIMEDOUT);
     if (handle_.joinable())
         handle_.join();
     threadId_.store(0);
@@ -177,7 +186,8 @@ void Thread::kill() {
 void Thread::update() {
     checkDefined();
     if (state_.load() != Running)
-        ZARVEL_THROW(Update_NotRunning, "@thread.update.not-running{Trying to update \"%\", but the thread is not running};",
+        ZARVEL_THROW(Update_NotRunning,
+                     "@thread.update.not-running{Trying to update \"%\", but the thread is not running};",
                      name_);
     lastUpdate_.store(nowMilliseconds());
 }
@@ -210,6 +220,8 @@ bool Thread::shouldStop() {
     return true;
 }
 
-bool Thread::isRunning() const { return isActiveState(state_.load()); }
+bool Thread::isRunning() const {
+    return isActiveState(state_.load());
+}
 
 } // namespace ZarvelCorelib

@@ -95,7 +95,7 @@ private:
     static void body(Thread* thread);
     // Waits for an ended procedure's thread so that it can be started again.
     void joinEnded();
-    void resumeWhileSuspended();
+    void markStopSignalled();
 
     // Every state field is written by the controlling thread and by the thread itself.
     std::atomic<bool> active_;

@@ -44,11 +44,13 @@ ThreadRunner::~ThreadRunner() {
     // Threads still left are deleted with the table; each waits for its procedure to end.
 }
 
-int ThreadRunner::createThread(const std::string& name, Thread::Procedure procedure, Thread::Parameters parameters) {
+int ThreadRunner::createThread(const std::string& name, Thread::Procedure procedure,
+                               Thread::Parameters parameters) {
     for (const auto& parameter : parameters) {
         if (parameter == nullptr)
-            ZARVEL_THROW(CreateThread_NullParameter,
-                         "@thread-runner.create-thread.null-parameter{One or more of the parameters was NULL};");
+            ZARVEL_THROW(
+                CreateThread_NullParameter,
+                "@thread-runner.create-thread.null-parameter{One or more of the parameters was NULL};");
     }
     std::unique_ptr<Thread> thread;
     try {
@@ -67,8 +69,8 @@ Thread& ThreadRunner::getThread(int number) {
     ThreadLockGuard guard(lock_);
     auto entry = threads_.find(number);
     if (entry == threads_.end() || entry->second == nullptr)
-        ZARVEL_THROW(Thread_NotFound, "@thread.not-found{Trying to access thread %, but that thread does not exist};",
-                     number);
+        ZARVEL_THROW(Thread_NotFound,
+                     "@thread.not-found{Trying to access thread %, but that thread does not exist};", number);
     return *entry->second;
 }
 

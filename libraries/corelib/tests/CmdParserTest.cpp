@@ -3,6 +3,7 @@
 
 #include "CmdParser.h"
 #include "LogLevels.h"
+#include "MaxLogLevelGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -26,19 +27,10 @@ CmdParser sampleParser() {
     return parser;
 }
 
-class MaxLevelGuard {
-public:
-    MaxLevelGuard() : saved_(maxLogLevel()) {}
-    ~MaxLevelGuard() { setMaxLogLevel(saved_); }
-
-private:
-    int saved_;
-};
-
 struct ParseCase {
     const char* title;
     std::vector<std::string> tokens;
-    std::string error; // empty: the parse succeeds
+    std::string error;                         // empty: the parse succeeds
     std::map<std::string, std::string> values; // a one-character key is a short char
     std::vector<std::string> flags;
 };
@@ -52,12 +44,22 @@ TEST(CmdParser, ArgumentVectorsGiveValuesOrTheExactError) {
         {"value option", {"p", "--srcdir", "/data/in"}, "", {{"srcdir", "/data/in"}}, {}},
         {"value option as the last token", {"p", "--srcdir"}, "Missing argument to 'srcdir' option", {}, {}},
         {"configuration option by char", {"p", "-c", "my.zconf"}, "", {{"c", "my.zconf"}}, {"c"}},
-        {"value char inside an options token", {"p", "-cx"},
-         "Option 'c' requires argument but is located inside an options token", {}, {}},
-        {"value char inside a token of declared chars", {"p", "-cv"},
-         "Option 'c' requires argument but is located inside an options token", {}, {}},
+        {"value char inside an options token",
+         {"p", "-cx"},
+         "Option 'c' requires argument but is located inside an options token",
+         {},
+         {}},
+        {"value char inside a token of declared chars",
+         {"p", "-cv"},
+         "Option 'c' requires argument but is located inside an options token",
+         {},
+         {}},
         {"flag chars before a value char", {"p", "-v?c", "f"}, "", {{"c", "f"}}, {"v", "verbose", "?"}},
-        {"value char last in a token needs the next token", {"p", "-vc"}, "Missing argument to 'c' option", {}, {}},
+        {"value char last in a token needs the next token",
+         {"p", "-vc"},
+         "Missing argument to 'c' option",
+         {},
+         {}},
         {"plain token", {"p", "plain"}, "Too many arguments", {}, {}},
         {"unknown name=value", {"p", "a=b"}, "Unknown option 'a'", {}, {}},
         {"name=value of another kind", {"p", "srcdir=x"}, "Option 'srcdir' must be option=value", {}, {}},
@@ -71,13 +73,22 @@ TEST(CmdParser, ArgumentVectorsGiveValuesOrTheExactError) {
         {"two quotes are an empty value", {"p", "--srcdir", "\"\""}, "", {{"srcdir", ""}}, {}},
         {"one quote stays", {"p", "--srcdir", "\""}, "", {{"srcdir", "\""}}, {}},
         {"quote at one end only stays", {"p", "--srcdir", "\"abc"}, "", {{"srcdir", "\"abc"}}, {}},
-        {"twice with two values answers the smaller", {"p", "--srcdir", "B", "--srcdir", "A"}, "", {{"srcdir", "A"}},
+        {"twice with two values answers the smaller",
+         {"p", "--srcdir", "B", "--srcdir", "A"},
+         "",
+         {{"srcdir", "A"}},
          {}},
         {"choice", {"p", "--format", "csv"}, "", {{"format", "csv"}}, {}},
         {"choice not in the list", {"p", "--format", "xml"}, "Invalid argument to 'format' option", {}, {}},
-        {"choice checked before quotes go", {"p", "--format", "\"csv\""}, "Invalid argument to 'format' option", {},
+        {"choice checked before quotes go",
+         {"p", "--format", "\"csv\""},
+         "Invalid argument to 'format' option",
+         {},
          {}},
-        {"rest of the line", {"p", "-v", "-r", "a", "--srcdir", "\"c d\""}, "", {{"r", "a --srcdir \"c d\""}},
+        {"rest of the line",
+         {"p", "-v", "-r", "a", "--srcdir", "\"c d\""},
+         "",
+         {{"r", "a --srcdir \"c d\""}},
          {"verbose"}},
         {"rest without tokens", {"p", "-r"}, "Missing argument to 'r' option", {}, {}},
         {"empty tokens and a lone dash are ignored", {"p", "", "-", "-v"}, "", {}, {"v"}},
@@ -86,7 +97,7 @@ TEST(CmdParser, ArgumentVectorsGiveValuesOrTheExactError) {
         {"a value that looks like an option", {"p", "--srcdir", "--help"}, "", {{"srcdir", "--help"}}, {}},
         {"the first error ends the parse", {"p", "--bogus", "--srcdir"}, "Unknown option 'bogus'", {}, {}},
     };
-    MaxLevelGuard restore;
+    MaxLogLevelGuard restore;
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.title);
         CmdParser parser = sampleParser();
@@ -97,7 +108,8 @@ TEST(CmdParser, ArgumentVectorsGiveValuesOrTheExactError) {
         EXPECT_EQ(parser.getArguments(), c.tokens);
         for (const auto& [name, expected] : c.values) {
             std::string value = "unset";
-            const bool found = name.size() == 1 ? parser.getValue(name[0], value) : parser.getValue(name, value);
+            const bool found =
+                name.size() == 1 ? parser.getValue(name[0], value) : parser.getValue(name, value);
             EXPECT_TRUE(found) << name;
             EXPECT_EQ(value, expected) << name;
         }
@@ -175,11 +187,16 @@ TEST(CmdParser, TheDebugOptionSetsTheProcessMaximumLevel) {
         int maximum;
     };
     const std::vector<DebugCase> cases = {
-        {{"p", "--debug", "trace"}, 7}, {{"p", "--debug", "ERROR"}, 2},  {{"p", "--debug", "flood"}, 8},
-        {{"p", "--debug", "loud"}, 0},  {{"p", "--debug", "error", "--help"}, 5},
-        {{"p", "--version", "--debug", "error"}, 5}, {{"p", "--debug", "info", "--revision"}, 5}, {{"p"}, 5},
+        {{"p", "--debug", "trace"}, 7},
+        {{"p", "--debug", "ERROR"}, 2},
+        {{"p", "--debug", "flood"}, 8},
+        {{"p", "--debug", "loud"}, 0},
+        {{"p", "--debug", "error", "--help"}, 5},
+        {{"p", "--version", "--debug", "error"}, 5},
+        {{"p", "--debug", "info", "--revision"}, 5},
+        {{"p"}, 5},
     };
-    MaxLevelGuard restore;
+    MaxLogLevelGuard restore;
     for (const DebugCase& c : cases) {
         setMaxLogLevel(5);
         CmdParser parser = sampleParser();
@@ -204,30 +221,32 @@ TEST(CmdParser, ACopyKeepsTheOptionsAndTheParsedValues) {
 
 TEST(CmdParser, UsageTextOfASampleOptionSet) {
     CmdParser parser = sampleParser();
-    parser.addChoiceOption("Phonetic letter", 'p', "letter",
-                           {"juliett", "india", "hotel", "golf", "foxtrot", "echo", "delta", "charlie", "bravo", "alpha"});
+    parser.addChoiceOption(
+        "Phonetic letter", 'p', "letter",
+        {"juliett", "india", "hotel", "golf", "foxtrot", "echo", "delta", "charlie", "bravo", "alpha"});
     parser.addOption("input file", CmdParser::Positional, 0, "");
     // The widest long name, "revision", makes the column width 12: the option column is 21
     // wide and the value lists stand 23 blanks in, broken to lines of at most 57.
-    const std::string expected = "Usage: prog [options] <input file>\n"
-                                 "Options:\n"
-                                 "  -?\n"
-                                 "    --help           : Display this help text\n"
-                                 "  --version          : Display version information\n"
-                                 "  --revision         : Display SVN revision information\n"
-                                 "  --debug <arg>      : Set debug level\n"
-                                 "  -c <arg>           : Specify configuration file explicitly\n"
-                                 "  --srcdir <arg>     : Source directory\n"
-                                 "  --format <arg>     : Output format\n"
-                                 "                       (One of: csv, zarvel)\n"
-                                 "  key=<value>        : Key setting\n"
-                                 "  -v\n"
-                                 "    --verbose        : Verbose output\n"
-                                 "  -r <arg>           : Rest of the line\n"
-                                 "  -p <arg>\n"
-                                 "    --letter <arg>   : Phonetic letter\n"
-                                 "                       (One of: alpha, bravo, charlie, delta, echo, foxtrot,\n"
-                                 "                       golf, hotel, india, juliett)\n";
+    const std::string expected =
+        "Usage: prog [options] <input file>\n"
+        "Options:\n"
+        "  -?\n"
+        "    --help           : Display this help text\n"
+        "  --version          : Display version information\n"
+        "  --revision         : Display SVN revision information\n"
+        "  --debug <arg>      : Set debug level\n"
+        "  -c <arg>           : Specify configuration file explicitly\n"
+        "  --srcdir <arg>     : Source directory\n"
+        "  --format <arg>     : Output format\n"
+        "                       (One of: csv, zarvel)\n"
+        "  key=<value>        : Key setting\n"
+        "  -v\n"
+        "    --verbose        : Verbose output\n"
+        "  -r <arg>           : Rest of the line\n"
+        "  -p <arg>\n"
+        "    --letter <arg>   : Phonetic letter\n"
+        "                       (One of: alpha, bravo, charlie, delta, echo, foxtrot,\n"
+        "                       golf, hotel, india, juliett)\n";
     EXPECT_EQ(parser.usage(), expected);
 }
 

@@ -1,11 +1,12 @@
 // The logger front end: level names, the two gates, level messages, the entries it sends
 // and how it logs exceptions.
 
+#include "Logger.h"
 #include "DateTime.h"
 #include "Exception.h"
 #include "Ims.h"
 #include "LogLevels.h"
-#include "Logger.h"
+#include "MaxLogLevelGuard.h"
 #include "ProcessIds.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,8 @@ public:
         auto* entry = dynamic_cast<Logger::LogMessageParameter*>(message.parameter);
         if (entry != nullptr && entry->module == module_) {
             ParamStream parameters = entry->parameters;
-            entries.push_back(Entry{message.groupType, message.messageType, *entry, parameters.format(entry->text)});
+            entries.push_back(
+                Entry{message.groupType, message.messageType, *entry, parameters.format(entry->text)});
         }
         return Handled;
     }
@@ -54,16 +56,6 @@ private:
     std::string module_;
     std::uint64_t functional_;
     std::uint64_t debug_;
-};
-
-// Restores the process-wide maximum level after a test changes it.
-class MaxLevelGuard {
-public:
-    MaxLevelGuard() : saved_(maxLogLevel()) {}
-    ~MaxLevelGuard() { setMaxLogLevel(saved_); }
-
-private:
-    int saved_;
 };
 
 // Sets one logger's level through its own level message.
@@ -79,8 +71,9 @@ TEST(LogLevels, NamesAndNumbers) {
         {6, "debug"}, {7, "trace"}, {8, "flood"}, {9, "undefined"}, {-1, "undefined"}};
     for (const auto& [number, name] : names)
         EXPECT_EQ(logLevelName(number), name) << number;
-    const std::vector<std::pair<std::string, int>> numbers = {
-        {"WARNING", 3}, {"Flood", 8}, {"trace", 7}, {"none", 0}, {"verbose ", 0}, {" info", 0}, {"", 0}, {"x", 0}};
+    const std::vector<std::pair<std::string, int>> numbers = {{"WARNING", 3}, {"Flood", 8},    {"trace", 7},
+                                                              {"none", 0},    {"verbose ", 0}, {" info", 0},
+                                                              {"", 0},        {"x", 0}};
     for (const auto& [name, number] : numbers)
         EXPECT_EQ(logLevelFromName(name), number) << name;
 }
@@ -93,31 +86,47 @@ TEST(Logger, EntriesPassTheLoggersLevelAndTheProcessMaximum) {
         bool sent;
     };
     const std::vector<GateCase> cases = {
-        {7, 7, 8, false}, {7, 7, 7, true},  {7, 2, 3, false}, {7, 2, 2, true},  {7, 2, 1, true},
-        {3, 7, 4, false}, {3, 7, 3, true},  {0, 7, 1, false}, {5, 8, 6, false}, {8, 8, 8, true},
-        {6, 0, 1, false}, {4, 4, 4, true},  {4, 5, 5, false}, {5, 4, 5, false},
+        {7, 7, 8, false}, {7, 7, 7, true}, {7, 2, 3, false}, {7, 2, 2, true},  {7, 2, 1, true},
+        {3, 7, 4, false}, {3, 7, 3, true}, {0, 7, 1, false}, {5, 8, 6, false}, {8, 8, 8, true},
+        {6, 0, 1, false}, {4, 4, 4, true}, {4, 5, 5, false}, {5, 4, 5, false},
     };
-    MaxLevelGuard restore;
+    MaxLogLevelGuard restore;
     Logger logger;
     logger.setModule("gates");
     EntrySink sink("gates");
     for (const GateCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "logger " << c.loggerLevel << " maximum " << c.maximum << " entry "
-                                        << c.entryLevel);
+        SCOPED_TRACE(testing::Message()
+                     << "logger " << c.loggerLevel << " maximum " << c.maximum << " entry " << c.entryLevel);
         setMaxLogLevel(8);
         EXPECT_EQ(sendLevel(logger, std::to_string(c.loggerLevel)), ImsAgent::Handled);
         ASSERT_EQ(logger.getLevel(), c.loggerLevel);
         setMaxLogLevel(c.maximum);
         sink.entries.clear();
         switch (c.entryLevel) {
-        case 1: logger.fatal("entry"); break;
-        case 2: logger.error("entry"); break;
-        case 3: logger.warning("entry", ParamStream()); break;
-        case 4: logger.info("entry"); break;
-        case 5: logger.verbose("entry"); break;
-        case 6: logger.debug("entry"); break;
-        case 7: logger.trace("entry"); break;
-        case 8: logger.flood("entry"); break;
+        case 1:
+            logger.fatal("entry");
+            break;
+        case 2:
+            logger.error("entry");
+            break;
+        case 3:
+            logger.warning("entry", ParamStream());
+            break;
+        case 4:
+            logger.info("entry");
+            break;
+        case 5:
+            logger.verbose("entry");
+            break;
+        case 6:
+            logger.debug("entry");
+            break;
+        case 7:
+            logger.trace("entry");
+            break;
+        case 8:
+            logger.flood("entry");
+            break;
         }
         ASSERT_EQ(sink.entries.size(), c.sent ? 1u : 0u);
         if (c.sent) {
@@ -130,7 +139,7 @@ TEST(Logger, EntriesPassTheLoggersLevelAndTheProcessMaximum) {
 }
 
 TEST(Logger, LevelMessagesStayWithinTheProcessMaximum) {
-    MaxLevelGuard restore;
+    MaxLogLevelGuard restore;
     Logger logger;
     EXPECT_EQ(logger.getLevel(), 7);
     EXPECT_EQ(sendLevel(logger, "9"), ImsAgent::Handled);
@@ -149,7 +158,8 @@ TEST(Logger, LevelMessagesStayWithinTheProcessMaximum) {
     ImsMessage broadcast("debug", "level", "8", nullptr);
     EXPECT_TRUE(sender.sendMessage(broadcast));
     EXPECT_EQ(logger.getLevel(), 8);
-    EXPECT_EQ(logger.handleHookedMessage(999999, ImsMessage("debug", "level", "2", nullptr)), ImsAgent::NotHandled);
+    EXPECT_EQ(logger.handleHookedMessage(999999, ImsMessage("debug", "level", "2", nullptr)),
+              ImsAgent::NotHandled);
     EXPECT_EQ(logger.getLevel(), 8);
     ImsMessage back("debug", "level", "7", nullptr); // the process's other loggers too
     sender.sendMessage(back);
@@ -186,7 +196,8 @@ TEST(Logger, ExceptionsAreLoggedInnermostFirst) {
     ASSERT_EQ(sink.entries.size(), 2u);
     EXPECT_EQ(sink.entries[0].fields.text,
               "Exception: @a.b{Value % is wrong}; @logsrc{file=\"Thing.cpp\" line=12};");
-    EXPECT_EQ(sink.entries[0].filled, "Exception: @a.b{Value 5 is wrong}; @logsrc{file=\"Thing.cpp\" line=12};");
+    EXPECT_EQ(sink.entries[0].filled,
+              "Exception: @a.b{Value 5 is wrong}; @logsrc{file=\"Thing.cpp\" line=12};");
     EXPECT_EQ(sink.entries[1].fields.text, "Exception: Container for above exceptions");
     EXPECT_EQ(sink.entries[1].fields.parameters.size(), 0u);
 
@@ -200,7 +211,7 @@ TEST(Logger, ExceptionsAreLoggedInnermostFirst) {
     sink.entries.clear();
     logger.debug(raised);
     EXPECT_EQ(sink.entries.size(), 1u);
-    MaxLevelGuard restore;
+    MaxLogLevelGuard restore;
     setMaxLogLevel(2);
     logger.verbose(raised);
     logger.warning(raised);
@@ -215,7 +226,7 @@ TEST(ImsAgentEntries, AgentsWriteDebugEntriesOnTheBussOwnLogger) {
     ImsAgent agent("conf-agent");
     EXPECT_EQ(ImsAgent::busLogger()->getModule(), "imsagent");
     EntrySink sink("imsagent");
-    MaxLevelGuard restore;
+    MaxLogLevelGuard restore;
     for (int maximum : {7, 6, 4}) {
         SCOPED_TRACE(maximum);
         setMaxLogLevel(maximum);
@@ -237,15 +248,17 @@ TEST(ImsAgentEntries, AgentsWriteDebugEntriesOnTheBussOwnLogger) {
         if (maximum > 4)
             expected.push_back("verbose ImsAgent::setMessageHook: Setting hook:\n\tno\n\tconf\n\tquery\n\t");
         if (maximum > 6) {
-            expected.push_back("trace ImsAgent::sendMessage:\n\tGeneral type: conf\n\tGroup type  : query\n\tMessage "
-                               "type: ");
-            expected.push_back("trace ImsAgent::sendMessage: To \"conf-agent\":\n\tGeneral type: system\n\tGroup "
-                               "type  : query\n\tMessage type: 1");
+            expected.push_back(
+                "trace ImsAgent::sendMessage:\n\tGeneral type: conf\n\tGroup type  : query\n\tMessage "
+                "type: ");
+            expected.push_back(
+                "trace ImsAgent::sendMessage: To \"conf-agent\":\n\tGeneral type: system\n\tGroup "
+                "type  : query\n\tMessage type: 1");
         }
         if (maximum > 4) {
             expected.push_back("verbose ImsAgent::removeMessageHook: Removing hook " + std::to_string(id));
-            expected.push_back("verbose ImsAgent::removeMessageHook: Removing hook " + std::to_string(debugId) +
-                               " from specific IMS system");
+            expected.push_back("verbose ImsAgent::removeMessageHook: Removing hook " +
+                               std::to_string(debugId) + " from specific IMS system");
         }
         EXPECT_EQ(texts, expected);
     }

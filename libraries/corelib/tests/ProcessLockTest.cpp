@@ -1,8 +1,8 @@
 // The single-instance lock: its machine-wide name, nesting in the owning process, and a
 // second process (flock on the same lock file) and a second holder seeing it held.
 
-#include "NamedLock.h"
 #include "ProcessLock.h"
+#include "NamedLock.h"
 #include "ProcessRunner.h"
 #include "TempDirectory.h"
 

@@ -1,10 +1,11 @@
 // The re-entrant thread lock: nesting, non-blocking attempts from other threads, unlocks
 // by threads that do not hold it, and its traces at level flood.
 
+#include "ThreadLock.h"
 #include "ImsAgent.h"
 #include "LogLevels.h"
 #include "Logger.h"
-#include "ThreadLock.h"
+#include "MaxLogLevelGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -110,14 +111,10 @@ private:
 class ThreadLockTraces : public testing::Test {
 protected:
     void SetUp() override {
-        savedMaximum_ = maxLogLevel();
         setMaxLogLevel(8);
         broadcastLevel("8");
     }
-    void TearDown() override {
-        broadcastLevel("7");
-        setMaxLogLevel(savedMaximum_);
-    }
+    void TearDown() override { broadcastLevel("7"); }
     static std::string addressOf(const void* lock) {
         char address[32];
         std::snprintf(address, sizeof address, "%p", lock);
@@ -130,7 +127,7 @@ private:
         ImsMessage message("debug", "level", level, nullptr);
         sender.sendMessage(message);
     }
-    int savedMaximum_ = 7;
+    MaxLogLevelGuard restoreMaximum_;
 };
 
 TEST_F(ThreadLockTraces, LockTracesDoNotRecurse) {

@@ -29,7 +29,9 @@ void cooperative(Thread& thread) {
 
 void endsAtOnce(Thread&) {}
 
-void throwsAtOnce(Thread&) { throw std::runtime_error("procedure failed"); }
+void throwsAtOnce(Thread&) {
+    throw std::runtime_error("procedure failed");
+}
 
 // Ignores the stop until released.
 std::atomic<bool> releaseStubborn{false};
@@ -76,10 +78,12 @@ TEST(Thread, MisuseRaisesTheOperationsErrors) {
 
     Thread undefined("nothing", nullptr, {});
     EXPECT_EQ(undefined.getState(), Thread::Undefined);
-    for (void (*operation)(Thread&) : {+[](Thread& t) { t.start(); }, +[](Thread& t) { t.stop(); },
-                                       +[](Thread& t) { t.kill(); }, +[](Thread& t) { t.resume(); },
-                                       +[](Thread& t) { t.update(); }, +[](Thread& t) { t.makeUndefined(true); }})
-        EXPECT_EQ(messageOf<Thread::Thread_Undefined>(operation, undefined), "Thread_Undefined: Thread is not defined");
+    for (void (*operation)(Thread&) :
+         {+[](Thread& t) { t.start(); }, +[](Thread& t) { t.stop(); }, +[](Thread& t) { t.kill(); },
+          +[](Thread& t) { t.resume(); }, +[](Thread& t) { t.update(); },
+          +[](Thread& t) { t.makeUndefined(true); }})
+        EXPECT_EQ(messageOf<Thread::Thread_Undefined>(operation, undefined),
+                  "Thread_Undefined: Thread is not defined");
 }
 
 TEST(Thread, StartsRunsAndEndsWhenToldToStop) {
@@ -197,8 +201,8 @@ TEST(ThreadRunner, UnknownNumbersAndNullParametersAreErrors) {
     } catch (const ThreadRunner::Start_FailedToStart& error) {
         ASSERT_EQ(error.getNested().size(), 1u);
         EXPECT_EQ(error.getNested()[0].getClassName(), "Thread_NotFound");
-        EXPECT_EQ(error.getMessage(true),
-                  "Start_FailedToStart:\nThread_NotFound: Trying to access thread 4711, but that thread does not exist");
+        EXPECT_EQ(error.getMessage(true), "Start_FailedToStart:\nThread_NotFound: Trying to access thread "
+                                          "4711, but that thread does not exist");
         EXPECT_NE(error.getSources().find("file=\"ThreadRunner.cpp\""), std::string::npos);
     }
     EXPECT_THROW(runner.stop(4711), ThreadRunner::Stop_FailedToStop);
