@@ -127,7 +127,10 @@ DateTimeDetails DateTime::toUtcDetails() const {
 }
 
 std::string DateTime::toString(bool withMs, bool basic, bool withZone) const {
-    return toDetails().toString(withMs, basic, withZone);
+    // The offset is the one of this instant: the local fields alone cannot tell the two
+    // passes through a repeated hour apart.
+    std::string text = toDetails().toString(withMs, basic, false);
+    return withZone ? text + zone_.offsetText(*this, basic) : text;
 }
 
 DateTime DateTime::add(const DateTime& instant, const TimeSpan& span) {

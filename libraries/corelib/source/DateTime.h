@@ -53,7 +53,8 @@ public:
     DateTimeDetails toDetails() const;
     // UTC fields (zoned false), zone copied.
     DateTimeDetails toUtcDetails() const;
-    // ISO 8601 text of the local time in the own zone.
+    // ISO 8601 text of the local time in the own zone; withZone appends the offset in force
+    // at this instant.
     std::string toString(bool withMs = true, bool basic = false, bool withZone = false) const;
 
     // The instant broken down in UTC plus the span's fields (months keep the day of the

@@ -126,13 +126,13 @@ void DateTimeDetails::normalise() {
     // always the last day of the month before.
     bool ok = TimeArithmetic::carry(millisecond, second, 1000) && TimeArithmetic::carry(second, minute, 60) &&
               TimeArithmetic::carry(minute, hour, 60) && TimeArithmetic::carry(hour, day, 24);
-    int64_t monthIndex = month - 1;
-    ok = ok && TimeArithmetic::carry(monthIndex, year, 12);
-    month = monthIndex + 1;
+    int64_t monthIndex = 0;
+    ok = ok && !__builtin_sub_overflow(month, 1, &monthIndex) && TimeArithmetic::carry(monthIndex, year, 12);
     if (!ok || year < minimumYear - 1 || year > maximumYear + 1) {
         resetFields();
         return;
     }
+    month = monthIndex + 1;
     int64_t number = 0;
     if (__builtin_add_overflow(dayNumber(year, month, 1), day - 1, &number) || number < 1 ||
         number > dayNumber(maximumYear, 12, 31)) {

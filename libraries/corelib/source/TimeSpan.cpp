@@ -4,9 +4,7 @@
 #include "TimeArithmetic.h"
 
 #include <cinttypes>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 namespace ZarvelCorelib {
 
@@ -67,13 +65,27 @@ int64_t wholeNumber(const std::string& digits) {
     return StringTools::toInt(digits);
 }
 
-// Whole milliseconds of a number of seconds with a fraction.
-int64_t secondsAsMilliseconds(const std::string& digits) {
-    double value = std::atof(digits.c_str()) * 1000.0;
-    if (!(value > -9.2e18 && value < 9.2e18)) {
-        return 0;
+// Whole milliseconds of a number of seconds with a fraction ("6.5", "-1.001"), cut after
+// the third decimal. Read digit by digit rather than through a double, so that a text
+// that toString wrote reads back to the same milliseconds.
+int64_t secondsAsMilliseconds(const std::string& text) {
+    size_t i = 0;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (negative) {
+        ++i;
     }
-    return static_cast<int64_t>(std::trunc(value));
+    int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = TimeArithmetic::add(TimeArithmetic::multiply(value, 10), text[i] - '0');
+    }
+    value = TimeArithmetic::multiply(value, 1000);
+    if (i < text.size() && text[i] == '.') {
+        int64_t scale = 100;
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9' && scale > 0; ++i, scale /= 10) {
+            value = TimeArithmetic::add(value, (text[i] - '0') * scale);
+        }
+    }
+    return negative ? -value : value;
 }
 
 } // namespace

@@ -52,6 +52,7 @@ TimeZone TimeZoneSystem::derive(int64_t unixSeconds) {
     // forward is a daylight change.
     LocalTimeFields previous;
     ZarvelPlatform::localTimeOf(first, previous);
+    bool haveStandardOffset = false;
     for (int64_t probe = first + secondsPerHour; probe < last; probe += secondsPerHour) {
         LocalTimeFields current;
         if (!ZarvelPlatform::localTimeOf(probe, current)) {
@@ -68,6 +69,9 @@ TimeZone TimeZoneSystem::derive(int64_t unixSeconds) {
             // 19 to 22 hours back on the clock face: a jump forward across midnight.
             zone.daylightShift_ = (c - p - 1 + (p - c > 18 ? 24 : 0)) * secondsPerHour * 1000;
             zone.startRule_ = ruleFrom(previous);
+            // The wall clock just before the start shows standard time.
+            zone.standardOffset_ = previous.utcOffsetSeconds * 1000;
+            haveStandardOffset = true;
             changed = true;
         }
         if (changed) {
@@ -82,24 +86,20 @@ TimeZone TimeZoneSystem::derive(int64_t unixSeconds) {
         previous = current;
     }
 
-    // The standard offset: the local offset in the month before the daylight start (in
-    // January without a rule), at the current day of the month (kept inside that month).
-    int64_t hour = unixSeconds - TimeArithmetic::floorMod(unixSeconds, secondsPerHour);
-    int64_t number = TimeArithmetic::floorDiv(hour, 86400) + unixEpochDay;
-    int64_t year = 0;
-    int64_t month = 0;
-    int64_t day = 0;
-    dateFromDayNumber(std::max<int64_t>(number, 1), year, month, day);
-    int64_t startMonth = zone.startRule_.month;
-    month = startMonth == 0 ? 1 : (startMonth == 1 ? 12 : startMonth - 1);
-    day = std::min(day, daysInMonth(year, month));
-    int64_t secondOfDay = TimeArithmetic::floorMod(hour, 86400);
-    int64_t utc = secondsFromFields(year, month, day, secondOfDay / 3600, 0, 0);
-    LocalTimeFields local;
-    if (ZarvelPlatform::localTimeOf(utc, local)) {
-        int64_t asUtc =
-            secondsFromFields(local.year, local.month, local.day, local.hour, local.minute, local.second);
-        zone.standardOffset_ = (asUtc - utc) * 1000;
+    if (!haveStandardOffset) {
+        // Without a daylight start: the local offset in January of the year, at the
+        // current day of the month (kept inside January) and hour.
+        int64_t hour = unixSeconds - TimeArithmetic::floorMod(unixSeconds, secondsPerHour);
+        int64_t year = 0;
+        int64_t month = 0;
+        int64_t day = 0;
+        dateFromDayNumber(std::max<int64_t>(TimeArithmetic::floorDiv(hour, 86400) + unixEpochDay, 1), year,
+                          month, day);
+        int64_t utc = secondsFromFields(year, 1, day, TimeArithmetic::floorMod(hour, 86400) / 3600, 0, 0);
+        LocalTimeFields local;
+        if (ZarvelPlatform::localTimeOf(utc, local)) {
+            zone.standardOffset_ = local.utcOffsetSeconds * 1000;
+        }
     }
     zone.dropInvalidRule();
     return zone;
