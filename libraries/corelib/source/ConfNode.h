@@ -107,11 +107,12 @@ public:
     void setType(int type) { type_ = type; }
     void setValueText(const std::string& value) { value_ = value; }
     void setSeparator(char separator) { separator_ = separator; }
+    // The name of a node that is not yet attached (children are filed under their name).
+    void setName(const std::string& name) { name_ = name; }
 
 private:
     void requireGet(int type, const char* word) const;
     void requireSet(int type, const char* word) const;
-    void setName(const std::string& name) { name_ = name; }
 
     std::string name_;
     int type_;
