@@ -39,9 +39,11 @@ struct ProcessZones {
 
 namespace {
 
+// Lives until the process ends and is never destroyed, so that a time value made by a
+// destructor at exit still finds it.
 ProcessZones& processZones() {
-    static ProcessZones zones;
-    return zones;
+    static ProcessZones* zones = new ProcessZones();
+    return *zones;
 }
 
 int64_t unixSecondsNow() {
@@ -135,6 +137,11 @@ void TimeZone::initialiseDefault(bool force) {
     }
     zones.environmentRead = true;
     zones.haveDefault = false;
+    if (force) {
+        // A forced reading starts over: the system zone is read again as well.
+        zones.haveSystemZone = false;
+        ZarvelPlatform::refreshSystemTimeZone();
+    }
     const char* text = std::getenv("ZARVEL_TZ");
     if (text != nullptr && *text != '\0') {
         zones.defaultZone = TimeZone(text);

@@ -209,7 +209,7 @@ TEST(DateTimeText, ToString) {
     EXPECT_EQ(summer.toString(false, true, true), "20100506T090809+0200");
     DateTime winter(referenceMilliseconds(2010, 1, 6, 7, 8, 9, 10), berlin);
     EXPECT_EQ(winter.toString(true, false, true), "2010-01-06T08:08:09.010+01:00");
-    const TimeZone india(std::string("+05:30"));
+    const TimeZone india = TimeZone::fixedOffset(19800000);
     EXPECT_EQ(DateTime(referenceMilliseconds(2010, 1, 6, 20, 0, 0, 0), india).toString(true, false, true),
               "2010-01-07T01:30:00.000+05:30");
 }

@@ -147,7 +147,7 @@ TEST(TimeZoneValues, BerlinRuleTransitions) {
         EXPECT_EQ(berlin.offsetAt(at(c.instant)), c.daylight ? 7200000 : 3600000);
     }
     EXPECT_EQ(TimeZone::fixedOffset(0).startInstant(2010), 0);
-    EXPECT_EQ(TimeZone(std::string("+05:30")).endInstant(2010), 0);
+    EXPECT_EQ(TimeZone::fixedOffset(19800000).endInstant(2010), 0);
 }
 
 TEST(TimeZoneValues, WeekFiveIsTheLastOccurrenceOfTheWeekday) {
@@ -201,7 +201,7 @@ TEST(TimeZoneValues, LocalDaylightStates) {
             << c.zone->toString() << " " << at(c.wall).toUtcDetails().toString();
     }
     (void)hour;
-    EXPECT_EQ(TimeZone(std::string("+05:30")).localDaylightState(at(utcMs(2010, 7, 1, 0, 0, 0, 0))),
+    EXPECT_EQ(TimeZone::fixedOffset(19800000).localDaylightState(at(utcMs(2010, 7, 1, 0, 0, 0, 0))),
               TimeZone::InStandard);
 }
 
