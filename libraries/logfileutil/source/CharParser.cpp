@@ -1,0 +1,27 @@
+#include "CharParser.h"
+
+namespace Zarvel {
+
+CharParser::CharParser(const std::string& text, const std::string& characterSet) : IParser(text) {
+    setSearchCharSeq(characterSet);
+}
+
+CharParser::~CharParser() = default;
+
+void CharParser::setSearchCharSeq(const std::string& characterSet) {
+    if (characterSet.empty())
+        ZARVEL_THROW(ParserUtil_InvalidSearchString,
+                     "@char-parser.set-search-charseq.charseq-empty{Search character sequence is empty!}");
+    characterSet_ = characterSet;
+}
+
+IParser& CharParser::assertNext() {
+    if (moveOrPrepareScan("@char-parser.assert-next.at-end{Already at the last match.}"))
+        return *this;
+    // Nothing found leaves the match at the end; the next call then reports the end.
+    if (probe_.scan(characterSet_.c_str(), true) == 0)
+        probe_.scan(Probe::npos);
+    return *this;
+}
+
+} // namespace Zarvel

@@ -1,0 +1,23 @@
+#pragma once
+// Parser whose matches are the single characters of a set, one after the other.
+
+#include "IParser.h"
+
+#include <string>
+
+namespace Zarvel {
+
+class CharParser : public IParser {
+public:
+    // ParserUtil_InvalidSearchString when the set is empty.
+    CharParser(const std::string& text, const std::string& characterSet);
+    ~CharParser() override;
+
+    IParser& assertNext() override;
+    void setSearchCharSeq(const std::string& characterSet);
+
+private:
+    std::string characterSet_;
+};
+
+} // namespace Zarvel

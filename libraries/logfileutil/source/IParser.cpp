@@ -1,0 +1,98 @@
+#include "IParser.h"
+
+#include "StringTools.h"
+
+#include <unordered_map>
+
+namespace Zarvel {
+
+IParser::IParser(const std::string& text) : probe_(Probe::create(text)) {}
+
+IParser::~IParser() = default;
+
+std::string IParser::getValue() const {
+    return probe_.getPrefix();
+}
+
+std::string IParser::getMatch() const {
+    return probe_.getMatch();
+}
+
+IParser& IParser::next() {
+    try {
+        assertNext();
+    } catch (const ParserUtil_AtEnd&) {
+    }
+    return *this;
+}
+
+IParser& IParser::prev() {
+    try {
+        assertPrev();
+    } catch (const ParserUtil_AtEnd&) {
+    }
+    return *this;
+}
+
+IParser& IParser::assertPrev() {
+    try {
+        probe_.prev();
+    } catch (const Probe::Probe_ProbeIsVoid&) {
+        ZARVEL_THROW(ParserUtil_AtEnd, "@iparser.assert-next.at-end{Already at the last match.}");
+    } catch (const Probe::Probe_NoMoreProbe&) {
+        ZARVEL_THROW(ParserUtil_AtEnd, "@iparser.assert-next.at-end{Already at the last match.}");
+    }
+    return *this;
+}
+
+bool IParser::moveOrPrepareScan(const char* atEndTemplate) {
+    try {
+        probe_.next();
+        return true;
+    } catch (const Probe::Probe_NoMoreProbe&) {
+        // At the last segment: a new scan follows.
+    } catch (const Probe::Probe_ProbeIsVoid&) {
+        ZARVEL_THROW(ParserUtil_AtEnd, atEndTemplate);
+    }
+    if (probe_.isAtEnd())
+        ZARVEL_THROW(ParserUtil_AtEnd, atEndTemplate);
+    if (probe_.getSize() > 0)
+        probe_.nextScan();
+    return false;
+}
+
+IParser::Regex IParser::makeRegex(const std::string& text) {
+    // Parsers are built per line and per value, mostly over a few fixed expressions: each
+    // expression text is compiled once and the compiled form shared. The cache is bounded
+    // so that expressions made from data cannot make it grow without end.
+    static const std::size_t maxCached = 256;
+    static std::unordered_map<std::string, Regex> cache;
+    const auto found = cache.find(text);
+    if (found != cache.end())
+        return found->second;
+    Regex regex;
+    try {
+        regex = std::make_shared<const boost::regex>("(" + text + ")");
+    } catch (const boost::regex_error& error) {
+        ZARVEL_THROW(LicenseParser_BadRegex, "@iparser.make-regex.bad-regex{Bad regex: %};",
+                     std::string(error.what()));
+    }
+    if (cache.size() >= maxCached)
+        cache.clear();
+    cache.emplace(text, regex);
+    return regex;
+}
+
+std::string IParser::removeChar(const std::string& text, char character, std::size_t start,
+                                std::size_t length) {
+    std::string copy = text;
+    return ZarvelCorelib::StringTools::removeChar(copy, character, start, length);
+}
+
+std::string IParser::removeChars(const std::string& text, const std::string& characterSet, std::size_t start,
+                                 std::size_t length) {
+    std::string copy = text;
+    return ZarvelCorelib::StringTools::removeChars(copy, characterSet, start, length);
+}
+
+} // namespace Zarvel

@@ -1,0 +1,28 @@
+#include "IntParser.h"
+
+namespace Zarvel {
+
+namespace {
+const char* const atEndTemplate = "@int-parser.assert-next.at-end{Already at the last match.}";
+}
+
+IntParser::IntParser(const std::string& text) : IParser(text), expression_(makeRegex("[-+]?\\d+")) {}
+
+IntParser::~IntParser() = default;
+
+void IntParser::setRegex(const Regex& expression) {
+    expression_ = expression;
+}
+
+IParser& IntParser::assertNext() {
+    if (moveOrPrepareScan(atEndTemplate))
+        return *this;
+    if (probe_.regexScan(*expression_) == 0) {
+        // Drop the empty segment and stand on the previous match again.
+        probe_.rerase();
+        ZARVEL_THROW(ParserUtil_AtEnd, atEndTemplate);
+    }
+    return *this;
+}
+
+} // namespace Zarvel

@@ -1,0 +1,22 @@
+#pragma once
+// Parser whose matches are the integers of a text (an optional sign and digits).
+
+#include "IParser.h"
+
+#include <string>
+
+namespace Zarvel {
+
+class IntParser : public IParser {
+public:
+    explicit IntParser(const std::string& text);
+    ~IntParser() override;
+
+    IParser& assertNext() override;
+    void setRegex(const Regex& expression);
+
+private:
+    Regex expression_;
+};
+
+} // namespace Zarvel

@@ -1,0 +1,62 @@
+#include "KeywordParser.h"
+
+#include <algorithm>
+
+namespace Zarvel {
+
+KeywordParser::KeywordParser(const std::string& text, const Keywords& keywords) : IParser(text) {
+    setKeywords(keywords);
+}
+
+KeywordParser::KeywordParser(const std::string& text, std::initializer_list<std::string> keywords)
+    : KeywordParser(text, Keywords(keywords)) {}
+
+KeywordParser::KeywordParser(const std::string& text, const std::string& keyword) : IParser(text) {
+    addKeyword(keyword);
+}
+
+KeywordParser::~KeywordParser() = default;
+
+void KeywordParser::sortKeywords() {
+    std::stable_sort(keywords_.begin(), keywords_.end(),
+                     [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+}
+
+void KeywordParser::addKeyword(const std::string& keyword) {
+    if (keyword.empty())
+        ZARVEL_THROW(ParserUtil_InvalidSearchString,
+                     "@keyword-parser.add-keyword.keyword-empty{Search keyword is empty!}");
+    keywords_.push_back(keyword);
+    sortKeywords();
+}
+
+void KeywordParser::addKeywords(const Keywords& keywords) {
+    for (const std::string& keyword : keywords) {
+        try {
+            addKeyword(keyword);
+        } catch (const ParserUtil_InvalidSearchString&) {
+            // An empty keyword is left out.
+        }
+    }
+    if (keywords_.empty())
+        ZARVEL_THROW(ParserUtil_InvalidSearchString,
+                     "@keyword-parser.add-keywords.keyword-empty{All keywords set is invalid!}");
+    sortKeywords();
+}
+
+void KeywordParser::setKeywords(const Keywords& keywords) {
+    keywords_.clear();
+    addKeywords(keywords);
+    sortKeywords();
+}
+
+IParser& KeywordParser::assertNext() {
+    if (moveOrPrepareScan("@keyword-parser.assert-next.at-end{Already at the last match.}"))
+        return *this;
+    // Nothing found leaves the match at the end; the next call then reports the end.
+    if (probe_.scan(keywords_, true) == 0)
+        probe_.scan(Probe::npos);
+    return *this;
+}
+
+} // namespace Zarvel

@@ -1,0 +1,54 @@
+#include "LineMatchParser.h"
+
+namespace Zarvel {
+
+namespace {
+const char* const atEndTemplate = "@linematch-parser.assert-next.at-end{Already at the last match.}";
+}
+
+LineMatchParser::LineMatchParser(const std::string& text, const std::string& expression)
+    : IParser(text), expression_(makeRegex(expression)) {}
+
+LineMatchParser::~LineMatchParser() = default;
+
+void LineMatchParser::dropSkippedLines(std::size_t skipped) {
+    probe_.prev();
+    for (std::size_t i = 0; i < skipped; ++i)
+        probe_.rerase();
+    probe_.next();
+}
+
+IParser& LineMatchParser::assertNext() {
+    if (moveOrPrepareScan(atEndTemplate))
+        return *this;
+    if (probe_.isAtEnd())
+        ZARVEL_THROW(ParserUtil_AtEnd, atEndTemplate);
+    std::size_t skipped = 0;
+    for (;;) {
+        // The match becomes the line feed that ends the current line.
+        probe_.scan('\n', true);
+        const std::string line = probe_.getPrefix();
+        const bool found = probe_.regexScan(*expression_) > 0 && probe_.getMatch() == line;
+        if (found) {
+            if (skipped > 0)
+                dropSkippedLines(skipped);
+            return *this;
+        }
+        if (probe_.isAtEnd()) {
+            if (skipped > 0)
+                dropSkippedLines(skipped);
+            else
+                probe_.rerase();
+            ZARVEL_THROW(ParserUtil_AtEnd, atEndTemplate);
+        }
+        // The next line becomes the segment.
+        probe_.setMatch(0, 0);
+        probe_.scan('\n', true);
+        probe_.nextScan();
+        ++skipped;
+        if (probe_.isAtEnd())
+            ZARVEL_THROW(ParserUtil_AtEnd, atEndTemplate);
+    }
+}
+
+} // namespace Zarvel

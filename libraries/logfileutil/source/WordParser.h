@@ -1,0 +1,17 @@
+#pragma once
+// Character parser over the whitespace set: its matches are the separators between words,
+// so the value after the n-th move is the n-th word.
+
+#include "CharParser.h"
+
+#include <string>
+
+namespace Zarvel {
+
+class WordParser : public CharParser {
+public:
+    explicit WordParser(const std::string& text);
+    ~WordParser() override;
+};
+
+} // namespace Zarvel
