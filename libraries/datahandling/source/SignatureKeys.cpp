@@ -1,6 +1,10 @@
 #include "SignatureKeys.h"
 
+#include "ConfTypes.h"
 #include "StringTools.h"
+#include "SystemBase.h"
+#include "SystemQueryParam.h"
+#include "WinRegistry.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +18,7 @@ namespace Crypto {
 namespace {
 
 const char* const environmentVariable = "ZARVEL_SIGNATURE_KEYS";
+const char* const localSetting = "Resources\\SignatureKeyFile";
 
 // The names a key file gives, with the number of hex digits of each value.
 struct Entry {
@@ -138,8 +143,18 @@ SignatureKeys SignatureKeys::loadFile(const std::string& path) {
 }
 
 std::string SignatureKeys::keyFilePath() {
-    // The local setting Resources\SignatureKeyFile, when set, comes before the environment;
-    // it is looked up here once the local settings can be read.
+    // The local setting comes first; the environment serves where it is not set.
+    std::string hive, key, valueName;
+    SystemBase::localLocation(SystemQueryParam(localSetting, ConfTypeLocalString, nullptr, false), hive, key,
+                              valueName);
+    try {
+        std::string fromSetting = WinRegistry::getString(hive, key, valueName);
+        if (!fromSetting.empty())
+            return fromSetting;
+    } catch (const WinRegistry::Get_NotFound&) {
+    } catch (const Exception& error) {
+        throw Load_NotConfigured(ZARVEL_LOGSRC, error);
+    }
     const char* fromEnvironment = std::getenv(environmentVariable);
     if (fromEnvironment != nullptr && *fromEnvironment != '\0')
         return fromEnvironment;

@@ -34,8 +34,9 @@ public:
     // Reads and parses a key file (a regular file).
     static SignatureKeys loadFile(const std::string& path);
 
-    // The path of the key file in use: the environment variable ZARVEL_SIGNATURE_KEYS.
-    // Throws Load_NotConfigured when no key file is set.
+    // The path of the key file in use: the local setting Resources\SignatureKeyFile, else
+    // the environment variable ZARVEL_SIGNATURE_KEYS. Throws Load_NotConfigured when
+    // neither is set or the setting cannot be read.
     static std::string keyFilePath();
 
     // The keys of the key file in use. A file is read once and kept for the life of the

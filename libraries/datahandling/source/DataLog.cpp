@@ -1,0 +1,175 @@
+// The data log as a whole: construction, reset and destruction, the schema with its value
+// cells, the field setters and the column and record lines.
+
+#include "DataLog.h"
+
+#include "StringTools.h"
+
+namespace ZarvelCorelib {
+
+DataLog::DataLog() : signature_(2, true) {
+    logger_.setModule("datalog");
+    reset();
+    rotationMode_ = RotateByClock;
+    useRecordTime_ = false;
+    countLimit_ = defaultCountLimit;
+    rotationPattern.clear();
+}
+
+DataLog::~DataLog() {
+    clearCells();
+    if (file_) {
+        try {
+            closeFile(false);
+        } catch (const Exception&) {
+        }
+        releaseFile();
+    }
+}
+
+void DataLog::reset() {
+    logger_.debug("DataLog::reset: Resetting");
+    if (file_) {
+        try {
+            closeFile(false);
+        } catch (const Exception&) {
+            releaseFile();
+        }
+    }
+    cells_.clear();
+    clearCommons();
+    existingMeta_.clear();
+    signature_.reset();
+    linesSinceData_ = 0;
+    linesWritten_ = 0;
+    lastLine_.clear();
+    saveDir_.clear();
+    lead_.clear();
+    currentPath_.clear();
+    openTime_.setMilliseconds(0);
+    lastRecordTime_.setMilliseconds(0);
+    count_ = 0;
+    openForWriting_ = false;
+    openForReading_ = false;
+    appending_ = false;
+    writeFailed_ = false;
+    signatureInvalid_ = true;
+}
+
+bool DataLog::releaseFile() {
+    if (!file_)
+        return false;
+    bool closed = file_->close();
+    file_.reset();
+    return closed;
+}
+
+void DataLog::clearCells() {
+    for (Cell& cell : cells_)
+        cell = std::monostate();
+}
+
+void DataLog::makeCells() {
+    cells_.assign(columns_.size(), std::monostate());
+}
+
+bool DataLog::parseColumns(const std::string& spec) {
+    bool parsed = DataCommons::parseColumns(spec);
+    if (parsed)
+        makeCells();
+    return parsed;
+}
+
+bool DataLog::copyColumns(const std::vector<Column>& columns, const std::set<std::int32_t>& keyColumns) {
+    bool copied = DataCommons::copyColumns(columns, keyColumns);
+    if (copied)
+        makeCells();
+    return copied;
+}
+
+bool DataLog::parseColumnList(const std::string& list) {
+    try {
+        return DataCommons::parseColumnList(list);
+    } catch (const Exception& error) {
+        Exception passed(error);
+        passed.addSource(ZARVEL_LOGSRC);
+        throw passed;
+    }
+}
+
+bool DataLog::setField(unsigned column, const std::string& text) {
+    if (getLogType() != LogTypeRecords || column >= columns_.size() || column >= cells_.size() ||
+        columns_[column].type != Column::TypeString)
+        return false;
+    cells_[column] = std::monostate();
+    try {
+        std::string stored = text;
+        const char separator = fieldSeparator(logVersion_);
+        const char escape = escapeChar(logVersion_);
+        if (stored.find(separator) != std::string::npos || stored.find(escape) != std::string::npos)
+            StringTools::escapeCharInPlace(stored, separator, escapeSubstitute(logVersion_), escape);
+        cells_[column] = std::move(stored);
+    } catch (const std::bad_alloc&) {
+        ZARVEL_THROW(SetField_OutOfMemory, outOfMemoryTemplate);
+    }
+    return true;
+}
+
+bool DataLog::setField(unsigned column, std::int32_t value) {
+    if (getLogType() != LogTypeRecords || column >= columns_.size() || column >= cells_.size() ||
+        columns_[column].type != Column::TypeInt32)
+        return false;
+    cells_[column] = value;
+    return true;
+}
+
+bool DataLog::setField(unsigned column, const DateTime& time) {
+    if (getLogType() != LogTypeRecords || column >= columns_.size() || column >= cells_.size() ||
+        columns_[column].type != Column::TypeTime)
+        return false;
+    cells_[column] = time.getMilliseconds();
+    return true;
+}
+
+std::string DataLog::columnLine() const {
+    const char separator = fieldSeparator(logVersion_);
+    std::string line;
+    for (std::size_t position = 0; position < columns_.size(); ++position) {
+        if (position > 0)
+            line += separator;
+        line += columnSpecification(columns_[position], keyColumns_.count(static_cast<std::int32_t>(position)) != 0);
+    }
+    return line;
+}
+
+std::string DataLog::recordLine() const {
+    if (cells_.size() != columns_.size())
+        return std::string();
+    std::vector<std::string> texts;
+    texts.reserve(cells_.size());
+    for (const Cell& cell : cells_) {
+        if (const std::string* text = std::get_if<std::string>(&cell))
+            texts.push_back(*text);
+        else if (const std::int32_t* number = std::get_if<std::int32_t>(&cell))
+            texts.push_back(StringTools::toString(*number));
+        else if (const std::uint64_t* milliseconds = std::get_if<std::uint64_t>(&cell))
+            texts.push_back(StringTools::toString(static_cast<unsigned long long>(*milliseconds)));
+        else
+            texts.emplace_back();
+    }
+    return StringTools::join(texts, fieldSeparator(logVersion_));
+}
+
+bool DataLog::recordTime(std::uint64_t& milliseconds) const {
+    std::int32_t position = columnIndex("time");
+    if (position < 0 || static_cast<std::size_t>(position) >= cells_.size() ||
+        columns_[static_cast<std::size_t>(position)].type != Column::TypeTime)
+        return false;
+    const std::uint64_t* value = std::get_if<std::uint64_t>(&cells_[static_cast<std::size_t>(position)]);
+    if (value == nullptr)
+        return false;
+    milliseconds = *value;
+    return true;
+}
+
+} // namespace ZarvelCorelib

@@ -1,0 +1,234 @@
+#pragma once
+// Reader and writer of one data log at a time.
+//
+// Writing: set the log type, the source meta and the columns (DataCommons), the rotation
+// mode, then makeReadyToOpenWriteFile and openWriteFile (or let the first write open the
+// file); store field values with setField and write each record with write; closeFile
+// signs the file and gives it its final name. A file is written under a working name
+// ending in ".make" and finished under the same stem with "-NN.data".
+//
+// Reading: openFileForReading verifies the signature (a mismatch only sets a flag), reads
+// the meta block and, for record logs, the column line; read hands out the lines of a raw
+// data log until it throws Read_EndOfData.
+
+#include "DataCommons.h"
+#include "DataLogFile.h"
+#include "Signature.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace ZarvelCorelib {
+
+class DataLog : public DataCommons {
+public:
+    ZARVEL_ERROR_CLASS(OpenReadFile_HaveFileAlready);
+    ZARVEL_ERROR_CLASS(OpenReadFile_FileNotFound);
+    ZARVEL_ERROR_CLASS(OpenReadFile_OutOfMemory);
+    ZARVEL_ERROR_CLASS(OpenReadFile_CannotOpen);
+    ZARVEL_ERROR_CLASS(OpenReadFile_InvalidSignature);
+    ZARVEL_ERROR_CLASS(OpenReadFile_FailedToReadMeta);
+    ZARVEL_ERROR_CLASS(OpenReadFile_BadColumns);
+    ZARVEL_ERROR_CLASS(OpenReadFile_ReadError);
+    ZARVEL_ERROR_CLASS(GetSignature_CannotRead);
+    ZARVEL_ERROR_CLASS(MakeReady_BadSaveDir);
+    ZARVEL_ERROR_CLASS(OpenWriteFile_HaveFileAlready);
+    ZARVEL_ERROR_CLASS(OpenWriteFile_OutOfMemory);
+    ZARVEL_ERROR_CLASS(OpenWriteFile_FileError);
+    ZARVEL_ERROR_CLASS(OpenWriteFile_InvalidSignature);
+    ZARVEL_ERROR_CLASS(OpenWriteFile_BackupFailure);
+    ZARVEL_ERROR_CLASS(OpenWriteFile_WriteError);
+    ZARVEL_ERROR_CLASS(UpdateWriteFile_CloseError);
+    ZARVEL_ERROR_CLASS(UpdateWriteFile_OpenError);
+    ZARVEL_ERROR_CLASS(Rotate_CloseError);
+    ZARVEL_ERROR_CLASS(CloseFile_NoFile);
+    ZARVEL_ERROR_CLASS(CloseFile_InvalidFile);
+    ZARVEL_ERROR_CLASS(CloseFile_WriteError);
+    ZARVEL_ERROR_CLASS(CloseFile_FailedToMakeFinal);
+    ZARVEL_ERROR_CLASS(SetField_OutOfMemory);
+    ZARVEL_ERROR_CLASS(Write_TypeNotRecord);
+    ZARVEL_ERROR_CLASS(Write_FileError);
+    ZARVEL_ERROR_CLASS(WriteRaw_TypeNotRaw);
+    ZARVEL_ERROR_CLASS(WriteLine_NoFile);
+    ZARVEL_ERROR_CLASS(WriteLine_NotOpenForWriting);
+    ZARVEL_ERROR_CLASS(WriteLine_WriteError);
+    ZARVEL_ERROR_CLASS(WriteLine_AppendSeekError);
+    ZARVEL_ERROR_CLASS(ReadLine_NoFile);
+    ZARVEL_ERROR_CLASS(ReadLine_NotOpenForReading);
+    ZARVEL_ERROR_CLASS(ReadLine_AtEndOfFile);
+    ZARVEL_ERROR_CLASS(ReadLine_ReadError);
+    ZARVEL_ERROR_CLASS(Read_EndOfData);
+    ZARVEL_ERROR_CLASS(Read_TypeNotRaw);
+    ZARVEL_ERROR_CLASS(Read_ReadError);
+
+    // Open modes of openWriteFile.
+    enum OpenMode { OpenNew = 0, OpenAppend = 1, OpenOverwrite = 2 };
+    // Rotation modes; any other value rotates never.
+    enum RotationMode { RotateByClock = 0, RotateByRecordTime = 1, RotateByCount = 2 };
+
+    static constexpr std::uint64_t defaultCountLimit = 10000000;
+
+    DataLog();
+    // Finishes a file open for writing (signature and final name), errors swallowed.
+    ~DataLog() override;
+    DataLog(const DataLog&) = delete;
+    DataLog& operator=(const DataLog&) = delete;
+
+    // Finishes an open file and empties everything but the rotation settings.
+    void reset();
+
+    // The schema operations also give every column an empty value cell.
+    bool parseColumns(const std::string& spec) override;
+    bool copyColumns(const std::vector<Column>& columns, const std::set<std::int32_t>& keyColumns) override;
+    bool parseColumnList(const std::string& list) override;
+
+    // --- writing ------------------------------------------------------------------------
+
+    void setRotationMode(std::int32_t mode) { rotationMode_ = mode; }
+    std::int32_t getRotationMode() const { return rotationMode_; }
+
+    // Save directory (created with force), lead, and with finalizeOld the working files
+    // that earlier runs left behind are moved to their ".data" names.
+    bool makeReadyToOpenWriteFile(const std::string& saveDir, const std::string& lead, bool force,
+                                  bool finalizeOld);
+    // Opens the working file named by the time t (0: from the meta) in an open mode and
+    // writes the meta block.
+    bool openWriteFile(std::int32_t mode, const DateTime& time);
+
+    // Stores one value of the current record; false when refused (log type, column number
+    // or column type).
+    bool setField(unsigned column, const std::string& text);
+    bool setField(unsigned column, std::int32_t value);
+    bool setField(unsigned column, const DateTime& time);
+    // Writes the current record (opening or rotating the file first) and empties the cells.
+    bool write(bool useRecordTime);
+
+    // Writes one captured line of a raw data log ("log.type" "raw") as it is, opening or
+    // rotating the file first. The line must not hold a line feed.
+    bool writeRaw(const std::string& line);
+    // Writes the empty line and "@DATA:" unless a line was written since the file was
+    // opened; a raw data log without captured lines still gets its data header so.
+    bool writeDataHeader();
+
+    // Closes the file: a file open for writing gets two empty lines and its signature line
+    // and, unless conditional holds it back, its final name.
+    bool closeFile(bool conditional);
+
+    // --- reading ------------------------------------------------------------------------
+
+    // False when the file is not a data log (its first non-blank line is not "@META:").
+    bool openFileForReading(const std::string& path);
+    // The next line of a raw data log into the last line; throws Read_EndOfData at the end.
+    bool read();
+    std::string getLine() const { return lastLine_; }
+    // Verifies the signature of the attached file from its start to its first signature
+    // line; a mismatch only sets the flag. The file position is kept.
+    bool getSignature();
+    bool isSignatureInvalid() const { return signatureInvalid_; }
+
+    // --- state --------------------------------------------------------------------------
+
+    const MetaMap& getExistingMeta() const { return existingMeta_; }
+    const std::string& getCurrentPath() const { return currentPath_; }
+    // The final path of the file finished last; "" before the first.
+    const std::string& getFinishedPath() const { return finishedPath_; }
+    const std::string& getSaveDir() const { return saveDir_; }
+    bool isOpenForWriting() const { return openForWriting_; }
+    bool isOpenForReading() const { return openForReading_; }
+    bool hasFile() const { return file_ != nullptr; }
+
+    // --- names and lines ----------------------------------------------------------------
+
+    // Application, then module and data type where they differ from the part before.
+    std::string fileNameBase() const;
+    // Lead, "-", base, "-", the time digits (t, else the record's time in rotation mode 1,
+    // else "source.time"; floored to the rotation period when the collection interval is
+    // shorter). Without directory and ending.
+    std::string dataFileName(const DateTime& time) const;
+    std::string columnLine() const;
+    // The value texts joined by the field separator; "" when the cells do not fit the columns.
+    std::string recordLine() const;
+
+    // Wildcard pattern of the last line read that rotation mode 2 needs to rotate.
+    std::string rotationPattern;
+
+private:
+    // One value of the current record: none, a text (escaped), an int32 or milliseconds.
+    using Cell = std::variant<std::monostate, std::string, std::int32_t, std::uint64_t>;
+
+    void clearCells();
+    void makeCells();
+    // Closes and drops the attached file, if any; the result of closing.
+    bool releaseFile();
+
+    void prepareSaveDir();
+    void finalizeOldFiles();
+    void finalizeOldFile(const std::string& name);
+    // Moves a leftover working file to its ".data" name (or, when that is taken, to the
+    // first free final name), never replacing a file; false when that fails.
+    bool moveLeftover(const std::string& name, std::string& target);
+    // A final or leftover name (without ".data") is taken when a file of that stem exists
+    // as data, queued or set aside by the sending client.
+    static bool isNameTaken(const std::string& stem);
+    static std::string firstFreeFinalName(const std::string& stem);
+
+    void checkWriteFile();
+    void createWriteFile(const std::string& path, std::int32_t mode, bool existed);
+    // True to go on with the open; restarted when the file was moved aside and the open
+    // started over (its result is then the open's result).
+    bool checkAppendFile(const std::string& path, std::int32_t mode, bool& restarted);
+    bool writeMetaHeader();
+    bool writeChangedMeta();
+    bool writeMetaLines(bool onlyChanged);
+    bool writeLine(const std::string& text, bool digest);
+    bool writeRecordLine(const std::string& line);
+    bool updateWriteFile();
+    void rotate();
+    bool rotationDue();
+    std::int64_t rotationPeriodMilliseconds() const;
+    // The record's "time" value when the log has a time column "time" with a value set.
+    bool recordTime(std::uint64_t& milliseconds) const;
+    void checkCloseFile();
+    bool finishFile(bool conditional);
+    [[noreturn]] void failFinish(const Exception& cause);
+
+    void checkReadFile(const std::string& path);
+    void createReadFile(const std::string& path);
+    bool readMeta(const std::string& firstLine);
+    bool readColumns();
+    void checkReadLine();
+    bool readLine(std::string& line, bool skipEmpty);
+    bool readDataLine(std::string& line, bool skipEmpty);
+
+    Logger logger_;
+    MetaMap existingMeta_;
+    std::vector<Cell> cells_;
+    std::uint32_t linesSinceData_ = 0;
+    std::uint32_t linesWritten_ = 0;
+    std::string lastLine_;
+    bool signatureInvalid_ = true;
+    std::string saveDir_;
+    std::string lead_;
+    std::string currentPath_;
+    std::string finishedPath_;
+    std::unique_ptr<DataLogFile> file_;
+    DateTime openTime_;
+    Crypto::Signature signature_;
+    bool openForWriting_ = false;
+    bool openForReading_ = false;
+    bool appending_ = false;
+    bool useRecordTime_ = false;
+    std::int32_t rotationMode_ = RotateByClock;
+    DateTime lastRecordTime_;
+    std::uint64_t countLimit_ = defaultCountLimit;
+    // Records written since the file was opened (rotation mode 2).
+    std::uint64_t count_ = 0;
+    // A line, the flush or the close of the file open for writing failed: it must never
+    // get a final name.
+    bool writeFailed_ = false;
+};
+
+} // namespace ZarvelCorelib

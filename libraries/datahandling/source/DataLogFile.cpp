@@ -1,0 +1,128 @@
+#include "DataLogFile.h"
+
+#include "FileTools.h"
+
+#include <cstdlib>
+#include <new>
+#include <stdio.h>
+
+namespace ZarvelCorelib {
+
+DataLogFile::DataLogFile(const std::string& path) : path_(path) {}
+
+DataLogFile::~DataLogFile() {
+    close();
+    std::free(lineBuffer_);
+}
+
+bool DataLogFile::openRead() {
+    if (isOpen())
+        return false;
+    if (File::kindFromName(path_) == File::kindGzip) {
+        file_.reset(new (std::nothrow) File(path_));
+        if (file_ && file_->openRead())
+            return true;
+        file_.reset();
+        return false;
+    }
+    reader_ = FileTools::openRead(path_);
+    return reader_ != nullptr;
+}
+
+bool DataLogFile::openWrite() {
+    if (isOpen())
+        return false;
+    file_.reset(new (std::nothrow) File(path_));
+    if (file_ && file_->openWrite())
+        return true;
+    file_.reset();
+    return false;
+}
+
+bool DataLogFile::openAppend() {
+    if (isOpen())
+        return false;
+    file_.reset(new (std::nothrow) File(path_));
+    if (file_ && file_->openAppend())
+        return true;
+    file_.reset();
+    return false;
+}
+
+bool DataLogFile::close() {
+    bool closed = false;
+    if (reader_ != nullptr) {
+        closed = std::fclose(reader_) == 0;
+        reader_ = nullptr;
+    }
+    if (file_) {
+        closed = file_->close();
+        file_.reset();
+    }
+    return closed;
+}
+
+bool DataLogFile::isReadable() const {
+    return reader_ != nullptr || (file_ && file_->isReadable());
+}
+
+bool DataLogFile::isWritable() const {
+    return file_ && file_->isWritable();
+}
+
+bool DataLogFile::atEnd() {
+    if (reader_ != nullptr) {
+        int next = getc_unlocked(reader_);
+        if (next == EOF)
+            return true;
+        ungetc(next, reader_);
+        return false;
+    }
+    return !file_ || !file_->isReadable() || file_->isEof();
+}
+
+bool DataLogFile::hasError() const {
+    if (reader_ != nullptr)
+        return std::ferror(reader_) != 0;
+    return file_ && file_->isError();
+}
+
+bool DataLogFile::readLine(std::string& line) {
+    line.clear();
+    if (reader_ != nullptr) {
+        ssize_t length = getline(&lineBuffer_, &lineCapacity_, reader_);
+        if (length < 0)
+            return false;
+        if (length > 0 && lineBuffer_[length - 1] == '\n')
+            --length;
+        line.assign(lineBuffer_, static_cast<std::size_t>(length));
+        return true;
+    }
+    return file_ && file_->isReadable() && file_->readLine(line);
+}
+
+bool DataLogFile::seek(std::int64_t position) {
+    if (reader_ != nullptr)
+        return fseeko(reader_, static_cast<off_t>(position), SEEK_SET) == 0;
+    return file_ && file_->seek(position);
+}
+
+std::int64_t DataLogFile::tell() const {
+    if (reader_ != nullptr)
+        return static_cast<std::int64_t>(ftello(reader_));
+    return file_ ? file_->tell() : 0;
+}
+
+bool DataLogFile::writeString(const std::string& text) {
+    return isWritable() && file_->writeString(text);
+}
+
+bool DataLogFile::writeChar(char ch) {
+    return isWritable() && file_->writeChar(ch);
+}
+
+bool DataLogFile::flush() {
+    return isWritable() && file_->flush();
+}
+
+} // namespace ZarvelCorelib

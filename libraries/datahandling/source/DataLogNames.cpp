@@ -1,0 +1,135 @@
+// The names of a writer's files: the save directory, the working name, the final name,
+// and the leftover working files of earlier runs.
+
+#include "DataLog.h"
+
+#include "FileTools.h"
+#include "StringTools.h"
+
+namespace ZarvelCorelib {
+
+namespace {
+
+const char* const workingEnding = ".make";
+const std::size_t workingEndingLength = 5;
+const char* const tamperedEnding = "-tampered.make";
+
+bool endsWith(const std::string& text, const std::string& ending) {
+    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+// n in decimal with at least two digits.
+std::string pad2(unsigned long long n) {
+    std::string digits = StringTools::toString(n);
+    return StringTools::padLeft(digits, 2, '0');
+}
+
+} // namespace
+
+std::string DataLog::fileNameBase() const {
+    const std::string application = getSourceMeta("application");
+    const std::string module = getSourceMeta("module");
+    const std::string datatype = getSourceMeta("datatype");
+    std::string base = application;
+    if (module != application) {
+        if (!base.empty())
+            base += ".";
+        base += module;
+    }
+    if (datatype != module) {
+        if (!base.empty())
+            base += ".";
+        base += datatype;
+    }
+    return base;
+}
+
+std::string DataLog::dataFileName(const DateTime& time) const {
+    std::uint64_t q = time.getMilliseconds();
+    std::uint64_t fromRecord = 0;
+    if (rotationMode_ == RotateByRecordTime && recordTime(fromRecord))
+        q = fromRecord;
+    if (q == 0 && meta_.count("source.time") != 0)
+        q = getSourceTime().getMilliseconds();
+    const std::uint64_t period = StringTools::toUInt64(getMeta("source.rotation-period"));
+    const std::uint64_t interval = StringTools::toUInt64(getMeta("source.collection-interval"));
+    if (interval > 0 && interval < period)
+        q -= q % period;
+    return lead_ + "-" + fileNameBase() + "-" + StringTools::toString(static_cast<unsigned long long>(q));
+}
+
+bool DataLog::isNameTaken(const std::string& stem) {
+    // The sending client queues "X.data" as "X.send", replacing a file of that name, and
+    // sets a queued file aside as "X.send.failsend" or "X.send.problem".
+    static const char* const endings[] = {".data",     ".send",     ".send.failsend", ".send.problem",
+                                          ".failsend", ".problem"};
+    for (const char* ending : endings)
+        if (FileTools::fileExists(stem + ending))
+            return true;
+    return false;
+}
+
+std::string DataLog::firstFreeFinalName(const std::string& stem) {
+    unsigned long long n = 0;
+    while (isNameTaken(stem + "-" + pad2(n)))
+        ++n;
+    return stem + "-" + pad2(n) + ".data";
+}
+
+bool DataLog::makeReadyToOpenWriteFile(const std::string& saveDir, const std::string& lead, bool force,
+                                       bool finalizeOld) {
+    logger_.debug("DataLog::makeReadyToOpenWriteFile: Preparing with dir=\"%\", lead=\"%\", force=%, "
+                  "finalize-old=%",
+                  ParamStream::of(saveDir, lead, std::string(force ? "yes" : "no"),
+                                  std::string(finalizeOld ? "yes" : "no")));
+    saveDir_ = saveDir;
+    FileTools::collapseDots(saveDir_);
+    FileTools::addTrailingSeparator(saveDir_);
+    lead_ = lead;
+    if (force)
+        prepareSaveDir();
+    if (finalizeOld)
+        finalizeOldFiles();
+    logger_.debug("DataLog::makeReadyToOpenWriteFile: Prepared");
+    return true;
+}
+
+void DataLog::prepareSaveDir() {
+    if (FileTools::isDirectory(saveDir_))
+        return;
+    std::string path = saveDir_;
+    FileTools::addTrailingSeparator(path);
+    if (!FileTools::createPath(path) || !FileTools::isDirectory(saveDir_))
+        ZARVEL_THROW(MakeReady_BadSaveDir,
+                     "@data-log.make-ready.bad-savedir{Could not access/create save directory \"%\"};", saveDir_);
+}
+
+void DataLog::finalizeOldFiles() {
+    std::string directory = saveDir_.empty() ? std::string(".") : saveDir_;
+    std::set<std::string> names =
+        FileTools::listFiles(directory, lead_ + "-" + fileNameBase() + "*" + workingEnding);
+    if (names.empty())
+        return;
+    const std::string current = dataFileName(DateTime(0)) + workingEnding;
+    for (const std::string& name : names) {
+        // A tampered backup is kept for inspection; it is never data.
+        if (name == current || endsWith(name, tamperedEnding))
+            continue;
+        finalizeOldFile(name);
+    }
+}
+
+void DataLog::finalizeOldFile(const std::string& name) {
+    std::string target;
+    if (!moveLeftover(name, target))
+        logger_.warning("@file.move.file.fail{Failed to rename old file \"%\" to \"%\"};",
+                        ParamStream::of(saveDir_ + name, target));
+}
+
+bool DataLog::moveLeftover(const std::string& name, std::string& target) {
+    const std::string stem = saveDir_ + name.substr(0, name.size() - workingEndingLength);
+    target = isNameTaken(stem) ? firstFreeFinalName(stem) : stem + ".data";
+    return FileTools::moveFile(saveDir_ + name, target, false);
+}
+
+} // namespace ZarvelCorelib
