@@ -1,0 +1,142 @@
+// The start-up of a framework program: start-up log, configuration file and configured
+// log, each step guarded.
+
+#include "AppFrame.h"
+
+#include "ConfFile.h"
+#include "FileTools.h"
+#include "LogLevels.h"
+#include "ProcessLock.h"
+#include "StringTools.h"
+
+#include <memory>
+
+namespace ZarvelCorelib {
+namespace {
+
+const char* const startupLogDirSetting = "Resources\\StartupLogDir";
+const char* const configurationDirSetting = "Resources\\ConfigurationDir";
+
+// The single-instance lock stays held until the process ends, after the frame is gone.
+std::unique_ptr<ProcessLock>& heldProcessLock() {
+    static std::unique_ptr<ProcessLock> lock;
+    return lock;
+}
+
+// Passes an error on as Exception with the source record of the passing site.
+[[noreturn]] void passOn(const Exception& error, const std::string& source) {
+    Exception passed(error);
+    passed.addSource(source);
+    throw passed;
+}
+
+} // namespace
+
+bool AppFrame::configure() {
+    ConfFile confFile;
+    try {
+        beforeConfigure();
+        configureStartupLogger();
+        appLogger_.verbose("Configuring");
+    } catch (const Exception& error) {
+        logger_.fatal(error);
+        return false;
+    }
+    try {
+        confFile.load(getConfigurationFileName(), false);
+    } catch (const Configuration_ConfigurationFileNotFound& error) {
+        logger_.verbose(error);
+    } catch (const Exception& error) {
+        logger_.fatal(error);
+        return false;
+    }
+    try {
+        configureFileLogger();
+        if (singleInstance_)
+            checkSingleInstance();
+        afterConfigure();
+        appLogger_.verbose("AppFrame::configure: Command line:\n\t%", ParamStream::of(commandLineText()));
+        configured();
+    } catch (const AlreadyRunning& error) {
+        logger_.fatal(error);
+        return false;
+    } catch (const Exception& error) {
+        logger_.verbose(error);
+    }
+    return true;
+}
+
+void AppFrame::configureStartupLogger() {
+    makeFileBaseNameSafe();
+    try {
+        std::string directory = confAgent_.getLocalString(startupLogDirSetting, false);
+        StringTools::trim(directory, true);
+        fileLogger_.enable(withLogSubdirectory(directory), logBaseName());
+    } catch (const Exception& error) {
+        passOn(error, ZARVEL_LOGSRC);
+    }
+}
+
+std::string AppFrame::getConfigurationFileName() {
+    appLogger_.trace("AppFrame::getConfigurationFileName");
+    std::string name;
+    if (!cmdParser_.getValue('c', name)) {
+        try {
+            name = confAgent_.getLocalString(configurationDirSetting, false);
+        } catch (const Exception& error) {
+            throw Configuration_NoConfigurationDir(ZARVEL_LOGSRC, error);
+        }
+        FileTools::addTrailingSeparator(name);
+        name += StringTools::toLowerCopy(getFileBaseName()) + ".zconf";
+    }
+    if (!FileTools::fileExists(name))
+        ZARVEL_THROW(Configuration_ConfigurationFileNotFound,
+                     "@app-frame.configure.file-not-found{Configuration file \"%\" was not found};", name);
+    return name;
+}
+
+int AppFrame::getLogLevel() {
+    appLogger_.trace("AppFrame::getLogLevel");
+    std::string name;
+    if (cmdParser_.getValue("debug", name))
+        return logLevelFromName(name);
+    return logLevelFromName(confAgent_.queryString("log.level"));
+}
+
+void AppFrame::configureFileLogger() {
+    appLogger_.verbose("AppFrame::configureFileLogger");
+    std::string directory;
+    try {
+        directory = confAgent_.queryDir("directories.log");
+    } catch (const Exception& error) {
+        logger_.verbose(error);
+        try {
+            directory = confAgent_.getLocalString(startupLogDirSetting, false);
+        } catch (const Exception& fallbackError) {
+            passOn(fallbackError, ZARVEL_LOGSRC);
+        }
+        StringTools::trim(directory, true);
+        FileTools::stripTrailingSeparators(directory);
+    }
+    directory = withLogSubdirectory(directory);
+    const int level = getLogLevel();
+    fileLogger_.disable();
+    fileLogger_.setLevel(level);
+    if (level <= LogLevelFlood)
+        setMaxLogLevel(level);
+    try {
+        fileLogger_.enable(directory, logBaseName());
+    } catch (const Exception& error) {
+        passOn(error, ZARVEL_LOGSRC);
+    }
+}
+
+void AppFrame::checkSingleInstance() {
+    heldProcessLock().reset(new ProcessLock(getFileBaseName() + "_Single"));
+    processLock_ = heldProcessLock().get();
+    if (!processLock_->lock(100))
+        throw AlreadyRunning("@appframe.already-running{Another instance of the application is already "
+                             "running - cannot start another};");
+}
+
+} // namespace ZarvelCorelib

@@ -1,0 +1,26 @@
+#include "FrameworkMain.h"
+
+#include "Signals.h"
+
+namespace ZarvelCorelib {
+
+void prepareFrameworkProcess(int argc, const char* const* argv) {
+    ZarvelPlatform::installQuitSignalHandlers(&AppFrame::onSignal);
+    AppFrame::setArguments(argc, argv);
+}
+
+int runFrameworkApplication(AppFrame& application) {
+    switch (application.getStatus()) {
+    case AppFrame::StatusStopSuccess:
+        return 0;
+    case AppFrame::StatusStopFailure:
+        return AppFrame::failureExitCode;
+    default:
+        break;
+    }
+    if (!application.configure())
+        return AppFrame::failureExitCode;
+    return application.runGuarded();
+}
+
+} // namespace ZarvelCorelib

@@ -1,0 +1,33 @@
+#pragma once
+// The main of every framework program:
+//
+//     int main(int argc, char** argv) { return ZarvelCorelib::frameworkMain<Moltrap>(argc, argv); }
+//
+// It routes the abort, interrupt and terminate signals to AppFrame::onSignal, stores the
+// arguments, builds the application object on its stack (its constructor runs the
+// initialise hook and parses the command line), then configures and runs it:
+// help, version or revision end with 0, a failed hook or command line with 2, a failed
+// configuration with 2, else the guarded run gives the exit code. Any exception that
+// escapes ends the program with 2.
+
+#include "AppFrame.h"
+
+namespace ZarvelCorelib {
+
+// Installs the signal handlers and stores the arguments.
+void prepareFrameworkProcess(int argc, const char* const* argv);
+
+// The rest of main once the application object stands: its exit code.
+int runFrameworkApplication(AppFrame& application);
+
+template <class Application> int frameworkMain(int argc, char** argv) {
+    prepareFrameworkProcess(argc, argv);
+    try {
+        Application application(argc, argv);
+        return runFrameworkApplication(application);
+    } catch (...) {
+        return AppFrame::failureExitCode;
+    }
+}
+
+} // namespace ZarvelCorelib
