@@ -1,0 +1,208 @@
+// The meta block and the column schema of a data log.
+
+#include "DataCommons.h"
+#include "DataLogTestSupport.h"
+#include "HostInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <typeinfo>
+
+using namespace ZarvelCorelib;
+
+TEST(DataCommons, LogTypeAndVersion) {
+    DataCommons commons;
+    EXPECT_EQ(commons.getLogType(), 2) << "an absent log.type is of another kind";
+    commons.setLogType(0);
+    EXPECT_EQ(commons.getMeta("log.type"), "zarvel");
+    EXPECT_EQ(commons.getMeta("log.version"), "2");
+    EXPECT_EQ(commons.getLogType(), 0);
+    commons.setLogType(1, 7);
+    EXPECT_EQ(commons.getMeta("log.type"), "raw");
+    EXPECT_EQ(commons.getMeta("log.version"), "7");
+    EXPECT_EQ(commons.getLogType(), 1);
+    commons.setLogType(5);
+    EXPECT_EQ(commons.getMeta("log.type"), "undef");
+    EXPECT_EQ(commons.getMeta("log.version"), "7") << "version 0 keeps the log version";
+    EXPECT_EQ(commons.getLogType(), 2);
+}
+
+TEST(DataCommons, VersionKeysSetTheVersionFields) {
+    DataCommons commons;
+    commons.setMeta("log", "version", "1");
+    EXPECT_EQ(commons.getLogVersion(), 1u);
+    EXPECT_EQ(DataCommons::fieldSeparator(commons.getLogVersion()), '\xA6');
+    commons.setSourceMeta("version", "12abc");
+    EXPECT_EQ(commons.getSourceVersion(), 12u);
+    commons.setSourceMeta("version", "x");
+    EXPECT_EQ(commons.getSourceVersion(), 0u);
+    commons.setMeta("other", "version", "9");
+    EXPECT_EQ(commons.getLogVersion(), 1u);
+    EXPECT_EQ(commons.getMeta("other", "version"), "9");
+}
+
+TEST(DataCommons, SetSourceTakesHostFactsZoneAndClock) {
+    DataCommons commons;
+    const std::uint64_t before = DateTime::now().getMilliseconds();
+    commons.setSource("Moltrap", "license", "wibukey", TimeSpan(300000), TimeSpan(0, 1, 0, 1, 0, 0, 0), 3);
+    const std::uint64_t after = DateTime::now().getMilliseconds();
+    EXPECT_EQ(commons.getSourceMeta("application"), "Moltrap");
+    EXPECT_EQ(commons.getSourceMeta("module"), "license");
+    EXPECT_EQ(commons.getSourceMeta("datatype"), "wibukey");
+    EXPECT_EQ(commons.getSourceMeta("host"), HostInfo::getHostName());
+    EXPECT_EQ(commons.getSourceMeta("domain"), HostInfo::getDomain());
+    EXPECT_EQ(commons.getSourceMeta("architecture"), HostInfo::getArch());
+    EXPECT_EQ(commons.getSourceMeta("os"), HostInfo::getOs());
+    EXPECT_EQ(commons.getSourceMeta("tz"), "+00:00");
+    EXPECT_EQ(commons.getSourceMeta("timeformat"), "1900epoch");
+    const std::uint64_t time = std::stoull(commons.getSourceMeta("time"));
+    EXPECT_GE(time, before);
+    EXPECT_LE(time, after);
+    EXPECT_EQ(commons.getSourceMeta("collection-interval"), "300000");
+    // One month counts 2629746000 ms, one hour 3600000 ms.
+    EXPECT_EQ(commons.getSourceMeta("rotation-period"), "2633346000");
+    EXPECT_EQ(commons.getSourceMeta("version"), "3");
+    EXPECT_EQ(commons.getSourceVersion(), 3u);
+    EXPECT_EQ(commons.getMetaMap().size(), 13u);
+    EXPECT_EQ(commons.getCollectionInterval().toMilliseconds(true), 300000);
+    EXPECT_EQ(commons.getRotationPeriod().toMilliseconds(true), 2633346000);
+    EXPECT_EQ(commons.getSourceTime().getMilliseconds(), time);
+    EXPECT_EQ(commons.getTimeZone().toString(), "+00:00");
+    commons.setSourceMeta("host", "later");
+    EXPECT_EQ(commons.getSourceMeta("host"), "later") << "a later entry replaces one of the same key";
+}
+
+TEST(DataCommons, GettersOfAbsentEntries) {
+    DataCommons commons;
+    EXPECT_EQ(commons.getMeta("source.nothing"), "");
+    EXPECT_FALSE(commons.hasMeta("source", "nothing"));
+    EXPECT_TRUE(commons.getMetaMap().empty()) << "a getter adds no entry";
+    EXPECT_EQ(commons.getRotationPeriod().toMilliseconds(true), 0);
+    EXPECT_EQ(commons.getCollectionInterval().toMilliseconds(true), 0);
+    EXPECT_EQ(commons.getSourceTime().getMilliseconds(), 0u);
+    commons.setSourceMeta("rotation-period", "soon");
+    EXPECT_EQ(commons.getRotationPeriod().toMilliseconds(true), 0);
+    EXPECT_EQ(commons.columnIndex("x"), -1);
+}
+
+TEST(DataCommons, NameTables) {
+    const char* const types[] = {"string", "double", "int32", "uint32", "int64", "uint64", "time"};
+    for (int code = 0; code < 7; ++code) {
+        EXPECT_EQ(DataCommons::columnTypeFromName(types[code]), code);
+        EXPECT_EQ(DataCommons::columnTypeName(code), types[code]);
+    }
+    EXPECT_EQ(DataCommons::columnTypeFromName("text"), 7);
+    EXPECT_EQ(DataCommons::columnTypeFromName("String"), 7);
+    EXPECT_EQ(DataCommons::columnTypeName(7), "undef");
+    EXPECT_EQ(DataCommons::columnTypeName(-1), "undef");
+    const char* const sums[] = {"none", "sum", "max", "min", "avg"};
+    for (int code = 0; code < 5; ++code) {
+        EXPECT_EQ(DataCommons::sumTypeFromName(sums[code]), code);
+        EXPECT_EQ(DataCommons::sumTypeName(code), sums[code]);
+    }
+    EXPECT_EQ(DataCommons::sumTypeFromName(""), 0);
+    EXPECT_EQ(DataCommons::sumTypeFromName("total"), 5);
+    EXPECT_EQ(DataCommons::sumTypeName(5), "undef");
+    EXPECT_EQ(DataCommons::fieldSeparator(1), '\xA6');
+    EXPECT_EQ(DataCommons::escapeChar(1), '\xAF');
+    EXPECT_EQ(DataCommons::escapeSubstitute(1), '|');
+    for (std::uint32_t version : {0u, 2u, 3u}) {
+        EXPECT_EQ(DataCommons::fieldSeparator(version), '|');
+        EXPECT_EQ(DataCommons::escapeChar(version), '\\');
+        EXPECT_EQ(DataCommons::escapeSubstitute(version), '_');
+    }
+}
+
+TEST(DataCommons, ColumnSpecifications) {
+    struct Case {
+        const char* spec;
+        const char* error; // class name of the error, or null
+        Column column;
+        bool key;
+    };
+    const Case cases[] = {
+        {"time:time", nullptr, {"time", 6, 0}, false},
+        {"n:int32:sum", nullptr, {"n", 2, 1}, false},
+        {"serial:string::*", nullptr, {"serial", 0, 0}, true},
+        {"n:int32:sum:*", nullptr, {"n", 2, 1}, true},
+        {"n:int32::*", nullptr, {"n", 2, 0}, true},
+        {"n:int32:none", nullptr, {"n", 2, 0}, false},
+        {"n:int32:", nullptr, {"n", 2, 0}, false},
+        {"n:int32:max:x:y", nullptr, {"n", 2, 2}, false},
+        {":uint64", nullptr, {"", 5, 0}, false},
+        {"time", "ParseColumns_BadString", {}, false},
+        {"x:", "ParseColumns_BadString", {}, false},
+        {"", "ParseColumns_BadString", {}, false},
+        {"x:text", "ParseColumns_InvalidType", {}, false},
+        {"x:int32:total", "ParseColumns_InvalidSum", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec);
+        bool isKey = !c.key;
+        try {
+            Column column = DataCommons::parseColumnSpec(c.spec, isKey);
+            EXPECT_EQ(c.error, nullptr);
+            EXPECT_EQ(column, c.column);
+            EXPECT_EQ(isKey, c.key);
+            EXPECT_EQ(DataCommons::parseColumnSpec(DataCommons::columnSpecification(column, isKey), isKey), column);
+        } catch (const Exception& error) {
+            ASSERT_NE(c.error, nullptr) << error.getMessage(true);
+            EXPECT_EQ(error.getClassName(), c.error);
+        }
+    }
+    EXPECT_EQ(DataCommons::columnSpecification({"serial", 0, 0}, true), "serial:string::*");
+    EXPECT_EQ(DataCommons::columnSpecification({"count", 2, 1}, true), "count:int32:sum:*");
+    EXPECT_EQ(DataCommons::columnSpecification({"count", 2, 1}, false), "count:int32:sum");
+    EXPECT_EQ(DataCommons::columnSpecification({"host", 0, 0}, false), "host:string");
+}
+
+TEST(DataCommons, ColumnLists) {
+    DataCommons commons;
+    commons.setLogType(0);
+    EXPECT_TRUE(commons.parseColumns("time:time|host:string|"));
+    ASSERT_EQ(commons.getColumns().size(), 2u) << "a separator at the end adds no part";
+    EXPECT_EQ(commons.columnIndex("host"), 1);
+
+    EXPECT_TRUE(commons.parseColumns("x:int32|serial:string::*|x:string"));
+    EXPECT_EQ(commons.getColumns().size(), 3u);
+    EXPECT_EQ(commons.columnIndex("x"), 2) << "a later column of the same name takes the name over";
+    EXPECT_EQ(commons.getKeyColumns(), (std::set<std::int32_t>{1}));
+
+    EXPECT_TRUE(commons.parseColumns("a:int32|b:time"));
+    EXPECT_TRUE(commons.getKeyColumns().empty()) << "only the new list's key columns remain";
+
+    EXPECT_TRUE(commons.parseColumns(""));
+    EXPECT_TRUE(commons.getColumns().empty());
+
+    try {
+        commons.parseColumns("time:time||host:string");
+        FAIL() << "an empty specification is a bad string";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.getClassName(), "ParseColumns_BadString");
+        EXPECT_EQ(typeid(error), typeid(Exception)) << "passed on as the base class";
+    }
+    EXPECT_EQ(commons.getColumns().size(), 1u) << "the columns before the error remain";
+
+    commons.setMeta("log", "version", "1");
+    EXPECT_TRUE(commons.parseColumns("a:int32\xA6"
+                                     "b:time"));
+    EXPECT_EQ(commons.getColumns().size(), 2u);
+}
+
+TEST(DataCommons, SchemaNeedsARecordLog) {
+    DataCommons commons;
+    commons.setLogType(0);
+    commons.parseColumns("a:int32");
+    commons.setLogType(1);
+    EXPECT_THROW(commons.parseColumns("b:int32|c:int32"), DataCommons::ParseColumns_BadLogType);
+    EXPECT_THROW(commons.copyColumns({{"b", 2, 0}}, {}), DataCommons::CopyColumns_BadLogType);
+    ASSERT_EQ(commons.getColumns().size(), 1u) << "schema unchanged";
+    EXPECT_EQ(commons.getColumns()[0].name, "a");
+
+    commons.setLogType(0);
+    EXPECT_TRUE(commons.copyColumns({{"b", 2, 0}, {"c", 0, 1}, {"b", 6, 0}}, {1}));
+    EXPECT_EQ(commons.getColumns().size(), 3u);
+    EXPECT_EQ(commons.columnIndex("b"), 2);
+    EXPECT_EQ(commons.columnIndex("a"), -1);
+    EXPECT_EQ(commons.getKeyColumns(), (std::set<std::int32_t>{1}));
+}

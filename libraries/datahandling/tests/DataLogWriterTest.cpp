@@ -1,0 +1,387 @@
+// Writing data logs: open modes, rotation, finishing, leftovers of earlier runs, appending
+// and write failures.
+
+#include "DataLogTestSupport.h"
+#include "FileContents.h"
+#include "FileTools.h"
+#include "ProcessIds.h"
+#include "TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace ZarvelCorelib;
+using namespace ZarvelTest;
+
+namespace {
+
+// Writes one record of time t and count n.
+void writeRecord(DataLog& log, std::uint64_t t, int n) {
+    ASSERT_TRUE(log.setField(0, DateTime(t)));
+    ASSERT_TRUE(log.setField(1, n));
+    ASSERT_TRUE(log.write(true));
+}
+
+// A log of the columns time and n in dir, prepared as the poll parsers' writer prepares it.
+void prepare(DataLog& log, const std::string& dir, std::int64_t interval = 300000, std::int64_t period = 3600000,
+             std::uint64_t sourceTime = 0, bool finalizeOld = true) {
+    setUpRecordLog(log, "time:time|n:int32", interval, period, sourceTime);
+    log.makeReadyToOpenWriteFile(dir, "Zarvel", true, finalizeOld);
+}
+
+std::string stemOf(std::uint64_t t) {
+    return "Zarvel-App.mod.kind-" + std::to_string(t);
+}
+
+} // namespace
+
+TEST(DataLogWriter, OpenModes) {
+    struct Case {
+        const char* name;
+        int mode;
+        bool existing;
+        const char* error; // class name, or null
+    };
+    const Case cases[] = {
+        {"new", 0, false, nullptr},
+        {"overwrite a missing file", 2, false, nullptr},
+        {"overwrite an existing file", 2, true, nullptr},
+        {"append to a missing file", 1, false, nullptr},
+        {"unknown mode", 3, false, "OpenWriteFile_FileError"},
+        {"negative mode", -1, true, "OpenWriteFile_FileError"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory dir;
+        const std::string working = dir / (stemOf(at(9, 0)) + ".make");
+        if (c.existing)
+            writeFile(working, "old bytes\n");
+        DataLog log;
+        prepare(log, dir.path(), 300000, 3600000, at(9, 0), false);
+        try {
+            ASSERT_TRUE(log.openWriteFile(c.mode, DateTime(0)));
+            EXPECT_EQ(c.error, nullptr);
+            EXPECT_EQ(log.getCurrentPath(), working);
+            EXPECT_EQ(readFile(working).substr(0, 7), "@META:\n") << "written anew";
+            EXPECT_THROW(log.openWriteFile(c.mode, DateTime(0)), DataLog::OpenWriteFile_HaveFileAlready);
+        } catch (const Exception& error) {
+            ASSERT_NE(c.error, nullptr) << error.getMessage(true);
+            EXPECT_EQ(error.getClassName(), c.error);
+            EXPECT_FALSE(log.hasFile());
+        }
+    }
+}
+
+TEST(DataLogWriter, FirstRecordOpensTheFileByItself) {
+    TempDirectory dir;
+    {
+        DataLog log;
+        prepare(log, dir / "made/below");
+        EXPECT_TRUE(FileTools::isDirectory(dir / "made/below")) << "force creates the save directory";
+        writeRecord(log, at(9, 10), 1);
+        EXPECT_EQ(log.getCurrentPath(), dir / ("made/below/" + stemOf(at(9, 0)) + ".make"));
+    }
+    // Destroying the log finishes the file under its final name.
+    EXPECT_EQ(listDirectory(dir / "made/below"), std::vector<std::string>{stemOf(at(9, 0)) + "-00.data"});
+}
+
+TEST(DataLogWriter, BadSaveDirectory) {
+    TempDirectory dir;
+    writeFile(dir / "file", "x");
+    DataLog log;
+    setUpRecordLog(log, "time:time|n:int32");
+    EXPECT_THROW(log.makeReadyToOpenWriteFile(dir / "file/below", "Zarvel", true, false), DataLog::MakeReady_BadSaveDir);
+}
+
+TEST(DataLogWriter, RecordsOfTheWrongKind) {
+    DataLog raw;
+    raw.setLogType(DataLog::LogTypeRaw);
+    EXPECT_THROW(raw.write(true), DataLog::Write_TypeNotRecord);
+    DataLog records;
+    records.setLogType(DataLog::LogTypeRecords);
+    EXPECT_THROW(records.writeRaw("line"), DataLog::WriteRaw_TypeNotRaw);
+}
+
+TEST(DataLogWriter, RotationByRecordTime) {
+    struct Case {
+        const char* name;
+        std::int64_t period;
+        std::vector<std::uint64_t> times;
+        std::vector<std::vector<std::string>> files; // record lines of each finished file
+    };
+    const auto line = [](std::uint64_t t, int n) { return std::to_string(t) + "|" + std::to_string(n); };
+    const std::uint64_t a = at(9, 10), b = at(9, 50), justAfter = at(10, 0, 0, 1), boundary = at(10, 0),
+                        late = at(10, 59), next = at(11, 0), afterNext = at(11, 0, 0, 1), early = at(8, 0),
+                        earlyToo = at(8, 30);
+    const Case cases[] = {
+        {"a record after the hour starts a new file", 3600000, {a, b, justAfter},
+         {{line(a, 0), line(b, 1)}, {line(justAfter, 2)}}},
+        {"a record on the hour stays", 3600000, {a, b, boundary}, {{line(a, 0), line(b, 1), line(boundary, 2)}}},
+        {"measured from the previous record's hour", 3600000, {a, b, boundary, late, next},
+         {{line(a, 0), line(b, 1), line(boundary, 2), line(late, 3), line(next, 4)}}},
+        {"after a boundary record", 3600000, {a, b, boundary, afterNext},
+         {{line(a, 0), line(b, 1), line(boundary, 2)}, {line(afterNext, 3)}}},
+        {"records out of order", 3600000, {a, b, early, earlyToo},
+         {{line(a, 0), line(b, 1), line(early, 2), line(earlyToo, 3)}}},
+        {"period 0 never rotates", 0, {a, b, next}, {{line(a, 0), line(b, 1), line(next, 2)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory dir;
+        {
+            DataLog log;
+            prepare(log, dir.path(), 300000, c.period);
+            for (std::size_t n = 0; n < c.times.size(); ++n)
+                writeRecord(log, c.times[n], static_cast<int>(n));
+            ASSERT_TRUE(log.closeFile(false));
+        }
+        std::vector<std::string> names = namesEndingIn(dir.path(), ".data");
+        ASSERT_EQ(names.size(), c.files.size());
+        EXPECT_EQ(listDirectory(dir.path()).size(), names.size()) << "no working file is left";
+        for (std::size_t n = 0; n < names.size(); ++n) {
+            EXPECT_EQ(recordLinesOf(dir / names[n]), c.files[n]) << names[n];
+            DataLog reader;
+            ASSERT_TRUE(reader.openFileForReading(dir / names[n]));
+            EXPECT_FALSE(reader.isSignatureInvalid()) << names[n];
+            if (n > 0) {
+                EXPECT_EQ(reader.getSourceMeta("time"), c.files[n][0].substr(0, c.files[n][0].find('|')))
+                    << "the new file carries the time of the record that started it";
+            }
+        }
+    }
+}
+
+TEST(DataLogWriter, RotationByWallClock) {
+    TempDirectory dir;
+    {
+        DataLog log;
+        prepare(log, dir.path(), 0, 1);
+        log.setRotationMode(DataLog::RotateByClock);
+        writeRecord(log, at(9, 0), 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        writeRecord(log, at(9, 0), 2);
+    }
+    std::vector<std::string> names = namesEndingIn(dir.path(), ".data");
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(recordLinesOf(dir / names[0]), std::vector<std::string>{std::to_string(at(9, 0)) + "|1"});
+    EXPECT_EQ(recordLinesOf(dir / names[1]), std::vector<std::string>{std::to_string(at(9, 0)) + "|2"});
+}
+
+TEST(DataLogWriter, ConditionalClose) {
+    struct Case {
+        std::int64_t interval;
+        bool finalized;
+    };
+    for (const Case& c : {Case{300000, false}, Case{3600000, true}}) {
+        SCOPED_TRACE(c.interval);
+        TempDirectory dir;
+        DataLog log;
+        prepare(log, dir.path(), c.interval, 3600000, at(9, 0));
+        ASSERT_TRUE(log.openWriteFile(DataLog::OpenNew, DateTime(0)));
+        writeRecord(log, at(9, 10), 1);
+        ASSERT_TRUE(log.closeFile(true));
+        EXPECT_FALSE(log.hasFile());
+        const std::string name = stemOf(at(9, 0)) + (c.finalized ? "-00.data" : ".make");
+        ASSERT_EQ(listDirectory(dir.path()), std::vector<std::string>{name});
+        DataLog reader;
+        ASSERT_TRUE(reader.openFileForReading(dir / name));
+        EXPECT_FALSE(reader.isSignatureInvalid()) << "signed either way";
+    }
+}
+
+TEST(DataLogWriter, FinalizeOldFiles) {
+    TempDirectory dir;
+    const std::string tampered = "Zarvel-App.mod.kind-1.make-77-tampered.make";
+    writeFile(dir / "Zarvel-App.mod.kind-1.make", "one");
+    writeFile(dir / "Zarvel-App.mod.kind-2.make", "current");
+    writeFile(dir / "Zarvel-App.mod.kind-3.make", "three");
+    writeFile(dir / "Zarvel-App.mod.kind-3.send", "queued");
+    writeFile(dir / tampered, "tampered");
+    writeFile(dir / "Zarvel-Other.mod.kind-1.make", "another writer's");
+    DataLog log;
+    prepare(log, dir.path(), 0, 0, 2);
+    EXPECT_EQ(listDirectory(dir.path()),
+              (std::vector<std::string>{"Zarvel-App.mod.kind-1.data", tampered, "Zarvel-App.mod.kind-2.make",
+                                        "Zarvel-App.mod.kind-3-00.data", "Zarvel-App.mod.kind-3.send",
+                                        "Zarvel-Other.mod.kind-1.make"}));
+    EXPECT_EQ(readFile(dir / "Zarvel-App.mod.kind-1.data"), "one");
+    EXPECT_EQ(readFile(dir / "Zarvel-App.mod.kind-3-00.data"), "three") << "the queued file is not replaced";
+    EXPECT_EQ(readFile(dir / "Zarvel-App.mod.kind-3.send"), "queued");
+    EXPECT_EQ(readFile(dir / "Zarvel-App.mod.kind-2.make"), "current") << "the current name is kept";
+}
+
+TEST(DataLogWriter, LeftoverWithTheCurrentNameDoesNotBlockNewFiles) {
+    TempDirectory dir;
+    const std::string stem = stemOf(at(9, 0));
+    // An earlier run in the same hour ended without finishing its file.
+    writeFile(dir / (stem + ".make"), "@META:\nlog.type=zarvel\n");
+    for (int run = 0; run < 2; ++run) {
+        DataLog log;
+        prepare(log, dir.path(), 300000, 3600000, at(9, 5 + run));
+        ASSERT_TRUE(log.openWriteFile(DataLog::OpenNew, DateTime(0)));
+        writeRecord(log, at(9, 10 + run), run);
+        ASSERT_TRUE(log.closeFile(false));
+    }
+    EXPECT_EQ(listDirectory(dir.path()),
+              (std::vector<std::string>{stem + "-00.data", stem + "-01.data", stem + ".data"}));
+    EXPECT_EQ(readFile(dir / (stem + ".data")), "@META:\nlog.type=zarvel\n");
+}
+
+TEST(DataLogWriter, AppendToAVerifiedFile) {
+    TempDirectory dir;
+    const std::string working = dir / (stemOf(at(9, 0)) + ".make");
+    {
+        DataLog first;
+        prepare(first, dir.path(), 300000, 3600000, at(9, 0));
+        first.setSourceMeta("extra", "a");
+        ASSERT_TRUE(first.openWriteFile(DataLog::OpenAppend, DateTime(0)));
+        writeRecord(first, at(9, 10), 1);
+        ASSERT_TRUE(first.closeFile(true));
+    }
+    const std::string firstBytes = readFile(working);
+    DataLog second;
+    prepare(second, dir.path(), 300000, 3600000, at(9, 0), false);
+    second.setSourceMeta("extra", "b");
+    ASSERT_TRUE(second.openWriteFile(DataLog::OpenAppend, DateTime(0)));
+    EXPECT_EQ(second.getExistingMeta().at("source.extra"), "a");
+    for (const auto& entry : second.getMetaMap())
+        EXPECT_EQ(second.getExistingMeta().count(entry.first), 1u) << entry.first;
+    writeRecord(second, at(9, 20), 2);
+    ASSERT_TRUE(second.closeFile(true));
+
+    const std::string bytes = readFile(working);
+    ASSERT_EQ(bytes.substr(0, firstBytes.size()), firstBytes) << "appended, nothing replaced";
+    const std::string added = bytes.substr(firstBytes.size());
+    const std::string digested = "@META:\nsource.extra=b\n\n@DATA:\ntime:time|n:int32\n" +
+                                 std::to_string(at(9, 20)) + "|2\n\n\n";
+    EXPECT_EQ(added, digested + signatureLineOf(digested) + "\n") << "only the changed meta entry";
+    DataLog reader;
+    ASSERT_TRUE(reader.openFileForReading(working));
+    EXPECT_FALSE(reader.isSignatureInvalid()) << "the first signature line covers the first opening";
+}
+
+TEST(DataLogWriter, AppendToATamperedFileKeepsABackupThatIsNeverPublished) {
+    TempDirectory dir;
+    const std::string working = dir / (stemOf(at(9, 0)) + ".make");
+    {
+        DataLog first;
+        prepare(first, dir.path(), 300000, 3600000, at(9, 0));
+        ASSERT_TRUE(first.openWriteFile(DataLog::OpenNew, DateTime(0)));
+        writeRecord(first, at(9, 10), 1);
+        ASSERT_TRUE(first.closeFile(true));
+    }
+    std::string bytes = readFile(working);
+    bytes[bytes.find("|1\n") + 1] = '9';
+    writeFile(working, bytes);
+    const std::string backup = working + "-" + std::to_string(ZarvelPlatform::currentProcessId()) + "-tampered.make";
+    {
+        DataLog second;
+        prepare(second, dir.path(), 300000, 3600000, at(9, 0), false);
+        ASSERT_TRUE(second.openWriteFile(DataLog::OpenAppend, DateTime(0)));
+        EXPECT_EQ(readFile(backup), bytes) << "moved aside unchanged";
+        const std::string fresh = readFile(working);
+        EXPECT_EQ(fresh.substr(0, 7), "@META:\n");
+        EXPECT_EQ(fresh.find("@META:", 1), std::string::npos) << "one meta block in the fresh file";
+        writeRecord(second, at(9, 20), 2);
+        ASSERT_TRUE(second.closeFile(false));
+    }
+    {
+        // A later run finishes leftovers; the backup stays what it is.
+        DataLog later;
+        prepare(later, dir.path(), 300000, 3600000, at(10, 0));
+    }
+    EXPECT_EQ(namesEndingIn(dir.path(), ".data"), std::vector<std::string>{stemOf(at(9, 0)) + "-00.data"});
+    EXPECT_EQ(readFile(backup), bytes);
+}
+
+namespace {
+
+// Runs `work` in a child process whose files may not grow beyond `limit` bytes (the
+// signal of that limit ignored, so that writes fail instead); the class name of the error
+// that `work` throws comes back, or "" when it throws none.
+template <typename Work> std::string inChildWithFileSizeLimit(rlim_t limit, Work work) {
+    int channel[2];
+    if (pipe(channel) != 0)
+        return "pipe failed";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit size = {limit, limit};
+        setrlimit(RLIMIT_FSIZE, &size);
+        std::string caught;
+        try {
+            work();
+        } catch (const Exception& error) {
+            caught = error.getClassName();
+            for (const Exception* inner = &error; !inner->getNested().empty(); inner = &inner->getNested()[0])
+                caught += "/" + inner->getNested()[0].getClassName();
+        }
+        ssize_t written = ::write(channel[1], caught.data(), caught.size());
+        _exit(written == static_cast<ssize_t>(caught.size()) ? 0 : 1);
+    }
+    close(channel[1]);
+    std::string result;
+    char buffer[256];
+    ssize_t count;
+    while ((count = read(channel[0], buffer, sizeof buffer)) > 0)
+        result.append(buffer, static_cast<std::size_t>(count));
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return result;
+}
+
+} // namespace
+
+TEST(DataLogWriter, FullDiskWhileWritingRecords) {
+    TempDirectory dir;
+    const std::string caught = inChildWithFileSizeLimit(4096, [&] {
+        DataLog log;
+        prepare(log, dir.path(), 300000, 3600000, at(9, 0));
+        ASSERT_TRUE(log.openWriteFile(DataLog::OpenNew, DateTime(0)));
+        try {
+            for (int n = 0; n < 2000; ++n)
+                writeRecord(log, at(9, 10), n);
+        } catch (const Exception&) {
+            log.closeFile(false);
+        }
+    });
+    EXPECT_EQ(caught, "CloseFile_WriteError/WriteLine_WriteError");
+    EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{stemOf(at(9, 0)) + ".make"})
+        << "the incomplete file keeps its working name";
+}
+
+TEST(DataLogWriter, FullDiskFoundOnlyWhenClosing) {
+    TempDirectory dir;
+    // The records fit into the write buffer; the limit is hit when the file is closed.
+    const std::string caught = inChildWithFileSizeLimit(1024, [&] {
+        DataLog log;
+        prepare(log, dir.path(), 300000, 3600000, at(9, 0));
+        ASSERT_TRUE(log.openWriteFile(DataLog::OpenNew, DateTime(0)));
+        for (int n = 0; n < 60; ++n)
+            writeRecord(log, at(9, 10), n);
+        log.closeFile(false);
+    });
+    EXPECT_EQ(caught, "CloseFile_WriteError/WriteLine_WriteError");
+    EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{stemOf(at(9, 0)) + ".make"});
+}
+
+TEST(DataLogWriter, FailedWriteIsNeverFinishedByTheDestructor) {
+    TempDirectory dir;
+    const std::string caught = inChildWithFileSizeLimit(2048, [&] {
+        DataLog log;
+        prepare(log, dir.path(), 300000, 3600000, at(9, 0));
+        for (int n = 0; n < 2000; ++n)
+            writeRecord(log, at(9, 10), n);
+    });
+    EXPECT_EQ(caught, "Write_FileError/WriteLine_WriteError");
+    EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{stemOf(at(9, 0)) + ".make"});
+}
