@@ -241,39 +241,54 @@ TEST_F(FileLoggerTest, RotatesAboveTheLimitIntoTheMillisecondName) {
 }
 
 TEST_F(FileLoggerTest, RotationNeverReplacesAnEarlierLog) {
-    FileLogger fileLogger(10);
-    fileLogger.setLevel(LogLevelError);
-    fileLogger.enable(temp_.path(), "App");
-    // Every name the rotation could choose in the next five seconds, and its "-1" form,
-    // already belongs to an earlier log (links of one file, which are quick to make).
-    writeFile(temp_ / "earlier", "earlier\n");
-    const std::uint64_t before = DateTime::now().getMilliseconds();
-    for (std::uint64_t stamp = before; stamp <= before + 5000; ++stamp) {
-        for (const char* suffix : {"", "-1"}) {
-            const std::string name = temp_ / ("App-" + std::to_string(stamp) + std::string(suffix) + ".log");
-            ASSERT_EQ(link((temp_ / "earlier").c_str(), name.c_str()), 0);
+    struct ClashCase {
+        std::vector<std::string> takenSuffixes;
+        std::string expectedName;
+    };
+    const std::vector<ClashCase> cases = {
+        {{""}, R"(App-\d+-1\.log)"},
+        {{"", "-1"}, R"(App-\d+-2\.log)"},
+    };
+    const int windowMilliseconds = 3000;
+    for (const ClashCase& row : cases) {
+        SCOPED_TRACE(row.expectedName);
+        const std::string directory = temp_ / std::to_string(row.takenSuffixes.size());
+        FileLogger fileLogger(10);
+        fileLogger.setLevel(LogLevelError);
+        fileLogger.enable(directory, "App");
+        // Every name the rotation could choose in the next seconds, in each taken form,
+        // already belongs to an earlier log (links of one file, which are quick to make).
+        writeFile(directory + "/earlier", "earlier\n");
+        const std::uint64_t before = DateTime::now().getMilliseconds();
+        for (std::uint64_t stamp = before; stamp <= before + windowMilliseconds; ++stamp) {
+            for (const std::string& suffix : row.takenSuffixes) {
+                const std::string name = directory + "/App-" + std::to_string(stamp) + suffix + ".log";
+                ASSERT_EQ(link((directory + "/earlier").c_str(), name.c_str()), 0);
+            }
         }
-    }
-    // The opening line alone exceeds the limit: rotated before the first entry.
-    logX(fileLogger);
+        // The opening line alone exceeds the limit: rotated before the first entry.
+        logX(fileLogger);
 
-    // No earlier log was replaced: every name still leads to the one earlier file.
-    struct stat earlier;
-    ASSERT_EQ(stat((temp_ / "earlier").c_str(), &earlier), 0);
-    EXPECT_EQ(earlier.st_nlink, 2u * 5001u + 1u);
-    std::vector<std::string> rotated;
-    for (const std::string& name : listDirectory(temp_.path())) {
-        struct stat info;
-        if (name != "App.log" && stat((temp_ / name).c_str(), &info) == 0 && info.st_ino != earlier.st_ino)
-            rotated.push_back(name);
+        // No earlier log was replaced: every name still leads to the one earlier file.
+        struct stat earlier;
+        ASSERT_EQ(stat((directory + "/earlier").c_str(), &earlier), 0);
+        EXPECT_EQ(earlier.st_nlink, row.takenSuffixes.size() * (windowMilliseconds + 1) + 1);
+        std::vector<std::string> rotated;
+        for (const std::string& name : listDirectory(directory)) {
+            struct stat info;
+            if (name != "App.log" && stat((directory + "/" + name).c_str(), &info) == 0 &&
+                info.st_ino != earlier.st_ino)
+                rotated.push_back(name);
+        }
+        ASSERT_EQ(rotated.size(), 1u);
+        EXPECT_TRUE(std::regex_match(rotated[0], std::regex(row.expectedName))) << rotated[0];
+        EXPECT_TRUE(matchesLines(readFile(directory + "/" + rotated[0]),
+                                 {"Opened log file at " + localTime, "Rotating log file at " + utcTime}));
+        const std::string contents = readFile(directory + "/App.log");
+        EXPECT_NE(contents.find("File continued from \"" + directory + "/" + rotated[0] + "\"\n"),
+                  std::string::npos)
+            << contents;
     }
-    ASSERT_EQ(rotated.size(), 1u);
-    EXPECT_TRUE(std::regex_match(rotated[0], std::regex(R"(App-\d+-2\.log)"))) << rotated[0];
-    EXPECT_TRUE(matchesLines(readFile(temp_ / rotated[0]),
-                             {"Opened log file at " + localTime, "Rotating log file at " + utcTime}));
-    const std::string contents = readFile(temp_ / "App.log");
-    EXPECT_NE(contents.find("File continued from \"" + (temp_ / rotated[0]) + "\"\n"), std::string::npos)
-        << contents;
 }
 
 TEST_F(FileLoggerTest, TheDefaultLimitIsTenMillionBytes) {
