@@ -98,7 +98,11 @@ bool DataLogFile::readLine(std::string& line) {
         line.assign(lineBuffer_, static_cast<std::size_t>(length));
         return true;
     }
-    return file_ && file_->isReadable() && file_->readLine(line);
+    if (!file_ || !file_->isReadable() || !file_->readLine(line))
+        return false;
+    // A gzip file tells its end only once a read has run into it: an empty text read
+    // there is no line.
+    return !(line.empty() && file_->isEof());
 }
 
 bool DataLogFile::seek(std::int64_t position) {

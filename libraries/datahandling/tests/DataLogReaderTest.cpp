@@ -1,0 +1,293 @@
+// Reading data logs: opening, the signature check (a mismatch only sets the flag), the
+// meta block, the column line and the lines of raw data logs.
+
+#include "CryptoTestSupport.h"
+#include "DataLogTestSupport.h"
+#include "FileContents.h"
+#include "ProcessRunner.h"
+#include "TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+using namespace ZarvelCorelib;
+using namespace ZarvelTest;
+
+namespace {
+
+// A record log of three records, finished; its path.
+std::string writeRecordLog(const std::string& dir) {
+    DataLog log;
+    setUpRecordLog(log, "time:time|host:string|n:int32:sum|serial:string::*", 300000, 3600000, at(9, 0));
+    log.setSourceMeta("host", "pc-1");
+    log.makeReadyToOpenWriteFile(dir, "Zarvel", false, false);
+    log.openWriteFile(DataLog::OpenNew, DateTime(0));
+    for (int n = 0; n < 3; ++n) {
+        log.setField(0, DateTime(at(9, 10 + n)));
+        log.setField(1, std::string("h|") + std::to_string(n));
+        log.setField(2, n);
+        log.write(true);
+    }
+    log.closeFile(false);
+    return log.getFinishedPath();
+}
+
+// A raw data log with the meta entries given and the data text; when `sign` holds it ends
+// as the writer ends a file: two empty lines and the signature line.
+std::string rawLog(const std::string& data, bool sign = true, const std::string& meta = "source.host=pc\n") {
+    const std::string text = "@META:\nlog.type=raw\n" + meta + "\n@DATA:\n" + data;
+    return sign ? text + "\n\n" + signatureLineOf(text + "\n\n") + "\n" : text;
+}
+
+// Every line that read hands out until the end of the data.
+std::vector<std::string> readAll(DataLog& log) {
+    std::vector<std::string> lines;
+    try {
+        while (true) {
+            EXPECT_TRUE(log.read());
+            lines.push_back(log.getLine());
+            if (lines.size() > 1000)
+                break;
+        }
+    } catch (const DataLog::Read_EndOfData&) {
+    }
+    return lines;
+}
+
+// The class names of an error and of its first nested errors, joined by "/".
+std::string chainOf(const Exception& error) {
+    std::string chain = error.getClassName();
+    for (const Exception* inner = &error; !inner->getNested().empty(); inner = &inner->getNested()[0])
+        chain += "/" + inner->getNested()[0].getClassName();
+    return chain;
+}
+
+template <typename Action> std::string errorChain(Action action) {
+    try {
+        action();
+    } catch (const Exception& error) {
+        return chainOf(error);
+    }
+    return "";
+}
+
+} // namespace
+
+TEST(DataLogReader, ReadsBackWhatWasWritten) {
+    TempDirectory dir;
+    DataLog writer;
+    setUpRecordLog(writer, "time:time|host:string|n:int32:sum|serial:string::*", 300000, 3600000, at(9, 0));
+    const std::string path = writeRecordLog(dir.path());
+    DataLog reader;
+    ASSERT_TRUE(reader.openFileForReading(path));
+    EXPECT_FALSE(reader.isSignatureInvalid());
+    EXPECT_EQ(reader.getCurrentPath(), path);
+    EXPECT_EQ(reader.getSourceMeta("host"), "pc-1");
+    EXPECT_EQ(reader.getSourceMeta("application"), "App");
+    EXPECT_EQ(reader.getLogType(), 0);
+    EXPECT_EQ(reader.getColumns(), writer.getColumns());
+    EXPECT_EQ(reader.getKeyColumns(), std::set<std::int32_t>{3});
+    EXPECT_THROW(reader.read(), DataLog::Read_TypeNotRaw);
+    EXPECT_EQ(errorChain([&] { reader.openFileForReading(path); }), "OpenReadFile_HaveFileAlready");
+    EXPECT_EQ(reader.getCurrentPath(), path) << "the attached file is untouched";
+    ASSERT_TRUE(reader.closeFile(false));
+    EXPECT_FALSE(reader.hasFile());
+    EXPECT_TRUE(readFile(path).size() > 0) << "closing a file read changes nothing";
+    ASSERT_TRUE(reader.openFileForReading(path)) << "the next file can be opened after closing";
+}
+
+TEST(DataLogReader, TamperedFilesOpenWithTheFlagSet) {
+    TempDirectory dir;
+    const std::string path = writeRecordLog(dir.path());
+    const std::string original = readFile(path);
+    const std::size_t record = original.find("\n", original.find("serial:string::*")) + 1;
+    const std::size_t signature = original.find("@SIGNATURE: ");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool invalid;
+    };
+    auto changed = [&](std::size_t at, char to) {
+        std::string bytes = original;
+        bytes[at] = to;
+        return bytes;
+    };
+    auto lineDropped = [&](std::size_t start) {
+        std::string bytes = original;
+        return bytes.erase(start, bytes.find('\n', start) + 1 - start);
+    };
+    auto inserted = [&](std::size_t at, const std::string& text) { return std::string(original).insert(at, text); };
+    const Case cases[] = {
+        {"unchanged", original, false},
+        {"one byte of a meta value", changed(original.find("pc-1") + 3, '2'), true},
+        {"one byte of a record", changed(record + 3, '0' + (original[record + 3] - '0' + 1) % 10), true},
+        {"a record line dropped", lineDropped(record), true},
+        {"a meta line dropped", lineDropped(original.find("source.host")), true},
+        {"a CR before a line feed", inserted(original.find('\n', record), "\r"), true},
+        {"a CR inside the meta block", inserted(original.find("log.type"), "\r"), true},
+        {"one digit of the signature", changed(signature + 20, original[signature + 20] == 'A' ? 'B' : 'A'), true},
+        {"no signature line", original.substr(0, signature), true},
+        {"a second signature line further down", original + "more\n@SIGNATURE: AES(MD5):00\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path, c.bytes);
+        DataLog reader;
+        ASSERT_TRUE(reader.openFileForReading(path)) << "a mismatch refuses nothing";
+        EXPECT_EQ(reader.isSignatureInvalid(), c.invalid);
+        EXPECT_EQ(reader.getColumns().size(), 4u);
+    }
+}
+
+TEST(DataLogReader, LegacySignatureForm) {
+    const std::string digested = "@META:\nlog.type=raw\n\n@DATA:\nline\n";
+    Crypto::Signature standard(2, false);
+    standard.reset();
+    standard.digest(digested);
+    std::string legacy = standard.signature(3, false);
+    for (char& c : legacy)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ASSERT_EQ(legacy.size(), 32u);
+    // The same value from the openssl command: DES under the legacy key of the standard MD5.
+    std::optional<std::vector<std::string>> desArguments = opensslDesArguments();
+    const std::string md5 = opensslMd5(digested);
+    if (desArguments && !md5.empty()) {
+        std::optional<Crypto::Bytes> out =
+            opensslEncrypt("des-ecb", "047007AE61E57A79", fromHex(md5), *desArguments);
+        ASSERT_TRUE(out);
+        std::string hex = Crypto::toHex(*out);
+        for (char& c : hex)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(legacy, hex);
+    }
+    struct Case {
+        std::string stored;
+        bool invalid;
+    };
+    std::string upper = legacy;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const Case cases[] = {{legacy, false}, {upper, true}, {"(" + legacy + ")", true}, {"", true}};
+    TempDirectory dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        writeFile(dir / "legacy.log", digested + "@SIGNATURE: " + c.stored + "\n");
+        DataLog reader;
+        ASSERT_TRUE(reader.openFileForReading(dir / "legacy.log"));
+        EXPECT_EQ(reader.isSignatureInvalid(), c.invalid);
+    }
+}
+
+TEST(DataLogReader, FilesThatCannotBeOpened) {
+    TempDirectory dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string chain; // "" when the open returns false
+    };
+    const Case cases[] = {
+        {"empty", "", "OpenReadFile_InvalidSignature/Signature_NoDigest"},
+        {"signature line first", "@SIGNATURE: AES(MD5):00\n@META:\n", "OpenReadFile_InvalidSignature/Signature_NoDigest"},
+        {"not a data log", "hello\n@META:\n@DATA:\n", ""},
+        {"blank lines then something else", "\n  \t\nx=1\n", ""},
+        {"closed without records", "@META:\nlog.type=raw\n\n\n@SIGNATURE: x\n",
+         "OpenReadFile_FailedToReadMeta/ReadLine_AtEndOfFile"},
+        {"an invalid column type", rawLog("time:time|n:text\n", true, "log.type=zarvel\n"),
+         "OpenReadFile_ReadError/OpenReadFile_BadColumns/ParseColumns_InvalidType"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(dir / "file.log", c.bytes);
+        DataLog reader;
+        bool opened = true;
+        EXPECT_EQ(errorChain([&] { opened = reader.openFileForReading(dir / "file.log"); }), c.chain);
+        if (c.chain.empty()) {
+            EXPECT_FALSE(opened);
+        }
+        EXPECT_FALSE(reader.hasFile());
+    }
+    DataLog reader;
+    EXPECT_EQ(errorChain([&] { reader.openFileForReading(dir / "missing.log"); }), "OpenReadFile_FileNotFound");
+    EXPECT_EQ(errorChain([&] { reader.closeFile(false); }), "CloseFile_NoFile");
+    EXPECT_EQ(errorChain([&] { reader.getSignature(); }), "GetSignature_CannotRead");
+    EXPECT_EQ(errorChain([&] { reader.read(); }), "Read_TypeNotRaw");
+}
+
+TEST(DataLogReader, MetaBlock) {
+    TempDirectory dir;
+    const std::string digested = "\n  \n  @META:  \n\nlog.type = raw\na = b\nflag\nk==v\n\t x=y z \n@SIGNATURE:no\n"
+                                 "log.version=1\n  @DATA: \nline\n\n\n";
+    writeFile(dir / "meta.log", digested + signatureLineOf(digested) + "\n");
+    DataLog reader;
+    ASSERT_TRUE(reader.openFileForReading(dir / "meta.log"));
+    EXPECT_FALSE(reader.isSignatureInvalid());
+    const DataCommons::MetaMap expected = {{"log.type", "raw"}, {"a", "b"},  {"flag", ""},           {"k", "=v"},
+                                           {"x", "y z"},        {"", ""},    {"log.version", "1"}};
+    EXPECT_EQ(reader.getMetaMap(), expected);
+    EXPECT_EQ(reader.getLogVersion(), 1u);
+    EXPECT_EQ(readAll(reader), (std::vector<std::string>{"line", "", "", ""}));
+}
+
+TEST(DataLogReader, RawLines) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"ending as the writer ends", rawLog("x\n\ny\n"), {"x", "", "y", "", "", ""}},
+        {"without that ending", rawLog("x\n\ny\n", false), {"x", "", "y"}},
+        {"untrimmed, carriage returns kept", rawLog("  a b \r\n\r\n\tc\n", false), {"  a b \r", "\r", "\tc"}},
+        {"a last line without line feed", rawLog("x\ny", false), {"x", "y"}},
+        {"a signature line in the data", rawLog("x\n@SIGNATURE:y\nz\n", false), {"x", "", "z"}},
+    };
+    TempDirectory dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(dir / "raw.log", c.bytes);
+        DataLog reader;
+        ASSERT_TRUE(reader.openFileForReading(dir / "raw.log"));
+        EXPECT_EQ(reader.getLogType(), 1);
+        EXPECT_EQ(readAll(reader), c.lines);
+        EXPECT_THROW(reader.read(), DataLog::Read_EndOfData) << "and again at the end";
+        EXPECT_TRUE(reader.hasFile()) << "the end leaves the file attached";
+        ASSERT_TRUE(reader.closeFile(false));
+    }
+}
+
+TEST(DataLogReader, SecondMetaBlockReplacesTheMeta) {
+    TempDirectory dir;
+    writeFile(dir / "raw.log", rawLog("x\n@META:\nlog.type=raw\nsource.other=1\n@DATA:\ny\n", true,
+                                      "source.host=pc\nsource.gone=1\n"));
+    DataLog reader;
+    ASSERT_TRUE(reader.openFileForReading(dir / "raw.log"));
+    EXPECT_FALSE(reader.isSignatureInvalid());
+    ASSERT_TRUE(reader.read());
+    EXPECT_EQ(reader.getLine(), "x");
+    EXPECT_EQ(reader.getSourceMeta("host"), "pc");
+    ASSERT_TRUE(reader.read());
+    EXPECT_EQ(reader.getLine(), "y");
+    EXPECT_EQ(reader.getMetaMap(), (DataCommons::MetaMap{{"log.type", "raw"}, {"source.other", "1"}}));
+}
+
+TEST(DataLogReader, CarriageReturnsArePartOfTheSignature) {
+    TempDirectory dir;
+    const std::string digested = "@META:\r\nlog.type=raw\r\n\r\n@DATA:\r\nline one\r\n";
+    writeFile(dir / "crlf.log", digested + signatureLineOf(digested) + "\n");
+    DataLog reader;
+    ASSERT_TRUE(reader.openFileForReading(dir / "crlf.log"));
+    EXPECT_FALSE(reader.isSignatureInvalid()) << "signed over the carriage returns";
+    EXPECT_EQ(reader.getLogType(), 1) << "meta lines are trimmed";
+    EXPECT_EQ(readAll(reader), (std::vector<std::string>{"line one\r", ""}));
+}
+
+TEST(DataLogReader, GzipRawLog) {
+    TempDirectory dir;
+    const std::string bytes = rawLog("x\r\ny\n");
+    writeFile(dir / "raw.log", bytes);
+    ProcessResult gzip = runProcess({findOnPath("gzip"), "-k", dir / "raw.log"});
+    ASSERT_EQ(gzip.exitCode, 0) << gzip.err;
+    DataLog reader;
+    ASSERT_TRUE(reader.openFileForReading(dir / "raw.log.gz"));
+    EXPECT_FALSE(reader.isSignatureInvalid());
+    EXPECT_EQ(readAll(reader), (std::vector<std::string>{"x\r", "y", "", "", ""}));
+}
