@@ -6,6 +6,7 @@
 
 #include "FileTools.h"
 #include "ProcessIds.h"
+#include "SignatureKeys.h"
 #include "StringTools.h"
 
 #include <new>
@@ -35,6 +36,9 @@ std::uint64_t truncated(std::uint64_t milliseconds, std::int64_t period) {
 bool DataLog::openWriteFile(std::int32_t mode, const DateTime& time) {
     logger_.debug("DataLog::openWriteFile: Opening");
     checkWriteFile();
+    // A file that could never be signed is not begun: a missing or malformed key file is
+    // reported before anything is created.
+    Crypto::SignatureKeys::current();
     const std::string name = dataFileName(time) + ".make";
     const std::string path = saveDir_ + name;
     bool existed = FileTools::fileExists(path);

@@ -5,11 +5,17 @@
 #include "CryptoTestSupport.h"
 #include "FileContents.h"
 #include "Signature.h"
+#include "TempDirectory.h"
+#include "WinRegistry.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+
 using namespace ZarvelCorelib::Crypto;
 using ZarvelCorelib::Exception;
+namespace WinRegistry = ZarvelCorelib::WinRegistry;
 
 namespace {
 
@@ -130,6 +136,70 @@ TEST(SignatureKeys, CurrentFollowsTheConfiguredFile) {
         ZarvelTest::TempDirectory directory;
         ZarvelTest::ScopedKeyFile missing(ZarvelTest::ScopedKeyFile::ExistingFile{directory / "gone.keys"});
         EXPECT_THROW(SignatureKeys::current(), SignatureKeys::Load_CannotRead);
+    }
+}
+
+namespace {
+
+// Points the local-settings store at a fresh directory and removes ZARVEL_ENV for the
+// life of the object.
+class ScopedSettingsStore {
+public:
+    ScopedSettingsStore() {
+        keep("ZARVEL_REGISTRY_ROOT", root_);
+        keep("ZARVEL_ENV", env_);
+        setenv("ZARVEL_REGISTRY_ROOT", directory_.path().c_str(), 1);
+        unsetenv("ZARVEL_ENV");
+    }
+    ~ScopedSettingsStore() {
+        restore("ZARVEL_REGISTRY_ROOT", root_);
+        restore("ZARVEL_ENV", env_);
+    }
+
+private:
+    static void keep(const char* name, std::optional<std::string>& value) {
+        if (const char* current = std::getenv(name))
+            value = current;
+    }
+    static void restore(const char* name, const std::optional<std::string>& value) {
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ZarvelTest::TempDirectory directory_;
+    std::optional<std::string> root_, env_;
+};
+
+} // namespace
+
+TEST(SignatureKeys, LocalSettingComesBeforeTheEnvironment) {
+    ScopedSettingsStore store;
+    ZarvelTest::ScopedKeyFile fromEnvironment(ZarvelTest::testKeyFileText());
+    const std::string key = "SOFTWARE\\Zarvel\\Resources";
+    EXPECT_EQ(SignatureKeys::keyFilePath(), fromEnvironment.path()) << "no setting";
+
+    WinRegistry::setString("HKEY_LOCAL_MACHINE", key, "SignatureKeyFile", "");
+    EXPECT_EQ(SignatureKeys::keyFilePath(), fromEnvironment.path()) << "an empty setting";
+
+    WinRegistry::setString("HKEY_LOCAL_MACHINE", key, "SignatureKeyFile", ZarvelTest::defaultKeyFilePath());
+    EXPECT_EQ(SignatureKeys::keyFilePath(), ZarvelTest::defaultKeyFilePath());
+    EXPECT_EQ(SignatureKeys::current().hshMultiplier(), 0xE28806B8A5FDFD61u) << "the setting's file is used";
+
+    setenv("ZARVEL_ENV", "SOFTWARE\\Elsewhere", 1);
+    EXPECT_EQ(SignatureKeys::keyFilePath(), fromEnvironment.path()) << "ZARVEL_ENV moves the setting";
+    WinRegistry::setString("HKEY_LOCAL_MACHINE", "SOFTWARE\\Elsewhere", "SignatureKeyFile", "/moved.keys");
+    EXPECT_EQ(SignatureKeys::keyFilePath(), "/moved.keys");
+    unsetenv("ZARVEL_ENV");
+
+    const std::uint32_t number = 5;
+    WinRegistry::set("HKEY_LOCAL_MACHINE", key, "SignatureKeyFile", 4, &number, sizeof number);
+    try {
+        SignatureKeys::keyFilePath();
+        ADD_FAILURE() << "a setting of the wrong type is an error";
+    } catch (const SignatureKeys::Load_NotConfigured& error) {
+        ASSERT_EQ(error.getNested().size(), 1u);
+        EXPECT_EQ(error.getNested()[0].getClassName(), "Get_WrongType");
     }
 }
 
