@@ -1,10 +1,11 @@
 #include "ExitStatus.h"
 
-int failureExitCode(unsigned lastError) {
-    return lastError == 0 ? ExitFailureWithoutCode : static_cast<int>(lastError);
+RunResult runtimeFailure(unsigned lastError) {
+    return RunResult{static_cast<int>(lastError), true};
 }
 
-int processStatus(int exitCode) {
-    int status = exitCode & 0xFF;
-    return status == 0 && exitCode != 0 ? ExitFailureWithoutCode : status;
+int processStatus(const RunResult& result) {
+    int status = result.exitCode & 0xFF;
+    bool failed = result.exitCode != 0 || result.runtimeFailed;
+    return status == 0 && failed ? ExitFailureWithoutCode : status;
 }

@@ -1,6 +1,5 @@
 #include "WibuKeyStatus.h"
 
-#include "ExitStatus.h"
 #include "WexloOptions.h"
 
 #include <algorithm>
@@ -16,10 +15,10 @@ void queryText(const WibuKeyRuntime& runtime, uint32_t source, uint32_t query, c
     text[WK_TEXT_SIZE - 1] = '\0';
 }
 
-// After a failed call: the error line, and the exit code of the failure.
-int failure(const WibuKeyRuntime& runtime) {
+// After a failed call: the error line, and the end of the run with the last-error code.
+RunResult failure(const WibuKeyRuntime& runtime) {
     printLastError(runtime);
-    return failureExitCode(runtime.lastError());
+    return runtimeFailure(runtime.lastError());
 }
 
 void printEntry(const WkEntry& entry) {
@@ -60,8 +59,8 @@ void printLastError(const WibuKeyRuntime& runtime) {
     std::printf("# %s\n", text);
 }
 
-int printWibuKeyStatus(const WibuKeyRuntime& runtime) {
-    int result = withExitCodeWhenEmpty->count > 0 ? ExitEmpty : ExitSuccess;
+RunResult printWibuKeyStatus(const WibuKeyRuntime& runtime) {
+    RunResult result{withExitCodeWhenEmpty->count > 0 ? ExitEmpty : ExitSuccess};
 
     char text[WK_TEXT_SIZE];
     queryText(runtime, WK_TEXT_OF_LIBRARY, WK_TEXT_VERSION, text);
@@ -85,7 +84,7 @@ int printWibuKeyStatus(const WibuKeyRuntime& runtime) {
             return failure(runtime);
         if (list.boxCount == 0)
             continue;
-        result = ExitSuccess;
+        result.exitCode = ExitSuccess;
 
         int boxes = std::min<int>(list.boxCount, WK_LIST_BOXES);
         for (int i = 0; i < boxes; ++i) {

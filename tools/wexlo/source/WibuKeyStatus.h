@@ -2,10 +2,11 @@
 // The scan: asks the WibuKey runtime for its ports, the boxes on each port and their
 // entries, and prints the WibuKey dump on standard output.
 
+#include "ExitStatus.h"
 #include "WibuKeyRuntime.h"
 
-// Prints the dump (without its closing lines) and gives the exit code of the scan.
-int printWibuKeyStatus(const WibuKeyRuntime& runtime);
+// Prints the dump (without its closing lines) and gives how the scan ended.
+RunResult printWibuKeyStatus(const WibuKeyRuntime& runtime);
 
 // Prints "# " and the runtime's text of its last error.
 void printLastError(const WibuKeyRuntime& runtime);

@@ -53,27 +53,27 @@ int main(int argc, char** argv) {
     void* argtable[] = {withExitCodeWhenEmpty, version, revision, help, end};
     const size_t argtableSize = sizeof argtable / sizeof argtable[0];
 
-    int exitCode = ExitSuccess;
+    RunResult result;
     if (arg_nullcheck(argtable) != 0) {
         // Without a complete table nothing can be parsed.
         std::printf("# error: insufficient memory\n");
-        exitCode = ExitOutOfMemory;
+        result.exitCode = ExitOutOfMemory;
     } else {
         int errors = arg_parse(argc, argv, argtable);
         if (help->count > 0 || errors > 0) {
             printUsage(argtable);
-            exitCode = errors > 0 ? ExitBadCommandLine : ExitSuccess;
+            result.exitCode = errors > 0 ? ExitBadCommandLine : ExitSuccess;
         } else {
             if (revision->count > 0)
                 std::printf("# revision=%d\n", RevisionNumber);
             if (version->count > 0)
                 std::printf("# version=%s\n", VersionText);
             if (revision->count == 0 && version->count == 0)
-                exitCode = printWibuKeyStatus(*runtime);
+                result = printWibuKeyStatus(*runtime);
         }
     }
 
     arg_freetable(argtable, argtableSize);
-    std::printf("#\n# exitcode=%d\n", exitCode);
-    return processStatus(exitCode);
+    std::printf("#\n# exitcode=%d\n", result.exitCode);
+    return processStatus(result);
 }

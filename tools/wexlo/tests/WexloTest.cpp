@@ -217,7 +217,13 @@ const std::vector<Case> Cases = {
      0},
     // Exit codes that do not fit into the 8-bit status never read as success.
     {"FailureCode256", Texts + "fail check 256\n", {}, "# dll=D1\n# Error 256\n" + closing("256"), 255},
-    {"FailureCode0", Texts + "fail check 0\n", {}, "# dll=D1\n# No error\n" + closing("255"), 255},
+    // The closing line keeps the code 0 of a failed call; only the status becomes 255.
+    {"FailureCode0", Texts + "fail check 0\n", {}, "# dll=D1\n# No error\n" + closing("0"), 255},
+    {"EnumerationFailsWithCode0AfterABoxWithX",
+     Texts + "port P\nbox 1-1 1\nfail enum 0\nport Q\n",
+     {"-x"},
+     Head + "port=P; serial=1-1; hardware_version=1; \n# No error\n" + closing("0"),
+     255},
     {"FailureCode300", Texts + "port P\nfail list 300\n", {}, Head + "# Error 300\n" + closing("300"), 44},
     {"FailureCodeAbove31Bits",
      Texts + "fail check 4294967295\n",
