@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
         const std::string path = writeLog(argv[1], records);
         const double writeSeconds = secondsSince(start);
         const std::uint64_t bytes = FileTools::fileSize(path);
-        std::printf("%lu records, %llu bytes: %s\n", records, static_cast<unsigned long long>(bytes), path.c_str());
+        std::printf("%lu records, %llu bytes: %s\n", records, static_cast<unsigned long long>(bytes),
+                    path.c_str());
         report("write and sign", bytes, writeSeconds);
 
         start = Clock::now();

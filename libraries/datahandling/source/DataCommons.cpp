@@ -36,7 +36,8 @@ void DataCommons::setSource(const std::string& application, const std::string& m
     meta_["source.os"] = HostInfo::getOs();
     meta_["source.tz"] = systemZone.toString();
     meta_["source.timeformat"] = "1900epoch";
-    meta_["source.time"] = StringTools::toString(static_cast<unsigned long long>(DateTime::now().getMilliseconds()));
+    meta_["source.time"] =
+        StringTools::toString(static_cast<unsigned long long>(DateTime::now().getMilliseconds()));
     meta_["source.collection-interval"] =
         StringTools::toString(static_cast<long long>(collectionInterval.toMilliseconds(true)));
     meta_["source.rotation-period"] =

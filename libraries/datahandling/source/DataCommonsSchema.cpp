@@ -104,19 +104,20 @@ Column DataCommons::parseColumnSpec(const std::string& spec, bool& isKey) {
     StringTools::split(spec, parts, ':');
     if (parts.size() < 2)
         ZARVEL_THROW(ParseColumns_BadString,
-                     "@data-commons.parse-columns.bad-string{Invalid columns definition string: \"%\"};", spec);
+                     "@data-commons.parse-columns.bad-string{Invalid columns definition string: \"%\"};",
+                     spec);
     Column column;
     column.name = parts[0];
     column.type = columnTypeFromName(parts[1]);
     if (column.type == Column::TypeUnknown)
-        ZARVEL_THROW(ParseColumns_InvalidType, "@data-commons.parse-columns.invalid-type{Invalid column type \"%\"};",
-                     parts[1]);
+        ZARVEL_THROW(ParseColumns_InvalidType,
+                     "@data-commons.parse-columns.invalid-type{Invalid column type \"%\"};", parts[1]);
     column.sum = Column::SumNone;
     if (parts.size() > 2) {
         column.sum = sumTypeFromName(parts[2]);
         if (column.sum == Column::SumUnknown)
-            ZARVEL_THROW(ParseColumns_InvalidSum, "@data-commons.parse-columns.invalid-sum{Invalid sum type \"%\"};",
-                         parts[2]);
+            ZARVEL_THROW(ParseColumns_InvalidSum,
+                         "@data-commons.parse-columns.invalid-sum{Invalid sum type \"%\"};", parts[2]);
     }
     isKey = parts.size() > 3 && parts[3] == "*";
     return column;

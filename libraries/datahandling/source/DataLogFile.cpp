@@ -18,32 +18,25 @@ DataLogFile::~DataLogFile() {
 bool DataLogFile::openRead() {
     if (isOpen())
         return false;
-    if (File::kindFromName(path_) == File::kindGzip) {
-        file_.reset(new (std::nothrow) File(path_));
-        if (file_ && file_->openRead())
-            return true;
-        file_.reset();
-        return false;
-    }
+    if (File::kindFromName(path_) == File::kindGzip)
+        return openFile(&File::openRead);
     reader_ = FileTools::openRead(path_);
     return reader_ != nullptr;
 }
 
 bool DataLogFile::openWrite() {
-    if (isOpen())
-        return false;
-    file_.reset(new (std::nothrow) File(path_));
-    if (file_ && file_->openWrite())
-        return true;
-    file_.reset();
-    return false;
+    return openFile(&File::openWrite);
 }
 
 bool DataLogFile::openAppend() {
+    return openFile(&File::openAppend);
+}
+
+bool DataLogFile::openFile(bool (File::*open)()) {
     if (isOpen())
         return false;
     file_.reset(new (std::nothrow) File(path_));
-    if (file_ && file_->openAppend())
+    if (file_ && ((*file_).*open)())
         return true;
     file_.reset();
     return false;

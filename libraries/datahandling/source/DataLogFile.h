@@ -50,6 +50,9 @@ public:
     bool flush();
 
 private:
+    // Creates the File and opens it with `open`; no File remains when that fails.
+    bool openFile(bool (File::*open)());
+
     std::string path_;
     // Writing, and reading gzip files.
     std::unique_ptr<File> file_;

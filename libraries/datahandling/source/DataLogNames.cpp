@@ -15,7 +15,8 @@ const std::size_t workingEndingLength = 5;
 const char* const tamperedEnding = "-tampered.make";
 
 bool endsWith(const std::string& text, const std::string& ending) {
-    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+    return text.size() >= ending.size() &&
+           text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
 // n in decimal with at least two digits.
@@ -61,8 +62,8 @@ std::string DataLog::dataFileName(const DateTime& time) const {
 bool DataLog::isNameTaken(const std::string& stem) {
     // The sending client queues "X.data" as "X.send", replacing a file of that name, and
     // sets a queued file aside as "X.send.failsend" or "X.send.problem".
-    static const char* const endings[] = {".data",     ".send",     ".send.failsend", ".send.problem",
-                                          ".failsend", ".problem"};
+    static const char* const endings[] = {".data",         ".send",     ".send.failsend",
+                                          ".send.problem", ".failsend", ".problem"};
     for (const char* ending : endings)
         if (FileTools::fileExists(stem + ending))
             return true;
@@ -101,7 +102,8 @@ void DataLog::prepareSaveDir() {
     FileTools::addTrailingSeparator(path);
     if (!FileTools::createPath(path) || !FileTools::isDirectory(saveDir_))
         ZARVEL_THROW(MakeReady_BadSaveDir,
-                     "@data-log.make-ready.bad-savedir{Could not access/create save directory \"%\"};", saveDir_);
+                     "@data-log.make-ready.bad-savedir{Could not access/create save directory \"%\"};",
+                     saveDir_);
 }
 
 void DataLog::finalizeOldFiles() {

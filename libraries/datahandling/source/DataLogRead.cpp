@@ -67,13 +67,15 @@ bool DataLog::openFileForReading(const std::string& path) {
 
 void DataLog::checkReadFile(const std::string& path) {
     if (file_)
-        ZARVEL_THROW(OpenReadFile_HaveFileAlready,
-                     "@data-log.open-read-file.have-file-already {Was given file to read from (%), but we already "
-                     "have an open file (%)};",
-                     path, file_->getPath());
+        ZARVEL_THROW(
+            OpenReadFile_HaveFileAlready,
+            "@data-log.open-read-file.have-file-already {Was given file to read from (%), but we already "
+            "have an open file (%)};",
+            path, file_->getPath());
     if (!FileTools::fileExists(path))
         ZARVEL_THROW(OpenReadFile_FileNotFound,
-                     "@data-log.open-read-file.file-not-found{Attempting to open non-existing file \"%\"};", path);
+                     "@data-log.open-read-file.file-not-found{Attempting to open non-existing file \"%\"};",
+                     path);
 }
 
 void DataLog::createReadFile(const std::string& path) {
@@ -104,7 +106,8 @@ bool DataLog::getSignature() {
     while (!file_->atEnd()) {
         if (!file_->readLine(line)) {
             if (file_->hasError())
-                ZARVEL_THROW(ReadLine_ReadError, "@data-log.read-line.file-error{Failed to read from file \"%\"};",
+                ZARVEL_THROW(ReadLine_ReadError,
+                             "@data-log.read-line.file-error{Failed to read from file \"%\"};",
                              file_->getPath());
             break;
         }
@@ -163,9 +166,10 @@ bool DataLog::readColumns() {
         if (readLine(line, true) && linesSinceData_ < 3 && !parseColumnList(line)) {
             releaseFile();
             openForReading_ = false;
-            ZARVEL_THROW(OpenReadFile_BadColumns,
-                         "@data-log.open-read-file.bad-columns{Could not get (proper) columns from file \"%\"};",
-                         currentPath_);
+            ZARVEL_THROW(
+                OpenReadFile_BadColumns,
+                "@data-log.open-read-file.bad-columns{Could not get (proper) columns from file \"%\"};",
+                currentPath_);
         }
     } catch (const OpenReadFile_BadColumns&) {
         throw;
@@ -181,10 +185,11 @@ void DataLog::checkReadLine() {
     if (!file_)
         ZARVEL_THROW(ReadLine_NoFile, "@data-log.read-line.no-file{Attempting to write, but have no file};");
     if (!openForReading_ || !file_->isReadable())
-        ZARVEL_THROW(ReadLine_NotOpenForReading,
-                     "@data-log.read-line.not-open-for-reading{Attempting to read from file \"%s\", but it is not "
-                     "open for reading};",
-                     currentPath_);
+        ZARVEL_THROW(
+            ReadLine_NotOpenForReading,
+            "@data-log.read-line.not-open-for-reading{Attempting to read from file \"%s\", but it is not "
+            "open for reading};",
+            currentPath_);
     if (file_->atEnd())
         ZARVEL_THROW(ReadLine_AtEndOfFile,
                      "@data-log.read-line.at-end-of-file{Attempting to read beyond the end of file \"%\"};",
@@ -196,11 +201,12 @@ bool DataLog::readLine(std::string& line, bool skipEmpty) {
         checkReadLine();
         if (!file_->readLine(line)) {
             if (file_->hasError())
-                ZARVEL_THROW(ReadLine_ReadError, "@data-log.read-line.file-error{Failed to read from file \"%\"};",
-                             currentPath_);
-            ZARVEL_THROW(ReadLine_AtEndOfFile,
-                         "@data-log.read-line.at-end-of-file{Attempting to read beyond the end of file \"%\"};",
-                         currentPath_);
+                ZARVEL_THROW(ReadLine_ReadError,
+                             "@data-log.read-line.file-error{Failed to read from file \"%\"};", currentPath_);
+            ZARVEL_THROW(
+                ReadLine_AtEndOfFile,
+                "@data-log.read-line.at-end-of-file{Attempting to read beyond the end of file \"%\"};",
+                currentPath_);
         }
         if (beginsWith(line, signatureMarker)) {
             line.clear();
@@ -219,12 +225,14 @@ bool DataLog::readLine(std::string& line, bool skipEmpty) {
 bool DataLog::readDataLine(std::string& line, bool skipEmpty) {
     while (true) {
         if (file_ && file_->atEnd())
-            ZARVEL_THROW(Read_EndOfData, "@data-log.read.end-of-data{Reached end of file \"%\"};", file_->getPath());
+            ZARVEL_THROW(Read_EndOfData, "@data-log.read.end-of-data{Reached end of file \"%\"};",
+                         file_->getPath());
         try {
             if (!readLine(line, skipEmpty))
                 return false;
         } catch (const ReadLine_AtEndOfFile&) {
-            ZARVEL_THROW(Read_EndOfData, "@data-log.read.end-of-data{Reached end of file \"%\"};", file_->getPath());
+            ZARVEL_THROW(Read_EndOfData, "@data-log.read.end-of-data{Reached end of file \"%\"};",
+                         file_->getPath());
         }
         if (skipEmpty && line.empty())
             return false;
@@ -241,7 +249,8 @@ bool DataLog::readDataLine(std::string& line, bool skipEmpty) {
 
 bool DataLog::read() {
     if (getLogType() != LogTypeRaw)
-        ZARVEL_THROW(Read_TypeNotRaw, "@data-log.read.not-record{Trying to read raw line when non-raw data};");
+        ZARVEL_THROW(Read_TypeNotRaw,
+                     "@data-log.read.not-record{Trying to read raw line when non-raw data};");
     std::string line;
     try {
         if (!readDataLine(line, false))

@@ -16,7 +16,8 @@ namespace ZarvelCorelib {
 namespace {
 
 const char* const writeErrorTemplate = "@data-log.write-line.write-error{Failed to write to file \"%\"};";
-const char* const fileErrorTemplate = "@data-log.open-write-file.file-error{Failed to open file \"%\" for writing};";
+const char* const fileErrorTemplate =
+    "@data-log.open-write-file.file-error{Failed to open file \"%\" for writing};";
 
 TimeZone systemZone() {
     TimeZone zone;
@@ -79,9 +80,10 @@ bool DataLog::openWriteFile(std::int32_t mode, const DateTime& time) {
 
 void DataLog::checkWriteFile() {
     if (file_)
-        ZARVEL_THROW(OpenWriteFile_HaveFileAlready,
-                     "@data-log.open-write-file.have-file-already{Attempting to open file when file is already "
-                     "open};");
+        ZARVEL_THROW(
+            OpenWriteFile_HaveFileAlready,
+            "@data-log.open-write-file.have-file-already{Attempting to open file when file is already "
+            "open};");
 }
 
 void DataLog::createWriteFile(const std::string& path, std::int32_t mode, bool existed) {
@@ -99,7 +101,8 @@ void DataLog::createWriteFile(const std::string& path, std::int32_t mode, bool e
         // An existing file is opened for reading first: its signature is checked before
         // anything is appended. A gzip file cannot be appended to.
         appending_ = true;
-        opened = File::kindFromName(path) != File::kindGzip && (existed ? file_->openRead() : file_->openAppend());
+        opened =
+            File::kindFromName(path) != File::kindGzip && (existed ? file_->openRead() : file_->openAppend());
         break;
     case OpenOverwrite:
         opened = file_->openWrite();
@@ -135,9 +138,10 @@ bool DataLog::checkAppendFile(const std::string& path, std::int32_t mode, bool& 
         }
         return true;
     }
-    logger_.error("@data-log.append.invalid-signature{Invalid signature on file \"%\" - cannot append new data to "
-                  "this file - will rename it};",
-                  ParamStream::of(path));
+    logger_.error(
+        "@data-log.append.invalid-signature{Invalid signature on file \"%\" - cannot append new data to "
+        "this file - will rename it};",
+        ParamStream::of(path));
     releaseFile();
     openForWriting_ = appending_ = false;
     const std::string backup =
@@ -191,10 +195,11 @@ bool DataLog::writeLine(const std::string& text, bool digest) {
     if (!file_)
         ZARVEL_THROW(WriteLine_NoFile, "@data-log.write-line.no-file{Attemting to write, but have no file};");
     if (!openForWriting_ || !file_->isWritable())
-        ZARVEL_THROW(WriteLine_NotOpenForWriting,
-                     "@data-log.write-line.not-open-for-reading{Attempting to write to file \"%s\", but it is not "
-                     "open for writing};",
-                     currentPath_);
+        ZARVEL_THROW(
+            WriteLine_NotOpenForWriting,
+            "@data-log.write-line.not-open-for-reading{Attempting to write to file \"%s\", but it is not "
+            "open for writing};",
+            currentPath_);
     if (!file_->writeString(text) || !file_->writeChar('\n')) {
         writeFailed_ = true;
         ZARVEL_THROW(WriteLine_WriteError, writeErrorTemplate, file_->getPath());
@@ -227,8 +232,9 @@ bool DataLog::writeRecordLine(const std::string& line) {
 
 bool DataLog::write(bool useRecordTime) {
     if (getLogType() != LogTypeRecords)
-        ZARVEL_THROW(Write_TypeNotRecord, "@data-log.write.type-not-zarvel{Trying to write record for non-record "
-                                          "data};");
+        ZARVEL_THROW(Write_TypeNotRecord,
+                     "@data-log.write.type-not-zarvel{Trying to write record for non-record "
+                     "data};");
     useRecordTime_ = useRecordTime;
     if (!updateWriteFile() || !writeDataHeader())
         return false;
@@ -243,8 +249,9 @@ bool DataLog::write(bool useRecordTime) {
 
 bool DataLog::writeRaw(const std::string& line) {
     if (getLogType() != LogTypeRaw)
-        ZARVEL_THROW(WriteRaw_TypeNotRaw, "@data-log.write-raw.type-not-raw{Trying to write raw line for non-raw "
-                                          "data};");
+        ZARVEL_THROW(WriteRaw_TypeNotRaw,
+                     "@data-log.write-raw.type-not-raw{Trying to write raw line for non-raw "
+                     "data};");
     useRecordTime_ = false;
     if (!updateWriteFile() || !writeDataHeader() || !writeRecordLine(line))
         return false;
@@ -281,8 +288,9 @@ bool DataLog::rotationDue() {
     const std::int64_t period = rotationPeriodMilliseconds();
     switch (rotationMode_) {
     case RotateByClock:
-        return period > 0 && DateTime::now().getMilliseconds() >
-                                  truncated(openTime_.getMilliseconds(), period) + static_cast<std::uint64_t>(period);
+        return period > 0 &&
+               DateTime::now().getMilliseconds() >
+                   truncated(openTime_.getMilliseconds(), period) + static_cast<std::uint64_t>(period);
     case RotateByRecordTime: {
         std::uint64_t record = 0;
         if (!recordTime(record) || period <= 0)
@@ -333,13 +341,15 @@ bool DataLog::closeFile(bool conditional) {
 
 void DataLog::checkCloseFile() {
     if (!file_)
-        ZARVEL_THROW(CloseFile_NoFile, "@data-log.close-file.no-file{Attempting to close file when there is no "
-                                       "file};");
+        ZARVEL_THROW(CloseFile_NoFile,
+                     "@data-log.close-file.no-file{Attempting to close file when there is no "
+                     "file};");
     if (!openForReading_ && !openForWriting_) {
         const std::string path = file_->getPath();
         releaseFile();
         ZARVEL_THROW(CloseFile_InvalidFile,
-                     "@data-log.close-file.invalid-file{Attempting to close file that is not valid (%)};", path);
+                     "@data-log.close-file.invalid-file{Attempting to close file that is not valid (%)};",
+                     path);
     }
 }
 
@@ -374,9 +384,10 @@ bool DataLog::finishFile(bool conditional) {
     if (!FileTools::moveFile(workingPath, finalPath, false)) {
         openForReading_ = openForWriting_ = appending_ = false;
         currentPath_.clear();
-        ZARVEL_THROW(CloseFile_FailedToMakeFinal,
-                     "@data-log.close-file.failed-to-make-final{Failed to finalize file from \"%\" to \"%\"};",
-                     workingPath, finalPath);
+        ZARVEL_THROW(
+            CloseFile_FailedToMakeFinal,
+            "@data-log.close-file.failed-to-make-final{Failed to finalize file from \"%\" to \"%\"};",
+            workingPath, finalPath);
     }
     finishedPath_ = finalPath;
     return true;

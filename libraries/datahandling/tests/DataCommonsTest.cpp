@@ -144,7 +144,8 @@ TEST(DataCommons, ColumnSpecifications) {
             EXPECT_EQ(c.error, nullptr);
             EXPECT_EQ(column, c.column);
             EXPECT_EQ(isKey, c.key);
-            EXPECT_EQ(DataCommons::parseColumnSpec(DataCommons::columnSpecification(column, isKey), isKey), column);
+            EXPECT_EQ(DataCommons::parseColumnSpec(DataCommons::columnSpecification(column, isKey), isKey),
+                      column);
         } catch (const Exception& error) {
             ASSERT_NE(c.error, nullptr) << error.getMessage(true);
             EXPECT_EQ(error.getClassName(), c.error);

@@ -168,7 +168,8 @@ TEST(DataLogFormat, TimeDigitsOfWorkingNames) {
         {"interval equal to the period", twoPast, "3600000", "3600000", false, 1, std::to_string(twoPast)},
         {"no interval entry", twoPast, nullptr, "3600000", false, 1, std::to_string(twoPast)},
         {"time 0 takes source.time", 0, nullptr, nullptr, false, 1, "123"},
-        {"the record's time in rotation mode 1", twoPast, nullptr, nullptr, true, 1, std::to_string(at(10, 5))},
+        {"the record's time in rotation mode 1", twoPast, nullptr, nullptr, true, 1,
+         std::to_string(at(10, 5))},
         {"not in rotation mode 0", twoPast, nullptr, nullptr, true, 0, std::to_string(twoPast)},
     };
     for (const Case& c : cases) {

@@ -115,7 +115,9 @@ TEST(DataLogReader, TamperedFilesOpenWithTheFlagSet) {
         std::string bytes = original;
         return bytes.erase(start, bytes.find('\n', start) + 1 - start);
     };
-    auto inserted = [&](std::size_t at, const std::string& text) { return std::string(original).insert(at, text); };
+    auto inserted = [&](std::size_t at, const std::string& text) {
+        return std::string(original).insert(at, text);
+    };
     const Case cases[] = {
         {"unchanged", original, false},
         {"one byte of a meta value", changed(original.find("pc-1") + 3, '2'), true},
@@ -124,7 +126,8 @@ TEST(DataLogReader, TamperedFilesOpenWithTheFlagSet) {
         {"a meta line dropped", lineDropped(original.find("source.host")), true},
         {"a CR before a line feed", inserted(original.find('\n', record), "\r"), true},
         {"a CR inside the meta block", inserted(original.find("log.type"), "\r"), true},
-        {"one digit of the signature", changed(signature + 20, original[signature + 20] == 'A' ? 'B' : 'A'), true},
+        {"one digit of the signature", changed(signature + 20, original[signature + 20] == 'A' ? 'B' : 'A'),
+         true},
         {"no signature line", original.substr(0, signature), true},
         {"a second signature line further down", original + "more\n@SIGNATURE: AES(MD5):00\n", false},
     };
@@ -186,7 +189,8 @@ TEST(DataLogReader, FilesThatCannotBeOpened) {
     };
     const Case cases[] = {
         {"empty", "", "OpenReadFile_InvalidSignature/Signature_NoDigest"},
-        {"signature line first", "@SIGNATURE: AES(MD5):00\n@META:\n", "OpenReadFile_InvalidSignature/Signature_NoDigest"},
+        {"signature line first", "@SIGNATURE: AES(MD5):00\n@META:\n",
+         "OpenReadFile_InvalidSignature/Signature_NoDigest"},
         {"not a data log", "hello\n@META:\n@DATA:\n", ""},
         {"blank lines then something else", "\n  \t\nx=1\n", ""},
         {"closed without records", "@META:\nlog.type=raw\n\n\n@SIGNATURE: x\n",
@@ -206,7 +210,8 @@ TEST(DataLogReader, FilesThatCannotBeOpened) {
         EXPECT_FALSE(reader.hasFile());
     }
     DataLog reader;
-    EXPECT_EQ(errorChain([&] { reader.openFileForReading(dir / "missing.log"); }), "OpenReadFile_FileNotFound");
+    EXPECT_EQ(errorChain([&] { reader.openFileForReading(dir / "missing.log"); }),
+              "OpenReadFile_FileNotFound");
     EXPECT_EQ(errorChain([&] { reader.closeFile(false); }), "CloseFile_NoFile");
     EXPECT_EQ(errorChain([&] { reader.getSignature(); }), "GetSignature_CannotRead");
     EXPECT_EQ(errorChain([&] { reader.read(); }), "Read_TypeNotRaw");
@@ -214,14 +219,15 @@ TEST(DataLogReader, FilesThatCannotBeOpened) {
 
 TEST(DataLogReader, MetaBlock) {
     TempDirectory dir;
-    const std::string digested = "\n  \n  @META:  \n\nlog.type = raw\na = b\nflag\nk==v\n\t x=y z \n@SIGNATURE:no\n"
-                                 "log.version=1\n  @DATA: \nline\n\n\n";
+    const std::string digested =
+        "\n  \n  @META:  \n\nlog.type = raw\na = b\nflag\nk==v\n\t x=y z \n@SIGNATURE:no\n"
+        "log.version=1\n  @DATA: \nline\n\n\n";
     writeFile(dir / "meta.log", digested + signatureLineOf(digested) + "\n");
     DataLog reader;
     ASSERT_TRUE(reader.openFileForReading(dir / "meta.log"));
     EXPECT_FALSE(reader.isSignatureInvalid());
-    const DataCommons::MetaMap expected = {{"log.type", "raw"}, {"a", "b"},  {"flag", ""},           {"k", "=v"},
-                                           {"x", "y z"},        {"", ""},    {"log.version", "1"}};
+    const DataCommons::MetaMap expected = {{"log.type", "raw"}, {"a", "b"}, {"flag", ""},        {"k", "=v"},
+                                           {"x", "y z"},        {"", ""},   {"log.version", "1"}};
     EXPECT_EQ(reader.getMetaMap(), expected);
     EXPECT_EQ(reader.getLogVersion(), 1u);
     EXPECT_EQ(readAll(reader), (std::vector<std::string>{"line", "", "", ""}));

@@ -95,7 +95,8 @@ std::vector<std::string> recordLinesOf(const std::string& path) {
 std::vector<std::string> namesEndingIn(const std::string& directory, const std::string& ending) {
     std::vector<std::string> names;
     for (const std::string& name : listDirectory(directory))
-        if (name.size() >= ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+        if (name.size() >= ending.size() &&
+            name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
             names.push_back(name);
     return names;
 }

@@ -29,8 +29,8 @@ void writeRecord(DataLog& log, std::uint64_t t, int n) {
 }
 
 // A log of the columns time and n in dir, prepared as the poll parsers' writer prepares it.
-void prepare(DataLog& log, const std::string& dir, std::int64_t interval = 300000, std::int64_t period = 3600000,
-             std::uint64_t sourceTime = 0, bool finalizeOld = true) {
+void prepare(DataLog& log, const std::string& dir, std::int64_t interval = 300000,
+             std::int64_t period = 3600000, std::uint64_t sourceTime = 0, bool finalizeOld = true) {
     setUpRecordLog(log, "time:time|n:int32", interval, period, sourceTime);
     log.makeReadyToOpenWriteFile(dir, "Zarvel", true, finalizeOld);
 }
@@ -96,7 +96,8 @@ TEST(DataLogWriter, BadSaveDirectory) {
     writeFile(dir / "file", "x");
     DataLog log;
     setUpRecordLog(log, "time:time|n:int32");
-    EXPECT_THROW(log.makeReadyToOpenWriteFile(dir / "file/below", "Zarvel", true, false), DataLog::MakeReady_BadSaveDir);
+    EXPECT_THROW(log.makeReadyToOpenWriteFile(dir / "file/below", "Zarvel", true, false),
+                 DataLog::MakeReady_BadSaveDir);
 }
 
 TEST(DataLogWriter, RecordsOfTheWrongKind) {
@@ -120,14 +121,25 @@ TEST(DataLogWriter, RotationByRecordTime) {
                         late = at(10, 59), next = at(11, 0), afterNext = at(11, 0, 0, 1), early = at(8, 0),
                         earlyToo = at(8, 30);
     const Case cases[] = {
-        {"a record after the hour starts a new file", 3600000, {a, b, justAfter},
+        {"a record after the hour starts a new file",
+         3600000,
+         {a, b, justAfter},
          {{line(a, 0), line(b, 1)}, {line(justAfter, 2)}}},
-        {"a record on the hour stays", 3600000, {a, b, boundary}, {{line(a, 0), line(b, 1), line(boundary, 2)}}},
-        {"measured from the previous record's hour", 3600000, {a, b, boundary, late, next},
+        {"a record on the hour stays",
+         3600000,
+         {a, b, boundary},
+         {{line(a, 0), line(b, 1), line(boundary, 2)}}},
+        {"measured from the previous record's hour",
+         3600000,
+         {a, b, boundary, late, next},
          {{line(a, 0), line(b, 1), line(boundary, 2), line(late, 3), line(next, 4)}}},
-        {"after a boundary record", 3600000, {a, b, boundary, afterNext},
+        {"after a boundary record",
+         3600000,
+         {a, b, boundary, afterNext},
          {{line(a, 0), line(b, 1), line(boundary, 2)}, {line(afterNext, 3)}}},
-        {"records out of order", 3600000, {a, b, early, earlyToo},
+        {"records out of order",
+         3600000,
+         {a, b, early, earlyToo},
          {{line(a, 0), line(b, 1), line(early, 2), line(earlyToo, 3)}}},
         {"period 0 never rotates", 0, {a, b, next}, {{line(a, 0), line(b, 1), line(next, 2)}}},
     };
@@ -258,8 +270,8 @@ TEST(DataLogWriter, AppendToAVerifiedFile) {
     const std::string bytes = readFile(working);
     ASSERT_EQ(bytes.substr(0, firstBytes.size()), firstBytes) << "appended, nothing replaced";
     const std::string added = bytes.substr(firstBytes.size());
-    const std::string digested = "@META:\nsource.extra=b\n\n@DATA:\ntime:time|n:int32\n" +
-                                 std::to_string(at(9, 20)) + "|2\n\n\n";
+    const std::string digested =
+        "@META:\nsource.extra=b\n\n@DATA:\ntime:time|n:int32\n" + std::to_string(at(9, 20)) + "|2\n\n\n";
     EXPECT_EQ(added, digested + signatureLineOf(digested) + "\n") << "only the changed meta entry";
     DataLog reader;
     ASSERT_TRUE(reader.openFileForReading(working));
@@ -279,7 +291,8 @@ TEST(DataLogWriter, AppendToATamperedFileKeepsABackupThatIsNeverPublished) {
     std::string bytes = readFile(working);
     bytes[bytes.find("|1\n") + 1] = '9';
     writeFile(working, bytes);
-    const std::string backup = working + "-" + std::to_string(ZarvelPlatform::currentProcessId()) + "-tampered.make";
+    const std::string backup =
+        working + "-" + std::to_string(ZarvelPlatform::currentProcessId()) + "-tampered.make";
     {
         DataLog second;
         prepare(second, dir.path(), 300000, 3600000, at(9, 0), false);

@@ -69,7 +69,8 @@ TEST_F(RawLogTool, WrapsStandardInput) {
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::string path = out() + "/Zarvel-Wexlo.status.wibukey-3918240000000-00.data";
     EXPECT_EQ(result.out, path + "\n");
-    EXPECT_EQ(listDirectory(out()), std::vector<std::string>{"Zarvel-Wexlo.status.wibukey-3918240000000-00.data"});
+    EXPECT_EQ(listDirectory(out()),
+              std::vector<std::string>{"Zarvel-Wexlo.status.wibukey-3918240000000-00.data"});
     DataLog reader;
     EXPECT_EQ(linesRead(path, reader),
               (std::vector<std::string>{"# WibuKey\r", "box=1; serial=2; ", "", "last line", "", "", ""}));
@@ -93,7 +94,8 @@ TEST_F(RawLogTool, WrapsAFileAndAnEmptyDump) {
     result = run(standardArguments(), "");
     ASSERT_EQ(result.exitCode, 0) << result.err;
     DataLog empty;
-    EXPECT_EQ(linesRead(result.out.substr(0, result.out.size() - 1), empty), (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(linesRead(result.out.substr(0, result.out.size() - 1), empty),
+              (std::vector<std::string>{"", "", ""}));
 }
 
 TEST_F(RawLogTool, KeyFileFromTheLocalSetting) {
@@ -129,7 +131,8 @@ TEST_F(RawLogTool, BadCommandLines) {
         {"--savedir", out(), "--application", "A", "--module", "m", "--datatype", "d", "--colour", "red"},
         {"--savedir", out(), "--application", "A", "--module", "m", "--datatype", "d", "--meta", "novalue"},
         {"--savedir", out(), "--application", "A", "--module", "m", "--datatype", "d", "--period", "1h"},
-        {"--savedir", out(), "--application", "A", "--module", "m", "--datatype", "d", "--input", root_ / "none"},
+        {"--savedir", out(), "--application", "A", "--module", "m", "--datatype", "d", "--input",
+         root_ / "none"},
     };
     for (const std::vector<std::string>& arguments : cases) {
         ProcessResult result = run(arguments, "x\n");
