@@ -78,6 +78,17 @@ TEST(DataLogWriter, OpenModes) {
     }
 }
 
+TEST(DataLogWriter, NewFileOverSomethingThatCannotBeMovedAside) {
+    TempDirectory dir;
+    const std::string working = dir / (stemOf(at(9, 0)) + ".make");
+    ASSERT_TRUE(FileTools::createDirectory(working, false));
+    DataLog log;
+    prepare(log, dir.path(), 300000, 3600000, at(9, 0), false);
+    EXPECT_THROW(log.openWriteFile(DataLog::OpenNew, DateTime(0)), DataLog::OpenWriteFile_FileError);
+    EXPECT_FALSE(log.hasFile());
+    EXPECT_TRUE(FileTools::isDirectory(working));
+}
+
 TEST(DataLogWriter, FirstRecordOpensTheFileByItself) {
     TempDirectory dir;
     {
