@@ -156,6 +156,16 @@ INSTANTIATE_TEST_SUITE_P(
                    2}),
     [](const ::testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
 
+TEST(Options, EmptyConfigurationFileListsEveryKey) {
+    Scratch scratch;
+    ZarvelTest::writeFile(scratch.root() + "/tessel.conf", "");
+    auto result = scratch.run({});
+    EXPECT_EQ(result.out, kMissingHead +
+                              "   server=<server-name>\n   port=<server-port>\n   log-dir=<path>\n" +
+                              "Configuration file:\n   \"" + scratch.root() + "//tessel.conf\"\n");
+    EXPECT_EQ(result.exitCode, 2);
+}
+
 TEST(Options, PortThatIsNoNumberFailsToConnect) {
     Scratch scratch;
     scratch.put({{"a-01.data", "alpha"}});

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <regex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,13 @@ namespace {
 using namespace ZarvelStandin;
 
 const char* const kNetwork = "Error Code:5\nSomething's wrong with the networking.\n";
+
+// The message types the client sent, one letter each.
+const std::map<char, std::string> kTypeLetters = {{'B', "FL_TR_BG2_REQ"},
+                                                  {'L', "FL_CL_LG_BREQ"},
+                                                  {'O', "FL_TY_STANDAR"},
+                                                  {'E', "FL_CL_LG_EREQ"},
+                                                  {'T', "FL_TR_END_REQ"}};
 
 struct Arrival {
     std::string bytes;
@@ -31,7 +39,8 @@ struct ServerCase {
     FileMap after;
     std::vector<Arrival> arrived;
     bool completed;
-    std::string out; // a regular expression; "{logs}" stands for the log directory
+    const char* types; // the client's message types in order, as letters of kTypeLetters
+    std::string out;   // exact; "{error}" stands for a socket error number or nothing
 };
 
 Behaviour with(std::vector<Fault> faults, int resends = 0) {
@@ -41,9 +50,18 @@ Behaviour with(std::vector<Fault> faults, int resends = 0) {
     return b;
 }
 
-std::string pattern(std::string text, const std::string& logs) {
-    std::string escaped = std::regex_replace(logs, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
-    return std::regex_replace(text, std::regex(R"(\{logs\})"), escaped);
+// The expected output as a regular expression: the text itself, with "{error}" for the
+// number that a socket error on a receive prints (no line end), when one occurred.
+std::string outputPattern(const std::string& text) {
+    std::string escaped = std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+    return std::regex_replace(escaped, std::regex(R"(\\\{error\\\})"), "[0-9]*");
+}
+
+std::vector<std::string> typesOf(const std::string& letters) {
+    std::vector<std::string> types;
+    for (char letter : letters)
+        types.push_back(kTypeLetters.at(letter));
+    return types;
 }
 
 void PrintTo(const ServerCase& c, std::ostream* os) {
@@ -60,13 +78,15 @@ TEST_P(ServerBehaviour, LeavesFilesAndOutput) {
     auto result = scratch.runAgainst(server.port());
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0) << result.out;
-    EXPECT_TRUE(std::regex_match(result.out, std::regex(pattern(c.out, scratch.logs())))) << result.out;
+    EXPECT_TRUE(std::regex_match(result.out, std::regex(outputPattern(c.out)))) << result.out;
+    EXPECT_EQ(result.err, "");
     EXPECT_EQ(scratch.left(), c.after);
 
     ASSERT_TRUE(server.waitForSessions(1, 10000));
     auto sessions = server.sessions();
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions[0].completed, c.completed);
+    EXPECT_EQ(sessions[0].types, typesOf(c.types));
     ASSERT_EQ(sessions[0].files.size(), c.arrived.size());
     for (std::size_t i = 0; i < c.arrived.size(); ++i) {
         const ReceivedFile& got = sessions[0].files[i];
@@ -88,164 +108,211 @@ const std::string kBig = [] {
     return bytes;
 }();
 
-const FileMap kTwo = {{"a-01.data", "alpha\n"}, {"b-01.data", std::string("br\0\xFFvo", 6)}};
+// Sent as stored: a gzip magic is not unpacked, carriage returns and bytes from 0x80 stay.
+const std::string kBBytes("\x1F\x8B"
+                          "br\r\n\0\xFFvo",
+                          10);
+const FileMap kTwo = {{"a-01.data", "alpha\n"}, {"b-01.data", kBBytes}};
 const Arrival kA{"alpha\n", "OK", 1};
-const Arrival kB{std::string("br\0\xFFvo", 6), "OK", 1};
-const FileMap kBothQueued = {{"a-01.send", "alpha\n"}, {"b-01.send", std::string("br\0\xFFvo", 6)}};
+const Arrival kB{kBBytes, "OK", 1};
+const FileMap kBothQueued = {{"a-01.send", "alpha\n"}, {"b-01.send", kBBytes}};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ServerBehaviour,
-    ::testing::Values(
-        ServerCase{"AllAccepted", Behaviour(), kTwo, {}, {kA, kB}, true, ""},
-        ServerCase{"QueuedFromEarlierRunAndLargeFile",
-                   Behaviour(),
-                   {{"old-01.send", "left over"}, {"big-01.data", kBig}},
-                   {},
-                   {{kBig, "OK", 1}, {"left over", "OK", 1}},
-                   true,
-                   ""},
-        ServerCase{"EmptyFileRemovedWithoutOffer",
-                   Behaviour(),
-                   {{"0-01.data", ""}, {"a-01.data", "alpha\n"}},
-                   {},
-                   {kA},
-                   true,
-                   ""},
-        ServerCase{"DataNeverReplacesUnsentQueuedFile",
-                   Behaviour(),
-                   {{"a-01.data", "newer"}, {"a-01.send", "unsent"}},
-                   {{"a-01.data", "newer"}},
-                   {{"unsent", "OK", 1}},
-                   true,
-                   ""},
-        ServerCase{"OfferRefused",
-                   with({{Step::OfferAnswer, Misbehaviour::Refuse, 0}}),
-                   kTwo,
-                   kBothQueued,
-                   {},
-                   true,
-                   ""},
-        ServerCase{"SecondOfferRefused",
-                   with({{Step::OfferAnswer, Misbehaviour::Refuse, 1}}),
-                   kTwo,
-                   {{"b-01.send", std::string("br\0\xFFvo", 6)}},
-                   {kA},
-                   true,
-                   ""},
-        ServerCase{"OfferAnsweredWithWrongType",
-                   with({{Step::OfferAnswer, Misbehaviour::WrongType, 0}}),
-                   kTwo,
-                   kBothQueued,
-                   {},
-                   true,
-                   ""},
-        ServerCase{"HashRefused",
-                   with({{Step::HashAnswer, Misbehaviour::Refuse, 0}}),
-                   kTwo,
-                   {{"a-01.send", "alpha\n"}},
-                   {{"alpha\n", "", 0}, kB},
-                   true,
-                   ""},
-        ServerCase{"DataRefused",
-                   with({{Step::DataAnswer, Misbehaviour::Refuse, 0}}),
-                   kTwo,
-                   {{"a-01.send", "alpha\n"}},
-                   {{"alpha\n", "BAD", 1}, kB},
-                   true,
-                   ""},
-        ServerCase{
-            "ResendTwice", with({}, 2), kTwo, {}, {{"alpha\n", "OK", 3}, {kB.bytes, "OK", 3}}, true, ""},
-        ServerCase{"Resend998ThenAccepted",
-                   with({}, 998),
-                   {{"a-01.data", "alpha\n"}},
-                   {},
-                   {{"alpha\n", "OK", 999}},
-                   true,
-                   ""},
-        ServerCase{"Resend999SetsFileAside",
-                   with({}, 999),
-                   {{"a-01.data", "alpha\n"}},
-                   {{"a-01.send.failsend", "alpha\n"}},
-                   {{"alpha\n", "abandoned", 999}},
-                   true,
-                   ""},
-        ServerCase{"ClosedAtBegin",
-                   with({{Step::BeginAnswer, Misbehaviour::Close}}),
-                   kTwo,
-                   kBothQueued,
-                   {},
-                   false,
-                   kNetwork},
-        ServerCase{"WrongTypeAtLogin",
-                   with({{Step::LoginAnswer, Misbehaviour::WrongType}}),
-                   kTwo,
-                   kBothQueued,
-                   {},
-                   false,
-                   kNetwork},
-        ServerCase{"ClosedAtOffer",
-                   with({{Step::OfferAnswer, Misbehaviour::Close, 0}}),
-                   kTwo,
-                   kBothQueued,
-                   {},
-                   false,
-                   kNetwork},
-        ServerCase{"ClosedAtHashAnswer",
-                   with({{Step::HashAnswer, Misbehaviour::Close, 0}}),
-                   kTwo,
-                   {{"a-01.send.problem", "alpha\n"}, {"b-01.send", kB.bytes}},
-                   {},
-                   false,
-                   kNetwork},
-        ServerCase{"HugeLengthAtHashAnswer",
-                   with({{Step::HashAnswer, Misbehaviour::HugeLength, 0}}),
-                   kTwo,
-                   {{"a-01.send.problem", "alpha\n"}, {"b-01.send", kB.bytes}},
-                   {},
-                   false,
-                   kNetwork},
-        ServerCase{"HugeLengthAtDataAnswer",
-                   with({{Step::DataAnswer, Misbehaviour::HugeLength, 1}}),
-                   kTwo,
-                   {{"b-01.send.problem", kB.bytes}},
-                   {kA},
-                   false,
-                   kNetwork},
-        ServerCase{"ClosedDuringData",
-                   with({{Step::Data, Misbehaviour::Close, 0}}),
-                   {{"big-01.data", kBig}},
-                   {{"big-01.send.problem", kBig}},
-                   {},
-                   false,
-                   std::string("[0-9]*") + kNetwork},
-        ServerCase{"AcknowledgementWrong",
-                   with({{Step::Acknowledge, Misbehaviour::WrongType, 0}}),
-                   kTwo,
-                   kBothQueued,
-                   {kA},
-                   false,
-                   kNetwork},
-        ServerCase{"ClosedAtAcknowledgement",
-                   with({{Step::Acknowledge, Misbehaviour::Close, 0}}),
-                   kTwo,
-                   kBothQueued,
-                   {kA},
-                   false,
-                   kNetwork},
-        ServerCase{"WrongTypeAtLogout",
-                   with({{Step::LogoutAnswer, Misbehaviour::WrongType}}),
-                   kTwo,
-                   {},
-                   {kA, kB},
-                   false,
-                   kNetwork},
-        ServerCase{"ClosedAtEnd",
-                   with({{Step::EndAnswer, Misbehaviour::Close}}),
-                   kTwo,
-                   {},
-                   {kA, kB},
-                   false,
-                   kNetwork}),
+    ::testing::Values(ServerCase{"AllAccepted", Behaviour(), kTwo, {}, {kA, kB}, true, "BLOOET", ""},
+                      ServerCase{"QueuedFromEarlierRunAndLargeFile",
+                                 Behaviour(),
+                                 {{"old-01.send", "left over"}, {"big-01.data", kBig}},
+                                 {},
+                                 {{kBig, "OK", 1}, {"left over", "OK", 1}},
+                                 true,
+                                 "BLOOET",
+                                 ""},
+                      ServerCase{"EmptyFileRemovedWithoutOffer",
+                                 Behaviour(),
+                                 {{"0-01.data", ""}, {"a-01.data", "alpha\n"}},
+                                 {},
+                                 {kA},
+                                 true,
+                                 "BLOET",
+                                 ""},
+                      ServerCase{"DataNeverReplacesUnsentQueuedFile",
+                                 Behaviour(),
+                                 {{"a-01.data", "newer"}, {"a-01.send", "unsent"}},
+                                 {{"a-01.data", "newer"}},
+                                 {{"unsent", "OK", 1}},
+                                 true,
+                                 "BLOET",
+                                 ""},
+                      ServerCase{
+                          "SetAsideFilesAreNeverSentAgain",
+                          Behaviour(),
+                          {{"a-01.data", "alpha\n"}, {"x-01.send.failsend", "f"}, {"y-01.send.problem", "p"}},
+                          {{"x-01.send.failsend", "f"}, {"y-01.send.problem", "p"}},
+                          {kA},
+                          true,
+                          "BLOET",
+                          ""},
+                      ServerCase{"OfferRefused",
+                                 with({{Step::OfferAnswer, Misbehaviour::Refuse, 0}}),
+                                 kTwo,
+                                 kBothQueued,
+                                 {},
+                                 true,
+                                 "BLOET",
+                                 ""},
+                      ServerCase{"OnlyTheLastExtensionIsReplaced",
+                                 with({{Step::OfferAnswer, Misbehaviour::Refuse, 0}}),
+                                 {{"a.b.data", "alpha\n"}},
+                                 {{"a.b.send", "alpha\n"}},
+                                 {},
+                                 true,
+                                 "BLOET",
+                                 ""},
+                      ServerCase{"SecondOfferRefused",
+                                 with({{Step::OfferAnswer, Misbehaviour::Refuse, 1}}),
+                                 kTwo,
+                                 {{"b-01.send", kBBytes}},
+                                 {kA},
+                                 true,
+                                 "BLOOET",
+                                 ""},
+                      ServerCase{"OfferAnsweredWithWrongType",
+                                 with({{Step::OfferAnswer, Misbehaviour::WrongType, 0}}),
+                                 kTwo,
+                                 kBothQueued,
+                                 {},
+                                 true,
+                                 "BLOET",
+                                 ""},
+                      ServerCase{"HashRefused",
+                                 with({{Step::HashAnswer, Misbehaviour::Refuse, 0}}),
+                                 kTwo,
+                                 {{"a-01.send", "alpha\n"}},
+                                 {{"alpha\n", "", 0}, kB},
+                                 true,
+                                 "BLOOET",
+                                 ""},
+                      ServerCase{"DataRefused",
+                                 with({{Step::DataAnswer, Misbehaviour::Refuse, 0}}),
+                                 kTwo,
+                                 {{"a-01.send", "alpha\n"}},
+                                 {{"alpha\n", "BAD", 1}, kB},
+                                 true,
+                                 "BLOOET",
+                                 ""},
+                      ServerCase{"ResendTwice",
+                                 with({}, 2),
+                                 kTwo,
+                                 {},
+                                 {{"alpha\n", "OK", 3}, {kBBytes, "OK", 3}},
+                                 true,
+                                 "BLOOET",
+                                 ""},
+                      ServerCase{"Resend998ThenAccepted",
+                                 with({}, 998),
+                                 {{"a-01.data", "alpha\n"}},
+                                 {},
+                                 {{"alpha\n", "OK", 999}},
+                                 true,
+                                 "BLOET",
+                                 ""},
+                      ServerCase{"Resend999SetsFileAside",
+                                 with({}, 999),
+                                 {{"a-01.data", "alpha\n"}},
+                                 {{"a-01.send.failsend", "alpha\n"}},
+                                 {{"alpha\n", "abandoned", 999}},
+                                 true,
+                                 "BLOET",
+                                 ""},
+                      ServerCase{"ClosedAtBegin",
+                                 with({{Step::BeginAnswer, Misbehaviour::Close}}),
+                                 kTwo,
+                                 kBothQueued,
+                                 {},
+                                 false,
+                                 "B",
+                                 kNetwork},
+                      ServerCase{"WrongTypeAtLogin",
+                                 with({{Step::LoginAnswer, Misbehaviour::WrongType}}),
+                                 kTwo,
+                                 kBothQueued,
+                                 {},
+                                 false,
+                                 "BL",
+                                 kNetwork},
+                      ServerCase{"ClosedAtOffer",
+                                 with({{Step::OfferAnswer, Misbehaviour::Close, 0}}),
+                                 kTwo,
+                                 kBothQueued,
+                                 {},
+                                 false,
+                                 "BLO",
+                                 kNetwork},
+                      ServerCase{"ClosedAtHashAnswer",
+                                 with({{Step::HashAnswer, Misbehaviour::Close, 0}}),
+                                 kTwo,
+                                 {{"a-01.send.problem", "alpha\n"}, {"b-01.send", kBBytes}},
+                                 {},
+                                 false,
+                                 "BLO",
+                                 kNetwork},
+                      ServerCase{"HugeLengthAtHashAnswer",
+                                 with({{Step::HashAnswer, Misbehaviour::HugeLength, 0}}),
+                                 kTwo,
+                                 {{"a-01.send.problem", "alpha\n"}, {"b-01.send", kBBytes}},
+                                 {},
+                                 false,
+                                 "BLO",
+                                 kNetwork},
+                      ServerCase{"HugeLengthAtDataAnswer",
+                                 with({{Step::DataAnswer, Misbehaviour::HugeLength, 1}}),
+                                 kTwo,
+                                 {{"b-01.send.problem", kBBytes}},
+                                 {kA},
+                                 false,
+                                 "BLOO",
+                                 kNetwork},
+                      ServerCase{"ClosedDuringData",
+                                 with({{Step::Data, Misbehaviour::Close, 0}}),
+                                 {{"big-01.data", kBig}},
+                                 {{"big-01.send.problem", kBig}},
+                                 {},
+                                 false,
+                                 "BLO",
+                                 std::string("{error}") + kNetwork},
+                      ServerCase{"AcknowledgementWrong",
+                                 with({{Step::Acknowledge, Misbehaviour::WrongType, 0}}),
+                                 kTwo,
+                                 kBothQueued,
+                                 {kA},
+                                 false,
+                                 "BLO",
+                                 kNetwork},
+                      ServerCase{"ClosedAtAcknowledgement",
+                                 with({{Step::Acknowledge, Misbehaviour::Close, 0}}),
+                                 kTwo,
+                                 kBothQueued,
+                                 {kA},
+                                 false,
+                                 "BLO",
+                                 kNetwork},
+                      ServerCase{"WrongTypeAtLogout",
+                                 with({{Step::LogoutAnswer, Misbehaviour::WrongType}}),
+                                 kTwo,
+                                 {},
+                                 {kA, kB},
+                                 false,
+                                 "BLOOE",
+                                 kNetwork},
+                      ServerCase{"ClosedAtEnd",
+                                 with({{Step::EndAnswer, Misbehaviour::Close}}),
+                                 kTwo,
+                                 {},
+                                 {kA, kB},
+                                 false,
+                                 "BLOOET",
+                                 kNetwork}),
     [](const ::testing::TestParamInfo<ServerCase>& info) { return std::string(info.param.name); });
 
 TEST(ServerBehaviourOther, EmptyQueueMakesNoConnection) {
@@ -258,15 +325,45 @@ TEST(ServerBehaviourOther, EmptyQueueMakesNoConnection) {
     EXPECT_FALSE(server.waitForSessions(1, 300));
 }
 
-TEST(ServerBehaviourOther, NoServerListening) {
+TEST(ServerBehaviourOther, DirectoryNamedLikeDataFileSuppressesTheNoDataLineAndStays) {
+    Scratch scratch;
+    ASSERT_EQ(mkdir((scratch.logs() + "d-01.data").c_str(), 0755), 0);
+    CollectorStandin server;
+    auto result = scratch.runAgainst(server.port());
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "Error Code:4\nNo files to send\n");
+    EXPECT_EQ(scratch.left(), (FileMap{{"d-01.data", "<special>"}}));
+}
+
+struct ConnectionCase {
+    const char* name;
+    const char* server; // "{closed}": 127.0.0.1 on a port nobody listens on
+    const char* out;
+};
+
+class ConnectionFailure : public ::testing::TestWithParam<ConnectionCase> {};
+
+TEST_P(ConnectionFailure, PrintsReasonAndKeepsTheQueue) {
+    const ConnectionCase& c = GetParam();
     Scratch scratch;
     scratch.put({{"a-01.data", "alpha\n"}});
-    auto result = scratch.runAgainst(closedPort());
+    const bool closed = std::string(c.server) == "{closed}";
+    auto result = scratch.run({"-s", closed ? "127.0.0.1" : c.server, "-p",
+                               std::to_string(closed ? closedPort() : 7478), "-l", scratch.logs()});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out,
-              "Tessel::ConnectToServer: Unable to connect socket\nError Code:3\nUnable to connect socket\n");
+    EXPECT_EQ(result.out, std::string(c.out) + "Error Code:3\nUnable to connect socket\n");
+    EXPECT_EQ(result.err, "");
     EXPECT_EQ(scratch.left(), (FileMap{{"a-01.send", "alpha\n"}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConnectionFailure,
+    ::testing::Values(ConnectionCase{"NoServerListening", "{closed}",
+                                     "Tessel::ConnectToServer: Unable to connect socket\n"},
+                      // An IPv6 literal has no IPv4 address; the look-up fails without asking a name server.
+                      ConnectionCase{"HostNotResolved", "::1",
+                                     "Tessel::ConnectToServer: Unable to get host by name\n"}),
+    [](const ::testing::TestParamInfo<ConnectionCase>& info) { return std::string(info.param.name); });
 
 TEST(ServerBehaviourOther, LinksFifosAndDirectoriesAreNeitherFollowedNorSent) {
     Scratch scratch;
