@@ -365,6 +365,21 @@ INSTANTIATE_TEST_SUITE_P(
                                      "Tessel::ConnectToServer: Unable to get host by name\n"}),
     [](const ::testing::TestParamInfo<ConnectionCase>& info) { return std::string(info.param.name); });
 
+// A port beyond 16 bits is refused, not cut to its low 16 bits (which would reach a
+// server on another port than the one named).
+TEST(ServerBehaviourOther, PortBeyond16BitsDoesNotWrapOntoAnotherPort) {
+    Scratch scratch;
+    scratch.put({{"a-01.data", "alpha\n"}});
+    CollectorStandin server;
+    auto result =
+        scratch.run({"-s", "127.0.0.1", "-p", std::to_string(server.port() + 65536), "-l", scratch.logs()});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out,
+              "Tessel::ConnectToServer: Unable to connect socket\nError Code:3\nUnable to connect socket\n");
+    EXPECT_EQ(server.connections(), 0u);
+    EXPECT_EQ(scratch.left(), (FileMap{{"a-01.send", "alpha\n"}}));
+}
+
 TEST(ServerBehaviourOther, LinksFifosAndDirectoriesAreNeitherFollowedNorSent) {
     Scratch scratch;
     ZarvelTest::writeFile(scratch.root() + "/outside", "not a log");
