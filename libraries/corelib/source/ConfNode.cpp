@@ -3,6 +3,7 @@
 #include "FileTools.h"
 #include "StringTools.h"
 
+#include <cstdlib>
 #include <new>
 
 namespace ZarvelCorelib {
@@ -234,7 +235,8 @@ uint64_t ConfNode::getUInt() const {
 
 double ConfNode::getFloat() const {
     requireGet(ConfTypeFloat, "float");
-    return StringTools::toDouble(value_);
+    // Plain atof: a value beyond the range of a double reads as infinity.
+    return std::atof(value_.c_str());
 }
 
 std::string ConfNode::getString() const {

@@ -5,6 +5,7 @@
 #include "StringTools.h"
 #include "WinRegistry.h"
 
+#include <cstdlib>
 #include <list>
 #include <map>
 
@@ -221,8 +222,9 @@ int SystemBase::getLocal(SystemQueryParam& parameter) {
                 StringTools::toUInt64(WinRegistry::getString(hive, key, valueName));
             break;
         case ConfTypeLocalFloat:
+            // Plain atof: a value beyond the range of a double reads as infinity.
             *static_cast<double*>(parameter.value) =
-                StringTools::toDouble(WinRegistry::getString(hive, key, valueName));
+                std::atof(WinRegistry::getString(hive, key, valueName).c_str());
             break;
         case ConfTypeLocalString:
             *static_cast<std::string*>(parameter.value) = WinRegistry::getString(hive, key, valueName);

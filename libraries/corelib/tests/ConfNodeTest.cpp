@@ -74,6 +74,9 @@ TEST(ConfNodeGetters, ValueConversions) {
         {ConfTypeInt, "x", "0"},
         {ConfTypeUInt, "42 ", "42"},
         {ConfTypeFloat, "2.50", "2.5"},
+        // Read with atof: beyond the range of a double is infinity, not the largest double.
+        {ConfTypeFloat, "1e999", "inf"},
+        {ConfTypeFloat, "-1e999", "-inf"},
         {ConfTypeString, "a b", "a b"},
         {ConfTypeDir, "/var/logs//", "/var/logs"},
         {ConfTypeDir, "C:\\logs\\", "C:/logs"},
