@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace ZarvelCorelib;
 
 namespace {
@@ -93,6 +95,7 @@ TEST_F(SystemBaseTest, LocalSettingsByType) {
     WinRegistry::setString("HKEY_LOCAL_MACHINE", "SOFTWARE\\Zarvel", "StartupLogDir", "top level");
     WinRegistry::setString("HKEY_LOCAL_MACHINE", "SOFTWARE\\Zarvel\\Numbers", "Int", "-12abc");
     WinRegistry::setString("HKEY_LOCAL_MACHINE", "SOFTWARE\\Zarvel\\Numbers", "Float", "2.5e3");
+    WinRegistry::setString("HKEY_LOCAL_MACHINE", "SOFTWARE\\Zarvel\\Numbers", "Huge", "1e999");
     WinRegistry::setMultiString("HKEY_LOCAL_MACHINE", "SOFTWARE\\Zarvel\\Numbers", "Set", {"a", "b"});
 
     EXPECT_EQ(sender.getLocalString("Resources\\StartupLogDir", false), "/var/log/zarvel");
@@ -106,6 +109,9 @@ TEST_F(SystemBaseTest, LocalSettingsByType) {
     double floatValue = 0;
     sender.getLocal(new SystemQueryParam("Numbers\\Float", ConfTypeLocalFloat, &floatValue, false));
     EXPECT_EQ(floatValue, 2500.0);
+    // Read with atof: beyond the range of a double is infinity, not the largest double.
+    sender.getLocal(new SystemQueryParam("Numbers\\Huge", ConfTypeLocalFloat, &floatValue, false));
+    EXPECT_EQ(floatValue, HUGE_VAL);
     std::list<std::string> set;
     sender.getLocal(new SystemQueryParam("Numbers\\Set", ConfTypeLocalSet, &set, false));
     EXPECT_EQ(set, (std::list<std::string>{"a", "b"}));
