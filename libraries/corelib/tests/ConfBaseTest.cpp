@@ -9,6 +9,8 @@
 
 #include "ConfTreeDump.h"
 #include "FileContents.h"
+#include "LogEntrySink.h"
+#include "MaxLogLevelGuard.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -223,6 +225,46 @@ TEST_F(ConfBaseTest, SetCreateAndRemove) {
     EXPECT_EQ(failure(nullptr), "Query_OutOfMemory: Out of memory");
 }
 
+TEST_F(ConfBaseTest, ErrorTemplatesCarryTheirMessageIds) {
+    std::string text;
+    int64_t number = 0;
+    std::list<std::string> list;
+    auto templateOf = [&](ConfQueryParam* parameter) {
+        try {
+            agent.query(parameter);
+        } catch (const Exception& error) {
+            return error.getTemplate();
+        }
+        return std::string("no error");
+    };
+    auto badKind = [&] {
+        auto* parameter = new ConfQueryParam("list", ConfTypeList, &list, true);
+        parameter->attributes["ltype"] = "vector";
+        return parameter;
+    };
+    struct Case {
+        ConfQueryParam* parameter;
+        std::string messageTemplate;
+    };
+    const Case cases[] = {
+        {new ConfQueryParam("nope", ConfTypeString, &text, false),
+         "@conf-agent.query.not-found{Configuration entry \"%\" was not found};"},
+        {new ConfQueryParam("log.level", ConfTypeDir, &text, false),
+         "@conf-agent.query.wrong-type{Configuration entry \"%\" is not of requested type (%)};"},
+        {new ConfQueryParam("when", ConfTypeDateTime, &number, true),
+         "@conf-agent.query.unknown-type{Got request for configuration entry \"%\" of type %, but no such "
+         "type "
+         "is defined};"},
+        {new ConfQueryParam("", ConfTypeCreate, nullptr, true),
+         "@conf-agent.query.invalid-path{Invalid configuration node path \"%\"};"},
+        {badKind(),
+         "@conf-agent.query.bad-list-kind{Cannot set list entry \"%\" from a value of kind \"%\"};"},
+        {nullptr, "@out-of-memory{Out of memory};"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(templateOf(c.parameter), c.messageTemplate);
+}
+
 TEST_F(ConfBaseTest, KeywordsAndRawPaths) {
     ImsAgent sender("test-sender");
     ConfKeywordParam keyword("a", "log");
@@ -267,6 +309,79 @@ TEST_F(ConfBaseTest, ParameterIsFreedWhenAnErrorPassesThroughTheSend) {
     EXPECT_THROW(agent.query(new ConfQueryParam("log.level", ConfTypeString, &value, false)), Exception);
 }
 
+TEST(ConfTraces, LoadQueriesKeywordsAndAFailedMerge) {
+    MaxLogLevelGuard restore;
+    setMaxLogLevel(LogLevelTrace);
+    ZarvelTest::TempDirectory temp;
+    const std::string path = temp / "app.zconf";
+    ZarvelTest::writeFile(path, "root {\n a {\n  type=string\n  value=v\n }\n}\n");
+    ConfBase base;
+    ConfFile file;
+    ConfAgent agent;
+    ImsAgent sender("test-sender");
+    ZarvelTest::LogEntrySink sink(std::set<std::string>{"conffile", "confbase"});
+
+    file.load(path, false);
+    file.load(path, true);
+    EXPECT_EQ(agent.queryString("a"), "v");
+    std::string value = "w";
+    agent.query(new ConfQueryParam("a", ConfTypeString, &value, true));
+    ConfKeywordParam keyword("k", "a");
+    ImsMessage registerMessage("conf", "keyword", "", &keyword);
+    sender.sendMessage(registerMessage);
+    ConfKeywordParam raw("%k%.b", "");
+    ImsMessage rawMessage("conf", "rawpath", "", &raw);
+    sender.sendMessage(rawMessage);
+    const std::vector<std::string> expected = {
+        "debug ConfFile::loadFileIntoMemory: Loading \"" + path + "\"",
+        "debug ConfFile::loadFileIntoMemory: Successfully loaded",
+        "debug ConfFile::sendToBase: Sending to local configuration base",
+        "debug ConfBase::cache: Handling incoming message",
+        "trace ConfBase::cache: Unstreaming cache message data",
+        "debug ConfBase::cache: Merged new configuration data with old",
+        "debug ConfFile::send: Successfully sent",
+        "debug ConfFile::loadFileIntoMemory: Loading \"" + path + "\"",
+        "debug ConfFile::loadFileIntoMemory: Successfully loaded",
+        "debug ConfFile::sendToBase: Sending to local configuration base",
+        "debug ConfBase::cache: Handling incoming message",
+        "trace ConfBase::cache: Unstreaming cache message data",
+        "debug ConfBase::cache: Replaced old configuration data",
+        "debug ConfFile::send: Successfully sent",
+        "trace ConfBase::query: Handling incoming message",
+        "trace ConfBase::query: Extacting query details from message",
+        "trace ConfBase::get: Path=\"a\"",
+        "trace ConfBase::query: Handling incoming message",
+        "trace ConfBase::query: Extacting query details from message",
+        "trace ConfBase::set: Path=\"a\"",
+        "trace ConfBase::registerKeyword: Handling incoming message",
+        "trace ConfBase::registerKeyword: Extacting keyword details from message",
+        "trace ConfBase::registerKeyword: Keyword=\"k\", Path=\"a\"",
+        "trace ConfBase::processPath: Handling incoming message",
+        "trace ConfBase::processPath: Extacting path details from message",
+        "trace ConfBase::processPath: Raw path=\"%k%.b\"",
+    };
+    EXPECT_EQ(sink.lines(), expected);
+
+    // A tree that cannot be merged is a warning with the raw template and the stream's text.
+    sink.entries.clear();
+    ConfNodePtr other = ConfNode::factory("other");
+    StringStream stream;
+    other->serialize(stream);
+    ConfDataParam parameter(&stream);
+    ImsMessage data("conf", "data", "", &parameter);
+    EXPECT_FALSE(sender.sendMessage(data));
+    ASSERT_EQ(sink.entries.size(), 3u);
+    const ZarvelTest::LogEntrySink::Entry& warning = sink.entries[2];
+    EXPECT_EQ(warning.fields.level, LogLevelWarning);
+    EXPECT_EQ(warning.group, "functional");
+    EXPECT_EQ(warning.fields.text,
+              "@config.cache.merge{Failed to merge new configuration data with old}; (New data stream: %)");
+    EXPECT_EQ(warning.filled,
+              "@config.cache.merge{Failed to merge new configuration data with old}; (New data "
+              "stream: " +
+                  stream.getText() + ")");
+}
+
 TEST(ConfBaseEmpty, QueriesBeforeAnyConfigurationAndWithoutBase) {
     ConfAgent agent;
     {
@@ -284,6 +399,9 @@ TEST(ConfBaseEmpty, QueriesBeforeAnyConfigurationAndWithoutBase) {
     } catch (const ConfAgent::Query_ImsNotWorking& e) {
         EXPECT_EQ(e.getMessage(false),
                   " Failed to query configuration entry \"directories.log\" because IMS isn't working");
+        EXPECT_EQ(e.getTemplate(),
+                  "@conf-agent.query.ims-not-working{Failed to query configuration entry \"%\" "
+                  "because IMS isn't working};");
     }
     try {
         agent.getLocalString("Resources\\StartupLogDir", false);
@@ -292,6 +410,9 @@ TEST(ConfBaseEmpty, QueriesBeforeAnyConfigurationAndWithoutBase) {
         EXPECT_EQ(e.getMessage(false),
                   " Failed to query local configuration key \"Resources\\StartupLogDir\" because "
                   "IMS isn't working");
+        EXPECT_EQ(e.getTemplate(),
+                  "@conf-agent.get-local.ims-not-working{Failed to query local configuration "
+                  "key \"%\" because IMS isn't working};");
     }
 }
 

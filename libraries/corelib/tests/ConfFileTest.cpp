@@ -30,6 +30,7 @@ protected:
         try {
             file.load(path, false);
         } catch (const Exception& error) {
+            lastTemplate = error.getTemplate();
             std::string message = error.getMessage(true);
             for (std::size_t at; (at = message.find(path)) != std::string::npos;)
                 message.replace(at, path.size(), "FILE");
@@ -40,6 +41,7 @@ protected:
     }
 
     ZarvelTest::TempDirectory temp;
+    std::string lastTemplate; // of the last error
 };
 
 const char* const sample = "root {\n"
@@ -104,32 +106,48 @@ TEST_F(ConfFileTest, Grammar) {
 }
 
 TEST_F(ConfFileTest, Errors) {
+    const char* const prematureEnd =
+        "@conf-file.load.premature-end-of-file{Premature end of file in line % in file \"%\"};";
+    const char* const invalidName =
+        "@conf-file.load.invalid-node-name{Invalid node name in line % in file \"%\"};";
+    const char* const invalidType =
+        "@conf-file.load.invalid-node-type{Invalid node type \"%\" in line % in file \"%\"};";
     struct Case {
-        std::string bytes, result;
+        std::string bytes, result, messageTemplate;
     };
     const Case cases[] = {
-        {"", "Load_PrematureEndOfFile: Premature end of file in line 1 in file \"FILE\""},
-        {"root {\n a {\n", "Load_PrematureEndOfFile: Premature end of file in line 3 in file \"FILE\""},
-        {"root {\n value=x", "Load_PrematureEndOfFile: Premature end of file in line 2 in file \"FILE\""},
-        {"ro.ot {\n}", "Load_InvalidNodeName: Invalid node name in line 1 in file \"FILE\""},
-        {"\nroot}{\n}", "Load_InvalidNodeName: Invalid node name in line 2 in file \"FILE\""},
-        {"r\x01oot {\n}", "Load_InvalidNodeName: Invalid node name in line 1 in file \"FILE\""},
-        {"r\xc3\xa4 {\n}", "Load_InvalidNodeName: Invalid node name in line 1 in file \"FILE\""},
-        {"root {\n\n {\n}\n}", "Load_MissingNodeName: Missing node name in line 3 in file \"FILE\""},
-        {"root {\n =x\n}", "Load_MissingAttributeName: Missing attribute name in line 2 in file \"FILE\""},
+        {"", "Load_PrematureEndOfFile: Premature end of file in line 1 in file \"FILE\"", prematureEnd},
+        {"root {\n a {\n", "Load_PrematureEndOfFile: Premature end of file in line 3 in file \"FILE\"",
+         prematureEnd},
+        {"root {\n value=x", "Load_PrematureEndOfFile: Premature end of file in line 2 in file \"FILE\"",
+         prematureEnd},
+        {"ro.ot {\n}", "Load_InvalidNodeName: Invalid node name in line 1 in file \"FILE\"", invalidName},
+        {"\nroot}{\n}", "Load_InvalidNodeName: Invalid node name in line 2 in file \"FILE\"", invalidName},
+        {"r\x01oot {\n}", "Load_InvalidNodeName: Invalid node name in line 1 in file \"FILE\"", invalidName},
+        {"r\xc3\xa4 {\n}", "Load_InvalidNodeName: Invalid node name in line 1 in file \"FILE\"", invalidName},
+        {"root {\n\n {\n}\n}", "Load_MissingNodeName: Missing node name in line 3 in file \"FILE\"",
+         "@conf-file.load.missing-node-name{Missing node name in line % in file \"%\"};"},
+        {"root {\n =x\n}", "Load_MissingAttributeName: Missing attribute name in line 2 in file \"FILE\"",
+         "@conf-file.load.missing-attribute-name{Missing attribute name in line % in file \"%\"};"},
         // The line count includes the line feed that ended the value.
         {"root {\n type = string\n}",
-         "Load_InvalidNodeType: Invalid node type \" string\" in line 3 in file \"FILE\""},
+         "Load_InvalidNodeType: Invalid node type \" string\" in line 3 in file \"FILE\"", invalidType},
         {"root {\n type=String\n}",
-         "Load_InvalidNodeType: Invalid node type \"String\" in line 3 in file \"FILE\""},
-        {"root {\n a {\n}\n a {\n}\n}", "AddChild_NameAlreadyInUse: Cannot add child node \"a\" to \"root\" "
-                                        "because another child with that name "
-                                        "already exists"},
+         "Load_InvalidNodeType: Invalid node type \"String\" in line 3 in file \"FILE\"", invalidType},
+        {"root {\n a {\n}\n a {\n}\n}",
+         "AddChild_NameAlreadyInUse: Cannot add child node \"a\" to \"root\" because another child with that "
+         "name already exists",
+         "@conf-node.add-child.name-already-in-use{Cannot add child node \"a\" to \"root\" because another "
+         "child with that name already exists};"},
         // A top node named otherwise is not merged into the empty cache.
-        {"other {\n}", "Load_FailedToSendToBase: Failed to send configuration data to configuration base"},
+        {"other {\n}", "Load_FailedToSendToBase: Failed to send configuration data to configuration base",
+         "@conf-file.load.failed-to-send-to-base{Failed to send configuration data to configuration base};"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        lastTemplate.clear();
         EXPECT_EQ(load(c.bytes), c.result) << c.bytes;
+        EXPECT_EQ(lastTemplate, c.messageTemplate) << c.bytes;
+    }
 }
 
 TEST_F(ConfFileTest, ErrorInsideChildArrivesAsPlainExceptionWithItsClassName) {
@@ -155,7 +173,9 @@ TEST_F(ConfFileTest, ErrorInsideChildArrivesAsPlainExceptionWithItsClassName) {
 
 TEST_F(ConfFileTest, MissingUnreadableAndUnsentFiles) {
     EXPECT_EQ(loadPath(temp / "none.zconf"), "Load_FileNotFound: Configuration file \"FILE\" was not found");
+    EXPECT_EQ(lastTemplate, "@conf-file.load.file-not-found{Configuration file \"%\" was not found};");
     EXPECT_EQ(loadPath(temp.path()), "Load_FileError: Failed to load file \"FILE\"");
+    EXPECT_EQ(lastTemplate, "@conf-file.load.file-error{Failed to load file \"%\"};");
 
     // Without a base nothing handles the data: the tree stays held.
     std::string path = temp / "app.zconf";

@@ -5,6 +5,7 @@
 #include "DateTime.h"
 #include "Exception.h"
 #include "Ims.h"
+#include "LogEntrySink.h"
 #include "LogLevels.h"
 #include "MaxLogLevelGuard.h"
 #include "ProcessIds.h"
@@ -18,45 +19,7 @@ using namespace ZarvelCorelib;
 
 namespace {
 
-// Receives the log entries of the process the way a file logger does, keeping those of
-// one module.
-class EntrySink : public ImsAgent {
-public:
-    struct Entry {
-        std::string group;
-        std::string messageType;
-        Logger::LogMessageParameter fields;
-        std::string filled;
-    };
-
-    explicit EntrySink(const std::string& module) : ImsAgent("entry-sink"), module_(module) {
-        functional_ = setMessageHook(false, "debug", "functional", "", 1);
-        debug_ = setMessageHook(false, "debug", "debug", "", 1);
-    }
-    ~EntrySink() override {
-        removeMessageHook(functional_);
-        removeMessageHook(debug_);
-    }
-
-    int handleHookedMessage(std::uint64_t id, const ImsMessage& message) override {
-        if (id != functional_ && id != debug_)
-            return NotHandled;
-        auto* entry = dynamic_cast<Logger::LogMessageParameter*>(message.parameter);
-        if (entry != nullptr && entry->module == module_) {
-            ParamStream parameters = entry->parameters;
-            entries.push_back(
-                Entry{message.groupType, message.messageType, *entry, parameters.format(entry->text)});
-        }
-        return Handled;
-    }
-
-    std::vector<Entry> entries;
-
-private:
-    std::string module_;
-    std::uint64_t functional_;
-    std::uint64_t debug_;
-};
+using EntrySink = ZarvelTest::LogEntrySink;
 
 // Sets one logger's level through its own level message.
 int sendLevel(Logger& logger, const std::string& level) {
@@ -241,9 +204,7 @@ TEST(ImsAgentEntries, AgentsWriteDebugEntriesOnTheBussOwnLogger) {
         agent.sendMessage(debug);
         agent.removeMessageHook(id);
         agent.removeMessageHook(debugId, Ims::instance());
-        std::vector<std::string> texts;
-        for (const EntrySink::Entry& entry : sink.entries)
-            texts.push_back(logLevelName(entry.fields.level) + " " + entry.filled);
+        const std::vector<std::string> texts = sink.lines();
         std::vector<std::string> expected;
         if (maximum > 4)
             expected.push_back("verbose ImsAgent::setMessageHook: Setting hook:\n\tno\n\tconf\n\tquery\n\t");

@@ -125,6 +125,7 @@ TEST_F(SystemBaseTest, LocalSettingErrorsReachTheAgent) {
     } catch (const ConfAgent::GetLocal_NotFound& e) {
         EXPECT_EQ(e.getMessage(true),
                   "GetLocal_NotFound: Configuration key \"Resources\\Missing\" was not found");
+        EXPECT_EQ(e.getTemplate(), "@conf-agent.get-local.not-found{Configuration key \"%\" was not found};");
     }
     try {
         sender.getLocalString("Resources\\Set", false);
@@ -132,6 +133,8 @@ TEST_F(SystemBaseTest, LocalSettingErrorsReachTheAgent) {
     } catch (const ConfAgent::GetLocal_WrongType& e) {
         EXPECT_EQ(e.getMessage(false),
                   " Configuration key \"Resources\\Set\" is not of requested type (local string)");
+        EXPECT_EQ(e.getTemplate(),
+                  "@conf-agent.get-local.wrong-type{Configuration key \"%\" is not of requested type (%)};");
     }
     // A query type the base does not know is an error, not a silent success.
     std::string text = "untouched";
@@ -141,6 +144,9 @@ TEST_F(SystemBaseTest, LocalSettingErrorsReachTheAgent) {
     } catch (const ConfAgent::GetLocal_UnknownType& e) {
         EXPECT_EQ(e.getMessage(false), " Got request for configuration key \"Resources\\Set\" of type "
                                        "undefined, but no such type is defined");
+        EXPECT_EQ(e.getTemplate(),
+                  "@conf-agent.get-local.unknown-type{Got request for configuration key \"%\" "
+                  "of type %, but no such type is defined};");
     }
     EXPECT_EQ(text, "untouched");
     // A value file that cannot be read reads as missing.
@@ -154,6 +160,9 @@ TEST_F(SystemBaseTest, LocalSettingErrorsReachTheAgent) {
     } catch (const ConfAgent::GetLocal_NoAccess& e) {
         EXPECT_NE(e.getMessage(false).find("of type local string, but failed to get access to it"),
                   std::string::npos);
+        EXPECT_EQ(e.getTemplate(),
+                  "@conf-agent.get-local.no-access{Got request for configuration key \"%\" of "
+                  "type %, but failed to get access to it};");
     }
 }
 

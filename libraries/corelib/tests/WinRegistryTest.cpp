@@ -52,8 +52,15 @@ TEST_F(WinRegistryTest, RootNamesAreExact) {
         FAIL();
     } catch (const WinRegistry::Get_BadArguments& e) {
         EXPECT_EQ(e.getMessage(true), "Get_BadArguments: Invalid argument \"hkey_local_machine\"");
+        EXPECT_EQ(e.getTemplate(), "@winregistry.get.bad-arguments{Invalid argument \"%\"};");
     }
-    EXPECT_THROW(WinRegistry::setString("HKLM", resources, "x", "v"), WinRegistry::Set_BadArguments);
+    try {
+        WinRegistry::setString("HKLM", resources, "x", "v");
+        FAIL();
+    } catch (const WinRegistry::Set_BadArguments& e) {
+        EXPECT_EQ(e.getMessage(true), "Set_BadArguments: Invalid argument \"HKLM\"");
+        EXPECT_EQ(e.getTemplate(), "@winregistry.set.bad-arguments{Invalid argument \"%\"};");
+    }
     EXPECT_EQ(ZarvelTest::listDirectory(registry.temp().path()), std::vector<std::string>{});
 }
 
@@ -79,6 +86,9 @@ TEST_F(WinRegistryTest, WrongTypeNamesBothTypes) {
         EXPECT_EQ(e.getMessage(false),
                   " Cannot get \"HKEY_LOCAL_MACHINE\\SOFTWARE\\Zarvel\\Resources\"->\"Expand\" "
                   "of type 1 because the actual type is 2");
+        EXPECT_EQ(
+            e.getTemplate(),
+            "@winregistry.get.wrong-type{Cannot get \"%\"->\"%\" of type % because the actual type is %};");
     }
 }
 
@@ -89,6 +99,7 @@ TEST_F(WinRegistryTest, MissingKeyAndMissingValue) {
     } catch (const WinRegistry::Get_NotFound& e) {
         EXPECT_EQ(e.getMessage(false),
                   " Could not find registry key \"HKEY_LOCAL_MACHINE\"->\"SOFTWARE\\None\"");
+        EXPECT_EQ(e.getTemplate(), "@winregistry.get.not-found{Could not find registry key \"%\"->\"%\"};");
     }
     WinRegistry::setString(hklm, resources, "Other", "v");
     try {
@@ -126,6 +137,8 @@ TEST_F(WinRegistryTest, StoreThatCannotBeMadeIsAnUnknownError) {
     } catch (const WinRegistry::Set_UnknownError& e) {
         EXPECT_EQ(e.getMessage(false), " Unknown error when trying to set \"HKEY_LOCAL_MACHINE\"->"
                                        "\"SOFTWARE\\Zarvel\\Resources\"");
+        EXPECT_EQ(e.getTemplate(),
+                  "@winregistry.set.unknown-error{Unknown error when trying to set \"%\"->\"%\"};");
     }
     EXPECT_THROW(WinRegistry::getString(hklm, resources, "x"), WinRegistry::Get_NotFound);
 }
