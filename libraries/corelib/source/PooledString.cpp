@@ -120,17 +120,20 @@ PooledString::~PooledString() {
 }
 
 void PooledString::assign(const std::string& text) {
+    // The text may be this string's own pooled text, which releasing can delete: keep a copy.
+    const std::string kept = text;
     release();
     wide_ = false;
-    length_ = text.size();
-    index_ = narrowPool().intern(text);
+    length_ = kept.size();
+    index_ = narrowPool().intern(kept);
 }
 
 void PooledString::assign(const std::u16string& text) {
+    const std::u16string kept = text;
     release();
     wide_ = true;
-    length_ = text.size();
-    index_ = widePool().intern(text);
+    length_ = kept.size();
+    index_ = widePool().intern(kept);
 }
 
 void PooledString::release() {

@@ -77,6 +77,22 @@ TEST(PooledString, SelfAssignmentKeepsTheText) {
     EXPECT_EQ(1u, text.referenceCount());
 }
 
+TEST(PooledString, AssigningItsOwnTextKeepsTheText) {
+    // The only reference: releasing it first deletes the text that is being assigned.
+    PooledString narrow;
+    narrow.assign(std::string("own text assigned again, long enough for the heap"));
+    narrow.assign(narrow.getText());
+    EXPECT_EQ("own text assigned again, long enough for the heap", narrow.getText());
+    EXPECT_EQ(1u, narrow.referenceCount());
+    EXPECT_EQ(49u, narrow.length());
+
+    PooledString wide;
+    wide.assign(std::u16string(u"own wide text assigned again, long enough"));
+    wide.assign(wide.getTextW());
+    EXPECT_EQ(u"own wide text assigned again, long enough", wide.getTextW());
+    EXPECT_EQ(1u, wide.referenceCount());
+}
+
 TEST(PooledString, WidthDecidesWhichTextIsShown) {
     PooledString narrow, wide, unset;
     narrow.assign(std::string("n"));
