@@ -13,13 +13,21 @@ public:
     ZARVEL_ERROR_CLASS(Start_FailedToStart);
     ZARVEL_ERROR_CLASS(Wrap_Failed);
 
-    static unsigned raise(int id) {
-        const unsigned line = __LINE__ + 1;
+    // The line of the throw in raise().
+    static unsigned raiseLine;
+
+    static void raise(int id) {
+        raiseLine = __LINE__ + 1;
         ZARVEL_THROW(Start_FailedToStart, "@raiser.start.failed-to-start{Thread % did not start (%)};", id,
                      std::string("busy"));
-        return line;
     }
 };
+
+unsigned Raiser::raiseLine = 0;
+
+std::string recordOfLine(unsigned line) {
+    return " @logsrc{file=\"ExceptionTest.cpp\" line=" + std::to_string(line) + "};";
+}
 
 struct ExtractCase {
     std::string messageTemplate;
@@ -63,30 +71,29 @@ TEST(Exception, EmptyExceptionShowsItsClassNameOnly) {
 }
 
 TEST(Exception, RaisedThroughTheMacroCarriesClassNameTemplateAndSourceRecord) {
-    unsigned line = 0;
     try {
-        line = Raiser::raise(7);
+        Raiser::raise(7);
         FAIL() << "nothing thrown";
     } catch (const Raiser::Start_FailedToStart& error) {
         EXPECT_EQ("Start_FailedToStart", error.getClassName());
         EXPECT_EQ("Start_FailedToStart: Thread 7 did not start (busy)", error.getMessage(true));
         ASSERT_EQ(1u, error.getSourceList().size());
-        EXPECT_NE(std::string::npos, error.getSources().find(" @logsrc{file=\"ExceptionTest.cpp\" line="));
-        EXPECT_EQ("@raiser.start.failed-to-start{Thread % did not start (%)};" + error.getSources(),
+        EXPECT_EQ(recordOfLine(Raiser::raiseLine), error.getSources());
+        EXPECT_EQ("@raiser.start.failed-to-start{Thread % did not start (%)};" +
+                      recordOfLine(Raiser::raiseLine),
                   error.getLogText());
         EXPECT_EQ(2u, error.getParameters().size());
     }
-    (void)line;
 }
 
 TEST(Exception, SourceRecordLineIsTheRaisingLine) {
+    unsigned line = 0;
     try {
-        const unsigned line = __LINE__ + 1;
+        line = __LINE__ + 1;
         ZARVEL_THROW(Raiser::Wrap_Failed, std::string(ZarvelCorelib::outOfMemoryTemplate));
-        (void)line;
     } catch (const Exception& error) {
         EXPECT_EQ("Wrap_Failed: Out of memory", error.getMessage(true));
-        EXPECT_NE(std::string::npos, error.getSources().find("line="));
+        EXPECT_EQ("@out-of-memory{Out of memory};" + recordOfLine(line), error.getLogText());
     }
 }
 
@@ -101,6 +108,7 @@ TEST(Exception, PassingSiteAddsASourceAndKeepsTheClassName) {
     } catch (const Exception& error) {
         EXPECT_EQ("Start_FailedToStart", error.getClassName());
         ASSERT_EQ(2u, error.getSourceList().size());
+        EXPECT_EQ(recordOfLine(Raiser::raiseLine), error.getSourceList()[0]);
         EXPECT_EQ(" @logsrc{file=\"Site.cpp\" line=99};", error.getSourceList()[1]);
         EXPECT_EQ(error.getSourceList()[0] + error.getSourceList()[1], error.getSources());
     }
