@@ -1,0 +1,99 @@
+#include "IDataConverter.h"
+
+#include "FileTools.h"
+#include "Probe.h"
+#include "StringTools.h"
+
+namespace Zarvel {
+
+using ZarvelCorelib::ParamStream;
+namespace FileTools = ZarvelCorelib::FileTools;
+namespace StringTools = ZarvelCorelib::StringTools;
+
+namespace {
+
+// Host, then the time right-aligned in 16 characters filled with '0' (longer kept whole).
+std::string sortKey(const Node& meta) {
+    std::string time = meta.getAttribute("time");
+    StringTools::padLeft(time, 16, '0');
+    return meta.getAttribute("host") + time;
+}
+
+} // namespace
+
+IDataConverter::IDataConverter() {
+    logger_.setModule("IDataCvtr");
+}
+
+IDataConverter::~IDataConverter() {
+    Node::freeAll();
+    Probe::clearRegistry();
+}
+
+void IDataConverter::setupRootNode(const std::string& name) {
+    logger_.debug("IDataConverter::setupRootNode: Creating root node \"%\"", ParamStream::of(name));
+    if (!rootNode_.getName().empty()) {
+        logger_.debug("IDataConverter::setupRootNode: Root node already present.");
+        return;
+    }
+    rootNode_ = Node::createRoot(name);
+}
+
+Node& IDataConverter::setupFileNode() {
+    logger_.debug("IDataConverter::setupFileNode: Creating node for file \"%\"",
+                  ParamStream::of(sourcePath_));
+    if (!FileTools::fileExists(sourcePath_))
+        ZARVEL_THROW(
+            DataConverter_FileNotExists,
+            "@data-converter.setup-file-node.file-not-exists{Cannot parse. File \"%\" does not exists!}",
+            sourcePath_);
+    if (rootNode_.getName().empty())
+        ZARVEL_THROW(RootNode_NotSetup,
+                     "@data-converter.setup-file-node.root-node-not-setup{There is no root node "
+                     "setup where this child can be added.}");
+    const std::string created = StringTools::toString(FileTools::getCreationTime(sourcePath_));
+    const std::string lastModified = StringTools::toString(FileTools::getLastWriteTime(sourcePath_));
+    rootNode_.root()
+        .addChild(sourcePath_)
+        .lastChild(sourcePath_)
+        .setAttribute("created", created)
+        .setAttribute("last-modified", lastModified)
+        .parent();
+    return rootNode_;
+}
+
+Node& IDataConverter::setMetaAttributes(const ZarvelCorelib::DataCommons& commons) {
+    logger_.debug("IDataConverter::setMetaAttributes: Setting meta attributes for node \"%\"",
+                  ParamStream::of(sourcePath_));
+    const std::string host = commons.getSourceMeta("host");
+    const std::string os = commons.getSourceMeta("os");
+    const std::string tz = commons.getTimeZone().toString();
+    const std::string time = commons.getSourceMeta("time");
+    const std::string domain = commons.getSourceMeta("domain");
+    const std::string interval = commons.getSourceMeta("collection-interval");
+    rootNode_.root()
+        .lastChild(sourcePath_)
+        .firstChild("meta")
+        .setAttribute("host", host)
+        .setAttribute("os", os)
+        .setAttribute("tz", tz)
+        .setAttribute("time", time)
+        .setAttribute("domain", domain)
+        .setAttribute("collection-interval", interval)
+        .parent();
+    return rootNode_;
+}
+
+bool IDataConverter::compareFileNodes(const Node& a, const Node& b) {
+    Node metaA = a;
+    Node metaB = b;
+    try {
+        metaA.firstChild("meta");
+        metaB.firstChild("meta");
+    } catch (const Node::Node_NoChild&) {
+        return false;
+    }
+    return sortKey(metaA) < sortKey(metaB);
+}
+
+} // namespace Zarvel

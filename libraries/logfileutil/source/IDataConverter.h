@@ -1,0 +1,59 @@
+#pragma once
+// Base of the dump converters: converts one raw source file into nodes under the tree's
+// root, one file node per source file. It holds the source file being converted and the
+// root handle, and gives the converters the common steps of the build: the root, the file
+// node with its file times, the "meta" attributes from the raw data log's header, and the
+// order of file nodes that the applications sort by.
+//
+// Deleting a converter frees every node tree and every probe ring of the process: node
+// handles taken from it must not outlive it.
+
+#include "DataCommons.h"
+#include "Exception.h"
+#include "Logger.h"
+#include "Node.h"
+
+#include <string>
+
+namespace Zarvel {
+
+class IDataConverter {
+public:
+    ZARVEL_ERROR_CLASS(DataConverter_FileNotExists);
+    ZARVEL_ERROR_CLASS(RootNode_NotSetup);
+
+    IDataConverter();
+    IDataConverter(const IDataConverter&) = delete;
+    IDataConverter& operator=(const IDataConverter&) = delete;
+    // Node::freeAll, then Probe::clearRegistry.
+    virtual ~IDataConverter();
+
+    // Converts the file named by the source path into nodes under the root.
+    virtual void parse() = 0;
+
+    void setSourcePath(const std::string& path) { sourcePath_ = path; }
+    const std::string& getSourcePath() const { return sourcePath_; }
+    void setSourceText(const std::string& text) { sourceText_ = text; }
+    const std::string& getSourceText() const { return sourceText_; }
+
+    // Creates the root once; later calls only log.
+    void setupRootNode(const std::string& name);
+    // Adds the current source file's node (named by its path, with its file times) under
+    // the root; returns the root handle, standing on the root.
+    Node& setupFileNode();
+    // Copies six header values of the opened raw data log into the file node's child
+    // "meta"; returns the root handle, standing on the file node.
+    Node& setMetaAttributes(const ZarvelCorelib::DataCommons& commons);
+    // The order of file nodes: by the meta "host", then by the meta "time" as a number of
+    // up to 16 digits. A file node without "meta" is less than none and none is less than it.
+    static bool compareFileNodes(const Node& a, const Node& b);
+    Node getRootNode() const { return rootNode_; }
+
+protected:
+    std::string sourcePath_;
+    std::string sourceText_;
+    Node rootNode_;
+    ZarvelCorelib::Logger logger_;
+};
+
+} // namespace Zarvel

@@ -1,0 +1,129 @@
+#include "StandardLogWriter.h"
+
+#include "DateTime.h"
+#include "StringTools.h"
+#include "TargetDirectory.h"
+
+namespace Zarvel {
+
+using ZarvelCorelib::DataLog;
+using ZarvelCorelib::DateTime;
+namespace StringTools = ZarvelCorelib::StringTools;
+
+StandardLogWriter::StandardLogWriter(const std::string& applicationName,
+                                     const ZarvelCorelib::CmdParser& parser)
+    : sourceFileHandling_(Leave), applicationName_(applicationName), parser_(parser) {
+    logger_.setModule("StandardLogWriter");
+}
+
+StandardLogWriter::~StandardLogWriter() = default;
+
+void StandardLogWriter::declareOptions(ZarvelCorelib::CmdParser& parser) {
+    parser.addValueOption("Target dir", 0, "trgdir");
+    parser.addChoiceOption("Output format", 0, "format", {"csv", "zarvel"});
+}
+
+std::string StandardLogWriter::getFormat() {
+    std::string format;
+    if (!parser_.getValue("format", format))
+        ZARVEL_THROW(No_Format_Specified,
+                     "@standard-log-writer.no.format-specified{No format specified in the command line.");
+    return format;
+}
+
+int StandardLogWriter::getSourceFileHandling() {
+    int code = 0;
+    if (!parser_.getChoice("srcfilehandling", code,
+                           {{"leave", Leave}, {"delete", Delete}, {"rename", Rename}}))
+        ZARVEL_THROW(
+            Invalid_Source_File_Handling,
+            "@standard-log-writer.invalid.souce.file-handling{Invalid source file handling in the command "
+            "line.");
+    sourceFileHandling_ = code;
+    return code;
+}
+
+void StandardLogWriter::setTargetDir(const std::string& name) {
+    chooseTargetDirectory(parser_, name, "StandardLogWriter::setTargetDir", logger_, target_.directory);
+}
+
+bool StandardLogWriter::storeTrimmed(std::string& member, const std::string& text) {
+    member = text;
+    StringTools::trim(member, true);
+    return !member.empty();
+}
+
+void StandardLogWriter::setTargetAppName(const std::string& text) {
+    if (!storeTrimmed(target_.applicationName, text))
+        ZARVEL_THROW(Target_VoidAppName,
+                     "StandardLogWriter::setTargetAppName: Application name cannot be empty");
+}
+
+void StandardLogWriter::setTargetModule(const std::string& text) {
+    if (!storeTrimmed(target_.module, text))
+        ZARVEL_THROW(Target_VoidModule, "StandardLogWriter::setTargetModule: Module cannot be empty");
+}
+
+void StandardLogWriter::setTargetDataType(const std::string& text) {
+    if (!storeTrimmed(target_.dataType, text))
+        ZARVEL_THROW(Target_VoidDataType, "StandardLogWriter::setTargetDataType: Data type cannot be empty");
+}
+
+void StandardLogWriter::setTargetInterval(const std::string& text) {
+    target_.interval.setMilliseconds(StringTools::toUInt(text));
+    if (StringTools::toInt(text) < 1)
+        ZARVEL_THROW(Target_TooShortInterval,
+                     "StandardLogWriter::setTargetInterval: Interval cannot be less than PT1S");
+}
+
+void StandardLogWriter::setColumns(const std::string& text) {
+    columns_ = text;
+    if (columns_.empty())
+        ZARVEL_THROW(Target_VoidColumns, "StandardLogWriter::setColumns: Columns cannot be empty");
+}
+
+void StandardLogWriter::prepareDataLog(DataLog& log) {
+    log.setLogType(DataLog::LogTypeRecords);
+    const ZarvelCorelib::TimeSpan oneHour(3600000);
+    log.setSource(target_.applicationName, target_.module, target_.dataType, target_.interval, oneHour, 1);
+    log.rotationPattern = "*";
+    log.parseColumns(columns_);
+    for (const auto& entry : headerMap_)
+        log.setSourceMeta(entry.first, entry.second);
+    log.setRotationMode(DataLog::RotateByRecordTime);
+    if (!log.makeReadyToOpenWriteFile(target_.directory, "Zarvel", true, true))
+        logger_.error("StandardLogWriter::prepareDataLog: Failed to prepare for log file in target dir \"" +
+                      target_.directory + "\"");
+    if (!log.openWriteFile(DataLog::OpenNew, DateTime(0)))
+        logger_.error("StandardLogWriter::logWriter: Failed to open data log file for target dir \"" +
+                      target_.directory + "\"");
+}
+
+void StandardLogWriter::logWriter(Headers& headers, Rows& rows, bool numericTail) {
+    logger_.debug("StandardLogWriter::logWriter: Now logging collected data...");
+    if (headers.empty() || rows.empty())
+        return;
+    headerMap_ = headers;
+    DataLog log;
+    prepareDataLog(log);
+    for (const auto& row : rows) {
+        const std::vector<std::string>& texts = row.second;
+        const std::size_t count = texts.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            const unsigned column = static_cast<unsigned>(i);
+            if (i == 0)
+                log.setField(column, DateTime(static_cast<std::uint64_t>(StringTools::toInt64(texts[i]))));
+            else if (numericTail && (i + 1 == count || i + 2 == count))
+                log.setField(column, static_cast<std::int32_t>(StringTools::toInt(texts[i])));
+            else
+                log.setField(column, texts[i]);
+        }
+        log.write(true);
+    }
+    log.closeFile(false);
+    logger_.debug("StandardLogWriter::logWriter: Done logging data to disk.");
+    headers.clear();
+    rows.clear();
+}
+
+} // namespace Zarvel

@@ -1,0 +1,87 @@
+#pragma once
+// The data-log output of the poll parsers: writes each batch of rows into one signed data
+// log in the target directory. It also declares the options "trgdir" and "format" and
+// answers the output format and the source-file handling from the command line.
+
+#include "CmdParser.h"
+#include "DataLog.h"
+#include "Exception.h"
+#include "Logger.h"
+#include "TimeSpan.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Zarvel {
+
+class StandardLogWriter {
+public:
+    ZARVEL_ERROR_CLASS(No_Format_Specified);
+    ZARVEL_ERROR_CLASS(Invalid_Source_File_Handling);
+    ZARVEL_ERROR_CLASS(Target_VoidAppName);
+    ZARVEL_ERROR_CLASS(Target_VoidModule);
+    ZARVEL_ERROR_CLASS(Target_VoidDataType);
+    ZARVEL_ERROR_CLASS(Target_TooShortInterval);
+    ZARVEL_ERROR_CLASS(Target_VoidColumns);
+
+    // Source-file handling codes.
+    enum SourceFileHandling { Leave = 0, Delete = 1, Rename = 2 };
+
+    using Headers = std::map<std::string, std::string>;
+    using Rows = std::map<std::int32_t, std::vector<std::string>>;
+
+    struct Target {
+        std::string directory;
+        std::string applicationName;
+        std::string module;
+        std::string dataType;
+        ZarvelCorelib::TimeSpan interval;
+    };
+
+    StandardLogWriter(const std::string& applicationName, const ZarvelCorelib::CmdParser& parser);
+    virtual ~StandardLogWriter();
+
+    // "trgdir" and "format"; before the command line is parsed.
+    static void declareOptions(ZarvelCorelib::CmdParser& parser);
+    // The value of "format"; No_Format_Specified when absent.
+    std::string getFormat();
+    // The code of "srcfilehandling"; Invalid_Source_File_Handling when absent or unknown.
+    int getSourceFileHandling();
+
+    // "trgdir", else "temp/<name>" in the start-up log directory (made when a log is
+    // prepared).
+    void setTargetDir(const std::string& name);
+    std::string targetDir() const { return target_.directory; }
+    // Stored trimmed; an empty result throws (and stays stored).
+    void setTargetAppName(const std::string& text);
+    void setTargetModule(const std::string& text);
+    void setTargetDataType(const std::string& text);
+    // Decimal milliseconds; below 1 throws Target_TooShortInterval (the span stays set).
+    void setTargetInterval(const std::string& text);
+    // The column specification; empty throws Target_VoidColumns.
+    void setColumns(const std::string& text);
+
+    // Sets up the data log for writing and opens its file.
+    void prepareDataLog(ZarvelCorelib::DataLog& log);
+    // Writes the rows (in row-number order) with the headers as source meta into one new
+    // data log and finishes it; then empties both maps. Column 0 of a row is the time in
+    // milliseconds; with numericTail the last two columns are 32-bit numbers. Empty
+    // headers or rows write nothing.
+    void logWriter(Headers& headers, Rows& rows, bool numericTail);
+
+private:
+    // Stores the trimmed text; true when it is not empty.
+    static bool storeTrimmed(std::string& member, const std::string& text);
+
+    Headers headerMap_;
+    std::string columns_;
+    int sourceFileHandling_;
+    std::string applicationName_;
+    ZarvelCorelib::Logger logger_;
+    ZarvelCorelib::CmdParser parser_;
+    Target target_;
+};
+
+} // namespace Zarvel

@@ -1,0 +1,173 @@
+#include "DataCommons.h"
+#include "FileContents.h"
+#include "IDataConverter.h"
+#include "LogFilesLoader.h"
+#include "OutputTestSupport.h"
+#include "RegistryFixture.h"
+#include "TempDirectory.h"
+
+#include <algorithm>
+#include <unistd.h>
+
+using Zarvel::IDataConverter;
+using Zarvel::LogFilesLoader;
+using Zarvel::Node;
+using ZarvelTest::parsedCommandLine;
+using ZarvelTest::TempDirectory;
+using ZarvelTest::writeFile;
+
+namespace {
+
+std::vector<std::string> listed(const std::vector<std::string>& arguments, bool* found = nullptr) {
+    LogFilesLoader loader(parsedCommandLine(arguments));
+    const bool result = loader.loadSourceFiles();
+    if (found)
+        *found = result;
+    const std::set<std::string> files = loader.getSourceFiles();
+    return std::vector<std::string>(files.begin(), files.end());
+}
+
+TEST(LogFilesLoader, ListsRegularFilesInByteOrderJoinedAsTheyStand) {
+    TempDirectory dir;
+    for (const char* name : {"b.raw", "a.raw", "B.raw", "c.raw.parsed", "%HOME%.raw", "..x.raw"})
+        writeFile(dir / name, "x");
+    ASSERT_EQ(0, mkdir((dir / "sub.raw").c_str(), 0700));
+    ASSERT_EQ(0, symlink((dir / "a.raw").c_str(), (dir / "link.raw").c_str()));
+    const std::string prefix = dir.path() + "/";
+    bool found = false;
+    const std::vector<std::string> all{prefix + "%HOME%.raw", prefix + "..x.raw", prefix + "B.raw",
+                                       prefix + "a.raw",      prefix + "b.raw",   prefix + "c.raw.parsed"};
+    EXPECT_EQ(all, listed({"--srcdir", dir.path()}, &found));
+    EXPECT_TRUE(found);
+    // A trailing separator on the directory gives the same paths.
+    EXPECT_EQ(all, listed({"--srcdir", dir.path() + "/"}));
+    const std::vector<std::string> raw{prefix + "B.raw", prefix + "a.raw", prefix + "b.raw"};
+    EXPECT_EQ(raw, listed({"--srcdir", dir.path(), "--srcpattern", "?.raw"}));
+}
+
+TEST(LogFilesLoader, NothingToListAnswersFalse) {
+    TempDirectory dir;
+    bool found = true;
+    EXPECT_TRUE(listed({}, &found).empty());
+    EXPECT_FALSE(found);
+    EXPECT_TRUE(listed({"--srcdir", dir / "missing"}, &found).empty());
+    EXPECT_FALSE(found);
+    EXPECT_TRUE(listed({"--srcdir", dir.path()}, &found).empty());
+    EXPECT_FALSE(found);
+    writeFile(dir / "a.txt", "x");
+    EXPECT_TRUE(listed({"--srcdir", dir.path(), "--srcpattern", "*.raw"}, &found).empty());
+    EXPECT_FALSE(found);
+}
+
+// A converter that builds a file node with a "meta" child from given source meta.
+class MetaConverter : public IDataConverter {
+public:
+    void parse() override {
+        setupRootNode("ROOT");
+        setupFileNode().lastChild(sourcePath_).addChild("meta");
+        setMetaAttributes(commons);
+    }
+    ZarvelCorelib::DataCommons commons;
+};
+
+class Converter : public RegistryFixture {};
+
+TEST_F(Converter, BuildsOneRootWithAFileNodePerSource) {
+    TempDirectory dir;
+    writeFile(dir / "one.raw", "1");
+    writeFile(dir / "two.raw", "2");
+    {
+        MetaConverter converter;
+        converter.commons.setSourceMeta("host", "h1");
+        converter.commons.setSourceMeta("os", "linux");
+        converter.commons.setSourceMeta("time", "1000");
+        converter.commons.setSourceMeta("domain", "d");
+        converter.commons.setSourceMeta("collection-interval", "300000");
+        converter.commons.setSourceMeta("tz", "+01:00");
+        for (const char* name : {"one.raw", "two.raw"}) {
+            converter.setSourcePath(dir / name);
+            converter.parse();
+        }
+        // The root handle stands on the last file node after the meta attributes.
+        Node root = converter.getRootNode();
+        EXPECT_EQ(dir / "two.raw", root.getName());
+        EXPECT_EQ("ROOT", root.root().getName());
+        const std::vector<Node> files = root.children("");
+        ASSERT_EQ(2u, files.size());
+        EXPECT_EQ(dir / "one.raw", files[0].getName());
+        EXPECT_NE("0", files[1].getAttribute("created"));
+        EXPECT_NE("0", files[1].getAttribute("last-modified"));
+        EXPECT_NE("", files[1].getAttribute("last-modified"));
+        Node meta = files[1];
+        meta.firstChild("meta");
+        EXPECT_EQ("h1", meta.getAttribute("host"));
+        EXPECT_EQ("linux", meta.getAttribute("os"));
+        EXPECT_EQ(converter.commons.getTimeZone().toString(), meta.getAttribute("tz"));
+        EXPECT_EQ("1000", meta.getAttribute("time"));
+        EXPECT_EQ("d", meta.getAttribute("domain"));
+        EXPECT_EQ("300000", meta.getAttribute("collection-interval"));
+    }
+    // The converter freed every tree: a new one starts from an empty registry.
+    EXPECT_EQ("NEW", Node::createRoot("NEW").addChild("x").firstChild("x").root().getName());
+}
+
+TEST_F(Converter, FileNodeNeedsTheFileFirstAndThenTheRoot) {
+    TempDirectory dir;
+    MetaConverter converter;
+    converter.setSourcePath(dir / "gone.raw");
+    try {
+        converter.setupFileNode();
+        FAIL() << "nothing thrown";
+    } catch (const IDataConverter::DataConverter_FileNotExists& error) {
+        EXPECT_EQ(" Cannot parse. File \"" + (dir / "gone.raw") + "\" does not exists!",
+                  error.getMessage(false));
+    }
+    writeFile(dir / "here.raw", "x");
+    converter.setSourcePath(dir / "here.raw");
+    EXPECT_THROW(converter.setupFileNode(), IDataConverter::RootNode_NotSetup);
+    // Without a "meta" child the node error passes.
+    converter.setupRootNode("ROOT");
+    converter.setupFileNode();
+    EXPECT_THROW(converter.setMetaAttributes(converter.commons), Node::Node_NoChild);
+}
+
+// host, time of a file node's meta; nullptr for a file node without meta.
+struct CompareCase {
+    const char* host;
+    const char* time;
+};
+
+TEST_F(Converter, FileNodesSortByHostThenNumericTime) {
+    Node root = Node::createRoot("ROOT");
+    const std::vector<CompareCase> nodes{
+        {"b", "1"}, {"a", "1000"}, {"a", "999"}, {nullptr, nullptr}, {"a", ""}};
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const std::string name = std::to_string(i);
+        root.addChild(name);
+        if (nodes[i].host) {
+            Node(root).lastChild(name).addChild("meta").firstChild("meta").setAttribute("host",
+                                                                                        nodes[i].host);
+            if (*nodes[i].time)
+                Node(root).lastChild(name).firstChild("meta").setAttribute("time", nodes[i].time);
+        }
+    }
+    const std::vector<Node> files = root.children("");
+    auto less = [&](int a, int b) { return IDataConverter::compareFileNodes(files[a], files[b]); };
+    EXPECT_TRUE(less(2, 1)) << "999 before 1000";
+    EXPECT_FALSE(less(1, 2));
+    EXPECT_TRUE(less(1, 0)) << "host a before host b";
+    EXPECT_TRUE(less(4, 2)) << "no time before any time";
+    EXPECT_FALSE(less(3, 0));
+    EXPECT_FALSE(less(0, 3));
+    EXPECT_FALSE(less(1, 1));
+    EXPECT_EQ("3", files[3].getName()) << "the handles stay";
+    std::vector<Node> sorted(files.begin(), files.end());
+    sorted.erase(sorted.begin() + 3);
+    std::stable_sort(sorted.begin(), sorted.end(), IDataConverter::compareFileNodes);
+    std::string order;
+    for (const Node& node : sorted)
+        order += node.getName();
+    EXPECT_EQ("4210", order);
+}
+
+} // namespace

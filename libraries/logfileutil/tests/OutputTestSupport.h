@@ -1,0 +1,20 @@
+#pragma once
+// Helpers of the converter, loader and writer tests. Every test of this program runs with
+// its own empty local-settings store, the zone UTC (TZ and ZARVEL_TZ) and the shipped
+// signature key file.
+
+#include "CmdParser.h"
+
+#include <string>
+#include <vector>
+
+namespace ZarvelTest {
+
+// A command-line parser with the options of the source-file loader and the data-log
+// writer, parsed from the arguments (the program name is added in front).
+ZarvelCorelib::CmdParser parsedCommandLine(const std::vector<std::string>& arguments);
+
+// Sets "Resources\StartupLogDir" of the local machine in the test's store.
+void setStartupLogDir(const std::string& directory);
+
+} // namespace ZarvelTest
