@@ -52,9 +52,19 @@ ZarvelCorelib::CmdParser parsedCommandLine(const std::vector<std::string>& argum
     return parser;
 }
 
-void setStartupLogDir(const std::string& directory) {
+ScopedSettingsStore::ScopedSettingsStore() {
+    const char* previous = std::getenv("ZARVEL_REGISTRY_ROOT");
+    previous_ = previous ? previous : "";
+    setenv("ZARVEL_REGISTRY_ROOT", store_.path().c_str(), 1);
+}
+
+ScopedSettingsStore::ScopedSettingsStore(const std::string& startupLogDir) : ScopedSettingsStore() {
     ZarvelCorelib::WinRegistry::setString("HKEY_LOCAL_MACHINE", "SOFTWARE\\Zarvel\\Resources",
-                                          "StartupLogDir", directory);
+                                          "StartupLogDir", startupLogDir);
+}
+
+ScopedSettingsStore::~ScopedSettingsStore() {
+    setenv("ZARVEL_REGISTRY_ROOT", previous_.c_str(), 1);
 }
 
 } // namespace ZarvelTest

@@ -4,6 +4,7 @@
 // signature key file.
 
 #include "CmdParser.h"
+#include "TempDirectory.h"
 
 #include <string>
 #include <vector>
@@ -14,7 +15,19 @@ namespace ZarvelTest {
 // writer, parsed from the arguments (the program name is added in front).
 ZarvelCorelib::CmdParser parsedCommandLine(const std::vector<std::string>& arguments);
 
-// Sets "Resources\StartupLogDir" of the local machine in the test's store.
-void setStartupLogDir(const std::string& directory);
+// A local-settings store of its own for one test (empty, or with
+// "Resources\StartupLogDir" of the local machine set), the previous one restored after.
+class ScopedSettingsStore {
+public:
+    ScopedSettingsStore();
+    explicit ScopedSettingsStore(const std::string& startupLogDir);
+    ~ScopedSettingsStore();
+    ScopedSettingsStore(const ScopedSettingsStore&) = delete;
+    ScopedSettingsStore& operator=(const ScopedSettingsStore&) = delete;
+
+private:
+    TempDirectory store_;
+    std::string previous_;
+};
 
 } // namespace ZarvelTest

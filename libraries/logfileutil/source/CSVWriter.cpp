@@ -1,0 +1,165 @@
+#include "CSVWriter.h"
+
+#include "FileTools.h"
+#include "StringTools.h"
+#include "TargetDirectory.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace Zarvel {
+
+using ZarvelCorelib::File;
+using ZarvelCorelib::ParamStream;
+namespace FileTools = ZarvelCorelib::FileTools;
+namespace StringTools = ZarvelCorelib::StringTools;
+
+namespace {
+
+// The name itself is a regular file: not a symbolic link, whatever it points to.
+bool isRegularFileEntry(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::regular;
+}
+
+const char* const openStatusToWrite =
+    "@csv-writer.createstatusfile.failed-to-open-out-file{Could not open status file in \"%\"};";
+const char* const writeStatus =
+    "@csv-writer.createstatusfile.failed-to-write-status-file{Could not write status file in \"%\"};";
+const char* const closeStatus =
+    "@csv-writer.createstatusfile.failed-to-close-status-file{Could not close status file in \"%\"};";
+
+} // namespace
+
+CSVWriter::CSVWriter(const std::string& applicationName, const ZarvelCorelib::CmdParser& parser)
+    : applicationName_(applicationName), parser_(parser) {
+    logger_.setModule("CSVWriter");
+}
+
+CSVWriter::~CSVWriter() = default;
+
+template <class E> void CSVWriter::fail(const char* messageTemplate, const std::string& source) const {
+    throw E(messageTemplate, source, ParamStream::of(targetDir_));
+}
+
+void CSVWriter::getTargetDir(const std::string& name) {
+    chooseTargetDirectory(parser_, name, "CSVWriter::getTargetDir", logger_, targetDir_);
+}
+
+bool CSVWriter::setCSVFileName(const std::string& deviceName, const ZarvelCorelib::DateTimeDetails& when) {
+    const std::string name = joinTargetPath(targetDir_, deviceName + "-" + StringTools::toString(when.month) +
+                                                            "-" + StringTools::toString(when.year) + ".csv");
+    if (name == csvPath_) {
+        FileTools::normalisePath(csvPath_);
+        return !FileTools::fileExists(csvPath_);
+    }
+    csvPath_ = name;
+    return true;
+}
+
+void CSVWriter::createCSV(const std::string& header) {
+    csvFile_ = std::make_unique<File>(csvPath_);
+    if (FileTools::fileExists(csvPath_)) {
+        if (!isRegularFileEntry(csvPath_) || !csvFile_->openAppend())
+            fail<CSV_FailedToOpenAppendCSVFile>(
+                "@csv-writer.createcsv.failed-to-open-append-file{Could not append csv file in \"%\"};",
+                ZARVEL_LOGSRC);
+        return;
+    }
+    logger_.debug("CSVWriter::createCSV: New CSV File: %", ParamStream::of(csvPath_));
+    if (!csvFile_->openWrite())
+        fail<CSV_FailedToOpenOutCSVFile>(
+            "@csv-writer.createcsv.failed-to-open-out-file{Could not open csv file in "
+            "\"%\"};",
+            ZARVEL_LOGSRC);
+    if (csvFile_->writeString(header))
+        csvFile_->writeString("\n");
+}
+
+void CSVWriter::writeLines(std::vector<std::string>& lines) {
+    if (lines.empty())
+        return;
+    logger_.debug("CSVWriter::CSVWriter: Writing to CSV File. ");
+    const char* const writeFailed =
+        "@csv-writer.createcsv.failed-to-write-csv-file{Could not write csv file in \"%\"};";
+    if (!csvFile_)
+        fail<CSV_FailedToWriteCSVFile>(writeFailed, ZARVEL_LOGSRC);
+    for (const std::string& line : lines) {
+        if (!csvFile_->writeString(line) || !csvFile_->writeString("\n"))
+            fail<CSV_FailedToWriteCSVFile>(writeFailed, ZARVEL_LOGSRC);
+    }
+    lines.clear();
+}
+
+void CSVWriter::closeCSV() {
+    if (!csvFile_)
+        return;
+    const bool closed = csvFile_->close();
+    csvFile_.reset();
+    if (!closed)
+        fail<CSV_FailedToCloseCSVFile>(
+            "@csv-writer.closecsv.failed-to-close-file{Could not close csv file in \"%\"};", ZARVEL_LOGSRC);
+}
+
+std::string CSVWriter::readStatusFile(const std::string& name) {
+    statusPath_ = joinTargetPath(targetDir_, name);
+    logger_.debug("CSVWriter::readStatusFile: Reading status file: \"%\"", ParamStream::of(statusPath_));
+    statusFile_ = std::make_unique<File>(statusPath_);
+    if (!FileTools::fileExists(statusPath_)) {
+        logger_.debug("CSVWriter::readStatusFile: No status file. ");
+        return std::string();
+    }
+    if (!isRegularFileEntry(statusPath_) || !statusFile_->openRead())
+        fail<CSV_FailedToOpenStatusFile>(
+            "@csv-writer.readstatusfile.failed-to-open-in-file{Could not open status file in \"%\"};",
+            ZARVEL_LOGSRC);
+    std::string line;
+    statusFile_->readLine(line, '\n');
+    if (!statusFile_->close())
+        fail<CSV_FailedToCloseStatusFile>(closeStatus, ZARVEL_LOGSRC);
+    if (!FileTools::deleteFile(statusPath_, false))
+        fail<CSV_FailedToRemoveStatusFile>(
+            "@csv-writer.readstatusfile.failed-to-remove-file{Could not remove status file in \"%\"};",
+            ZARVEL_LOGSRC);
+    logger_.debug("CSVWriter::readStatusFile: Old Status: \"%\"", ParamStream::of(line));
+    return line;
+}
+
+void CSVWriter::createStatusFile(const std::string& text) {
+    logger_.debug("CSVWriter::createStatusFile: Creating status file: \"%\"", ParamStream::of(statusPath_));
+    if (statusPath_.empty())
+        fail<CSV_FailedToOpenStatusFile>(openStatusToWrite, ZARVEL_LOGSRC);
+    // Written whole under a temporary name and renamed over the status file, so that a run
+    // that dies leaves either the old state or the new one, and a link at the status
+    // file's name is replaced, never written through.
+    const std::string temporary = statusPath_ + ".tmp";
+    if (FileTools::fileExists(temporary) && !FileTools::deleteFile(temporary, true))
+        fail<CSV_FailedToOpenStatusFile>(openStatusToWrite, ZARVEL_LOGSRC);
+    statusFile_ = std::make_unique<File>(temporary);
+    if (!statusFile_->openWrite())
+        fail<CSV_FailedToOpenStatusFile>(openStatusToWrite, ZARVEL_LOGSRC);
+    const bool written = statusFile_->writeString(text) && statusFile_->writeString("\n");
+    const bool closed = statusFile_->close();
+    if (!written || !closed || !FileTools::moveFile(temporary, statusPath_, true)) {
+        FileTools::deleteFile(temporary, true);
+        if (!written)
+            fail<CSV_FailedToWriteStatusFile>(writeStatus, ZARVEL_LOGSRC);
+        if (!closed)
+            fail<CSV_FailedToCloseStatusFile>(closeStatus, ZARVEL_LOGSRC);
+        fail<CSV_FailedToWriteStatusFile>(writeStatus, ZARVEL_LOGSRC);
+    }
+}
+
+std::string CSVWriter::field(const std::string& value) {
+    if (value.find_first_of(",\"\n\r") == std::string::npos)
+        return value;
+    std::string quoted = "\"";
+    for (char character : value) {
+        if (character == '"')
+            quoted += '"';
+        quoted += character;
+    }
+    return quoted + "\"";
+}
+
+} // namespace Zarvel

@@ -1,0 +1,81 @@
+#pragma once
+// The CSV output of the poll parsers: one CSV file per device name and month in the
+// target directory, appended to across runs, and a one-line status file that a run reads
+// (and removes) at its start and writes again at its end.
+//
+// Lines are written exactly as the application composed them, each ended by "\n"; the
+// application builds each value of a line with CSVWriter::field so that a value holding a
+// comma, a quote or a line end cannot shift or break the columns. A CSV or status file
+// that is a symbolic link (or anything but a regular file) is never written or read
+// through; the status file is written whole under a temporary name and then renamed.
+
+#include "CmdParser.h"
+#include "DateTimeDetails.h"
+#include "Exception.h"
+#include "File.h"
+#include "Logger.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Zarvel {
+
+class CSVWriter {
+public:
+    ZARVEL_ERROR_CLASS(CSV_FailedToOpenOutCSVFile);
+    ZARVEL_ERROR_CLASS(CSV_FailedToOpenAppendCSVFile);
+    ZARVEL_ERROR_CLASS(CSV_FailedToWriteCSVFile);
+    ZARVEL_ERROR_CLASS(CSV_FailedToCloseCSVFile);
+    ZARVEL_ERROR_CLASS(CSV_FailedToOpenStatusFile);
+    ZARVEL_ERROR_CLASS(CSV_FailedToWriteStatusFile);
+    ZARVEL_ERROR_CLASS(CSV_FailedToCloseStatusFile);
+    ZARVEL_ERROR_CLASS(CSV_FailedToRemoveStatusFile);
+
+    CSVWriter(const std::string& applicationName, const ZarvelCorelib::CmdParser& parser);
+    CSVWriter(const CSVWriter&) = delete;
+    CSVWriter& operator=(const CSVWriter&) = delete;
+    // Closes a file still open.
+    virtual ~CSVWriter();
+
+    // "trgdir", else "temp/<name>" in the start-up log directory (not created here).
+    void getTargetDir(const std::string& name);
+    std::string targetDir() const { return targetDir_; }
+
+    // The CSV file of the device and the month of `when`: "<device>-<month>-<year>.csv"
+    // in the target directory. True when the application must start a new CSV file
+    // (another file than before, or the file does not exist).
+    bool setCSVFileName(const std::string& deviceName, const ZarvelCorelib::DateTimeDetails& when);
+    // Opens the current CSV file: an existing one for appending, a new one for writing
+    // with the header line first.
+    void createCSV(const std::string& header);
+    // Writes each text as one line and empties the list; on failure the list stays.
+    void writeLines(std::vector<std::string>& lines);
+    void closeCSV();
+
+    // The first line of the status file `name` in the target directory, which is then
+    // removed; "" when there is none.
+    std::string readStatusFile(const std::string& name);
+    // Writes the text as the one line of the status file named by readStatusFile.
+    void createStatusFile(const std::string& text);
+
+    // A value as a CSV field: unchanged unless it holds a comma, a double quote, a line
+    // feed or a carriage return; then enclosed in double quotes with each double quote
+    // doubled (RFC 4180).
+    static std::string field(const std::string& value);
+
+private:
+    // Throws E with the template and the target directory.
+    template <class E> [[noreturn]] void fail(const char* messageTemplate, const std::string& source) const;
+
+    std::unique_ptr<ZarvelCorelib::File> csvFile_;
+    std::string csvPath_;
+    std::unique_ptr<ZarvelCorelib::File> statusFile_;
+    std::string statusPath_;
+    std::string applicationName_;
+    ZarvelCorelib::Logger logger_;
+    ZarvelCorelib::CmdParser parser_;
+    std::string targetDir_;
+};
+
+} // namespace Zarvel

@@ -1,0 +1,178 @@
+#include "CSVWriter.h"
+#include "FileContents.h"
+#include "OutputTestSupport.h"
+#include "TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using Zarvel::CSVWriter;
+using ZarvelCorelib::DateTimeDetails;
+using ZarvelTest::listDirectory;
+using ZarvelTest::parsedCommandLine;
+using ZarvelTest::readFile;
+using ZarvelTest::TempDirectory;
+using ZarvelTest::writeFile;
+
+namespace {
+
+DateTimeDetails month(int year, int month) {
+    return DateTimeDetails(year, month, 15, 12, 0, 0, 0, false);
+}
+
+// A writer on the temporary directory given as "trgdir".
+class CSVWriterTest : public testing::Test {
+protected:
+    CSVWriterTest() : writer_("Test", parsedCommandLine({"--trgdir", dir_.path()})) {
+        writer_.getTargetDir("test");
+    }
+
+    // The steps of an application for one row.
+    void row(const std::string& device, const DateTimeDetails& when, const std::string& line) {
+        if (writer_.setCSVFileName(device, when)) {
+            writer_.writeLines(pending_);
+            if (open_)
+                writer_.closeCSV();
+            writer_.createCSV("time,value");
+            open_ = true;
+        }
+        pending_.push_back(line);
+    }
+    void finish() {
+        writer_.writeLines(pending_);
+        writer_.closeCSV();
+        open_ = false;
+    }
+
+    TempDirectory dir_;
+    CSVWriter writer_;
+    std::vector<std::string> pending_;
+    bool open_ = false;
+};
+
+TEST_F(CSVWriterTest, OneFilePerDeviceAndMonthAppendedAcrossRuns) {
+    EXPECT_EQ(dir_.path() + "/", writer_.targetDir());
+    row("WibuKey", month(2024, 1), "1,a");
+    row("WibuKey", month(2024, 1), "2,b");
+    row("WibuKey", month(2024, 2), "3,c");
+    row("Other", month(2024, 2), "4,d");
+    finish();
+    const std::vector<std::string> names{"Other-2-2024.csv", "WibuKey-1-2024.csv", "WibuKey-2-2024.csv"};
+    EXPECT_EQ(names, listDirectory(dir_.path()));
+    EXPECT_EQ("time,value\n1,a\n2,b\n", readFile(dir_ / "WibuKey-1-2024.csv"));
+    EXPECT_EQ("time,value\n3,c\n", readFile(dir_ / "WibuKey-2-2024.csv"));
+    EXPECT_EQ("time,value\n4,d\n", readFile(dir_ / "Other-2-2024.csv"));
+
+    // A later run appends without a second header.
+    CSVWriter later("Test", parsedCommandLine({"--trgdir", dir_.path()}));
+    later.getTargetDir("test");
+    EXPECT_TRUE(later.setCSVFileName("WibuKey", month(2024, 1)));
+    later.createCSV("time,value");
+    std::vector<std::string> lines{"5,e", "6,\"quoted, as composed\""};
+    later.writeLines(lines);
+    EXPECT_TRUE(lines.empty());
+    later.closeCSV();
+    EXPECT_EQ("time,value\n1,a\n2,b\n5,e\n6,\"quoted, as composed\"\n",
+              readFile(dir_ / "WibuKey-1-2024.csv"));
+}
+
+TEST_F(CSVWriterTest, SameFileAnswersFalseWhileItExists) {
+    EXPECT_TRUE(writer_.setCSVFileName("Dev", month(2023, 12)));
+    writer_.createCSV("h");
+    writer_.closeCSV();
+    // The directory from "trgdir" ends in a separator: the name holds only one, so the
+    // same file is recognised on every later call.
+    EXPECT_FALSE(writer_.setCSVFileName("Dev", month(2023, 12)));
+    EXPECT_FALSE(writer_.setCSVFileName("Dev", month(2023, 12)));
+    ASSERT_EQ(0, unlink((dir_ / "Dev-12-2023.csv").c_str()));
+    EXPECT_TRUE(writer_.setCSVFileName("Dev", month(2023, 12)));
+    EXPECT_TRUE(writer_.setCSVFileName("Dev", month(2024, 1)));
+}
+
+TEST_F(CSVWriterTest, EmptyListWritesNothing) {
+    std::vector<std::string> none;
+    writer_.writeLines(none);
+    EXPECT_TRUE(listDirectory(dir_.path()).empty());
+    std::vector<std::string> lines{"x"};
+    EXPECT_THROW(writer_.writeLines(lines), CSVWriter::CSV_FailedToWriteCSVFile) << "no CSV file made";
+    EXPECT_EQ(1u, lines.size());
+}
+
+TEST_F(CSVWriterTest, StatusFileIsReadOnceAndWrittenWhole) {
+    EXPECT_EQ("", writer_.readStatusFile("wibukey.status"));
+    EXPECT_TRUE(listDirectory(dir_.path()).empty());
+    writer_.createStatusFile("host-key");
+    EXPECT_EQ("host-key\n", readFile(dir_ / "wibukey.status"));
+    EXPECT_EQ(std::vector<std::string>{"wibukey.status"}, listDirectory(dir_.path()));
+
+    writeFile(dir_ / "wibukey.status", "first\nsecond\n");
+    EXPECT_EQ("first", writer_.readStatusFile("wibukey.status"));
+    EXPECT_TRUE(listDirectory(dir_.path()).empty());
+    writer_.createStatusFile("next");
+    EXPECT_EQ("next\n", readFile(dir_ / "wibukey.status"));
+}
+
+TEST_F(CSVWriterTest, StatusFileWithoutRead) {
+    EXPECT_THROW(writer_.createStatusFile("x"), CSVWriter::CSV_FailedToOpenStatusFile);
+}
+
+TEST_F(CSVWriterTest, LinksAreNeverWrittenThrough) {
+    TempDirectory elsewhere;
+    const std::string victim = elsewhere / "victim";
+    writeFile(victim, "keep\n");
+    ASSERT_EQ(0, symlink(victim.c_str(), (dir_ / "Dev-1-2024.csv").c_str()));
+    ASSERT_TRUE(writer_.setCSVFileName("Dev", month(2024, 1)));
+    try {
+        writer_.createCSV("h");
+        FAIL() << "nothing thrown";
+    } catch (const CSVWriter::CSV_FailedToOpenAppendCSVFile& error) {
+        EXPECT_EQ(" Could not append csv file in \"" + writer_.targetDir() + "\"", error.getMessage(false));
+    }
+
+    ASSERT_EQ(0, symlink(victim.c_str(), (dir_ / "s.status").c_str()));
+    EXPECT_THROW(writer_.readStatusFile("s.status"), CSVWriter::CSV_FailedToOpenStatusFile);
+    writer_.createStatusFile("state");
+    EXPECT_EQ("keep\n", readFile(victim));
+    EXPECT_EQ("state\n", readFile(dir_ / "s.status"));
+    struct stat info;
+    ASSERT_EQ(0, lstat((dir_ / "s.status").c_str(), &info));
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+}
+
+struct FieldCase {
+    std::string value;
+    std::string field;
+};
+
+class CSVField : public testing::TestWithParam<FieldCase> {};
+
+TEST_P(CSVField, QuotesOnlyWhatWouldBreakTheColumns) {
+    EXPECT_EQ(GetParam().field, CSVWriter::field(GetParam().value));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CSVField,
+                         testing::Values(FieldCase{"plain value", "plain value"}, FieldCase{"", ""},
+                                         FieldCase{" spaced ; semicolon ", " spaced ; semicolon "},
+                                         FieldCase{"a,b", "\"a,b\""},
+                                         FieldCase{"say \"hi\"", "\"say \"\"hi\"\"\""},
+                                         FieldCase{"two\nlines", "\"two\nlines\""},
+                                         FieldCase{"cr\r", "\"cr\r\""}));
+
+TEST(CSVWriterTarget, DefaultIsTempInTheStartupLogDirectory) {
+    TempDirectory logs;
+    {
+        const ZarvelTest::ScopedSettingsStore empty;
+        CSVWriter unset("Test", parsedCommandLine({}));
+        unset.getTargetDir("moltrap");
+        EXPECT_EQ("", unset.targetDir()) << "no registry value: the directory stays";
+    }
+    const ZarvelTest::ScopedSettingsStore store(logs.path() + "/./start/");
+    CSVWriter writer("Test", parsedCommandLine({}));
+    writer.getTargetDir("moltrap");
+    EXPECT_EQ(logs.path() + "/start/temp/moltrap", writer.targetDir());
+    EXPECT_TRUE(listDirectory(logs.path()).empty()) << "not created here";
+}
+
+} // namespace
