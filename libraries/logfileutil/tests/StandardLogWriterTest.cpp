@@ -1,0 +1,185 @@
+#include "StandardLogWriter.h"
+#include "DataLog.h"
+#include "FileContents.h"
+#include "OutputTestSupport.h"
+#include "TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using Zarvel::StandardLogWriter;
+using ZarvelTest::listDirectory;
+using ZarvelTest::parsedCommandLine;
+using ZarvelTest::TempDirectory;
+
+namespace {
+
+// 2024-03-04T11:00:00Z and minutes after it, as DateTime milliseconds text.
+std::string at(int minute) {
+    return std::to_string(1709550000000ULL + 86400000ULL * 25567 + minute * 60000ULL);
+}
+
+// The record lines of a finished data log: the lines after its column line, up to the
+// empty line before the signature.
+std::vector<std::string> recordLinesOf(const std::string& path) {
+    std::istringstream text(ZarvelTest::readFile(path));
+    std::vector<std::string> lines;
+    std::string line;
+    bool inData = false;
+    bool columns = false;
+    while (std::getline(text, line)) {
+        if (!inData) {
+            inData = line == "@DATA:";
+            continue;
+        }
+        if (!columns) {
+            columns = true;
+            continue;
+        }
+        if (line.empty())
+            break;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> finishedFiles(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const std::string& name : listDirectory(directory))
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".data") == 0)
+            names.push_back(name);
+    return names;
+}
+
+class StandardLogWriterTest : public testing::Test {
+protected:
+    StandardLogWriterTest() : writer_("Moltrap", parsedCommandLine({"--trgdir", dir_.path()})) {
+        writer_.setTargetDir("moltrap");
+        writer_.setTargetAppName(" Moltrap ");
+        writer_.setTargetModule("license");
+        writer_.setTargetDataType("wibukey");
+        writer_.setTargetInterval("300000");
+    }
+
+    TempDirectory dir_;
+    StandardLogWriter writer_;
+};
+
+TEST_F(StandardLogWriterTest, WritesOneSignedDataLogPerBatch) {
+    writer_.setColumns("time:time|name:string|a:int32|b:int32");
+    StandardLogWriter::Headers headers{{"host", "h1"}, {"time", at(0)}};
+    StandardLogWriter::Rows rows{{1, {at(2), "dev", "5", "x"}}, {0, {at(1), "a,b", "7", "8"}}};
+    writer_.logWriter(headers, rows, true);
+    EXPECT_TRUE(headers.empty());
+    EXPECT_TRUE(rows.empty());
+
+    const std::vector<std::string> files = finishedFiles(dir_.path());
+    ASSERT_EQ(1u, files.size());
+    EXPECT_EQ(0u, files[0].rfind("Zarvel-", 0));
+    EXPECT_EQ(files, listDirectory(dir_.path())) << "no working file left";
+    ZarvelCorelib::DataLog reader;
+    ASSERT_TRUE(reader.openFileForReading(dir_ / files[0]));
+    EXPECT_FALSE(reader.isSignatureInvalid());
+    EXPECT_EQ("zarvel", reader.getMeta("log.type"));
+    EXPECT_EQ("Moltrap", reader.getSourceMeta("application"));
+    EXPECT_EQ("license", reader.getSourceMeta("module"));
+    EXPECT_EQ("wibukey", reader.getSourceMeta("datatype"));
+    EXPECT_EQ("300000", reader.getSourceMeta("collection-interval"));
+    EXPECT_EQ("3600000", reader.getSourceMeta("rotation-period"));
+    EXPECT_EQ("h1", reader.getSourceMeta("host"));
+    EXPECT_EQ(at(0), reader.getSourceMeta("time"));
+    // In row-number order; with numericTail the last two columns are numbers.
+    const std::vector<std::string> records{at(1) + "|a,b|7|8", at(2) + "|dev|5|0"};
+    EXPECT_EQ(records, recordLinesOf(dir_ / files[0]));
+}
+
+TEST_F(StandardLogWriterTest, ShortRowsAndTimesThatAreNoNumber) {
+    writer_.setColumns("time:time|n:int32");
+    StandardLogWriter::Headers headers{{"host", "h1"}};
+    StandardLogWriter::Rows rows{{0, {at(3)}}};
+    writer_.logWriter(headers, rows, true);
+    std::vector<std::string> files = finishedFiles(dir_.path());
+    ASSERT_EQ(1u, files.size());
+    EXPECT_EQ(std::vector<std::string>{at(3) + "|"}, recordLinesOf(dir_ / files[0]));
+
+    headers = {{"other", "x"}};
+    rows = {{0, {"not a number", "4"}}};
+    writer_.logWriter(headers, rows, false);
+    files = finishedFiles(dir_.path());
+    ASSERT_EQ(2u, files.size()) << "each call finishes its own file";
+    for (const std::string& name : files) {
+        ZarvelCorelib::DataLog reader;
+        ASSERT_TRUE(reader.openFileForReading(dir_ / name));
+        EXPECT_FALSE(reader.isSignatureInvalid());
+        if (reader.getSourceMeta("other").empty()) {
+            EXPECT_EQ("h1", reader.getSourceMeta("host"));
+        } else {
+            EXPECT_NE("h1", reader.getSourceMeta("host")) << "the second header map replaces the first";
+            EXPECT_EQ(std::vector<std::string>{"0|"}, recordLinesOf(dir_ / name))
+                << "time 0, and text refused by a number column";
+        }
+    }
+}
+
+TEST_F(StandardLogWriterTest, EmptyBatchWritesNothing) {
+    writer_.setColumns("time:time|n:int32");
+    StandardLogWriter::Headers headers{{"host", "h1"}};
+    StandardLogWriter::Rows rows;
+    writer_.logWriter(headers, rows, false);
+    EXPECT_EQ(1u, headers.size());
+    StandardLogWriter::Headers none;
+    rows = {{0, {at(0), "1"}}};
+    writer_.logWriter(none, rows, false);
+    EXPECT_EQ(1u, rows.size());
+    EXPECT_TRUE(listDirectory(dir_.path()).empty());
+}
+
+TEST(StandardLogWriterOptions, FormatAndSourceFileHandling) {
+    EXPECT_EQ("zarvel", StandardLogWriter("A", parsedCommandLine({"--format", "zarvel"})).getFormat());
+    try {
+        StandardLogWriter("A", parsedCommandLine({})).getFormat();
+        FAIL() << "nothing thrown";
+    } catch (const StandardLogWriter::No_Format_Specified& error) {
+        EXPECT_EQ(" No format specified in the command line.", error.getMessage(false));
+    }
+    const std::vector<std::pair<std::string, int>> codes{{"leave", 0}, {"delete", 1}, {"rename", 2}};
+    for (const auto& code : codes) {
+        StandardLogWriter writer("A", parsedCommandLine({"--srcfilehandling", code.first}));
+        EXPECT_EQ(code.second, writer.getSourceFileHandling()) << code.first;
+    }
+    try {
+        StandardLogWriter("A", parsedCommandLine({})).getSourceFileHandling();
+        FAIL() << "nothing thrown";
+    } catch (const StandardLogWriter::Invalid_Source_File_Handling& error) {
+        EXPECT_EQ(" Invalid source file handling in the command line.", error.getMessage(false));
+    }
+}
+
+TEST(StandardLogWriterOptions, TargetSettersRefuseEmptyValues) {
+    StandardLogWriter writer("A", parsedCommandLine({}));
+    EXPECT_THROW(writer.setTargetAppName(" \t "), StandardLogWriter::Target_VoidAppName);
+    EXPECT_THROW(writer.setTargetModule(""), StandardLogWriter::Target_VoidModule);
+    EXPECT_THROW(writer.setTargetDataType("\n"), StandardLogWriter::Target_VoidDataType);
+    EXPECT_THROW(writer.setColumns(""), StandardLogWriter::Target_VoidColumns);
+    for (const char* interval : {"0", "-5", ""})
+        EXPECT_THROW(writer.setTargetInterval(interval), StandardLogWriter::Target_TooShortInterval)
+            << interval;
+    writer.setTargetInterval("1");
+}
+
+TEST(StandardLogWriterOptions, DefaultTargetIsTempInTheStartupLogDirectory) {
+    TempDirectory logs;
+    const ZarvelTest::ScopedSettingsStore store(logs.path());
+    StandardLogWriter writer("A", parsedCommandLine({}));
+    writer.setTargetDir("vennick");
+    EXPECT_EQ(logs.path() + "/temp/vennick", writer.targetDir());
+
+    TempDirectory target;
+    StandardLogWriter given("A", parsedCommandLine({"--trgdir", target / "made"}));
+    given.setTargetDir("vennick");
+    EXPECT_EQ(target / "made/", given.targetDir());
+    EXPECT_EQ(std::vector<std::string>{"made"}, listDirectory(target.path()));
+}
+
+} // namespace
