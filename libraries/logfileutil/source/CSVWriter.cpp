@@ -76,7 +76,7 @@ void CSVWriter::createCSV(const std::string& header) {
         csvFile_->writeString("\n");
 }
 
-void CSVWriter::writeLines(std::vector<std::string>& lines) {
+void CSVWriter::writeLines(std::list<std::string>& lines) {
     if (lines.empty())
         return;
     logger_.debug("CSVWriter::CSVWriter: Writing to CSV File. ");

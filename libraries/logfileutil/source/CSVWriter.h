@@ -15,9 +15,9 @@
 #include "File.h"
 #include "Logger.h"
 
+#include <list>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace Zarvel {
 
@@ -50,7 +50,7 @@ public:
     // with the header line first.
     void createCSV(const std::string& header);
     // Writes each text as one line and empties the list; on failure the list stays.
-    void writeLines(std::vector<std::string>& lines);
+    void writeLines(std::list<std::string>& lines);
     void closeCSV();
 
     // The first line of the status file `name` in the target directory, which is then

@@ -48,7 +48,7 @@ protected:
 
     TempDirectory dir_;
     CSVWriter writer_;
-    std::vector<std::string> pending_;
+    std::list<std::string> pending_;
     bool open_ = false;
 };
 
@@ -70,7 +70,7 @@ TEST_F(CSVWriterTest, OneFilePerDeviceAndMonthAppendedAcrossRuns) {
     later.getTargetDir("test");
     EXPECT_TRUE(later.setCSVFileName("WibuKey", month(2024, 1)));
     later.createCSV("time,value");
-    std::vector<std::string> lines{"5,e", "6,\"quoted, as composed\""};
+    std::list<std::string> lines{"5,e", "6,\"quoted, as composed\""};
     later.writeLines(lines);
     EXPECT_TRUE(lines.empty());
     later.closeCSV();
@@ -92,10 +92,10 @@ TEST_F(CSVWriterTest, SameFileAnswersFalseWhileItExists) {
 }
 
 TEST_F(CSVWriterTest, EmptyListWritesNothing) {
-    std::vector<std::string> none;
+    std::list<std::string> none;
     writer_.writeLines(none);
     EXPECT_TRUE(listDirectory(dir_.path()).empty());
-    std::vector<std::string> lines{"x"};
+    std::list<std::string> lines{"x"};
     EXPECT_THROW(writer_.writeLines(lines), CSVWriter::CSV_FailedToWriteCSVFile) << "no CSV file made";
     EXPECT_EQ(1u, lines.size());
 }
