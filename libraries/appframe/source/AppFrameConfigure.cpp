@@ -86,7 +86,8 @@ std::string AppFrame::getConfigurationFileName() {
         } catch (const Exception& error) {
             throw Configuration_NoConfigurationDir(ZARVEL_LOGSRC, error);
         }
-        FileTools::addTrailingSeparator(name);
+        // The setting may be written with backslashes; the directory is joined with slashes.
+        FileTools::addTrailingSeparator(FileTools::toSlashes(name));
         name += StringTools::toLowerCopy(getFileBaseName()) + ".zconf";
     }
     if (!FileTools::fileExists(name))
