@@ -1,0 +1,61 @@
+// Writes the source files of the moltrap benchmark: COUNT raw data logs in DIR, each
+// holding the dump read from DUMPFILE, of one host polled every five minutes, as the
+// collection service would have stored them.
+//
+//   moltrap_bench_dumps COUNT DIR DUMPFILE
+
+#include "DataLog.h"
+#include "Exception.h"
+#include "StringTools.h"
+#include "TimeSpan.h"
+
+#include <cstdint>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+using namespace ZarvelCorelib;
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::cerr << "usage: moltrap_bench_dumps COUNT DIR DUMPFILE\n";
+        return 2;
+    }
+    const long count = std::stol(argv[1]);
+    const std::string directory = argv[2];
+    std::ifstream input(argv[3], std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(input, line);)
+        lines.push_back(line);
+    if (lines.empty()) {
+        std::cerr << "moltrap_bench_dumps: no dump in " << argv[3] << "\n";
+        return 2;
+    }
+    // 2024-01-01T00:00:00Z in DateTime milliseconds, then one poll every five minutes.
+    const std::uint64_t start = 3913142400000ULL;
+    const std::int64_t interval = 300000;
+    try {
+        for (long n = 0; n < count; ++n) {
+            DataLog log;
+            log.setLogType(DataLog::LogTypeRaw);
+            log.setSource("Collector", "license", "wibukey-dump", TimeSpan(interval), TimeSpan(0), 1);
+            log.setSourceMeta("host", "benchhost");
+            log.setSourceMeta("time",
+                              StringTools::toString(static_cast<unsigned long long>(start + n * interval)));
+            log.makeReadyToOpenWriteFile(directory, "Zarvel", true, false);
+            log.openWriteFile(DataLog::OpenNew, DateTime(0));
+            log.writeDataHeader();
+            for (const std::string& line : lines)
+                log.writeRaw(line);
+            if (!log.closeFile(false)) {
+                std::cerr << "moltrap_bench_dumps: file " << n << " not finished\n";
+                return 2;
+            }
+        }
+    } catch (const Exception& failure) {
+        std::cerr << "moltrap_bench_dumps:" << failure.getMessage(true) << "\n";
+        return 2;
+    }
+    return 0;
+}

@@ -1,0 +1,118 @@
+// The walk over the converter's tree: file nodes sorted by host and time, and one row per
+// dongle entry.
+
+#include "Moltrap.h"
+
+#include "IDataConverter.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
+
+namespace Zarvel {
+
+using ZarvelCorelib::ParamStream;
+
+void Moltrap::getWibuKeyData() {
+    rootNode_ = converter_->getRootNode();
+    nextRowNumber_ = 0;
+    std::vector<Node> files = rootNode_.children("");
+    std::stable_sort(files.begin(), files.end(),
+                     [](const Node& a, const Node& b) { return IDataConverter::compareFileNodes(a, b); });
+    if (files.empty())
+        appLogger_.debug("WibukeyParser::getWibuKeyData: Wibukey node does not have a children.");
+    for (const Node& file : files) {
+        const std::vector<Node> parts = file.children("");
+        if (parts.empty())
+            appLogger_.debug("WibukeyParser::getWibuKeyData: File node does not have a children.");
+        for (const Node& part : parts) {
+            const std::string& name = part.getName();
+            if (name == "meta")
+                readMeta(part);
+            else if (name == "dll")
+                readDll(part);
+            else if (name == "driver")
+                readDriver(part);
+            else if (name == "wibuboxes")
+                getWibuboxData(part);
+        }
+        sameHost_ = false;
+    }
+}
+
+namespace {
+
+// Copies node attributes (an absent one as "") into row values.
+void copyAttributes(const Node& node, std::initializer_list<std::pair<std::string*, const char*>> values) {
+    for (const auto& value : values)
+        *value.first = node.getAttribute(value.second);
+}
+
+} // namespace
+
+void Moltrap::readMeta(const Node& node) {
+    copyAttributes(node, {{&row_.host, "host"},
+                          {&row_.time, "time"},
+                          {&row_.tz, "tz"},
+                          {&row_.os, "os"},
+                          {&row_.domain, "domain"},
+                          {&row_.collectionInterval, "collection-interval"}});
+}
+
+void Moltrap::readDll(const Node& node) {
+    copyAttributes(node, {{&row_.dllDate, "date"}, {&row_.dllBuild, "build"}, {&row_.dllVersion, "version"}});
+}
+
+void Moltrap::readDriver(const Node& node) {
+    copyAttributes(
+        node, {{&row_.driverDate, "date"}, {&row_.driverBuild, "build"}, {&row_.driverVersion, "version"}});
+}
+
+void Moltrap::readBox(const Node& node) {
+    copyAttributes(
+        node, {{&row_.port, "port"}, {&row_.serial, "serial"}, {&row_.hardwareVersion, "hardware_version"}});
+}
+
+void Moltrap::getWibuboxData(const Node& node) {
+    const std::vector<Node> boxes = node.children("");
+    if (boxes.empty())
+        appLogger_.debug("WibukeyParser::getWibuboxData: Container node does not have a children.");
+    currentHostKey_ = row_.hostKey();
+    sameHost_ = currentHostKey_ == lastHostKey_;
+    for (const Node& box : boxes) {
+        readBox(box);
+        const std::vector<Node> entries = box.children("");
+        if (entries.empty())
+            appLogger_.debug(
+                "WibukeyParser::getWibuboxData: Firm node does not have a children. CmContainer: \"%\"",
+                ParamStream::of(box.getName()));
+        for (const Node& entry : entries) {
+            row_.usageId = entry.getName();
+            row_.type = entry.getAttribute("type");
+            row_.firmCode = entry.getAttribute("data2");
+            row_.userCode = entry.getAttribute("data1");
+            row_.furtherFieldType = entry.getAttribute("add_data_type");
+            if (row_.furtherFieldType == "additional_data") {
+                row_.additionalData2 = entry.getAttribute("add_data2");
+                row_.additionalData1 = entry.getAttribute("add_data1");
+            } else if (row_.furtherFieldType == "additional_limit_entry") {
+                row_.limitEntry = entry.getAttribute("add_data2");
+            } else if (row_.furtherFieldType == "expiration_date") {
+                row_.expirationDate = entry.getAttribute("add_data2");
+            }
+            if (format_ == "zarvel")
+                addDataLogRow();
+            else
+                addCsvRow();
+            row_.clearFurtherFields();
+            sameBox_ = true;
+            sameHost_ = true;
+            // The row decides what the next one may leave out: a file without rows does
+            // not change the key that later rows are compared with.
+            lastHostKey_ = currentHostKey_;
+        }
+        sameBox_ = false;
+    }
+}
+
+} // namespace Zarvel

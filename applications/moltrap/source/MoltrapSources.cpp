@@ -1,0 +1,108 @@
+// The source files of a run: converting them, and afterwards leaving, deleting or
+// renaming them.
+
+#include "Moltrap.h"
+
+#include "FileTools.h"
+#include "LogFilesLoader.h"
+#include "Probe.h"
+#include "StringTools.h"
+
+namespace Zarvel {
+
+using ZarvelCorelib::Exception;
+using ZarvelCorelib::ParamStream;
+namespace FileTools = ZarvelCorelib::FileTools;
+
+namespace {
+
+const char* const failedToDeleteTemplate =
+    "@raw-parser.parse.failed-to-delete-source{Failed to delete the following source file(s): %};";
+const char* const failedToRenameTemplate =
+    "@raw-parser.parse.failed-to-rename-source{Failed to rename the following source file(s): %};";
+
+} // namespace
+
+bool Moltrap::processSourceFiles() {
+    LogFilesLoader loader(cmdParser_);
+    if (!loader.loadSourceFiles())
+        return false;
+    for (const std::string& path : loader.getSourceFiles()) {
+        Probe::clearRegistry();
+        // The loader gives the paths normalised; a name from the directory listing is
+        // taken as it stands (normalising it again could expand "$NAME/" in it).
+        converter_->setSourcePath(path);
+        std::string text;
+        FileTools::readFile(path, text);
+        converter_->setSourceText(text);
+        try {
+            converter_->parse();
+        } catch (const Exception& error) {
+            // No output is made and no source file is touched.
+            appLogger_.error(error);
+            return false;
+        }
+        convertedSources_.push_back(path);
+    }
+    return true;
+}
+
+void Moltrap::handleParsedSourceFiles() {
+    // Every converted file is handled; the ones that could not be are named together.
+    std::vector<std::string> failed;
+    for (const std::string& path : convertedSources_) {
+        try {
+            handleParsedSourceFile(path);
+        } catch (const Parse_FailedToDeleteSource& error) {
+            appLogger_.error(error);
+            failed.push_back(path);
+        } catch (const Parse_FailedToRenameSource& error) {
+            appLogger_.error(error);
+            failed.push_back(path);
+        }
+    }
+    if (failed.empty())
+        return;
+    const std::string paths = ZarvelCorelib::StringTools::join(failed, ',');
+    if (sourceFileHandling_ == DeleteSource)
+        ZARVEL_THROW(Parse_FailedToDeleteSource, failedToDeleteTemplate, paths);
+    ZARVEL_THROW(Parse_FailedToRenameSource, failedToRenameTemplate, paths);
+}
+
+void Moltrap::handleParsedSourceFile(const std::string& path) {
+    appLogger_.debug(
+        "Caddow::handleParsedSourceFile: Deciding what to do with source file after successful parsing");
+    switch (sourceFileHandling_) {
+    case DeleteSource:
+        appLogger_.debug("RawParser::handleParsedSourceFile: Deleting");
+        if (!FileTools::deleteFile(path, false))
+            ZARVEL_THROW(Parse_FailedToDeleteSource, failedToDeleteTemplate, path);
+        break;
+    case RenameSource:
+        appLogger_.debug("RawParser::handleParsedSourceFile: Renaming");
+        renameSourceFile(path);
+        break;
+    default:
+        appLogger_.debug("RawParser::handleParsedSourceFile: Leaving unmodified");
+        break;
+    }
+}
+
+void Moltrap::renameSourceFile(const std::string& path) {
+    std::string parsedPath = path;
+    FileTools::stripExtension(parsedPath);
+    parsedPath += ".parsed";
+    if (parsedPath == path) {
+        // Converted again from an earlier run: it keeps its name.
+        appLogger_.debug("RawParser::renameSourceFile: Source file \"%\" keeps its name",
+                         ParamStream::of(path));
+        return;
+    }
+    // Never replaces a file that has the ".parsed" name already.
+    if (!FileTools::moveFile(path, parsedPath, false, 4096))
+        ZARVEL_THROW(Parse_FailedToRenameSource, failedToRenameTemplate, path);
+    appLogger_.debug("RawParser::renameSourceFile: Source file renamed from \"%\" to \"%\"",
+                     ParamStream::of(path, parsedPath));
+}
+
+} // namespace Zarvel

@@ -1,0 +1,344 @@
+#include "RawPollCvtrWibuKey.h"
+
+#include "DateTime.h"
+#include "KeyValueParser.h"
+#include "NumberParser.h"
+#include "StringTools.h"
+#include "WordParser.h"
+
+#include <algorithm>
+
+namespace Zarvel {
+
+using ZarvelCorelib::DataLog;
+using ZarvelCorelib::DateTime;
+using ZarvelCorelib::Exception;
+using ZarvelCorelib::ParamStream;
+namespace StringTools = ZarvelCorelib::StringTools;
+
+namespace {
+
+// Every key-value parser of a dump: "key=value; ", no quoting.
+const char separator = '=';
+const char terminator = ';';
+
+const char* const failedLoadTemplate =
+    "@wibukey-log-cvtr.initialize.failed-load-raw-logfile{Unable to open file for reading \"%\"}";
+const char* const failedCloseTemplate =
+    "@wibukey-log-cvtr.parse.failed-to-close-file{Failed closing raw log file \"%\"}";
+const char* const expiredText = "<expired>;";
+
+} // namespace
+
+RawPollCvtrWibuKey::RawPollCvtrWibuKey()
+    : lineKeywords_{"dll", "driver", "port"}, boxKeywords_{"port", "serial", "hardware_version"},
+      entryKeywords_{"standard_firmcode_usercode", "master_firmcode_usercode", "userdata", "additional_data",
+                     "additional_limit_entry",     "expiration_date"},
+      expiryKeywords_{"expiration_date", "[", "]", "="} {
+    wibuKeyLogger_.setModule("WibuKeyLogCvtr");
+}
+
+RawPollCvtrWibuKey::~RawPollCvtrWibuKey() = default;
+
+void RawPollCvtrWibuKey::parse() {
+    pendingEnd_.reset();
+    initialize();
+    try {
+        try {
+            for (;;) {
+                reader_.read();
+                const std::string line = reader_.getLine();
+                if (line.empty())
+                    continue;
+                switch (classifyLine(line)) {
+                case LineDll:
+                    parseDongleInfo("dll", line);
+                    break;
+                case LineDriver:
+                    parseDongleInfo("driver", line);
+                    break;
+                case LinePort:
+                    parseEntries();
+                    break;
+                case LineNone:
+                    wibuKeyLogger_.debug("RawPollCvtrWibuKey::parse: Unknown line \"%\"",
+                                         ParamStream::of(line));
+                    break;
+                }
+            }
+        } catch (const DataLog::Read_EndOfData& end) {
+            wibuKeyLogger_.debug(end);
+        }
+    } catch (...) {
+        // The file is failed; it is not left open behind the application's back.
+        closeReader();
+        throw;
+    }
+    if (!reader_.closeFile(true))
+        wibuKeyLogger_.error(failedCloseTemplate, ParamStream::of(sourcePath_));
+}
+
+void RawPollCvtrWibuKey::initialize() {
+    if (!reader_.openFileForReading(sourcePath_))
+        ZARVEL_THROW(Failed_LoadRawLogFile, failedLoadTemplate, sourcePath_);
+    setupRootNode("WIBUKEY");
+    try {
+        setupFileNode();
+        Node& node = rootNode_;
+        node.root().lastChild(sourcePath_);
+        node.addChild("meta").addChild("dll").addChild("driver").addChild("wibuboxes");
+        setMetaAttributes(reader_);
+        rootNode_.root();
+    } catch (const Exception& error) {
+        wibuKeyLogger_.error(error);
+    }
+    wibuKeyLogger_.debug("RawPollCvtrWibuKey::initialize: Parsing started...");
+}
+
+RawPollCvtrWibuKey::LineKind RawPollCvtrWibuKey::classifyLine(const std::string& line) {
+    KeyValueParser pairs(line, lineKeywords_, separator, terminator, 0, 0);
+    try {
+        pairs.assertNext();
+    } catch (const IParser::ParserUtil_AtEnd&) {
+        return LineNone;
+    }
+    // The first key counts, wherever it stands: "# dll=..." is a dll line.
+    const std::string key = pairs.getMatch();
+    if (key == "dll")
+        return LineDll;
+    if (key == "driver")
+        return LineDriver;
+    if (key == "port")
+        return LinePort;
+    return LineNone;
+}
+
+void RawPollCvtrWibuKey::parseDongleInfo(const std::string& kind, const std::string& line) {
+    wibuKeyLogger_.info("Getting WibuKey DLL Details...");
+    logCurrentLine("RawPollCvtrWibuKey::parseDongleInfo", line);
+    KeyValueParser pairs(line, lineKeywords_, separator, terminator, 0, 0);
+    pairs.assertNext();
+    // "Version 6.10 of 2014-Jun-10 (Build 1234)": the value after the n-th move is word n.
+    WordParser words(pairs.getValue());
+    Node& node = toFileChild(kind);
+    words.assertNext();
+    words.assertNext();
+    node.setAttribute("version", words.getValue());
+    words.assertNext();
+    words.next();
+    std::string date = words.getValue();
+    const std::string year = StringTools::popToken(date, '-');
+    const std::string monthName = StringTools::popToken(date, '-');
+    node.setAttribute("date",
+                      year + "-" + StringTools::toString(DateTime::monthFromName(monthName)) + "-" + date);
+    words.assertNext();
+    words.assertNext();
+    node.setAttribute("build", IParser::removeChar(words.getValue(), ')', 0, std::string::npos));
+    node.root();
+}
+
+void RawPollCvtrWibuKey::parseEntries() {
+    // Every box whose line begins with "port" is converted, one after the other, until a
+    // line ends the run of boxes.
+    bool nextBoxLine = true;
+    while (nextBoxLine) {
+        std::string boxText;
+        while (collectEntryLines(boxText)) {
+            getEntryDetails(boxText);
+            const bool goOn = parseWibuBox(boxText);
+            if (pendingEnd_) {
+                const DataLog::Read_EndOfData end(*pendingEnd_);
+                pendingEnd_.reset();
+                throw end;
+            }
+            if (!goOn)
+                break;
+        }
+        rootNode_.root();
+        nextBoxLine = StringTools::wildcardMatch(reader_.getLine(), "port*");
+    }
+}
+
+bool RawPollCvtrWibuKey::collectEntryLines(std::string& boxText) {
+    const std::string current = reader_.getLine();
+    if (current.empty() || current == "exitcode")
+        return false;
+    boxText = current;
+    for (;;) {
+        try {
+            reader_.read();
+        } catch (const DataLog::Read_EndOfData& end) {
+            // The box collected so far is converted before the end ends the file.
+            pendingEnd_.reset(new DataLog::Read_EndOfData(end));
+            return true;
+        }
+        const std::string next = reader_.getLine();
+        if (next.empty() || StringTools::wildcardMatch(next, "port*"))
+            return true;
+        boxText += next;
+    }
+}
+
+void RawPollCvtrWibuKey::getEntryDetails(const std::string& boxText) {
+    wibuKeyLogger_.info("Getting WibuKey Entry Details...");
+    logCurrentLine("RawPollCvtrWibuKey::getEntryDetails", boxText);
+    Node& node = toFileChild("wibuboxes");
+    const std::size_t boxCount = node.children("").size();
+    node.addChild(StringTools::toString(static_cast<unsigned long long>(boxCount))).lastChild("");
+    // The first three pairs are port, serial and hardware version, whatever their keys.
+    KeyValueParser fields(boxText, boxKeywords_, separator, terminator, 0, 0);
+    for (const char* attribute : {"port", "serial", "hardware_version"}) {
+        fields.assertNext();
+        node.setAttribute(attribute, fields.getValue());
+    }
+    node.root();
+}
+
+bool RawPollCvtrWibuKey::parseWibuBox(const std::string& boxText) {
+    wibuKeyLogger_.info("Getting WibuKey Usage Details...");
+    logCurrentLine("RawPollCvtrWibuKey::parseWibuBox", boxText);
+    KeywordParser parser(boxText, entryKeywords_);
+    parser.assertNext();
+    std::string key = parser.getMatch();
+    // The keywords are taken alternately as an entry's usage field and its further field;
+    // a key that is no further field is taken as the next usage field.
+    try {
+        for (;;) {
+            parserUsageInfo(key, parser);
+            key = parser.getMatch();
+            if (key.empty())
+                return false;
+            parseOtherData(key, parser);
+            key = parser.getMatch();
+        }
+    } catch (const IParser::ParserUtil_AtEnd& end) {
+        wibuKeyLogger_.debug(end);
+    }
+    return true;
+}
+
+void RawPollCvtrWibuKey::parserUsageInfo(const std::string& key, IParser& parser) {
+    wibuKeyLogger_.info("Getting WibuKey Usage Info Details...");
+    Node& node = toCurrentBox();
+    const std::string value = nextValue(parser);
+    logCurrentLine("RawPollCvtrWibuKey::parserUsageInfo", value);
+    // "[0]=10:20; ": index, firm code (data2), user code (data1).
+    NumberParser numbers(value);
+    try {
+        numbers.assertNext();
+        const std::string index = numbers.getMatch();
+        node.addChild(index).firstChild(index);
+        node.setAttribute("type", key);
+        numbers.assertNext();
+        node.setAttribute("data2", numbers.getMatch());
+        numbers.assertNext();
+        node.setAttribute("data1", numbers.getMatch());
+    } catch (const IParser::ParserUtil_AtEnd&) {
+        // The attributes set so far stay.
+    }
+    node.root();
+}
+
+void RawPollCvtrWibuKey::parseOtherData(const std::string& key, IParser& parser) {
+    wibuKeyLogger_.info("Getting WibuKey Other Details...");
+    logCurrentLine("RawPollCvtrWibuKey::parseOtherData", key);
+    if (key == "additional_data" || key == "additional_limit_entry")
+        parseAdditionalData(key, parser);
+    else if (key == "expiration_date")
+        parseExpiryDate(key, parser);
+}
+
+void RawPollCvtrWibuKey::parseAdditionalData(const std::string& key, IParser& parser) {
+    wibuKeyLogger_.info("Getting WibuKey Additional Data Details...");
+    Node& node = toCurrentEntry();
+    const std::string value = nextValue(parser);
+    logCurrentLine("RawPollCvtrWibuKey::parseAdditionalData", value);
+    // "[3]=5-6; " gives 5 and -6 (the hyphen is dropped); "[3]=7; " gives 7 alone.
+    std::string second;
+    std::string third;
+    NumberParser numbers(value);
+    try {
+        numbers.assertNext();
+        numbers.assertNext();
+        second = numbers.getMatch();
+        numbers.assertNext();
+        third = numbers.getMatch();
+    } catch (const IParser::ParserUtil_AtEnd& end) {
+        wibuKeyLogger_.debug(end);
+    }
+    StringTools::removeChar(third, '-');
+    node.setAttribute("add_data_type", key)
+        .setAttribute("add_data2", second)
+        .setAttribute("add_data1", third);
+    node.root();
+}
+
+void RawPollCvtrWibuKey::parseExpiryDate(const std::string& key, IParser& parser) {
+    wibuKeyLogger_.info("Getting WibuKey Expiry Date Details...");
+    Node& node = toCurrentEntry();
+    const std::string value = nextValue(parser);
+    logCurrentLine("RawPollCvtrWibuKey::parseExpiryDate", value);
+    // "[2]=05.10.2015; ": past "[", "]" and "=", the rest is the date.
+    KeywordParser marks(value, expiryKeywords_);
+    marks.assertNext();
+    marks.assertNext();
+    marks.assertNext();
+    node.setAttribute("add_data_type", key);
+    marks.assertNext();
+    std::string rest = marks.getValue();
+    std::string date;
+    if (rest == expiredText) {
+        date = StringTools::removeChars(rest, "<>;-");
+    } else {
+        // Day, month and year; the month loses its leading zeros, the day keeps them.
+        StringTools::replaceChar(rest, '.', '-');
+        NumberParser numbers(rest);
+        const std::string day = numbers.next().getMatch();
+        std::string month = numbers.next().getMatch();
+        std::string year = numbers.next().getMatch();
+        StringTools::removeChars(month, "<>;-");
+        month.erase(0, std::min(month.find_first_not_of('0'), month.size()));
+        StringTools::removeChars(year, "<>;-");
+        date = year + "-" + month + "-" + day;
+    }
+    node.setAttribute("add_data2", date).setAttribute("add_data1", "");
+    node.root();
+}
+
+Node& RawPollCvtrWibuKey::toFileNode() {
+    return rootNode_.root().firstChild(sourcePath_);
+}
+
+Node& RawPollCvtrWibuKey::toFileChild(const std::string& name) {
+    return toFileNode().firstChild(name);
+}
+
+Node& RawPollCvtrWibuKey::toCurrentBox() {
+    return toFileChild("wibuboxes").lastChild("");
+}
+
+Node& RawPollCvtrWibuKey::toCurrentEntry() {
+    return toCurrentBox().lastChild("");
+}
+
+std::string RawPollCvtrWibuKey::nextValue(IParser& parser) {
+    parser.assertNext();
+    return parser.getValue();
+}
+
+void RawPollCvtrWibuKey::logCurrentLine(const char* step, const std::string& text) {
+    if (wibuKeyLogger_.isDebugEnabled())
+        wibuKeyLogger_.debug(std::string(step) + ": Current line found: \"%\" ", ParamStream::of(text));
+}
+
+void RawPollCvtrWibuKey::closeReader() {
+    if (!reader_.hasFile())
+        return;
+    try {
+        reader_.closeFile(true);
+    } catch (const Exception& error) {
+        wibuKeyLogger_.error(error);
+    }
+}
+
+} // namespace Zarvel

@@ -1,0 +1,78 @@
+#pragma once
+// Converter of one raw data log holding a WibuKey dump into the program's node tree.
+//
+// Each source file becomes one file node under the root "WIBUKEY" with the children
+// "meta" (the raw log's header values), "dll" and "driver" (version, date and build of
+// the runtime library and of the driver) and "wibuboxes", which holds one node per box
+// ("0", "1", ... in dump order) with its port, serial and hardware version, and below it
+// one node per entry, named by the entry index, with the entry's type, codes and further
+// field.
+//
+// The dump is read line by line through the data-log reader. A box is its "port=" line
+// and every following line up to the next box line or empty line, run together; its
+// fields are then taken apart with the key-value, keyword and number parsers. All node
+// work goes through the one root handle, which every step moves from the root to its
+// node and back.
+
+#include "DataLog.h"
+#include "Exception.h"
+#include "IDataConverter.h"
+#include "KeywordParser.h"
+#include "Logger.h"
+
+#include <memory>
+#include <string>
+
+namespace Zarvel {
+
+class RawPollCvtrWibuKey : public IDataConverter {
+public:
+    ZARVEL_ERROR_CLASS(Failed_LoadRawLogFile);
+
+    RawPollCvtrWibuKey();
+    ~RawPollCvtrWibuKey() override;
+
+    // Converts the file named by the source path; throws on failure, leaving the nodes
+    // added before in the tree.
+    void parse() override;
+
+private:
+    enum LineKind { LineNone, LineDll, LineDriver, LinePort };
+
+    void initialize();
+    LineKind classifyLine(const std::string& line);
+    void parseDongleInfo(const std::string& kind, const std::string& line);
+    void parseEntries();
+    bool collectEntryLines(std::string& boxText);
+    void getEntryDetails(const std::string& boxText);
+    bool parseWibuBox(const std::string& boxText);
+    void parserUsageInfo(const std::string& key, IParser& parser);
+    void parseOtherData(const std::string& key, IParser& parser);
+    void parseAdditionalData(const std::string& key, IParser& parser);
+    void parseExpiryDate(const std::string& key, IParser& parser);
+
+    // Moves the root handle to the source file's node, to one of its children, to the
+    // current box (the last one) and to that box's last entry.
+    Node& toFileNode();
+    Node& toFileChild(const std::string& name);
+    Node& toCurrentBox();
+    Node& toCurrentEntry();
+    // The value of the parser's current key: the text up to the next keyword.
+    static std::string nextValue(IParser& parser);
+    // Debug entry "<step>: Current line found: "<text>" ".
+    void logCurrentLine(const char* step, const std::string& text);
+    // Closes the reader after a file; a failure is only logged.
+    void closeReader();
+
+    ZarvelCorelib::DataLog reader_;
+    ZarvelCorelib::Logger wibuKeyLogger_;
+    const KeywordParser::Keywords lineKeywords_;
+    const KeywordParser::Keywords boxKeywords_;
+    const KeywordParser::Keywords entryKeywords_;
+    const KeywordParser::Keywords expiryKeywords_;
+    // The end of the data, reached while a box was being collected: the box is converted
+    // first, then the end ends the file.
+    std::unique_ptr<ZarvelCorelib::DataLog::Read_EndOfData> pendingEnd_;
+};
+
+} // namespace Zarvel

@@ -1,0 +1,146 @@
+// Data-log output end to end: raw dumps in, signed data logs out, each one opened with
+// the data-log reader (signature, meta block, columns) and its record lines compared.
+
+#include "DataLog.h"
+#include "FileContents.h"
+#include "MoltrapSandbox.h"
+#include "WibuKeyFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace MoltrapTest {
+namespace {
+
+// The records of twoBoxes at a meta time.
+std::vector<std::string> twoBoxesRecords(long long unixSeconds) {
+    const std::string time = metaTime(unixSeconds);
+    const std::string first = time + "|wibukey|LPT1|10-1234567|4|";
+    const std::string second = time + "|wibukey|LPT1|10-1234568|4|";
+    return {first + "0|standard_firmcode_usercode|10|13||||",
+            first + "1|standard_firmcode_usercode|10|14|||25|",
+            first + "2|standard_firmcode_usercode|10|15||||2024-7-15",
+            second + "0|master_firmcode_usercode|42|7||||",
+            second + "1|userdata|5678|1234||||",
+            second + "2|userdata|100|99|100|99||"};
+}
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The source meta of a group opened by twoBoxes of a host at a meta time.
+std::map<std::string, std::string> groupMeta(const std::string& host, long long unixSeconds) {
+    return {{"source.application", "Moltrap"},
+            {"source.module", "license"},
+            {"source.datatype", "wibukey"},
+            {"source.collection-interval", "300000"},
+            {"source.host", host},
+            {"source.os", "Linux 6.1"},
+            {"source.tz", "+01:00"},
+            {"source.domain", "example.net"},
+            {"source.build", "3045"},
+            {"source.dateofbuild", "2023-11-07"},
+            {"source.buildversion", "6.30"},
+            {"source.driverbuild", "3046"},
+            {"source.driverdateofbuild", "2024-1-09"},
+            {"source.driverversion", "6.31"},
+            {"source.time", metaTime(unixSeconds)},
+            {"log.type", "zarvel"}};
+}
+
+struct ExpectedLog {
+    std::map<std::string, std::string> meta; // entries the meta block must hold
+    std::vector<std::string> records;
+};
+
+struct DataLogCase {
+    std::string name;
+    std::vector<Dump> dumps;
+    std::vector<ExpectedLog> logs; // in the order of their names
+};
+
+std::ostream& operator<<(std::ostream& out, const DataLogCase& c) {
+    return out << c.name;
+}
+
+std::vector<DataLogCase> dataLogCases() {
+    return {
+        {"one dump", {{twoBoxes, dumpAt(jan15)}}, {{groupMeta("hostA", jan15), twoBoxesRecords(jan15)}}},
+        {"files of one host make one group with the first file's time",
+         {{twoBoxes, dumpAt(jan15 + 300), "a.data"}, {twoBoxes, dumpAt(jan15), "b.data"}},
+         {{groupMeta("hostA", jan15), joined(twoBoxesRecords(jan15), twoBoxesRecords(jan15 + 300))}}},
+        {"hosts A, A, B make two groups",
+         {{twoBoxes, dumpAt(jan15, "hostB")}, {twoBoxes, dumpAt(jan15)}, {twoBoxes, dumpAt(jan15 + 300)}},
+         {{groupMeta("hostA", jan15), joined(twoBoxesRecords(jan15), twoBoxesRecords(jan15 + 300))},
+          {groupMeta("hostB", jan15), twoBoxesRecords(jan15)}}},
+        {"a file without rows does not join the next host's rows to the group before",
+         {{twoBoxes, dumpAt(jan15)},
+          {noBoxes, dumpAt(jan15, "hostB")},
+          {twoBoxes, dumpAt(jan15 + 300, "hostB")}},
+         {{groupMeta("hostA", jan15), twoBoxesRecords(jan15)},
+          {groupMeta("hostB", jan15 + 300), twoBoxesRecords(jan15 + 300)}}},
+        {"no rows, no data log", {{noBoxes, dumpAt(jan15)}}, {}},
+    };
+}
+
+// The record lines of a data log: the lines after the column line up to the first empty one.
+std::vector<std::string> recordLines(const std::string& text) {
+    std::vector<std::string> records;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line) && line != "@DATA:") {
+    }
+    std::getline(lines, line); // the column line
+    while (std::getline(lines, line) && !line.empty())
+        records.push_back(line);
+    return records;
+}
+
+class DataLogOutput : public testing::TestWithParam<DataLogCase> {};
+
+TEST_P(DataLogOutput, WritesSignedDataLogs) {
+    const DataLogCase& c = GetParam();
+    Sandbox sandbox;
+    sandbox.addDumps(c.dumps);
+
+    const ZarvelTest::ProcessResult result = sandbox.convert("zarvel");
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(result.out, "");
+
+    const std::vector<std::string> names = sandbox.names(sandbox.targetDir());
+    ASSERT_EQ(names.size(), c.logs.size());
+    sandbox.shareKeysWithThisProcess();
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        SCOPED_TRACE(names[n]);
+        EXPECT_EQ(names[n].compare(0, 14, "Zarvel-Moltrap"), 0);
+        EXPECT_EQ(names[n].substr(names[n].size() - 5), ".data");
+        const std::string path = sandbox.targetDir() + "/" + names[n];
+        ZarvelCorelib::DataLog reader;
+        ASSERT_TRUE(reader.openFileForReading(path));
+        EXPECT_FALSE(reader.isSignatureInvalid());
+        for (const auto& entry : c.logs[n].meta)
+            EXPECT_EQ(reader.getMeta(entry.first), entry.second) << entry.first;
+        std::vector<std::string> columns;
+        for (const auto& column : reader.getColumns())
+            columns.push_back(column.name + ":" + ZarvelCorelib::DataCommons::columnTypeName(column.type));
+        EXPECT_EQ(columns, (std::vector<std::string>{
+                               "time:time", "dongletype:string", "port:string", "serialnumber:string",
+                               "product_version:string", "usageid:string", "type:string", "firmcode:string",
+                               "usercode:string", "additionaldata2:string", "additionaldata1:string",
+                               "limitentry:string", "expirationdate:string"}));
+        reader.closeFile(true);
+        EXPECT_EQ(recordLines(ZarvelTest::readFile(path)), c.logs[n].records);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moltrap, DataLogOutput, testing::ValuesIn(dataLogCases()), caseName<DataLogCase>);
+
+} // namespace
+} // namespace MoltrapTest

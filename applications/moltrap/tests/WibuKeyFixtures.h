@@ -1,0 +1,46 @@
+#pragma once
+// Dumps used by several tests, with the CSV text that moltrap makes of them.
+
+#include "MoltrapSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+namespace MoltrapTest {
+
+// 2024-01-15T10:00:00Z, the meta time of most dumps.
+const long long jan15 = 1705312800;
+
+// The meta of a dump at a Unix time, of a host.
+DumpMeta dumpAt(long long unixSeconds, const std::string& host = "hostA");
+
+// The name of a table case as a test name: its text with every other character than a
+// letter or a digit made '_'.
+template <class Case> std::string caseName(const testing::TestParamInfo<Case>& info) {
+    std::string name;
+    for (char ch : info.param.name)
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return name;
+}
+
+// The CSV file's first line.
+extern const std::string csvHeader;
+
+// Two boxes on LPT1: three firm-code entries (one with a limit, one with an expiration
+// date), then a master firm-code entry and two user-data entries (one with additional
+// data).
+extern const std::string twoBoxes;
+
+// A dump whose runtime could not be used: no boxes, so no rows.
+extern const std::string noBoxes;
+
+// The host, operating system, zone and versions of twoBoxes with DumpMeta's defaults.
+std::string hostKey(const std::string& host = "hostA");
+
+// The CSV lines of twoBoxes for a meta time; the first line leaves the host columns out
+// (nine commas) when the row before was of the same host.
+std::string twoBoxesRows(bool sameHost, long long unixSeconds, const std::string& host = "hostA");
+
+} // namespace MoltrapTest
