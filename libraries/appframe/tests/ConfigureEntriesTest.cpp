@@ -3,6 +3,7 @@
 // the process-wide maximum log level and which of the application's hooks ran.
 
 #include "AppFrame.h"
+#include "CaseNames.h"
 #include "FileContents.h"
 #include "ImsAgent.h"
 #include "LogLevels.h"
@@ -12,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -246,13 +246,7 @@ void PrintTo(const ConfigureCase& row, std::ostream* out) {
     *out << row.name;
 }
 
-std::string caseName(const testing::TestParamInfo<ConfigureCase>& info) {
-    std::string name;
-    for (char c : info.param.name)
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, ConfigureRows, testing::ValuesIn(configureCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigureRows, testing::ValuesIn(configureCases()),
+                         ZarvelTest::caseName<ConfigureCase>);
 
 } // namespace

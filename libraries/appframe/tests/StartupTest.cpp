@@ -2,6 +2,7 @@
 // with its own local-settings store, configuration file, lock directory and time zone;
 // each case checks the exit code, standard output and every log file written.
 
+#include "CaseNames.h"
 #include "FileContents.h"
 #include "ProcessLock.h"
 #include "ProcessRunner.h"
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -509,13 +509,7 @@ void PrintTo(const StartupCase& row, std::ostream* out) {
     *out << row.name;
 }
 
-std::string caseName(const testing::TestParamInfo<StartupCase>& info) {
-    std::string name;
-    for (char c : info.param.name)
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, Startup, testing::ValuesIn(startupCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(Cases, Startup, testing::ValuesIn(startupCases()),
+                         ZarvelTest::caseName<StartupCase>);
 
 } // namespace
