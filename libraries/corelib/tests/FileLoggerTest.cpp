@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <regex>
 #include <string>
 #include <sys/stat.h>
@@ -198,17 +199,48 @@ TEST_F(FileLoggerTest, LevelMessagesAndBounds) {
     }
 }
 
+// The class name, the template and the one source record of the error that `step` raises.
+template <class Error> void expectRaised(const std::function<void()>& step, const std::string& templateText) {
+    try {
+        step();
+        ADD_FAILURE() << "nothing raised, expected " << templateText;
+    } catch (const Error& error) {
+        EXPECT_EQ(error.getTemplate(), templateText);
+        EXPECT_EQ(error.getSourceList().size(), 1u) << error.getSources();
+        EXPECT_NE(error.getSources().find("file=\"FileLogger"), std::string::npos) << error.getSources();
+    }
+}
+
 TEST_F(FileLoggerTest, EnableErrors) {
     FileLogger fileLogger;
     writeFile(temp_ / "plain", "");
-    EXPECT_THROW(fileLogger.enable(temp_.path(), ""), FileLogger::Enable_EmptyBaseName);
-    EXPECT_THROW(fileLogger.enable(temp_ / "plain/sub", "App"), FileLogger::Enable_InvalidDir);
-    EXPECT_THROW(fileLogger.enable("", "App"), FileLogger::Enable_InvalidDir);
+    expectRaised<FileLogger::Enable_EmptyBaseName>(
+        [&] { fileLogger.enable(temp_.path(), ""); },
+        "@file-logger.enable.empty-base-name{Trying to enable with empty file base name};");
+    const std::string invalid =
+        "@file-logger.enable.invalid-dir{Trying to enable with invalid log directory \"%\"};";
+    expectRaised<FileLogger::Enable_InvalidDir>([&] { fileLogger.enable(temp_ / "plain\\sub", "App"); },
+                                                invalid);
+    try {
+        fileLogger.enable(temp_ / "plain\\sub", "App");
+    } catch (const Exception& error) {
+        // The directory as it was passed.
+        EXPECT_EQ(error.getMessage(true),
+                  "Enable_InvalidDir: Trying to enable with invalid log directory \"" +
+                      (temp_ / "plain\\sub") + "\"");
+    }
+    expectRaised<FileLogger::Enable_InvalidDir>([&] { fileLogger.enable("", "App"); }, invalid);
     EXPECT_FALSE(fileLogger.isEnabled());
-    fileLogger.enable(temp_ / "a/b/c", "App");
+    // Backslashes are taken as separators.
+    fileLogger.enable(temp_.path() + "\\a\\b/c", "App");
     EXPECT_EQ(fileLogger.getDirectory(), temp_.path() + "/a/b/c/");
     EXPECT_TRUE(listDirectory(temp_ / "a/b/c").empty());
-    EXPECT_THROW(fileLogger.enable(temp_.path(), "App"), FileLogger::Enable_AlreadyEnabled);
+    expectRaised<FileLogger::Enable_AlreadyEnabled>(
+        [&] { fileLogger.enable(temp_.path(), "App"); },
+        "@file-logger.enable.already-enabled{Trying to enable when already enabled};");
+    expectRaised<FileLogger::Level_OutOfBounds>(
+        [&] { fileLogger.setLevel(9); },
+        "@file-logger.level.out-of-bounds{Trying to set an invalid log level (%)};");
 }
 
 TEST_F(FileLoggerTest, RotatesAboveTheLimitIntoTheMillisecondName) {
@@ -315,16 +347,27 @@ TEST_F(FileLoggerTest, OpenWriteAndRotateErrorsLeaveTheLoggerEnabled) {
         logX(fileLogger);
         ADD_FAILURE() << "no rotation error";
     } catch (const FileLogger::Log_RotateError& error) {
-        EXPECT_EQ(error.getParameters().size(), 2u);
-        EXPECT_NE(
-            error.getMessage(false).find("Failed to rotate file (from \"" + (temp_ / "App") + "\" to \""),
-            std::string::npos);
+        EXPECT_EQ(error.getTemplate(),
+                  "@file-logger.log.rotate-error{Failed to rotate file (from \"%\" to \"%\"};");
+        // The old and the first new name tried, both without ".log".
+        EXPECT_TRUE(std::regex_match(error.getMessage(false),
+                                     std::regex(quoted(" Failed to rotate file (from \"" + (temp_ / "App") +
+                                                       "\" to \"" + (temp_ / "App-")) +
+                                                R"(\d+")")))
+            << error.getMessage(false);
     }
     EXPECT_TRUE(
         matchesLines(readFile(temp_ / "aside.log").substr(readFile(temp_ / "aside.log").rfind("Rotating")),
                      {"Rotating log file at " + utcTime}));
     EXPECT_TRUE(fileLogger.isEnabled());
-    EXPECT_THROW(logX(fileLogger), FileLogger::Log_FileOpenError);
+    try {
+        logX(fileLogger);
+        ADD_FAILURE() << "no open error";
+    } catch (const FileLogger::Log_FileOpenError& error) {
+        EXPECT_EQ(error.getTemplate(), "@file-logger.log.file-open-error{Failed to open log file \"%\"};");
+        // The path without ".log".
+        EXPECT_EQ(error.getMessage(false), " Failed to open log file \"" + (temp_ / "App") + "\"");
+    }
 
     // A file that takes nothing: the opening line already fails, and the error comes out of
     // the logger entry that caused it, with the file logger's source record added.
@@ -336,6 +379,8 @@ TEST_F(FileLoggerTest, OpenWriteAndRotateErrorsLeaveTheLoggerEnabled) {
         ADD_FAILURE() << "no write error";
     } catch (const Exception& error) {
         EXPECT_EQ(error.getClassName(), "Log_FileWriteError");
+        EXPECT_EQ(error.getTemplate(),
+                  "@file-logger.log.file-write-error{Failed to write to log file \"%\"};");
         EXPECT_EQ(error.getMessage(false), " Failed to write to log file \"" + (temp_ / "App.log") + "\"");
         EXPECT_EQ(error.getSourceList().size(), 2u);
     }
