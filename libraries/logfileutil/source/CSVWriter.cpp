@@ -49,8 +49,13 @@ void CSVWriter::getTargetDir(const std::string& name) {
 bool CSVWriter::setCSVFileName(const std::string& deviceName, const ZarvelCorelib::DateTimeDetails& when) {
     const std::string name = joinTargetPath(targetDir_, deviceName + "-" + StringTools::toString(when.month) +
                                                             "-" + StringTools::toString(when.year) + ".csv");
-    if (name == csvPath_) {
-        FileTools::normalisePath(csvPath_);
+    // The same file is stored normalised from the second call on; a name that normalises
+    // to the stored one is that file too, so a target directory such as "./out" does not
+    // make every second row look like a new file.
+    std::string normalised = name;
+    FileTools::normalisePath(normalised);
+    if (name == csvPath_ || normalised == csvPath_) {
+        csvPath_ = normalised;
         return !FileTools::fileExists(csvPath_);
     }
     csvPath_ = name;

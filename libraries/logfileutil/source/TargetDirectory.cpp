@@ -13,6 +13,9 @@ void chooseTargetDirectory(const ZarvelCorelib::CmdParser& parser, const std::st
                            const std::string& method, ZarvelCorelib::Logger& logger, std::string& directory) {
     std::string given;
     if (parser.getValue("trgdir", given)) {
+        // A '\' is a separator here as everywhere in a path: the directory made, the
+        // files written into it and the data logs must all name the same directory.
+        FileTools::toSlashes(given);
         FileTools::createDirectory(given, false);
         FileTools::addTrailingSeparator(given);
         directory = given;

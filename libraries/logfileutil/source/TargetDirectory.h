@@ -1,7 +1,7 @@
 #pragma once
 // The output directory of the CSV and data-log writers: the command line's "trgdir" when
-// given (made one level deep, kept with a trailing separator), else "temp/<name>" in the
-// start-up log directory that the registry's "StartupLogDir" names.
+// given (with '\' taken as '/', made one level deep, kept with a trailing separator), else
+// "temp/<name>" in the start-up log directory that the registry's "StartupLogDir" names.
 
 #include "CmdParser.h"
 #include "Logger.h"

@@ -22,16 +22,16 @@ DateTimeDetails month(int year, int month) {
     return DateTimeDetails(year, month, 15, 12, 0, 0, 0, false);
 }
 
-// A writer on the temporary directory given as "trgdir".
-class CSVWriterTest : public testing::Test {
-protected:
-    CSVWriterTest() : writer_("Test", parsedCommandLine({"--trgdir", dir_.path()})) {
-        writer_.getTargetDir("test");
-    }
+// The steps of an application over a writer: rows are collected, and written and the file
+// changed whenever the writer names a new file.
+class RowSteps {
+public:
+    explicit RowSteps(CSVWriter& writer) : writer_(writer) {}
 
-    // The steps of an application for one row.
-    void row(const std::string& device, const DateTimeDetails& when, const std::string& line) {
-        if (writer_.setCSVFileName(device, when)) {
+    // One row; true when the writer named a new file for it.
+    bool row(const std::string& device, const DateTimeDetails& when, const std::string& line) {
+        const bool changes = writer_.setCSVFileName(device, when);
+        if (changes) {
             writer_.writeLines(pending_);
             if (open_)
                 writer_.closeCSV();
@@ -39,6 +39,7 @@ protected:
             open_ = true;
         }
         pending_.push_back(line);
+        return changes;
     }
     void finish() {
         writer_.writeLines(pending_);
@@ -46,10 +47,27 @@ protected:
         open_ = false;
     }
 
-    TempDirectory dir_;
-    CSVWriter writer_;
+private:
+    CSVWriter& writer_;
     std::list<std::string> pending_;
     bool open_ = false;
+};
+
+// A writer on the temporary directory given as "trgdir".
+class CSVWriterTest : public testing::Test {
+protected:
+    CSVWriterTest() : writer_("Test", parsedCommandLine({"--trgdir", dir_.path()})), steps_(writer_) {
+        writer_.getTargetDir("test");
+    }
+
+    void row(const std::string& device, const DateTimeDetails& when, const std::string& line) {
+        steps_.row(device, when, line);
+    }
+    void finish() { steps_.finish(); }
+
+    TempDirectory dir_;
+    CSVWriter writer_;
+    RowSteps steps_;
 };
 
 TEST_F(CSVWriterTest, OneFilePerDeviceAndMonthAppendedAcrossRuns) {
@@ -90,6 +108,49 @@ TEST_F(CSVWriterTest, SameFileAnswersFalseWhileItExists) {
     EXPECT_TRUE(writer_.setCSVFileName("Dev", month(2023, 12)));
     EXPECT_TRUE(writer_.setCSVFileName("Dev", month(2024, 1)));
 }
+
+// A "trgdir" written in another form than the plain path: the suffix after a temporary
+// directory, and the directory (below it) where the CSV file must land.
+struct TargetFormCase {
+    const char* name;
+    std::string suffix;
+    std::string directory;
+};
+
+void PrintTo(const TargetFormCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class CSVTargetForm : public testing::TestWithParam<TargetFormCase> {};
+
+TEST_P(CSVTargetForm, EveryRowOfOneMonthGoesToOneFile) {
+    TempDirectory root;
+    CSVWriter writer("Test", parsedCommandLine({"--trgdir", root.path() + GetParam().suffix}));
+    writer.getTargetDir("test");
+    RowSteps steps(writer);
+    std::string answers;
+    for (const char* line : {"1,a", "2,b", "3,c", "4,d"})
+        answers += steps.row("WibuKey", month(2024, 3), line) ? 'T' : 'F';
+    steps.finish();
+    writer.readStatusFile("wibukey.status");
+    writer.createStatusFile("key");
+    EXPECT_EQ("TFFF", answers) << "the same file is never taken for a new one";
+    EXPECT_EQ(std::vector<std::string>{GetParam().directory}, listDirectory(root.path()));
+    const std::vector<std::string> files{"WibuKey-3-2024.csv", "wibukey.status"};
+    EXPECT_EQ(files, listDirectory(root / GetParam().directory));
+    EXPECT_EQ("time,value\n1,a\n2,b\n3,c\n4,d\n",
+              readFile(root / GetParam().directory + "/WibuKey-3-2024.csv"));
+    EXPECT_EQ("key\n", readFile(root / GetParam().directory + "/wibukey.status"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CSVTargetForm,
+                         testing::Values(TargetFormCase{"Plain", "/out", "out"},
+                                         TargetFormCase{"DotComponent", "/./out", "out"},
+                                         TargetFormCase{"DoubledSeparator", "//out/", "out"},
+                                         TargetFormCase{"BackslashSeparator", "\\out\\", "out"}),
+                         [](const testing::TestParamInfo<TargetFormCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(CSVWriterTest, EmptyListWritesNothing) {
     std::list<std::string> none;
