@@ -44,6 +44,21 @@ std::vector<std::string> recordLinesOf(const std::string& path) {
     return lines;
 }
 
+// The file up to its signature line, without the meta lines that come from the machine.
+std::string withoutHostFacts(const std::string& path) {
+    const std::string text = ZarvelTest::readFile(path);
+    std::istringstream lines(text.substr(0, text.find("@SIGNATURE: ")));
+    std::string kept;
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("source.architecture=", 0) == 0 || line.rfind("source.domain=", 0) == 0 ||
+            line.rfind("source.os=", 0) == 0)
+            continue;
+        kept += line + "\n";
+    }
+    return kept;
+}
+
 std::vector<std::string> finishedFiles(const std::string& directory) {
     std::vector<std::string> names;
     for (const std::string& name : listDirectory(directory))
@@ -76,8 +91,33 @@ TEST_F(StandardLogWriterTest, WritesOneSignedDataLogPerBatch) {
 
     const std::vector<std::string> files = finishedFiles(dir_.path());
     ASSERT_EQ(1u, files.size());
-    EXPECT_EQ(0u, files[0].rfind("Zarvel-", 0));
+    // Lead "Zarvel", the base from application, module and data type, the source time
+    // (already on the hour) and the first free number.
+    EXPECT_EQ("Zarvel-Moltrap.license.wibukey-" + at(0) + "-00.data", files[0]);
     EXPECT_EQ(files, listDirectory(dir_.path())) << "no working file left";
+    // Every byte before the signature but the host facts: log type 0, the source with an
+    // hour's rotation and version 1, the header map as source meta, the columns, the
+    // records in row order.
+    EXPECT_EQ("@META:\n"
+              "log.type=zarvel\n"
+              "log.version=2\n"
+              "source.application=Moltrap\n"
+              "source.collection-interval=300000\n"
+              "source.datatype=wibukey\n"
+              "source.host=h1\n"
+              "source.module=license\n"
+              "source.rotation-period=3600000\n"
+              "source.time=" +
+                  at(0) +
+                  "\n"
+                  "source.timeformat=1900epoch\n"
+                  "source.tz=+00:00\n"
+                  "source.version=1\n"
+                  "\n"
+                  "@DATA:\n"
+                  "time:time|name:string|a:int32|b:int32\n" +
+                  at(1) + "|a,b|7|8\n" + at(2) + "|dev|5|0\n\n\n",
+              withoutHostFacts(dir_ / files[0]));
     ZarvelCorelib::DataLog reader;
     ASSERT_TRUE(reader.openFileForReading(dir_ / files[0]));
     EXPECT_FALSE(reader.isSignatureInvalid());
@@ -180,6 +220,12 @@ TEST(StandardLogWriterOptions, DefaultTargetIsTempInTheStartupLogDirectory) {
     given.setTargetDir("vennick");
     EXPECT_EQ(target / "made/", given.targetDir());
     EXPECT_EQ(std::vector<std::string>{"made"}, listDirectory(target.path()));
+    // A backslash separates like a slash: the directory made is the one named.
+    StandardLogWriter slashed("A", parsedCommandLine({"--trgdir", target.path() + "\\back\\"}));
+    slashed.setTargetDir("vennick");
+    EXPECT_EQ(target / "back/", slashed.targetDir());
+    const std::vector<std::string> made{"back", "made"};
+    EXPECT_EQ(made, listDirectory(target.path()));
 }
 
 } // namespace
