@@ -1,10 +1,11 @@
 #include "DataLogFile.h"
 
-#include "FileTools.h"
-
 #include <cstdlib>
+#include <fcntl.h>
 #include <new>
 #include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ZarvelCorelib {
 
@@ -15,12 +16,40 @@ DataLogFile::~DataLogFile() {
     std::free(lineBuffer_);
 }
 
+namespace {
+
+// A data file is read only when its name is a regular file itself: never through a
+// symbolic link, and never a pipe or device (which could block the reader for good).
+bool isRegularFile(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The plain file opened for reading without following a link at its name and without
+// waiting on a pipe; null unless it is a regular file.
+std::FILE* openRegularFile(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat info;
+    const int flags = fcntl(descriptor, F_GETFL);
+    std::FILE* stream = nullptr;
+    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && flags != -1 &&
+        fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0)
+        stream = fdopen(descriptor, "rb");
+    if (stream == nullptr)
+        ::close(descriptor);
+    return stream;
+}
+
+} // namespace
+
 bool DataLogFile::openRead() {
     if (isOpen())
         return false;
     if (File::kindFromName(path_) == File::kindGzip)
-        return openFile(&File::openRead);
-    reader_ = FileTools::openRead(path_);
+        return isRegularFile(path_) && openFile(&File::openRead);
+    reader_ = openRegularFile(path_);
     return reader_ != nullptr;
 }
 

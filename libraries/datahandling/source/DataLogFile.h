@@ -23,7 +23,8 @@ public:
 
     const std::string& getPath() const { return path_; }
 
-    // Each open is refused while the file is open. openWrite truncates or creates;
+    // Each open is refused while the file is open. openRead opens only a regular file
+    // named directly (no symbolic link, pipe or device); openWrite truncates or creates;
     // openAppend creates or positions every write at the end (not for gzip files).
     bool openRead();
     bool openWrite();

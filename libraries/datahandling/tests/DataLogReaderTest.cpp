@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace ZarvelCorelib;
 using namespace ZarvelTest;
 
@@ -51,14 +54,6 @@ std::vector<std::string> readAll(DataLog& log) {
     } catch (const DataLog::Read_EndOfData&) {
     }
     return lines;
-}
-
-// The class names of an error and of its first nested errors, joined by "/".
-std::string chainOf(const Exception& error) {
-    std::string chain = error.getClassName();
-    for (const Exception* inner = &error; !inner->getNested().empty(); inner = &inner->getNested()[0])
-        chain += "/" + inner->getNested()[0].getClassName();
-    return chain;
 }
 
 template <typename Action> std::string errorChain(Action action) {
@@ -296,4 +291,25 @@ TEST(DataLogReader, GzipRawLog) {
     ASSERT_TRUE(reader.openFileForReading(dir / "raw.log.gz"));
     EXPECT_FALSE(reader.isSignatureInvalid());
     EXPECT_EQ(readAll(reader), (std::vector<std::string>{"x\r", "y", "", "", ""}));
+}
+
+TEST(DataLogReader, OnlyRegularFilesNamedDirectlyAreOpened) {
+    TempDirectory dir;
+    writeFile(dir / "raw.log", rawLog("x\n"));
+    ProcessResult gzip = runProcess({findOnPath("gzip"), "-k", dir / "raw.log"});
+    ASSERT_EQ(gzip.exitCode, 0) << gzip.err;
+    ASSERT_EQ(symlink((dir / "raw.log").c_str(), (dir / "link.log").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "raw.log.gz").c_str(), (dir / "link.log.gz").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "missing.log").c_str(), (dir / "dangling.log").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir / "fifo.log").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((dir / "directory.log").c_str(), 0700), 0);
+    for (const char* name : {"link.log", "link.log.gz", "dangling.log", "fifo.log", "directory.log"}) {
+        SCOPED_TRACE(name);
+        DataLog reader;
+        EXPECT_EQ(errorChain([&] { reader.openFileForReading(dir / name); }), "OpenReadFile_CannotOpen");
+        EXPECT_FALSE(reader.hasFile());
+    }
+    DataLog reader;
+    ASSERT_TRUE(reader.openFileForReading(dir / "raw.log")) << "the file itself is read";
+    EXPECT_FALSE(reader.isSignatureInvalid());
 }

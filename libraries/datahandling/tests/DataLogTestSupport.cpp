@@ -92,6 +92,21 @@ std::vector<std::string> recordLinesOf(const std::string& path) {
     return records;
 }
 
+std::string chainOf(const ZarvelCorelib::Exception& error) {
+    std::string chain = error.getClassName();
+    for (const ZarvelCorelib::Exception* inner = &error; !inner->getNested().empty();
+         inner = &inner->getNested()[0])
+        chain += "/" + inner->getNested()[0].getClassName();
+    return chain;
+}
+
+const ZarvelCorelib::Exception& innermostOf(const ZarvelCorelib::Exception& error) {
+    const ZarvelCorelib::Exception* inner = &error;
+    while (!inner->getNested().empty())
+        inner = &inner->getNested()[0];
+    return *inner;
+}
+
 std::vector<std::string> namesEndingIn(const std::string& directory, const std::string& ending) {
     std::vector<std::string> names;
     for (const std::string& name : listDirectory(directory))

@@ -30,6 +30,11 @@ std::string signatureLineOf(const std::string& bytes);
 // the closing empty lines and the signature line).
 std::vector<std::string> recordLinesOf(const std::string& path);
 
+// The class names of an error and of its first nested errors, joined by "/".
+std::string chainOf(const ZarvelCorelib::Exception& error);
+// The error itself when it wraps nothing, else the innermost of its first nested errors.
+const ZarvelCorelib::Exception& innermostOf(const ZarvelCorelib::Exception& error);
+
 // The names in a directory that end in `ending`, sorted.
 std::vector<std::string> namesEndingIn(const std::string& directory, const std::string& ending);
 
