@@ -96,11 +96,13 @@ bool DataLogFile::atEnd() {
     if (reader_ != nullptr) {
         int next = getc_unlocked(reader_);
         if (next == EOF)
-            return true;
+            return !std::ferror(reader_);
         ungetc(next, reader_);
         return false;
     }
-    return !file_ || !file_->isReadable() || file_->isEof();
+    if (!file_)
+        return true;
+    return file_->isReadable() && file_->isEof() && !file_->isError();
 }
 
 bool DataLogFile::hasError() const {

@@ -37,7 +37,8 @@ public:
     bool isReadable() const;
     bool isWritable() const;
 
-    // Nothing more can be read: the end of the data, an error, or not open for reading.
+    // The data of a file open for reading are exhausted (or no file is open). False after
+    // a read error and for a file open for writing: the next read reports either.
     bool atEnd();
     bool hasError() const;
     // The bytes up to the next line feed (not stored), carriage returns included. False

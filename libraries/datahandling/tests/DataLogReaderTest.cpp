@@ -313,3 +313,55 @@ TEST(DataLogReader, OnlyRegularFilesNamedDirectlyAreOpened) {
     ASSERT_TRUE(reader.openFileForReading(dir / "raw.log")) << "the file itself is read";
     EXPECT_FALSE(reader.isSignatureInvalid());
 }
+
+TEST(DataLogReader, ReadErrorsAreNotTheEndOfTheData) {
+    TempDirectory dir;
+    std::string data;
+    for (int n = 0; n < 4000; ++n)
+        data += "line " + std::to_string(n * 7919 % 10007) + "\n";
+    writeFile(dir / "raw.log", rawLog(data));
+    ProcessResult gzip = runProcess({findOnPath("gzip"), dir / "raw.log"});
+    ASSERT_EQ(gzip.exitCode, 0) << gzip.err;
+    const std::string whole = readFile(dir / "raw.log.gz");
+    struct Case {
+        const char* name;
+        std::size_t kept; // bytes of the gzip file kept
+        std::string chain;
+    };
+    const Case cases[] = {
+        {"the gzip trailer cut off", whole.size() - 8, "Read_ReadError/ReadLine_ReadError"},
+        {"cut before the signature line", whole.size() / 2,
+         "OpenReadFile_InvalidSignature/ReadLine_ReadError"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(dir / "cut.log.gz", whole.substr(0, c.kept));
+        DataLog reader;
+        const std::string chain = errorChain([&] {
+            reader.openFileForReading(dir / "cut.log.gz");
+            while (reader.read()) {
+            }
+        });
+        EXPECT_EQ(chain, c.chain) << "never Read_EndOfData";
+    }
+    // A regular file whose bytes cannot be read at all: the kernel reports an I/O error.
+    struct stat info;
+    if (lstat("/proc/self/mem", &info) == 0 && S_ISREG(info.st_mode)) {
+        DataLog reader;
+        EXPECT_EQ(errorChain([&] { reader.openFileForReading("/proc/self/mem"); }),
+                  "OpenReadFile_InvalidSignature/ReadLine_ReadError")
+            << "an unreadable file is no empty file";
+        EXPECT_FALSE(reader.hasFile());
+    }
+}
+
+TEST(DataLogReader, ReadingALogOpenForWriting) {
+    TempDirectory dir;
+    DataLog log;
+    log.setLogType(DataLog::LogTypeRaw);
+    log.setSourceMeta("application", "A");
+    log.makeReadyToOpenWriteFile(dir.path(), "L", false, false);
+    ASSERT_TRUE(log.openWriteFile(DataLog::OpenNew, DateTime(5)));
+    EXPECT_EQ(errorChain([&] { log.read(); }), "Read_ReadError/ReadLine_NotOpenForReading");
+    EXPECT_TRUE(log.isOpenForWriting());
+}
