@@ -202,7 +202,9 @@ bool DataLog::writeLine(const std::string& text, bool digest) {
             currentPath_);
     if (!file_->writeString(text) || !file_->writeChar('\n')) {
         writeFailed_ = true;
-        ZARVEL_THROW(WriteLine_WriteError, writeErrorTemplate, file_->getPath());
+        // The current path, as in every message of a line: empty while the meta block of
+        // an opening is written.
+        ZARVEL_THROW(WriteLine_WriteError, writeErrorTemplate, currentPath_);
     }
     if (digest) {
         signature_.digest(text);

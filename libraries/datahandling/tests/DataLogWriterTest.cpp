@@ -326,13 +326,20 @@ TEST(DataLogWriter, AppendToATamperedFileKeepsABackupThatIsNeverPublished) {
 
 namespace {
 
+// What a child process caught: the class names of the error and of its first nested
+// errors joined by "/", and the shown message of the innermost one ("" when nothing was
+// thrown).
+struct Caught {
+    std::string chain;
+    std::string innermost;
+};
+
 // Runs `work` in a child process whose files may not grow beyond `limit` bytes (the
-// signal of that limit ignored, so that writes fail instead); the class name of the error
-// that `work` throws comes back, or "" when it throws none.
-template <typename Work> std::string inChildWithFileSizeLimit(rlim_t limit, Work work) {
+// signal of that limit ignored, so that writes fail instead) and reports what it threw.
+template <typename Work> Caught inChildWithFileSizeLimit(rlim_t limit, Work work) {
     int channel[2];
     if (pipe(channel) != 0)
-        return "pipe failed";
+        return {"pipe failed", ""};
     const pid_t child = fork();
     if (child == 0) {
         close(channel[0]);
@@ -343,9 +350,7 @@ template <typename Work> std::string inChildWithFileSizeLimit(rlim_t limit, Work
         try {
             work();
         } catch (const Exception& error) {
-            caught = error.getClassName();
-            for (const Exception* inner = &error; !inner->getNested().empty(); inner = &inner->getNested()[0])
-                caught += "/" + inner->getNested()[0].getClassName();
+            caught = chainOf(error) + "\n" + innermostOf(error).getMessage(false);
         }
         ssize_t written = ::write(channel[1], caught.data(), caught.size());
         _exit(written == static_cast<ssize_t>(caught.size()) ? 0 : 1);
@@ -360,14 +365,17 @@ template <typename Work> std::string inChildWithFileSizeLimit(rlim_t limit, Work
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    return result;
+    const std::size_t end = result.find('\n');
+    if (end == std::string::npos)
+        return {result, ""};
+    return {result.substr(0, end), result.substr(end + 1)};
 }
 
 } // namespace
 
 TEST(DataLogWriter, FullDiskWhileWritingRecords) {
     TempDirectory dir;
-    const std::string caught = inChildWithFileSizeLimit(4096, [&] {
+    const Caught caught = inChildWithFileSizeLimit(4096, [&] {
         DataLog log;
         prepare(log, dir.path(), 300000, 3600000, at(9, 0));
         ASSERT_TRUE(log.openWriteFile(DataLog::OpenNew, DateTime(0)));
@@ -378,15 +386,30 @@ TEST(DataLogWriter, FullDiskWhileWritingRecords) {
             log.closeFile(false);
         }
     });
-    EXPECT_EQ(caught, "CloseFile_WriteError/WriteLine_WriteError");
+    EXPECT_EQ(caught.chain, "CloseFile_WriteError/WriteLine_WriteError");
+    EXPECT_EQ(caught.innermost, " Failed to write to file \"" + dir / (stemOf(at(9, 0)) + ".make") + "\"");
     EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{stemOf(at(9, 0)) + ".make"})
         << "the incomplete file keeps its working name";
+}
+
+TEST(DataLogWriter, FullDiskWhileWritingTheMetaBlock) {
+    TempDirectory dir;
+    const Caught caught = inChildWithFileSizeLimit(1024, [&] {
+        DataLog log;
+        prepare(log, dir.path(), 300000, 3600000, at(9, 0));
+        log.setSourceMeta("long", std::string(100000, 'x'));
+        log.openWriteFile(DataLog::OpenNew, DateTime(0));
+    });
+    EXPECT_EQ(caught.chain, "OpenWriteFile_WriteError/WriteLine_WriteError");
+    EXPECT_EQ(caught.innermost, " Failed to write to file \"\"")
+        << "the current path is set only once the meta block is written";
+    EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{stemOf(at(9, 0)) + ".make"});
 }
 
 TEST(DataLogWriter, FullDiskFoundOnlyWhenClosing) {
     TempDirectory dir;
     // The records fit into the write buffer; the limit is hit when the file is closed.
-    const std::string caught = inChildWithFileSizeLimit(1024, [&] {
+    const Caught caught = inChildWithFileSizeLimit(1024, [&] {
         DataLog log;
         prepare(log, dir.path(), 300000, 3600000, at(9, 0));
         ASSERT_TRUE(log.openWriteFile(DataLog::OpenNew, DateTime(0)));
@@ -394,18 +417,19 @@ TEST(DataLogWriter, FullDiskFoundOnlyWhenClosing) {
             writeRecord(log, at(9, 10), n);
         log.closeFile(false);
     });
-    EXPECT_EQ(caught, "CloseFile_WriteError/WriteLine_WriteError");
+    EXPECT_EQ(caught.chain, "CloseFile_WriteError/WriteLine_WriteError");
     EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{stemOf(at(9, 0)) + ".make"});
 }
 
 TEST(DataLogWriter, FailedWriteIsNeverFinishedByTheDestructor) {
     TempDirectory dir;
-    const std::string caught = inChildWithFileSizeLimit(2048, [&] {
+    const Caught caught = inChildWithFileSizeLimit(2048, [&] {
         DataLog log;
         prepare(log, dir.path(), 300000, 3600000, at(9, 0));
         for (int n = 0; n < 2000; ++n)
             writeRecord(log, at(9, 10), n);
     });
-    EXPECT_EQ(caught, "Write_FileError/WriteLine_WriteError");
+    EXPECT_EQ(caught.chain, "Write_FileError/WriteLine_WriteError");
+    EXPECT_EQ(caught.innermost, " Failed to write to file \"" + dir / (stemOf(at(9, 0)) + ".make") + "\"");
     EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{stemOf(at(9, 0)) + ".make"});
 }
