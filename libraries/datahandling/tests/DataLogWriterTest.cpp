@@ -6,11 +6,13 @@
 #include "FileTools.h"
 #include "ProcessIds.h"
 #include "TempDirectory.h"
+#include "TimeZone.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -33,6 +35,16 @@ void prepare(DataLog& log, const std::string& dir, std::int64_t interval = 30000
              std::int64_t period = 3600000, std::uint64_t sourceTime = 0, bool finalizeOld = true) {
     setUpRecordLog(log, "time:time|n:int32", interval, period, sourceTime);
     log.makeReadyToOpenWriteFile(dir, "Zarvel", true, finalizeOld);
+}
+
+// Records of the given times (n counting from 0) into a log in dir, closed at the end.
+void writeRecordsAndClose(const std::string& dir, std::int64_t period,
+                          const std::vector<std::uint64_t>& times) {
+    DataLog log;
+    prepare(log, dir, 300000, period);
+    for (std::size_t n = 0; n < times.size(); ++n)
+        writeRecord(log, times[n], static_cast<int>(n));
+    ASSERT_TRUE(log.closeFile(false));
 }
 
 std::string stemOf(std::uint64_t t) {
@@ -157,13 +169,7 @@ TEST(DataLogWriter, RotationByRecordTime) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDirectory dir;
-        {
-            DataLog log;
-            prepare(log, dir.path(), 300000, c.period);
-            for (std::size_t n = 0; n < c.times.size(); ++n)
-                writeRecord(log, c.times[n], static_cast<int>(n));
-            ASSERT_TRUE(log.closeFile(false));
-        }
+        writeRecordsAndClose(dir.path(), c.period, c.times);
         std::vector<std::string> names = namesEndingIn(dir.path(), ".data");
         ASSERT_EQ(names.size(), c.files.size());
         EXPECT_EQ(listDirectory(dir.path()).size(), names.size()) << "no working file is left";
@@ -176,6 +182,69 @@ TEST(DataLogWriter, RotationByRecordTime) {
                 EXPECT_EQ(reader.getSourceMeta("time"), c.files[n][0].substr(0, c.files[n][0].find('|')))
                     << "the new file carries the time of the record that started it";
             }
+        }
+    }
+}
+
+namespace {
+
+// The system zone of this process (ZARVEL_TZ) for the life of the object; UTC again after.
+class SystemZone {
+public:
+    explicit SystemZone(const char* zone) { use(zone); }
+    ~SystemZone() { use("+00:00"); }
+    SystemZone(const SystemZone&) = delete;
+    SystemZone& operator=(const SystemZone&) = delete;
+
+private:
+    static void use(const char* zone) {
+        setenv("ZARVEL_TZ", zone, 1);
+        TimeZone::initialiseDefault(true);
+    }
+};
+
+} // namespace
+
+TEST(DataLogWriter, RotationBoundariesLieOnTheWallClockOfTheSystemZone) {
+    // The boundary of a rotation is the previous record's period truncated on the wall clock
+    // of the system zone; the time digits of a name are floored on the millisecond count.
+    struct Case {
+        const char* name;
+        const char* zone;
+        std::int64_t period;
+        std::vector<std::uint64_t> times;
+        std::size_t inFirstFile; // records in the first file; the rest in a second one
+        std::uint64_t stemTime;
+    };
+    const std::int64_t hour = 3600000, day = 86400000;
+    const std::vector<std::uint64_t> aroundHalfPast = {at(9, 10), at(9, 20), at(9, 35)};
+    const std::vector<std::uint64_t> aroundSixThirty = {at(18, 0), at(18, 20), at(18, 40)};
+    const Case cases[] = {
+        {"an hour in UTC", "+00:00", hour, aroundHalfPast, 3, at(9, 0)},
+        {"an hour at +05:30 ends at half past in UTC", "+05:30", hour, aroundHalfPast, 2, at(9, 0)},
+        {"an hour at -09:30 ends at half past in UTC", "-09:30", hour, aroundHalfPast, 2, at(9, 0)},
+        {"a day in UTC", "+00:00", day, aroundSixThirty, 3, at(0, 0)},
+        {"a day at +05:30 ends at local midnight", "+05:30", day, aroundSixThirty, 2, at(0, 0)},
+    };
+    const auto line = [](std::uint64_t t, int n) { return std::to_string(t) + "|" + std::to_string(n); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SystemZone zone(c.zone);
+        TempDirectory dir;
+        writeRecordsAndClose(dir.path(), c.period, c.times);
+        std::vector<std::vector<std::string>> expected(c.inFirstFile < c.times.size() ? 2 : 1);
+        for (std::size_t n = 0; n < c.times.size(); ++n)
+            expected[n < c.inFirstFile ? 0 : 1].push_back(line(c.times[n], static_cast<int>(n)));
+        std::vector<std::string> names;
+        for (std::size_t n = 0; n < expected.size(); ++n)
+            names.push_back(stemOf(c.stemTime) + "-0" + std::to_string(n) + ".data");
+        ASSERT_EQ(listDirectory(dir.path()), names);
+        for (std::size_t n = 0; n < names.size(); ++n)
+            EXPECT_EQ(recordLinesOf(dir / names[n]), expected[n]) << names[n];
+        if (names.size() > 1) {
+            DataLog reader;
+            ASSERT_TRUE(reader.openFileForReading(dir / names[1]));
+            EXPECT_EQ(reader.getSourceMeta("time"), std::to_string(c.times[c.inFirstFile]));
         }
     }
 }
