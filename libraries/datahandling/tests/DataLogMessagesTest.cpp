@@ -109,6 +109,8 @@ TEST(DataLogMessages, ReadErrors) {
     const std::string digested = "@META:\nlog.type=raw\n\n@DATA:\nx\n";
     writeFile(raw, digested + signatureLineOf(digested) + "\n");
     writeFile(dir / "nodata.log", "@META:\nlog.type=raw\n");
+    const std::string cutMeta = dir / "cutmeta.log";
+    writeFile(cutMeta, "@META:\nlog.type=raw\n@DATA:\n@META:\nlog.type=raw\n");
     const std::string missing = dir / "missing.log";
     struct Case {
         const char* name;
@@ -139,6 +141,10 @@ TEST(DataLogMessages, ReadErrors) {
                  log.read();
          },
          "Read_EndOfData: Reached end of file \"" + raw + "\""},
+        {"a meta block in the data cut off: no end of the data",
+         [&](DataLog& log) { log.openFileForReading(cutMeta), log.read(); },
+         "Read_ReadError/ReadLine_AtEndOfFile: Attempting to read beyond the end of file \"" + cutMeta +
+             "\""},
         {"reading a file open for writing",
          [&](DataLog& log) {
              prepareRaw(log, dir.path());
