@@ -82,10 +82,10 @@ public:
     // Replaces the schema by the one of a column line (no log-type check).
     virtual bool parseColumnList(const std::string& list);
 
-    // One column specification: name ":" type [":" sum [":" "*"]].
+    // One column entry: name ":" type [":" sum [":" "*"]].
     static Column parseColumnSpec(const std::string& spec, bool& isKey);
-    // The column line of a schema: the specifications joined by the field separator.
-    static std::string columnSpecification(const Column& column, bool isKey);
+    // The column line of a schema: the column entries joined by the field separator.
+    static std::string columnEntry(const Column& column, bool isKey);
 
     // Position of the column of that name (the last one of that name), -1 when none.
     std::int32_t columnIndex(const std::string& name) const;

@@ -1,4 +1,4 @@
-// The column schema of a data log: column lines, column specifications and the tables of
+// The column schema of a data log: column lines, column entries and the tables of
 // column types, sum types and the characters of each log version.
 
 #include "DataCommons.h"
@@ -79,13 +79,13 @@ bool DataCommons::parseColumnList(const std::string& list) {
     columns_.clear();
     nameIndex_.clear();
     keyColumns_.clear();
-    std::vector<std::string> specifications;
-    StringTools::split(list, specifications, fieldSeparator(logVersion_));
-    for (const std::string& specification : specifications) {
+    std::vector<std::string> entries;
+    StringTools::split(list, entries, fieldSeparator(logVersion_));
+    for (const std::string& entry : entries) {
         bool isKey = false;
         Column column;
         try {
-            column = parseColumnSpec(specification, isKey);
+            column = parseColumnSpec(entry, isKey);
         } catch (const Exception& error) {
             // Passed on as the base class; the class-name text stays the raising class's.
             throw Exception(error);
@@ -123,7 +123,7 @@ Column DataCommons::parseColumnSpec(const std::string& spec, bool& isKey) {
     return column;
 }
 
-std::string DataCommons::columnSpecification(const Column& column, bool isKey) {
+std::string DataCommons::columnEntry(const Column& column, bool isKey) {
     std::string spec = column.name + ":" + columnTypeName(column.type);
     if (column.sum != Column::SumNone || isKey)
         spec += ":";

@@ -113,7 +113,7 @@ TEST(DataCommons, NameTables) {
     }
 }
 
-TEST(DataCommons, ColumnSpecifications) {
+TEST(DataCommons, ColumnEntries) {
     struct Case {
         const char* spec;
         const char* error; // class name of the error, or null
@@ -144,17 +144,17 @@ TEST(DataCommons, ColumnSpecifications) {
             EXPECT_EQ(c.error, nullptr);
             EXPECT_EQ(column, c.column);
             EXPECT_EQ(isKey, c.key);
-            EXPECT_EQ(DataCommons::parseColumnSpec(DataCommons::columnSpecification(column, isKey), isKey),
+            EXPECT_EQ(DataCommons::parseColumnSpec(DataCommons::columnEntry(column, isKey), isKey),
                       column);
         } catch (const Exception& error) {
             ASSERT_NE(c.error, nullptr) << error.getMessage(true);
             EXPECT_EQ(error.getClassName(), c.error);
         }
     }
-    EXPECT_EQ(DataCommons::columnSpecification({"serial", 0, 0}, true), "serial:string::*");
-    EXPECT_EQ(DataCommons::columnSpecification({"count", 2, 1}, true), "count:int32:sum:*");
-    EXPECT_EQ(DataCommons::columnSpecification({"count", 2, 1}, false), "count:int32:sum");
-    EXPECT_EQ(DataCommons::columnSpecification({"host", 0, 0}, false), "host:string");
+    EXPECT_EQ(DataCommons::columnEntry({"serial", 0, 0}, true), "serial:string::*");
+    EXPECT_EQ(DataCommons::columnEntry({"count", 2, 1}, true), "count:int32:sum:*");
+    EXPECT_EQ(DataCommons::columnEntry({"count", 2, 1}, false), "count:int32:sum");
+    EXPECT_EQ(DataCommons::columnEntry({"host", 0, 0}, false), "host:string");
 }
 
 TEST(DataCommons, ColumnLists) {
@@ -177,7 +177,7 @@ TEST(DataCommons, ColumnLists) {
 
     try {
         commons.parseColumns("time:time||host:string");
-        FAIL() << "an empty specification is a bad string";
+        FAIL() << "an empty column entry is a bad string";
     } catch (const Exception& error) {
         EXPECT_EQ(error.getClassName(), "ParseColumns_BadString");
         EXPECT_EQ(typeid(error), typeid(Exception)) << "passed on as the base class";

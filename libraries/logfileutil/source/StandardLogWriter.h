@@ -60,7 +60,7 @@ public:
     void setTargetDataType(const std::string& text);
     // Decimal milliseconds; below 1 throws Target_TooShortInterval (the span stays set).
     void setTargetInterval(const std::string& text);
-    // The column specification; empty throws Target_VoidColumns.
+    // The column line; empty throws Target_VoidColumns.
     void setColumns(const std::string& text);
 
     // Sets up the data log for writing and opens its file.
