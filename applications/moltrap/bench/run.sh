@@ -7,6 +7,8 @@
 #   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DZARVEL_TESTS=OFF
 #   cmake --build build-rel --target moltrap moltrap_bench_dumps wexlo zarvel-reg zarvel_wibukey_runtime
 #   applications/moltrap/bench/run.sh build-rel 2500 5000 10000
+#
+# MOLTRAP_ARGS adds options to every moltrap run (for example "--debug error").
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 build=$(cd "${1:-$root/build-rel}" && pwd)
@@ -20,8 +22,10 @@ trap 'rm -rf "$work"' EXIT
 export ZARVEL_REGISTRY_ROOT="$work/registry" ZARVEL_LOCK_DIR="$work/locks" ZARVEL_COMMON_DIR="$work/common"
 export TZ=UTC ZARVEL_SIGNATURE_KEYS="$root/libraries/datahandling/keys/default.keys"
 unset ZARVEL_ENV ZARVEL_TZ
-mkdir -p "$ZARVEL_REGISTRY_ROOT" "$ZARVEL_LOCK_DIR" "$ZARVEL_COMMON_DIR" "$work/logs"
-"$build/bin/zarvel-reg" set 'HKEY_LOCAL_MACHINE\SOFTWARE\Zarvel\Resources' StartupLogDir "$work/logs"
+mkdir -p "$ZARVEL_REGISTRY_ROOT" "$ZARVEL_LOCK_DIR" "$ZARVEL_COMMON_DIR" "$work/logs" "$work/conf"
+for setting in "StartupLogDir $work/logs" "ConfigurationDir $work/conf"; do
+    "$build/bin/zarvel-reg" set 'HKEY_LOCAL_MACHINE\SOFTWARE\Zarvel\Resources' $setting
+done
 LD_LIBRARY_PATH="$build/runtimes" ZARVEL_SIM_WIBUKEY="$root/samples/wibukey-machine.txt" \
     "$build/bin/wexlo" > "$work/dump.txt"
 
@@ -33,7 +37,7 @@ for count in "${counts[@]}"; do
     for format in csv zarvel; do
         target="$work/out-$count-$format"
         /usr/bin/time -v -o "$work/time.txt" \
-            "$build/bin/moltrap" --srcdir "$source" --trgdir "$target" --format "$format"
+            "$build/bin/moltrap" --srcdir "$source" --trgdir "$target" --format "$format" ${MOLTRAP_ARGS:-}
         seconds=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0;
                   for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$work/time.txt")
         peak=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
