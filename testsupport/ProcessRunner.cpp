@@ -44,8 +44,8 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 
 } // namespace
 
-ProcessResult runProcess(const std::vector<std::string>& argv, const Environment& env,
-                         const std::string& cwd, const std::string& stdinText, int timeoutSeconds) {
+ProcessResult runProcess(const std::vector<std::string>& argv, const Environment& env, const std::string& cwd,
+                         const std::string& stdinText, int timeoutSeconds) {
     if (argv.empty())
         throw std::invalid_argument("runProcess: empty argument vector");
     int inPipe[2], outPipe[2], errPipe[2];
@@ -97,9 +97,18 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const Environment
         pollfd fds[3];
         int n = 0;
         int outIdx = -1, errIdx = -1, inIdx = -1;
-        if (outOpen) { fds[n] = {outPipe[0], POLLIN, 0}; outIdx = n++; }
-        if (errOpen) { fds[n] = {errPipe[0], POLLIN, 0}; errIdx = n++; }
-        if (inFd >= 0) { fds[n] = {inFd, POLLOUT, 0}; inIdx = n++; }
+        if (outOpen) {
+            fds[n] = {outPipe[0], POLLIN, 0};
+            outIdx = n++;
+        }
+        if (errOpen) {
+            fds[n] = {errPipe[0], POLLIN, 0};
+            errIdx = n++;
+        }
+        if (inFd >= 0) {
+            fds[n] = {inFd, POLLOUT, 0};
+            inIdx = n++;
+        }
         int rc = poll(fds, n, waitMs);
         if (rc < 0 && errno == EINTR)
             continue;
@@ -143,11 +152,17 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const Environment
     return result;
 }
 
-std::string programPath(const std::string& name) { return std::string(ZARVEL_TEST_BIN_DIR) + "/" + name; }
+std::string programPath(const std::string& name) {
+    return std::string(ZARVEL_TEST_BIN_DIR) + "/" + name;
+}
 
-std::string runtimeDirectory() { return ZARVEL_TEST_RUNTIME_DIR; }
+std::string runtimeDirectory() {
+    return ZARVEL_TEST_RUNTIME_DIR;
+}
 
-std::string sourceDirectory() { return ZARVEL_TEST_SOURCE_DIR; }
+std::string sourceDirectory() {
+    return ZARVEL_TEST_SOURCE_DIR;
+}
 
 Environment isolatedEnvironment(const std::string& root, const std::string& tz, const std::string& zarvelTz) {
     Environment env;
@@ -163,8 +178,8 @@ Environment isolatedEnvironment(const std::string& root, const std::string& tz, 
     else
         env.unset.push_back("ZARVEL_TZ");
     env.set["LD_LIBRARY_PATH"] = runtimeDirectory();
-    env.unset.insert(env.unset.end(), {"ZARVEL_ENV", "ZARVEL_SIM_WIBUKEY", "ZARVEL_SIM_CODEMETER", "ZARVEL_SIM_VECTOR",
-                 "ZARVEL_SIGNATURE_KEYS"});
+    env.unset.insert(env.unset.end(), {"ZARVEL_ENV", "ZARVEL_SIM_WIBUKEY", "ZARVEL_SIM_CODEMETER",
+                                       "ZARVEL_SIM_VECTOR", "ZARVEL_SIGNATURE_KEYS"});
     return env;
 }
 

@@ -14,8 +14,8 @@ struct Environment {
 };
 
 struct ProcessResult {
-    int exitCode = -1;   // exit status, or -1 when the process was killed by a signal
-    int signal = 0;      // the signal that ended it, 0 when it exited
+    int exitCode = -1; // exit status, or -1 when the process was killed by a signal
+    int signal = 0;    // the signal that ended it, 0 when it exited
     bool timedOut = false;
     std::string out;
     std::string err;

@@ -137,8 +137,7 @@ std::string DataLog::columnLine() const {
     for (std::size_t position = 0; position < columns_.size(); ++position) {
         if (position > 0)
             line += separator;
-        line += columnEntry(columns_[position],
-                                    keyColumns_.count(static_cast<std::int32_t>(position)) != 0);
+        line += columnEntry(columns_[position], keyColumns_.count(static_cast<std::int32_t>(position)) != 0);
     }
     return line;
 }

@@ -144,8 +144,7 @@ TEST(DataCommons, ColumnEntries) {
             EXPECT_EQ(c.error, nullptr);
             EXPECT_EQ(column, c.column);
             EXPECT_EQ(isKey, c.key);
-            EXPECT_EQ(DataCommons::parseColumnSpec(DataCommons::columnEntry(column, isKey), isKey),
-                      column);
+            EXPECT_EQ(DataCommons::parseColumnSpec(DataCommons::columnEntry(column, isKey), isKey), column);
         } catch (const Exception& error) {
             ASSERT_NE(c.error, nullptr) << error.getMessage(true);
             EXPECT_EQ(error.getClassName(), c.error);
