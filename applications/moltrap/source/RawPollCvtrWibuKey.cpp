@@ -71,9 +71,13 @@ void RawPollCvtrWibuKey::parse() {
         }
     } catch (...) {
         // The file is failed; it is not left open behind the application's back.
+        rootNode_.root();
         closeReader();
         throw;
     }
+    // The end of the data may come while a step stands on a box: the handle goes back to
+    // the root, where the application takes it.
+    rootNode_.root();
     if (!reader_.closeFile(true))
         wibuKeyLogger_.error(failedCloseTemplate, ParamStream::of(sourcePath_));
 }

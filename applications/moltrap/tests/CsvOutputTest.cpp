@@ -193,5 +193,21 @@ TEST(CsvRuns, DefaultTargetIsBelowTheStartupLogDirectory) {
     EXPECT_EQ(ZarvelTest::readFile(target + "/" + january), csvHeader + twoBoxesRows(false, jan15));
 }
 
+// A raw data log cut off right after its last box line (no empty line, no signature line):
+// the box collected when the data ends is still converted.
+TEST(CsvRuns, BoxAtTheEndOfTheDataIsConverted) {
+    Sandbox sandbox;
+    const std::string path = sandbox.addDump(twoBoxes, dumpAt(jan15));
+    const std::string text = ZarvelTest::readFile(path);
+    const std::size_t end = text.rfind("# exitcode=0\n");
+    ASSERT_NE(end, std::string::npos);
+    ZarvelTest::writeFile(path, text.substr(0, end + 13));
+
+    const ZarvelTest::ProcessResult result = sandbox.convert("csv");
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(ZarvelTest::readFile(sandbox.targetDir() + "/" + january),
+              csvHeader + twoBoxesRows(false, jan15));
+}
+
 } // namespace
 } // namespace MoltrapTest
