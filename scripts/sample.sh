@@ -12,16 +12,39 @@ cmake --build "$build" -j "$(nproc)" >/dev/null
 work=${ZARVEL_SAMPLE_DIR:-$(mktemp -d /tmp/zarvel-sample-XXXXXX)}
 mkdir -p "$work"
 export LD_LIBRARY_PATH="$build/runtimes${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+# The sample machine's own local settings, locks and common folder, never the real ones.
+export ZARVEL_REGISTRY_ROOT="$work/registry" ZARVEL_LOCK_DIR="$work/locks" ZARVEL_COMMON_DIR="$work/common"
+unset ZARVEL_ENV
+mkdir -p "$ZARVEL_REGISTRY_ROOT" "$ZARVEL_LOCK_DIR" "$ZARVEL_COMMON_DIR" "$work/logs" "$work/conf"
+resources='HKEY_LOCAL_MACHINE\SOFTWARE\Zarvel\Resources'
+"$build/bin/zarvel-reg" set "$resources" StartupLogDir "$work/logs"
+"$build/bin/zarvel-reg" set "$resources" ConfigurationDir "$work/conf"
+"$build/bin/zarvel-reg" set "$resources" SignatureKeyFile "$root/libraries/datahandling/keys/default.keys"
 
 echo "== WibuKey dump of the sample machine ($root/samples/wibukey-machine.txt)"
-ZARVEL_SIM_WIBUKEY="$root/samples/wibukey-machine.txt" "$build/bin/wexlo"
+ZARVEL_SIM_WIBUKEY="$root/samples/wibukey-machine.txt" "$build/bin/wexlo" | tee "$work/wibukey-dump.txt"
+
+echo
+echo "== The dump stored as a raw data log, as the collection service stores it"
+raw_dir="$work/raw"
+"$build/bin/zarvel-rawlog" --savedir "$raw_dir" --application Collector --module license \
+    --datatype wibukey-dump --interval 300000 --input "$work/wibukey-dump.txt"
+
+echo
+echo "== moltrap: the raw dumps as CSV rows, into $work/csv"
+"$build/bin/moltrap" --srcdir "$raw_dir" --trgdir "$work/csv" --format csv
+for file in "$work/csv"/*; do echo "-- $file:"; cat "$file"; done
+
+echo
+echo "== moltrap: the raw dumps as signed data logs, into $work/send (dumps renamed to .parsed)"
+send_dir="$work/send"; arrived="$work/arrived"
+"$build/bin/moltrap" --srcdir "$raw_dir" --trgdir "$send_dir" --format zarvel --srcfilehandling rename
+echo "-- $send_dir:"; ls -l "$send_dir"
+echo "-- $raw_dir:"; ls -l "$raw_dir"
 
 echo
 echo "== Sending the finished data logs to the collecting-server stand-in on loopback"
-send_dir="$work/send"; arrived="$work/arrived"
 mkdir -p "$send_dir" "$arrived"
-# Until the chain above leaves its .data files here, a small generated one stands in.
-ls "$send_dir"/*.data >/dev/null 2>&1 || printf 'sample data log\n' > "$send_dir/sample-01.data"
 rm -f "$work/collector.port"
 timeout 120 "$build/bin/zarvel-collector-standin" --port-file "$work/collector.port" --store "$arrived" \
     > "$work/collector.log" &
@@ -33,3 +56,5 @@ wait "$collector" || true
 cat "$work/collector.log"
 echo "-- arrived in $arrived:"; ls -l "$arrived"
 echo "-- left in $send_dir:"; ls -A "$send_dir"
+echo
+echo "Results: CSV in $work/csv, data logs sent to $arrived, program logs in $work/logs"
