@@ -103,7 +103,7 @@ private:
     std::map<std::int32_t, std::vector<std::string>> groupRows_;
     std::int32_t nextRowNumber_;
     std::string groupCollectionInterval_;
-    std::string columnSpecification_;
+    std::string columnLine_;
 };
 
 } // namespace Zarvel

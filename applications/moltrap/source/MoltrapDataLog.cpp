@@ -21,14 +21,14 @@ void Moltrap::addDataLogRow() {
 }
 
 bool Moltrap::setupDataLogWriter(const std::string& collectionInterval) {
-    columnSpecification_ = WibuKeyRow::columnSpecification;
+    columnLine_ = WibuKeyRow::columnLine;
     logWriter_->setTargetDir(getApplicationName());
     try {
         logWriter_->setTargetModule("license");
         logWriter_->setTargetDataType("wibukey");
         logWriter_->setTargetInterval(collectionInterval);
         logWriter_->setTargetAppName(getApplicationName());
-        logWriter_->setColumns(columnSpecification_);
+        logWriter_->setColumns(columnLine_);
     } catch (const Exception& error) {
         appLogger_.error(error);
         return false;

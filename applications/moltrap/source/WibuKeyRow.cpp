@@ -35,7 +35,7 @@ const char* const WibuKeyRow::csvHeader =
     "Time,Port,Serial,Hardware Version,"
     "Usage ID,Type,Firmcode,Usercode,Additional Data 2,Additional Data 1,Limit Entry,Expiration Date";
 
-const char* const WibuKeyRow::columnSpecification =
+const char* const WibuKeyRow::columnLine =
     "time:time|dongletype:string|port:string|serialnumber:string|product_version:string|"
     "usageid:string|type:string|firmcode:string|usercode:string|additionaldata2:string|"
     "additionaldata1:string|limitentry:string|expirationdate:string";

@@ -12,8 +12,8 @@ namespace Zarvel {
 struct WibuKeyRow {
     // The CSV file's first line (21 columns).
     static const char* const csvHeader;
-    // The data log's column specification (13 columns, the first one the time).
-    static const char* const columnSpecification;
+    // The data log's column line (13 columns, the first one the time).
+    static const char* const columnLine;
 
     // Host, operating system, runtime library and driver joined by ","; rows of one key
     // share the leading columns of a CSV line and one data-log group.
