@@ -51,6 +51,8 @@ Ims& Ims::instance() {
 }
 
 Ims::Ims() {
+    for (auto& tierMap : tiers_)
+        tierMap = std::make_shared<const TierMap>();
     BusRegistry& buses = registry();
     std::lock_guard<std::mutex> guard(buses.mutex);
     buses.buses.insert(this);
@@ -67,9 +69,9 @@ std::uint64_t Ims::setHook(ImsAgent* agent, bool once, const std::string& genera
     tier = validTier(tier);
     ImsMessage pattern(generalGlob, groupGlob, messageGlob, nullptr);
     ThreadLockGuard guard(lock_);
-    for (const TierMap& tierMap : tiers_) {
-        auto entry = tierMap.find(pattern);
-        if (entry == tierMap.end())
+    for (const auto& tierMap : tiers_) {
+        auto entry = tierMap->find(pattern);
+        if (entry == tierMap->end())
             continue;
         for (std::uint64_t id : entry->second) {
             auto hook = hooks_.find(id);
@@ -81,7 +83,9 @@ std::uint64_t Ims::setHook(ImsAgent* agent, bool once, const std::string& genera
     }
     const std::uint64_t id = hooks_.empty() ? 1 : hooks_.rbegin()->first + 1;
     hooks_[id] = Hook{id, agent, pattern, once, tier};
-    tiers_[tier][pattern].insert(id);
+    auto updated = std::make_shared<TierMap>(*tiers_[tier]);
+    (*updated)[pattern].insert(id);
+    tiers_[tier] = std::move(updated);
     return id;
 }
 
@@ -89,12 +93,15 @@ void Ims::eraseHook(std::map<std::uint64_t, Hook>::iterator hook) {
     // The id leaves the tier that the hook was set in. Taking it out of another tier that
     // holds the same pattern would leave it behind in its own, where a later hook given the
     // same id would receive this hook's messages.
-    TierMap& tierMap = tiers_[hook->second.tier];
-    auto entry = tierMap.find(hook->second.pattern);
-    if (entry != tierMap.end()) {
+    std::shared_ptr<const TierMap>& current = tiers_[hook->second.tier];
+    auto found = current->find(hook->second.pattern);
+    if (found != current->end() && found->second.count(hook->first) != 0) {
+        auto updated = std::make_shared<TierMap>(*current);
+        auto entry = updated->find(hook->second.pattern);
         entry->second.erase(hook->first);
         if (entry->second.empty())
-            tierMap.erase(entry);
+            updated->erase(entry);
+        current = std::move(updated);
     }
     hooks_.erase(hook);
 }
@@ -146,12 +153,12 @@ bool Ims::matches(const ImsMessage& pattern, const ImsMessage& message) {
 
 void Ims::deliverTier(int tier, const ImsMessage& message, int& result,
                       std::vector<std::uint64_t>& toRemove) {
-    TierMap snapshot;
+    std::shared_ptr<const TierMap> snapshot;
     {
         ThreadLockGuard guard(lock_);
         snapshot = tiers_[tier];
     }
-    for (const auto& entry : snapshot) {
+    for (const auto& entry : *snapshot) {
         if (result == HandledStop)
             return;
         if (!matches(entry.first, message))

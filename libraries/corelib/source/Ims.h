@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -74,7 +75,10 @@ private:
     void deliverTier(int tier, const ImsMessage& message, int& result, std::vector<std::uint64_t>& toRemove);
 
     std::map<std::uint64_t, Hook> hooks_;
-    TierMap tiers_[tierCount];
+    // Each tier's table is replaced, never changed in place, so a send takes its snapshot
+    // by sharing the current table instead of copying it: hooks change rarely, messages
+    // (every log entry) are sent all the time.
+    std::shared_ptr<const TierMap> tiers_[tierCount];
     ThreadLock lock_;
 };
 
