@@ -61,6 +61,7 @@ bool Moltrap::writeCsv() {
     try {
         // The last file is written and closed however many lines are pending, none
         // included (a row count that is a multiple of the batch size).
+        const bool rowsWritten = csvFileOpen_;
         if (csvFileOpen_) {
             csvWriter_->writeLines(pendingCsvLines_);
             csvWriter_->closeCSV();
@@ -68,7 +69,8 @@ bool Moltrap::writeCsv() {
         }
         if (outputFailed_)
             return false;
-        if (!lastHostKey_.empty())
+        // A run that wrote no row writes no status file: the one read above is consumed.
+        if (rowsWritten)
             csvWriter_->createStatusFile(lastHostKey_);
     } catch (const Exception& error) {
         appLogger_.error(error);
