@@ -61,19 +61,22 @@ std::string manyEntriesRows(int boxes) {
 
 // A dump of the converter's edge cases: no driver line (a runtime that gives only the dll
 // line), a box without entries, an entry that is only a further field, an expiration
-// date "<expired>; " as the dumper prints it (read as a date of three empty parts) and
-// one "<expired>;" stored without the blank, and a limit entry as the last field.
+// date "<expired>; " as the dumper prints it (read as a date of three empty parts), one
+// "<expired>;" stored without the blank, a date whose month loses its leading zero while
+// the day keeps it, and a limit entry as the last field.
 const std::string edgeCases = "# dll=Version 6.30 of 2023-Nov-07 (Build 3045)\n"
                               "port=USB; serial=3-55001; hardware_version=7; \n"
                               "port=USB; serial=3-55002; hardware_version=7; additional_data[3]=5-6; \n"
                               "standard_firmcode_usercode[0]=1001:1; expiration_date[0]=<expired>; \n"
                               "standard_firmcode_usercode[2]=1001:3; expiration_date[2]=<expired>;\n"
+                              "standard_firmcode_usercode[4]=1001:5; expiration_date[4]=05.01.2015; \n"
                               "standard_firmcode_usercode[1]=1001:2; additional_limit_entry[1]=25; \n"
                               "#\n# exitcode=0\n";
 const std::string edgeCaseRows = "hostA,Linux 6.1,+01:00,6.30,2023-11-07,3045,,,," + std::to_string(jan15) +
                                  ",USB,3-55002,7,3,additional_data,5,-6,,,,\n" + std::string(13, ',') +
                                  "0,standard_firmcode_usercode,1001,1,,,,--\n" + std::string(13, ',') +
                                  "2,standard_firmcode_usercode,1001,3,,,,expired\n" + std::string(13, ',') +
+                                 "4,standard_firmcode_usercode,1001,5,,,,2015-1-05\n" + std::string(13, ',') +
                                  "1,standard_firmcode_usercode,1001,2,,,25,\n";
 
 std::vector<CsvCase> csvCases() {
