@@ -55,6 +55,17 @@ std::map<std::string, std::string> groupMeta(const std::string& host, long long 
             {"log.type", "zarvel"}};
 }
 
+DumpMeta withInterval(DumpMeta meta, const std::string& milliseconds) {
+    meta.intervalMilliseconds = milliseconds;
+    return meta;
+}
+
+std::map<std::string, std::string> withIntervalMeta(std::map<std::string, std::string> meta,
+                                                    const std::string& milliseconds) {
+    meta["source.collection-interval"] = milliseconds;
+    return meta;
+}
+
 struct ExpectedLog {
     std::map<std::string, std::string> meta; // entries the meta block must hold
     std::vector<std::string> records;
@@ -87,6 +98,10 @@ std::vector<DataLogCase> dataLogCases() {
          {{groupMeta("hostA", jan15), twoBoxesRecords(jan15)},
           {groupMeta("hostB", jan15 + 300), twoBoxesRecords(jan15 + 300)}}},
         {"no rows, no data log", {{noBoxes, dumpAt(jan15)}}, {}},
+        {"a group takes the collection interval of its last file",
+         {{twoBoxes, dumpAt(jan15)}, {twoBoxes, withInterval(dumpAt(jan15 + 300), "600000")}},
+         {{withIntervalMeta(groupMeta("hostA", jan15), "600000"),
+           joined(twoBoxesRecords(jan15), twoBoxesRecords(jan15 + 300))}}},
     };
 }
 
