@@ -119,8 +119,4 @@ std::string testKeyFileText() {
            "\nhsh-multiplier = " + testHshMultiplier + "\n";
 }
 
-std::string defaultKeyFilePath() {
-    return sourceDirectory() + "/libraries/datahandling/keys/default.keys";
-}
-
 } // namespace ZarvelTest

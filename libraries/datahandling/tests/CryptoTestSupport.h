@@ -70,7 +70,4 @@ extern const char* const testMd5Start;
 extern const char* const testHshMultiplier;
 std::string testKeyFileText();
 
-// Path of the key file that the project ships.
-std::string defaultKeyFilePath();
-
 } // namespace ZarvelTest

@@ -1,38 +1,14 @@
 #include "DataLogTestSupport.h"
 
-#include "CryptoTestSupport.h"
+#include "DataLogTestSettings.h"
 #include "FileContents.h"
 #include "Signature.h"
-#include "TempDirectory.h"
-#include "TimeZone.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <ctime>
-#include <memory>
 
 namespace ZarvelTest {
 
 namespace {
-
-class DataLogTestSettings : public ::testing::Environment {
-public:
-    void SetUp() override {
-        store_ = std::make_unique<TempDirectory>();
-        setenv("ZARVEL_REGISTRY_ROOT", store_->path().c_str(), 1);
-        unsetenv("ZARVEL_ENV");
-        setenv("ZARVEL_SIGNATURE_KEYS", defaultKeyFilePath().c_str(), 1);
-        setenv("TZ", "UTC", 1);
-        setenv("ZARVEL_TZ", "+00:00", 1);
-        tzset();
-        ZarvelCorelib::TimeZone::initialiseDefault(true);
-    }
-    void TearDown() override { store_.reset(); }
-
-private:
-    std::unique_ptr<TempDirectory> store_;
-};
 
 const auto* const settings = ::testing::AddGlobalTestEnvironment(new DataLogTestSettings);
 

@@ -2,6 +2,7 @@
 // directory of its own, with its own local-settings store and zone.
 
 #include "CryptoTestSupport.h"
+#include "DataLogTestSettings.h"
 #include "DataLogTestSupport.h"
 #include "FileContents.h"
 #include "FileTools.h"

@@ -3,6 +3,7 @@
 
 #include "SignatureKeys.h"
 #include "CryptoTestSupport.h"
+#include "DataLogTestSettings.h"
 #include "FileContents.h"
 #include "Signature.h"
 #include "TempDirectory.h"

@@ -1,42 +1,19 @@
 #include "OutputTestSupport.h"
 
+#include "DataLogTestSettings.h"
 #include "LogFilesLoader.h"
-#include "ProcessRunner.h"
 #include "StandardLogWriter.h"
-#include "TempDirectory.h"
-#include "TimeZone.h"
 #include "WinRegistry.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <ctime>
-#include <memory>
 
 namespace ZarvelTest {
 
 namespace {
 
-class OutputTestSettings : public ::testing::Environment {
-public:
-    void SetUp() override {
-        store_ = std::make_unique<TempDirectory>();
-        setenv("ZARVEL_REGISTRY_ROOT", store_->path().c_str(), 1);
-        unsetenv("ZARVEL_ENV");
-        const std::string keys = sourceDirectory() + "/libraries/datahandling/keys/default.keys";
-        setenv("ZARVEL_SIGNATURE_KEYS", keys.c_str(), 1);
-        setenv("TZ", "UTC", 1);
-        setenv("ZARVEL_TZ", "+00:00", 1);
-        tzset();
-        ZarvelCorelib::TimeZone::initialiseDefault(true);
-    }
-    void TearDown() override { store_.reset(); }
-
-private:
-    std::unique_ptr<TempDirectory> store_;
-};
-
-const auto* const settings = ::testing::AddGlobalTestEnvironment(new OutputTestSettings);
+const auto* const settings = ::testing::AddGlobalTestEnvironment(new DataLogTestSettings);
 
 } // namespace
 
