@@ -8,13 +8,13 @@
 #include "LogLevels.h"
 #include "Logger.h"
 #include "TempDirectory.h"
-#include "TimeZone.h"
+#include "TimeTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <ctime>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <string>
 #include <sys/stat.h>
@@ -32,18 +32,6 @@ namespace {
 const std::string localTime = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3})";
 const std::string utcTime = localTime + "Z";
 
-// DateTime milliseconds of a UTC time, through the C library's timegm.
-std::uint64_t utcInstant(int year, int month, int day, int hour, int minute, int second, int millisecond) {
-    std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
-    return static_cast<std::uint64_t>(timegm(&fields)) * 1000 + millisecond + DateTime::unixEpoch;
-}
-
 bool matchesLines(const std::string& text, const std::vector<std::string>& linePatterns) {
     std::string pattern;
     for (const std::string& line : linePatterns)
@@ -55,24 +43,16 @@ std::string quoted(const std::string& text) {
     return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
 }
 
-// The suite's own zone fixed at +02:00 for one test, so that local times are known.
+// The suite's own zone fixed at +02:00 (the system zone at UTC) for one test, so that local
+// times are known.
 class FileLoggerTest : public testing::Test {
 protected:
     void SetUp() override {
-        const char* previous = std::getenv("ZARVEL_TZ");
-        hadZone_ = previous != nullptr;
-        if (hadZone_)
-            previousZone_ = previous;
-        setenv("ZARVEL_TZ", "+02:00 (+02:00 0M0W0D0H-0M0W0D0H)", 1);
-        TimeZone::initialiseDefault(true);
+        zone_.emplace("UTC", "+02:00 (+02:00 0M0W0D0H-0M0W0D0H)");
         previousMaximum_ = maxLogLevel();
     }
     void TearDown() override {
-        if (hadZone_)
-            setenv("ZARVEL_TZ", previousZone_.c_str(), 1);
-        else
-            unsetenv("ZARVEL_TZ");
-        TimeZone::initialiseDefault(true);
+        zone_.reset();
         setMaxLogLevel(previousMaximum_);
     }
 
@@ -84,8 +64,7 @@ protected:
     TempDirectory temp_;
 
 private:
-    bool hadZone_ = false;
-    std::string previousZone_;
+    std::optional<ZarvelTest::ZoneEnvironment> zone_;
     int previousMaximum_ = 0;
 };
 
@@ -100,7 +79,7 @@ struct LineCase {
 };
 
 TEST_F(FileLoggerTest, LineLayoutIsExact) {
-    const std::uint64_t time = utcInstant(2024, 3, 5, 12, 7, 9, 42);
+    const std::uint64_t time = ZarvelTest::utcMilliseconds(2024, 3, 5, 12, 7, 9, 42);
     const std::vector<LineCase> cases = {
         {LogLevelWarning, "main", 12, 345, "disk % full", ParamStream::of(90),
          "WARNING 2024-03-05T14:07:09.042 (thread=12 process=345 main)          disk 90 full"},
