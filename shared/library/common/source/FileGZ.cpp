@@ -148,9 +148,7 @@ void FileGZ::appendOriginal(const std::string& original) {
         ZARVEL_THROW(FileException, FileException::FL_REMOVE, original);
 }
 
-void FileGZ::close() {
-    if (closed_)
-        return;
+void FileGZ::closeHandleAndLock() {
     int result = gzclose(handle_);
     handle_ = nullptr;
     if (result != Z_OK) {
@@ -158,6 +156,12 @@ void FileGZ::close() {
         ZARVEL_THROW(FileException, FileException::FL_CANNOT_CLOSE, path_);
     }
     releaseLock();
+}
+
+void FileGZ::close() {
+    if (closed_)
+        return;
+    closeHandleAndLock();
     markClosed();
     if (!publishWorkingCopy())
         ZARVEL_THROW(FileException, FileException::FL_RENAME, "Failed to update the file: " + path_);
@@ -166,13 +170,7 @@ void FileGZ::close() {
 void FileGZ::abort() {
     if (closed_)
         return;
-    int result = gzclose(handle_);
-    handle_ = nullptr;
-    if (result != Z_OK) {
-        markClosed();
-        ZARVEL_THROW(FileException, FileException::FL_CANNOT_CLOSE, path_);
-    }
-    releaseLock();
+    closeHandleAndLock();
     removeFileMadeByLock();
     markClosed();
     removeWorkingCopy();

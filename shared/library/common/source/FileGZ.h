@@ -33,6 +33,9 @@ public:
 private:
     gzFile openHandle(const std::string& path, bool writing);
     void appendOriginal(const std::string& original);
+    // Closes the zlib handle (FL_CANNOT_CLOSE, the file marked closed, when that fails),
+    // then releases the lock.
+    void closeHandleAndLock();
     std::int64_t gzSeekTo(std::int64_t offset, int whence);
 
     gzFile handle_ = nullptr;
