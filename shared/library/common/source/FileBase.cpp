@@ -68,6 +68,16 @@ void FileBase::cleanupFailedOpen() {
     removeWorkingCopy();
 }
 
+void FileBase::failOpen(const std::string& working) {
+    try {
+        cleanupFailedOpen();
+    } catch (Exception& e) {
+        e.addTrace(__FILE__, __LINE__);
+        throw;
+    }
+    ZARVEL_THROW(FileException, FileException::FL_CANNOT_OPEN, working);
+}
+
 std::string FileBase::prepareWrite(int flags, bool alwaysWorkingPath, bool alwaysHold) {
     std::string working = path_;
     if (flags & ACCESS_NOLOCK)

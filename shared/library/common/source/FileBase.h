@@ -62,6 +62,9 @@ protected:
     // After a failed open: releases and forgets the lock, removes a file the lock made
     // and the working copy this open made.
     void cleanupFailedOpen();
+    // When the file itself could not be opened at `working`: cleans up as above, then
+    // FL_CANNOT_OPEN.
+    [[noreturn]] void failOpen(const std::string& working);
     // Lock file and working copy for a write. Returns the path to open.
     std::string prepareWrite(int flags, bool alwaysWorkingPath, bool alwaysHold);
     // Releases the lock; FL_CANNOT_UNLOCK when that fails. Keeps the lock object.

@@ -102,15 +102,8 @@ void FileGZ::open(int flags) {
         throw;
     }
     handle_ = openHandle(working, !reading);
-    if (handle_ == nullptr) {
-        try {
-            cleanupFailedOpen();
-        } catch (Exception& e) {
-            e.addTrace(__FILE__, __LINE__);
-            throw;
-        }
-        ZARVEL_THROW(FileException, FileException::FL_CANNOT_OPEN, working);
-    }
+    if (handle_ == nullptr)
+        failOpen(working);
     closed_ = false;
     access_ = static_cast<std::uint16_t>(flags);
     position_ = 0;

@@ -47,15 +47,8 @@ void FilePlain::open(int flags) {
         ZARVEL_THROW(FileException, FileException::FL_ACCESS_COMB, path_);
 
     std::string working = writing ? prepareWrite(flags, false, false) : path_;
-    if (!stream_.open(working, mode)) {
-        try {
-            cleanupFailedOpen();
-        } catch (Exception& e) {
-            e.addTrace(__FILE__, __LINE__);
-            throw;
-        }
-        ZARVEL_THROW(FileException, FileException::FL_CANNOT_OPEN, working);
-    }
+    if (!stream_.open(working, mode))
+        failOpen(working);
     closed_ = false;
     access_ = static_cast<std::uint16_t>(flags);
     position_ = 0;
