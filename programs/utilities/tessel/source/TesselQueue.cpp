@@ -5,7 +5,6 @@
 
 #include "FileUtils.h"
 
-#include <algorithm>
 #include <iostream>
 
 namespace Zarvel {
@@ -54,14 +53,15 @@ void Tessel::RenameDataFiles() {
 }
 
 void Tessel::SendCollectedFiles() {
+    // The directories are distinct and each ends in "/" (or is ""), and names are unique
+    // within one listing, so no path can come twice.
     std::vector<std::string> sendList;
     for (const std::string& directory : logDirectories_) {
         for (const FileOps::DirectoryEntry& entry : ListDirectory(directory, "*.send")) {
             if (entry.kind != 1)
                 continue;
             const std::string path = directory + entry.name;
-            if (FileUtils::exists(path) &&
-                std::find(sendList.begin(), sendList.end(), path) == sendList.end())
+            if (FileUtils::exists(path))
                 sendList.push_back(path);
         }
     }
