@@ -104,6 +104,39 @@ std::string absolutePath(const std::string& path) {
     return FileUtils::normalisePath(full);
 }
 
+// The file information without the full path, which existence checks do not need.
+bool readInfo(const std::string& path, FileInfo& info) {
+    info = FileInfo();
+    struct stat st {};
+    if (path.empty() || lstat(path.c_str(), &st) != 0)
+        return false;
+    info.exists = true;
+    if (S_ISDIR(st.st_mode))
+        info.flags |= ATTR_DIRECTORY;
+    if ((st.st_mode & 0222) == 0)
+        info.flags |= ATTR_READONLY;
+    if (info.flags == 0)
+        info.flags = ATTR_NORMAL;
+    info.created = utcTime(st.st_ctim);
+    info.accessed = utcTime(st.st_atim);
+    info.written = utcTime(st.st_mtim);
+    if (S_ISDIR(st.st_mode)) {
+        info.size = 0;
+        return true;
+    }
+    // The size is taken from the opened file; a link, FIFO or other special file is
+    // not opened, and the information then fails.
+    int fd = openRegularFile(path, O_RDONLY);
+    if (fd < 0)
+        return false;
+    off_t end = lseek(fd, 0, SEEK_END);
+    close(fd);
+    if (end < 0)
+        return false;
+    info.size = end;
+    return true;
+}
+
 } // namespace
 
 int lastError() {
@@ -160,36 +193,10 @@ std::string currentDirectory() {
 }
 
 bool getInfo(const std::string& path, FileInfo& info) {
-    info = FileInfo();
-    struct stat st {};
-    if (path.empty() || lstat(path.c_str(), &st) != 0)
-        return false;
-    info.exists = true;
-    info.fullPath = absolutePath(path);
-    if (S_ISDIR(st.st_mode))
-        info.flags |= ATTR_DIRECTORY;
-    if ((st.st_mode & 0222) == 0)
-        info.flags |= ATTR_READONLY;
-    if (info.flags == 0)
-        info.flags = ATTR_NORMAL;
-    info.created = utcTime(st.st_ctim);
-    info.accessed = utcTime(st.st_atim);
-    info.written = utcTime(st.st_mtim);
-    if (S_ISDIR(st.st_mode)) {
-        info.size = 0;
-        return true;
-    }
-    // The size is taken from the opened file; a link, FIFO or other special file is
-    // not opened, and the information then fails.
-    int fd = openRegularFile(path, O_RDONLY);
-    if (fd < 0)
-        return false;
-    off_t end = lseek(fd, 0, SEEK_END);
-    close(fd);
-    if (end < 0)
-        return false;
-    info.size = end;
-    return true;
+    bool found = readInfo(path, info);
+    if (info.exists)
+        info.fullPath = absolutePath(path);
+    return found;
 }
 
 bool setAttributes(const std::string& path, std::uint32_t flags) {
@@ -214,7 +221,7 @@ bool exists(const std::string& path) {
     if (target.size() > 1 && target.back() == '/')
         target.pop_back();
     FileInfo info;
-    return getInfo(target, info) && info.exists;
+    return readInfo(target, info);
 }
 
 std::vector<DirectoryEntry> list(const std::string& directory, const std::string& pattern) {
