@@ -172,8 +172,8 @@ std::size_t Probe::setMatch(std::size_t position, std::size_t length) {
 
 std::size_t Probe::scan(const std::vector<std::string>& keywords, bool wrap) {
     requireText(scanVoidTemplate);
-    if (findKeywords(keywords, 0).empty())
-        return setMatch(npos, 0);
+    // No keyword in the segment at all ends in the same no-match as a search that finds
+    // nothing from the mark, with or without wrapping.
     return scanKeywords(keywords, mark_, wrap);
 }
 
