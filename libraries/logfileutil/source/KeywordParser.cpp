@@ -31,12 +31,11 @@ void KeywordParser::addKeyword(const std::string& keyword) {
 }
 
 void KeywordParser::addKeywords(const Keywords& keywords) {
+    // An empty keyword is left out; one stable sort afterwards orders the list as adding
+    // the keywords one by one would.
     for (const std::string& keyword : keywords) {
-        try {
-            addKeyword(keyword);
-        } catch (const ParserUtil_InvalidSearchString&) {
-            // An empty keyword is left out.
-        }
+        if (!keyword.empty())
+            keywords_.push_back(keyword);
     }
     if (keywords_.empty())
         ZARVEL_THROW(ParserUtil_InvalidSearchString,
@@ -47,7 +46,6 @@ void KeywordParser::addKeywords(const Keywords& keywords) {
 void KeywordParser::setKeywords(const Keywords& keywords) {
     keywords_.clear();
     addKeywords(keywords);
-    sortKeywords();
 }
 
 IParser& KeywordParser::assertNext() {
