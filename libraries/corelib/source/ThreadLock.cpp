@@ -23,10 +23,20 @@ Logger& lockLogger() {
     return *logger;
 }
 
-std::string addressText(const void* address) {
+// A lock's address in a trace. Kept as a pointer until a trace is really written: every
+// lock and unlock (several per log entry) names its lock, and traces are off by default.
+struct Address {
+    const void* value;
+};
+
+std::string traceValue(const Address& address) {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%p", address);
+    std::snprintf(buffer, sizeof buffer, "%p", address.value);
     return buffer;
+}
+
+template <typename Value> const Value& traceValue(const Value& value) {
+    return value;
 }
 
 template <typename... Values> void trace(const char* text, const Values&... values) {
@@ -36,7 +46,7 @@ template <typename... Values> void trace(const char* text, const Values&... valu
         return;
     tracing = true;
     try {
-        lockLogger().flood(text, ParamStream::of(values...));
+        lockLogger().flood(text, ParamStream::of(traceValue(values)...));
     } catch (...) {
         // A lock never throws, not even when a receiver of its trace fails.
     }
@@ -56,7 +66,7 @@ ThreadLock::~ThreadLock() {
 }
 
 bool ThreadLock::lock(bool blocking) {
-    trace("ThreadLock::lock: Going to lock % (%)", addressText(this), blocking ? "blocking" : "non-blocking");
+    trace("ThreadLock::lock: Going to lock % (%)", Address{this}, blocking ? "blocking" : "non-blocking");
     initialised_.store(true);
     const std::uint32_t self = ZarvelPlatform::currentThreadId();
     if (owner_.load() == self) {
@@ -80,7 +90,7 @@ bool ThreadLock::lock(bool blocking) {
 }
 
 bool ThreadLock::unlock() {
-    trace("ThreadLock::unlock: Going to unlock %", addressText(this));
+    trace("ThreadLock::unlock: Going to unlock %", Address{this});
     if (!initialised_.load())
         return false;
     const std::uint32_t holder = owner_.load();
