@@ -2,6 +2,7 @@
 
 #include "FileTools.h"
 #include "RegistryStore.h"
+#include "StringTools.h"
 
 #include <new>
 #include <vector>
@@ -40,9 +41,7 @@ const std::string& redirectionPrefix() {
 
 std::string redirectPath(const std::string& keyPath) {
     std::string path = keyPath;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
+    StringTools::replaceChar(path, '/', '\\');
     std::string replacement;
     if (path.compare(0, redirectionPrefix().size(), redirectionPrefix()) == 0 &&
         FileTools::getEnv("ZARVEL_ENV", replacement))
