@@ -1,0 +1,59 @@
+#include "Corbly.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace Zarvel {
+
+corbly::corbly(int argc, char** argv, const CodeMeterRuntime& runtime)
+    : AppFrame("corbly", "corbly", "1", true, "Zarvel, Inc."), runtime_(runtime), boxCount_(0),
+      sameFirm_(false), firstAccessFailed_(false) {
+    startApplication(argc, argv);
+}
+
+corbly::~corbly() {
+    try {
+        finalise();
+    } catch (...) {
+    }
+}
+
+bool corbly::initialise() {
+    appLogger_.setModule("main");
+    appLogger_.info("Constructing application");
+    boxList_.clear();
+    boxCount_ = 0;
+    return true;
+}
+
+bool corbly::finalise() {
+    appLogger_.info("Ending run");
+    return true;
+}
+
+int corbly::run() {
+    appLogger_.info("Running application");
+    const bool loaded = loadBoxList();
+    getInformationDemo();
+    // An empty dump is no success when the runtime could not be reached at all.
+    return loaded && !firstAccessFailed_ ? 0 : failureExitCode;
+}
+
+std::string corbly::bufferToString(const char (&field)[CM_TEXT_SIZE]) {
+    std::string text;
+    for (char byte : field)
+        if (byte != '\0')
+            text += byte;
+    return text;
+}
+
+void corbly::printDump(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::vprintf(format, arguments);
+    va_end(arguments);
+    // Flushed at once, like everything else the program prints.
+    std::fflush(stdout);
+}
+
+} // namespace Zarvel
