@@ -1,5 +1,6 @@
 #include "Corbly.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -54,6 +55,20 @@ void corbly::printDump(const char* format, ...) {
     va_end(arguments);
     // Flushed at once, like everything else the program prints.
     std::fflush(stdout);
+}
+
+std::string corbly::printfText(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, arguments);
+    va_end(arguments);
+    std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
+    // The string's own terminating zero takes vsnprintf's.
+    std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    return text;
 }
 
 } // namespace Zarvel

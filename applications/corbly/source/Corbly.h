@@ -48,6 +48,9 @@ private:
 
     // Writes a line of the dump (printf format) on standard output.
     static void printDump(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    // What printf makes of format and the values: the parts of log texts that need a width,
+    // zero padding or another base, which a plain "%" placeholder of a log text cannot give.
+    static std::string printfText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
     const CodeMeterRuntime& runtime_;
     // The containers of the last GetBoxList; empty: none.

@@ -14,7 +14,7 @@ bool corbly::loadBoxList() {
 int corbly::GetBoxList(uint32_t control) {
     AccessHandle handle(runtime_, control, accessBlock(CM_CONTROL_SUBSYSTEM));
     if (!handle) {
-        appLogger_.error("Error in CmAccess: %d", ParamStream::of(runtime_.lastError()));
+        appLogger_.error("Error in CmAccess: %", ParamStream::of(runtime_.lastError()));
         return -1;
     }
 
@@ -25,7 +25,7 @@ int corbly::GetBoxList(uint32_t control) {
         const int error = runtime_.lastError();
         if (count == 0 && error == static_cast<int>(CM_ERROR_NO_CONTAINER))
             return 0;
-        appLogger_.error("Error in CmGetBoxes: %d", ParamStream::of(error));
+        appLogger_.error("Error in CmGetBoxes: %", ParamStream::of(error));
         return -1;
     }
 
@@ -33,7 +33,7 @@ int corbly::GetBoxList(uint32_t control) {
     const int delivered =
         runtime_.getBoxes(handle.get(), CM_BOXES_ALL_PORTS, boxList_.data(), static_cast<uint32_t>(count));
     if (delivered < 1) {
-        appLogger_.error("Error in CmGetBoxes: %d", ParamStream::of(runtime_.lastError()));
+        appLogger_.error("Error in CmGetBoxes: %", ParamStream::of(runtime_.lastError()));
         return -1;
     }
     return delivered;

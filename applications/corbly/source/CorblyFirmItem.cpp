@@ -39,10 +39,10 @@ bool corbly::listFirmItem(uint32_t firm, int index, uint32_t product, uint16_t r
     if (!firmItem) {
         const int error = runtime_.lastError();
         if (error == static_cast<int>(CM_ERROR_NO_FIRM_ITEM))
-            appLogger_.debug("corbly::listFirmItem: Firm Item %u is not existing in %u-%u. Aborting.",
+            appLogger_.debug("corbly::listFirmItem: Firm Item % is not existing in %-%. Aborting.",
                              ParamStream::of(toString(firm), int(box.boxMask), toString(box.serialNumber)));
         else
-            appLogger_.error("corbly::listFirmItem: Error %d in CmAccess2(CM_ACCESS_LOCAL).",
+            appLogger_.error("corbly::listFirmItem: Error % in CmAccess2(CM_ACCESS_LOCAL).",
                              ParamStream::of(error));
         return false;
     }
@@ -51,7 +51,7 @@ bool corbly::listFirmItem(uint32_t firm, int index, uint32_t product, uint16_t r
     if (count == 0) {
         const int error = runtime_.lastError();
         if (error != 0) {
-            appLogger_.error("corbly::listFirmItem: Error %d in CmGetBoxContents() (returned 0). Aborting.",
+            appLogger_.error("corbly::listFirmItem: Error % in CmGetBoxContents() (returned 0). Aborting.",
                              ParamStream::of(error));
             return false;
         }
@@ -60,13 +60,14 @@ bool corbly::listFirmItem(uint32_t firm, int index, uint32_t product, uint16_t r
     CmBoxEntry first;
     std::memset(&first, 0, sizeof first);
     runtime_.getBoxContents(firmItem.get(), CM_CONTENTS_FLAGS, firm, &box, &first, 1);
-    appLogger_.debug("corbly::listFirmItem: Firm Code %u in %u-%u (Dependency: 0x%02x)",
-                     ParamStream::of(toString(first.firmCode), toString(unsigned(box.boxMask)),
-                                     toString(box.serialNumber), toString(first.dependency)));
+    if (appLogger_.isDebugEnabled())
+        appLogger_.debug("corbly::listFirmItem: Firm Code % in %-% (Dependency: 0x%)",
+                         ParamStream::of(toString(first.firmCode), toString(unsigned(box.boxMask)),
+                                         toString(box.serialNumber), printfText("%02x", first.dependency)));
     const std::string firmItemText = bufferToString(first.firmItemText);
     if (!sameFirm_)
         printDump("firmname=%s;\n", firmItemText.c_str());
-    appLogger_.debug("corbly::listFirmItem: FirmItemText: %s", ParamStream::of(firmItemText));
+    appLogger_.debug("corbly::listFirmItem: FirmItemText: %", ParamStream::of(firmItemText));
     if (first.flags == 0) {
         appLogger_.debug("corbly::listFirmItem: No Product Items found.");
         return true;
@@ -81,17 +82,18 @@ bool corbly::listFirmItem(uint32_t firm, int index, uint32_t product, uint16_t r
     const int listed = runtime_.getBoxContents(firmItem.get(), CM_CONTENTS_FLAGS, firm, &box, entries.data(),
                                                static_cast<uint32_t>(count));
     if (listed == 0 || listed != count) {
-        appLogger_.error("corbly::listFirmItem: Error %d in CmGetBoxContents() (returned %d). Aborting.",
+        appLogger_.error("corbly::listFirmItem: Error % in CmGetBoxContents() (returned %). Aborting.",
                          ParamStream::of(runtime_.lastError(), listed));
         return false;
     }
-    appLogger_.debug("corbly::listFirmItem: Found %d Prouct Items:", ParamStream::of(count));
+    appLogger_.debug("corbly::listFirmItem: Found % Prouct Items:", ParamStream::of(count));
 
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const CmBoxEntry& entry = entries[i];
-        if (entry.flags & CM_ENTRY_HAS_PRODUCT_CODE)
-            appLogger_.debug("corbly::listFirmItem: Found Product Code (dependency: 0x%02x): %u",
-                             ParamStream::of(int(entry.productDependency), toString(entry.productCode)));
+        if ((entry.flags & CM_ENTRY_HAS_PRODUCT_CODE) && appLogger_.isDebugEnabled())
+            appLogger_.debug("corbly::listFirmItem: Found Product Code (dependency: 0x%): %",
+                             ParamStream::of(printfText("%02x", unsigned(entry.productDependency)),
+                                             toString(entry.productCode)));
 
         CmExtendedBoxEntry one;
         std::memset(&one, 0, sizeof one);
@@ -102,7 +104,7 @@ bool corbly::listFirmItem(uint32_t firm, int index, uint32_t product, uint16_t r
             runtime_.getBoxContents2(firmItem.get(), CM_CONTENTS_FLAGS, firm, &box, extended.data(),
                                      static_cast<uint32_t>(extended.size()));
         if (extendedListed == 0 || extendedListed != count) {
-            appLogger_.error("Error %d in CmGetBoxContents2() (returned %d). Aborting.",
+            appLogger_.error("Error % in CmGetBoxContents2() (returned %). Aborting.",
                              ParamStream::of(runtime_.lastError(), extendedListed));
             return false;
         }
@@ -129,7 +131,7 @@ bool corbly::listProductItem(const CmBoxRecord& box, uint32_t firm, uint32_t pro
     block.itemReference = reference;
     AccessHandle productItem(runtime_, CM_CONTROL_NONE, block);
     if (!productItem) {
-        appLogger_.error("corbly::listProductItem: Error %d in CmAccess2(CM_ACCESS_LOCAL) of %u:%u.",
+        appLogger_.error("corbly::listProductItem: Error % in CmAccess2(CM_ACCESS_LOCAL) of %:%.",
                          ParamStream::of(runtime_.lastError(), toString(firm), toString(product)));
         return false;
     }
@@ -145,7 +147,7 @@ bool corbly::listProductItem(const CmBoxRecord& box, uint32_t firm, uint32_t pro
     if (delivered == 0) {
         const int error = runtime_.lastError();
         if (error != static_cast<int>(CM_ERROR_NO_ENTRY_DATA))
-            appLogger_.error("corbly::listProductItem: Error %d in CmGetInfo(CM_GEI_ENTRYDATA) of %u:%u.",
+            appLogger_.error("corbly::listProductItem: Error % in CmGetInfo(CM_GEI_ENTRYDATA) of %:%.",
                              ParamStream::of(error, toString(firm), toString(product)));
     }
     // Only the records the runtime delivered.

@@ -17,7 +17,7 @@ bool corbly::getInformationDemo() {
 
     AccessHandle subsystem(runtime_, CM_CONTROL_NONE, accessBlock(CM_CONTROL_SUBSYSTEM));
     if (!subsystem) {
-        appLogger_.error("corbly::getInformationDemo: Error %d in CmAccess2().",
+        appLogger_.error("corbly::getInformationDemo: Error % in CmAccess2().",
                          ParamStream::of(runtime_.lastError()));
         firstAccessFailed_ = true;
         return false;
@@ -27,17 +27,18 @@ bool corbly::getInformationDemo() {
     CmVersionRecord version;
     std::memset(&version, 0, sizeof version);
     if (runtime_.getInfo(subsystem.get(), CM_INFO_VERSION, &version, sizeof version) == 0) {
-        appLogger_.error("corbly::getInformationDemo: Error %d in CmGetInfo(CM_GEI_VERSION).",
+        appLogger_.error("corbly::getInformationDemo: Error % in CmGetInfo(CM_GEI_VERSION).",
                          ParamStream::of(runtime_.lastError()));
         ok = false;
     } else {
         printDump("# codemeter=Version %d.%d of %04d-%02d-%02d (Build %d)\n", version.version,
                   version.subversion, version.year, version.month, version.day, version.build);
-        appLogger_.debug(
-            "corbly::getInformationDemo: The version of CodeMeter is %d.%d (Build %d, Count %d) of "
-            "%04d-%02d-%02d.",
-            ParamStream::of(int(version.version), int(version.subversion), int(version.build),
-                            int(version.count), int(version.year), int(version.month), int(version.day)));
+        if (appLogger_.isDebugEnabled())
+            appLogger_.debug(
+                "corbly::getInformationDemo: The version of CodeMeter is %.% (Build %, Count %) of %.",
+                ParamStream::of(int(version.version), int(version.subversion), int(version.build),
+                                int(version.count),
+                                printfText("%04d-%02d-%02d", version.year, version.month, version.day)));
     }
     subsystem.release();
     if (boxCount_ == 0)
@@ -48,14 +49,14 @@ bool corbly::getInformationDemo() {
         const CmBoxRecord& listed = boxList_[static_cast<std::size_t>(i)];
         AccessHandle container(runtime_, CM_CONTROL_NONE, accessBlock(CM_CONTROL_NONE, &listed));
         if (!container) {
-            appLogger_.error("corbly::getInformationDemo: Error %d in CmAccess2().",
+            appLogger_.error("corbly::getInformationDemo: Error % in CmAccess2().",
                              ParamStream::of(runtime_.lastError()));
             return false;
         }
         CmBoxRecord record;
         std::memset(&record, 0, sizeof record);
         if (runtime_.getInfo(container.get(), CM_INFO_BOX, &record, sizeof record) == 0) {
-            appLogger_.error("corbly::getInformationDemo: Error %d in CmGetInfo(CM_GEI_BOXINFO).",
+            appLogger_.error("corbly::getInformationDemo: Error % in CmGetInfo(CM_GEI_BOXINFO).",
                              ParamStream::of(runtime_.lastError()));
             ok = false;
             // Without its serial line, records printed for the container would read as the
@@ -65,8 +66,8 @@ bool corbly::getInformationDemo() {
         printDump("serial=%u-%u; ", static_cast<unsigned>(record.boxMask),
                   static_cast<unsigned>(record.serialNumber));
         printDump("hardware_version=%d.%d;\n", record.hardwareMajor, record.hardwareMinor);
-        appLogger_.debug("corbly::getInformationDemo: * The found CmContainer has serial number %u-%u, the "
-                         "hardware version is %d.%d.",
+        appLogger_.debug("corbly::getInformationDemo: * The found CmContainer has serial number %-%, the "
+                         "hardware version is %.%.",
                          ParamStream::of(int(record.boxMask), toString(record.serialNumber),
                                          int(record.hardwareMajor), int(record.hardwareMinor)));
         networkDemo(record, i);

@@ -19,13 +19,13 @@ bool corbly::networkDemo(CmBoxRecord record, int index) {
     appLogger_.debug("corbly::networkDemo:   * Listing of all available servers with one call *");
 
     for (const std::string& address : ZarvelCorelib::HostInfo::getIpAddresses()) {
-        appLogger_.debug("corbly::networkDemo: Found ip: %s", ParamStream::of(address));
+        appLogger_.debug("corbly::networkDemo: Found ip: %", ParamStream::of(address));
         CmAccessBlock block = accessBlock(CM_CONTROL_SUBSYSTEM);
         std::memcpy(block.serverName, address.data(),
                     std::min<std::size_t>(address.size(), CM_SERVER_NAME_SIZE - 1));
         AccessHandle server(runtime_, CM_CONTROL_SUBSYSTEM, block);
         if (!server) {
-            appLogger_.error("corbly::networkDemo: Error %d in CmAccess2().",
+            appLogger_.error("corbly::networkDemo: Error % in CmAccess2().",
                              ParamStream::of(runtime_.lastError()));
             ok = false;
             continue;
@@ -33,7 +33,7 @@ bool corbly::networkDemo(CmBoxRecord record, int index) {
 
         const int size = runtime_.getInfo(server.get(), CM_INFO_CLUSTER, nullptr, 0);
         if (size <= 0) {
-            appLogger_.error("corbly::networkDemo: Error %d in CmGetInfo(CM_GEI_NETINFO_CLUSTER)",
+            appLogger_.error("corbly::networkDemo: Error % in CmGetInfo(CM_GEI_NETINFO_CLUSTER)",
                              ParamStream::of(runtime_.lastError()));
             continue;
         }
@@ -42,7 +42,7 @@ bool corbly::networkDemo(CmBoxRecord record, int index) {
         if (userSize <= 0) {
             const int error = runtime_.lastError();
             if (error != 0)
-                appLogger_.error("corbly::networkDemo: Error %d in CmGetInfo(CM_GEI_NETINFO_USER)",
+                appLogger_.error("corbly::networkDemo: Error % in CmGetInfo(CM_GEI_NETINFO_USER)",
                                  ParamStream::of(error));
         } else {
             // Fetched as the runtime expects; nothing of them is used.
@@ -56,7 +56,7 @@ bool corbly::networkDemo(CmBoxRecord record, int index) {
             runtime_.getInfo(server.get(), CM_INFO_CLUSTER, records.data(),
                              static_cast<uint32_t>(records.size() * sizeof(CmClusterRecord)));
         if (delivered <= 0) {
-            appLogger_.error("corbly::networkDemo: Error %d in CmGetInfo(CM_GEI_NETINFO_CLUSTER)",
+            appLogger_.error("corbly::networkDemo: Error % in CmGetInfo(CM_GEI_NETINFO_CLUSTER)",
                              ParamStream::of(runtime_.lastError()));
         }
         // Only the records the runtime delivered.
@@ -65,7 +65,7 @@ bool corbly::networkDemo(CmBoxRecord record, int index) {
 
         uint32_t previousFirm = 0;
         for (const CmClusterRecord& cluster : records) {
-            appLogger_.debug("corbly::networkDemo: FC: %u, PC: %u, FeatureMap: %u, Licenses: %u",
+            appLogger_.debug("corbly::networkDemo: FC: %, PC: %, FeatureMap: %, Licenses: %",
                              ParamStream::of(toString(cluster.firmCode), toString(cluster.productCode),
                                              toString(cluster.featureMap), toString(cluster.licenceTotal)));
             if (cluster.serialNumber != record.serialNumber || cluster.boxMask != record.boxMask)

@@ -101,7 +101,7 @@ const std::vector<Case> Cases = {
      "PC=11; used=0; total=5; ProductItemText=Product One\n"
      "CheckoutTime=2016-01-20 08:15:00 (UTC)PC=12; used=1; total=1; ProductItemText=Product Two\n",
      0,
-     {"corbly::listProductItem: Error 9d in CmAccess2(CM_ACCESS_LOCAL) of 100001u:11u."}},
+     {"corbly::listProductItem: Error 9 in CmAccess2(CM_ACCESS_LOCAL) of 100001:11."}},
     {"NoContainerWithoutDescription", std::nullopt,
      "# codemeter=Version 1.0 of 2024-01-15 (Build 100)\n" + NoContainer},
     {"NoContainerDescribed", Version + ExampleServer, Head + NoContainer},
@@ -126,7 +126,7 @@ const std::vector<Case> Cases = {
      Head + SevenSerial + SevenRecord +
          "FC=7; firmname=Firm Seven;\nPC=70; used=3; total=9; ProductItemText=Seventy\n",
      0,
-     {"corbly::networkDemo: Error 6d in CmAccess2()."},
+     {"corbly::networkDemo: Error 6 in CmAccess2()."},
      "198.51.100.9 127.0.0.1, 192.0.2.2,192.0.2.1"},
     {"NoAddress", Version + sevenContainer() + SevenServer, Head + SevenSerial, 0, {}, ""},
     {"OnlyTheLoopbackAddress",
@@ -175,32 +175,32 @@ const std::vector<Case> Cases = {
      Version + "fail access 5 2\n" + sevenContainer() + SevenServer,
      "",
      2,
-     {"corbly::getInformationDemo: Error 5d in CmAccess2()."}},
+     {"corbly::getInformationDemo: Error 5 in CmAccess2()."}},
     {"EveryLocalAccessFails",
      Version + "fail access 5\n" + sevenContainer() + SevenServer,
      "",
      2,
-     {"Error in CmAccess: 5d", "corbly::getInformationDemo: Error 5d in CmAccess2()."}},
+     {"Error in CmAccess: 5", "corbly::getInformationDemo: Error 5 in CmAccess2()."}},
     {"BoxListAccessFails",
      Version + "fail access 5 1\n" + sevenContainer() + SevenServer,
      Head + NoContainer,
      2,
-     {"Error in CmAccess: 5d"}},
+     {"Error in CmAccess: 5"}},
     {"BoxCountFails",
      Version + "fail boxes 8 1\n" + sevenContainer() + SevenServer,
      Head + NoContainer,
      2,
-     {"Error in CmGetBoxes: 8d"}},
+     {"Error in CmGetBoxes: 8"}},
     {"BoxListFetchFails",
      Version + "fail boxes 8 2\n" + sevenContainer() + SevenServer,
      Head,
      2,
-     {"Error in CmGetBoxes: 8d", "corbly::getInformationDemo: Error 5d in CmAccess2()."}},
+     {"Error in CmGetBoxes: 8", "corbly::getInformationDemo: Error 5 in CmAccess2()."}},
     {"OnlyTheVersionQueryFails",
      Version + "fail info 11 7\n" + sevenContainer() + SevenServer,
      SevenSerial + SevenRecord,
      0,
-     {"corbly::getInformationDemo: Error 7d in CmGetInfo(CM_GEI_VERSION)."}},
+     {"corbly::getInformationDemo: Error 7 in CmGetInfo(CM_GEI_VERSION)."}},
 
     // Failures of a container, a server, a firm item or a product item: logged, the run goes on.
     {"BoxInformationFails",
@@ -208,82 +208,82 @@ const std::vector<Case> Cases = {
          SevenServer + "cluster 3-5 1 7 70 0 1 1\ncluster 0-0 1 7 70 0 1 1\n",
      Head + SevenSerial + SevenRecord,
      0,
-     {"corbly::getInformationDemo: Error 30d in CmGetInfo(CM_GEI_BOXINFO)."}},
+     {"corbly::getInformationDemo: Error 30 in CmGetInfo(CM_GEI_BOXINFO)."}},
     {"ContainerAccessFails",
      Version + "container 3-5 1.1\nfail access 31\n" + sevenContainer() + SevenServer,
      Head,
      0,
-     {"corbly::getInformationDemo: Error 31d in CmAccess2()."}},
+     {"corbly::getInformationDemo: Error 31 in CmAccess2()."}},
     {"ServerAccessFails",
      Version + sevenContainer() + SevenServer + "fail access 63\n",
      Head + SevenSerial,
      0,
-     {"corbly::networkDemo: Error 63d in CmAccess2()."}},
+     {"corbly::networkDemo: Error 63 in CmAccess2()."}},
     {"ServerWithoutRecords",
      Version + sevenContainer() + "server 192.0.2.1\n",
      Head + SevenSerial,
      0,
-     {"corbly::networkDemo: Error 0d in CmGetInfo(CM_GEI_NETINFO_CLUSTER)"}},
+     {"corbly::networkDemo: Error 0 in CmGetInfo(CM_GEI_NETINFO_CLUSTER)"}},
     {"ClusterQueryFails",
      Version + sevenContainer() + SevenServer + "fail info 18 60 1\n",
      Head + SevenSerial,
      0,
-     {"corbly::networkDemo: Error 60d in CmGetInfo(CM_GEI_NETINFO_CLUSTER)"}},
+     {"corbly::networkDemo: Error 60 in CmGetInfo(CM_GEI_NETINFO_CLUSTER)"}},
     {"ClusterFetchFails",
      Version + sevenContainer() + SevenServer + "fail info 18 62 2\n",
      Head + SevenSerial,
      0,
-     {"corbly::networkDemo: Error 62d in CmGetInfo(CM_GEI_NETINFO_CLUSTER)"}},
+     {"corbly::networkDemo: Error 62 in CmGetInfo(CM_GEI_NETINFO_CLUSTER)"}},
     {"UserQueryFails",
      Version + sevenContainer() + SevenServer + "users 3\nfail info 19 61 1\n",
      Head + SevenSerial + SevenRecord,
      0,
-     {"corbly::networkDemo: Error 61d in CmGetInfo(CM_GEI_NETINFO_USER)"}},
+     {"corbly::networkDemo: Error 61 in CmGetInfo(CM_GEI_NETINFO_USER)"}},
     {"UserFetchFailsUnnoticed", Version + sevenContainer() + SevenServer + "users 3\nfail info 19 61 2\n",
      Head + SevenSerial + SevenRecord},
     {"FirmAccessFails",
      Version + sevenContainer("fail access 44\n") + SevenServer,
      Head + SevenSerial + "FC=7; PC=70; used=2; total=9; ProductItemText=\n",
      0,
-     {"corbly::listFirmItem: Error 44d in CmAccess2(CM_ACCESS_LOCAL)."}},
+     {"corbly::listFirmItem: Error 44 in CmAccess2(CM_ACCESS_LOCAL)."}},
     {"FirmAccessFailsWithoutTheFirmItem", Version + sevenContainer("fail access 200\n") + SevenServer,
      Head + SevenSerial + "FC=7; PC=70; used=2; total=9; ProductItemText=\n"},
     {"ContentsCountFails",
      Version + sevenContainer("fail contents 50 1\n") + SevenServer,
      Head + SevenSerial + "FC=7; PC=70; used=2; total=9; ProductItemText=\n",
      0,
-     {"corbly::listFirmItem: Error 50d in CmGetBoxContents() (returned 0). Aborting."}},
+     {"corbly::listFirmItem: Error 50 in CmGetBoxContents() (returned 0). Aborting."}},
     {"FirstContentsEntryFails", Version + sevenContainer("fail contents 52 2\n") + SevenServer,
      Head + SevenSerial + "FC=7; firmname=;\nPC=70; used=2; total=9; ProductItemText=\n"},
     {"ContentsListFails",
      Version + sevenContainer("fail contents 51 3\n") + SevenServer,
      Head + SevenSerial + "FC=7; firmname=Firm Seven;\nPC=70; used=2; total=9; ProductItemText=\n",
      0,
-     {"corbly::listFirmItem: Error 51d in CmGetBoxContents() (returned 0d). Aborting."}},
+     {"corbly::listFirmItem: Error 51 in CmGetBoxContents() (returned 0). Aborting."}},
     {"ExtendedContentsFail",
      Version + sevenContainer("fail contents2 53\n") + SevenServer,
      Head + SevenSerial + "FC=7; firmname=Firm Seven;\nPC=70; used=2; total=9; ProductItemText=\n",
      0,
-     {"Error 53d in CmGetBoxContents2() (returned 0d). Aborting."}},
+     {"Error 53 in CmGetBoxContents2() (returned 0). Aborting."}},
     {"ProductAccessFails",
      Version + sevenContainer("", "fail access 54\n") + SevenServer,
      Head + SevenSerial + "FC=7; firmname=Firm Seven;\nPC=70; used=2; total=9; ProductItemText=\n",
      0,
-     {"corbly::listProductItem: Error 54d in CmAccess2(CM_ACCESS_LOCAL) of 7u:70u."}},
+     {"corbly::listProductItem: Error 54 in CmAccess2(CM_ACCESS_LOCAL) of 7:70."}},
     {"ProductStateFails", Version + sevenContainer("", "fail info 51 55\n") + SevenServer,
      Head + SevenSerial + "FC=7; firmname=Firm Seven;\nPC=70; used=2; total=9; ProductItemText=\n"},
     {"EntryDataFails",
      Version + sevenContainer("", "fail info 4 56\n") + SevenServer,
      Head + SevenSerial + "FC=7; firmname=Firm Seven;\nPC=70; used=2; total=9; ProductItemText=\n",
      0,
-     {"corbly::listProductItem: Error 56d in CmGetInfo(CM_GEI_ENTRYDATA) of 7u:70u.",
-      "corbly::listProductItem: Error 56d in CmGetInfo(CM_GEI_ENTRYDATA) of 7u:70u."}},
+     {"corbly::listProductItem: Error 56 in CmGetInfo(CM_GEI_ENTRYDATA) of 7:70.",
+      "corbly::listProductItem: Error 56 in CmGetInfo(CM_GEI_ENTRYDATA) of 7:70."}},
     // The first pass over the firm's entries gets no entry data, the second does.
     {"EntryDataFetchFailsOnce",
      Version + sevenContainer("", "fail info 4 57 2\n") + SevenServer,
      Head + SevenSerial + SevenRecord,
      0,
-     {"corbly::listProductItem: Error 57d in CmGetInfo(CM_GEI_ENTRYDATA) of 7u:70u."}},
+     {"corbly::listProductItem: Error 57 in CmGetInfo(CM_GEI_ENTRYDATA) of 7:70."}},
     {"NoEntryDataIsTolerated", Version + sevenContainer("", "fail info 4 209\n") + SevenServer,
      Head + SevenSerial + "FC=7; firmname=Firm Seven;\nPC=70; used=2; total=9; ProductItemText=\n"},
 
@@ -327,7 +327,7 @@ const std::vector<Case> Cases = {
      Version + "container 3-1 2.5\nbogus 1\n",
      "",
      2,
-     {"Error in CmAccess: 1d", "corbly::getInformationDemo: Error 1d in CmAccess2()."},
+     {"Error in CmAccess: 1", "corbly::getInformationDemo: Error 1 in CmAccess2()."},
      "192.0.2.1",
      {},
      {"libwibucm32.so: machine description \"{machine}\" (ZARVEL_SIM_CODEMETER) is not usable: line 3: "
@@ -454,11 +454,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, Corbly, testing::ValuesIn(Cases),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 // Every entry of the run at the levels info and debug, in order, with the debug level
-// asked for on the command line.
+// asked for on the command line. Numbers show as the printf conversions of the texts
+// say: zero-padded dates, dependencies in hexadecimal with at least two digits.
 TEST(CorblyLog, TheRunLogsEachStepAtItsLevel) {
     Sandbox sandbox;
-    sandbox.setMachine(Version + ExampleContainer + "data 0x100 x\n" + ExampleServer +
-                       "cluster 3-2000123 3 999 1 0 0 1\n");
+    sandbox.setMachine(Version +
+                       "container 3-2000123 1.18\n"
+                       "firm 100001 0x2A 2 Example Firm\n"
+                       "product 11 1 5\n"
+                       "data 0x400 Product One\n"
+                       "product 12 1 0xAB\n"
+                       "checkout 2016-01-20 08:15:00\n"
+                       "data 0x400 Product Two\n"
+                       "data 0x100 x\n" +
+                       ExampleServer + "cluster 3-2000123 3 999 1 0 0 1\n");
     sandbox.env.set["ZARVEL_SIM_IPV4_ADDRESSES"] = "192.0.2.1";
 
     ProcessResult result = sandbox.run({"--debug", "debug"});
@@ -471,10 +480,9 @@ TEST(CorblyLog, TheRunLogsEachStepAtItsLevel) {
     EXPECT_EQ(result.err, "");
     expectAllHandlesReleased(sandbox);
 
-    const std::string firmItem =
-        "corbly::listFirmItem: Firm Code 100001u in 3u-2000123u (Dependency: 0x002x)";
-    const std::string product11 = "corbly::listFirmItem: Found Product Code (dependency: 0x002x): 11u";
-    const std::string product12 = "corbly::listFirmItem: Found Product Code (dependency: 0x002x): 12u";
+    const std::string firmItem = "corbly::listFirmItem: Firm Code 100001 in 3-2000123 (Dependency: 0x2a)";
+    const std::string product11 = "corbly::listFirmItem: Found Product Code (dependency: 0x05): 11";
+    const std::string product12 = "corbly::listFirmItem: Found Product Code (dependency: 0xab): 12";
     const std::vector<std::string> info = {
         "Running application",
         "corbly::getInformationDemo: ** Starting GetInformationDemo **",
@@ -482,28 +490,26 @@ TEST(CorblyLog, TheRunLogsEachStepAtItsLevel) {
     };
     const std::vector<std::string> debug = {
         "corbly::getInformationDemo: * Get information about local subsystem *",
-        "corbly::getInformationDemo: The version of CodeMeter is 6d.10d (Build 1867d, Count 1d) of "
-        "201504d-1202d-302d.",
+        "corbly::getInformationDemo: The version of CodeMeter is 6.10 (Build 1867, Count 1) of 2015-12-03.",
         "corbly::getInformationDemo: * Get CmContainer specific data *",
-        "corbly::getInformationDemo: * The found CmContainer has serial number 3u-2000123u, the hardware "
-        "version "
-        "is 1d.18d.",
+        "corbly::getInformationDemo: * The found CmContainer has serial number 3-2000123, the hardware "
+        "version is 1.18.",
         "corbly::networkDemo: ** Starting networkDemo **",
         "corbly::networkDemo:   * Listing of all available servers with one call *",
-        "corbly::networkDemo: Found ip: 192.0.2.1s",
-        "corbly::networkDemo: FC: 100001u, PC: 11u, FeatureMap: 0u, Licenses: 5u",
+        "corbly::networkDemo: Found ip: 192.0.2.1",
+        "corbly::networkDemo: FC: 100001, PC: 11, FeatureMap: 0, Licenses: 5",
         "corbly::listFirmItem: ** Starting List Firm Item **",
         firmItem,
-        "corbly::listFirmItem: FirmItemText: Example Firms",
-        "corbly::listFirmItem: Found 3d Prouct Items:",
+        "corbly::listFirmItem: FirmItemText: Example Firm",
+        "corbly::listFirmItem: Found 3 Prouct Items:",
         product11,
         product12,
         "corbly::listFirmItem: ** List Firm Item finished without errors **",
-        "corbly::networkDemo: FC: 100001u, PC: 12u, FeatureMap: 0u, Licenses: 1u",
+        "corbly::networkDemo: FC: 100001, PC: 12, FeatureMap: 0, Licenses: 1",
         "corbly::listFirmItem: ** Starting List Firm Item **",
         firmItem,
-        "corbly::listFirmItem: FirmItemText: Example Firms",
-        "corbly::listFirmItem: Found 3d Prouct Items:",
+        "corbly::listFirmItem: FirmItemText: Example Firm",
+        "corbly::listFirmItem: Found 3 Prouct Items:",
         // Entry data of a kind that carries nothing shown logs the product item text.
         "Product Two",
         product11,
@@ -511,9 +517,9 @@ TEST(CorblyLog, TheRunLogsEachStepAtItsLevel) {
         product12,
         "Product Two",
         "corbly::listFirmItem: ** List Firm Item finished without errors **",
-        "corbly::networkDemo: FC: 999u, PC: 1u, FeatureMap: 0u, Licenses: 1u",
+        "corbly::networkDemo: FC: 999, PC: 1, FeatureMap: 0, Licenses: 1",
         "corbly::listFirmItem: ** Starting List Firm Item **",
-        "corbly::listFirmItem: Firm Item 999u is not existing in 3u-2000123u. Aborting.",
+        "corbly::listFirmItem: Firm Item 999 is not existing in 3-2000123. Aborting.",
         "corbly::networkDemo: ** networkDemo finished without errors **",
         "corbly::getInformationDemo: ** InformationDemo finished without errors **",
     };
