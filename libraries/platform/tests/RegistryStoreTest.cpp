@@ -1,5 +1,6 @@
 #include "RegistryStore.h"
 
+#include "ChildProcess.h"
 #include "FileContents.h"
 #include "TempDirectory.h"
 
@@ -125,13 +126,41 @@ TEST_F(RegistryStoreTest, MalformedValueFileFails) {
     EXPECT_EQ(store.readValue(hive, "k", "v", read), RegistryStatus::Failed);
 }
 
-TEST_F(RegistryStoreTest, UnwritableStoreIsAccessDenied) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root is never denied";
-    ASSERT_EQ(store.createKey(hive, "k"), RegistryStatus::Ok);
-    chmod((temp / "registry/HKEY_LOCAL_MACHINE/k").c_str(), 0555);
-    EXPECT_EQ(store.writeValue(hive, "k", "v", {RegSz, "x"}), RegistryStatus::AccessDenied);
-    chmod((temp / "registry/HKEY_LOCAL_MACHINE/k").c_str(), 0755);
+// Root is never denied: the cases run in a child that has given up root.
+TEST_F(RegistryStoreTest, RefusedAccessIsAccessDenied) {
+    const std::string report = ZarvelTest::inUnprivilegedChild(temp.path(), [&] {
+        std::string results;
+        auto note = [&](const char* what, RegistryStatus status) {
+            results += std::string(what) + "=" + std::to_string(static_cast<int>(status)) + " ";
+        };
+        const std::string keyDirectory = temp / "registry/HKEY_LOCAL_MACHINE/k";
+        note("create", store.createKey(hive, "k\\sub"));
+        note("write", store.writeValue(hive, "k", "v", {RegSz, "x"}));
+        // A key that may not be written to: no value, no sub-key.
+        chmod(keyDirectory.c_str(), 0555);
+        note("write", store.writeValue(hive, "k", "w", {RegSz, "x"}));
+        note("create", store.createKey(hive, "k\\other"));
+        note("delete", store.deleteValue(hive, "k", "v"));
+        // A key that may not be entered: nothing below it can be reached.
+        chmod(keyDirectory.c_str(), 0);
+        RegistryValue read;
+        note("open", store.openKey(hive, "k\\sub"));
+        note("read", store.readValue(hive, "k", "v", read));
+        chmod(keyDirectory.c_str(), 0755);
+        return results;
+    });
+    const int ok = static_cast<int>(RegistryStatus::Ok);
+    const int denied = static_cast<int>(RegistryStatus::AccessDenied);
+    std::string expected;
+    for (auto [what, status] : std::initializer_list<std::pair<const char*, int>>{{"create", ok},
+                                                                                  {"write", ok},
+                                                                                  {"write", denied},
+                                                                                  {"create", denied},
+                                                                                  {"delete", denied},
+                                                                                  {"open", denied},
+                                                                                  {"read", denied}})
+        expected += std::string(what) + "=" + std::to_string(status) + " ";
+    EXPECT_EQ(report, expected);
 }
 
 TEST(RegistryStoreEnvironment, RootComesFromEnvironment) {
