@@ -1,6 +1,7 @@
 // Writing data logs: open modes, rotation, finishing, leftovers of earlier runs, appending
 // and write failures.
 
+#include "ChildProcess.h"
 #include "DataLogTestSupport.h"
 #include "FileContents.h"
 #include "FileTools.h"
@@ -13,8 +14,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <stdexcept>
 #include <sys/resource.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -404,36 +406,21 @@ struct Caught {
 };
 
 // Runs `work` in a child process whose files may not grow beyond `limit` bytes (the
-// signal of that limit ignored, so that writes fail instead) and reports what it threw.
+// signal of that limit ignored, so that writes fail instead) and reports what it threw. A
+// check that fails inside the child fails the calling test.
 template <typename Work> Caught inChildWithFileSizeLimit(rlim_t limit, Work work) {
-    int channel[2];
-    if (pipe(channel) != 0)
-        return {"pipe failed", ""};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
+    const std::string result = inChildProcess([&] {
         std::signal(SIGXFSZ, SIG_IGN);
         struct rlimit size = {limit, limit};
-        setrlimit(RLIMIT_FSIZE, &size);
-        std::string caught;
+        if (setrlimit(RLIMIT_FSIZE, &size) != 0)
+            throw std::runtime_error("cannot limit the file size");
         try {
             work();
         } catch (const Exception& error) {
-            caught = chainOf(error) + "\n" + innermostOf(error).getMessage(false);
+            return chainOf(error) + "\n" + innermostOf(error).getMessage(false);
         }
-        ssize_t written = ::write(channel[1], caught.data(), caught.size());
-        _exit(written == static_cast<ssize_t>(caught.size()) ? 0 : 1);
-    }
-    close(channel[1]);
-    std::string result;
-    char buffer[256];
-    ssize_t count;
-    while ((count = read(channel[0], buffer, sizeof buffer)) > 0)
-        result.append(buffer, static_cast<std::size_t>(count));
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return std::string();
+    });
     const std::size_t end = result.find('\n');
     if (end == std::string::npos)
         return {result, ""};
