@@ -395,6 +395,68 @@ TEST(DataLogWriter, AppendToATamperedFileKeepsABackupThatIsNeverPublished) {
     EXPECT_EQ(readFile(backup), bytes);
 }
 
+TEST(DataLogWriter, TamperedFileThatCannotBeMovedAsideIsLeftAlone) {
+    TempDirectory dir;
+    const std::string working = dir / (stemOf(at(9, 0)) + ".make");
+    {
+        DataLog first;
+        prepare(first, dir.path(), 300000, 3600000, at(9, 0));
+        ASSERT_TRUE(first.openWriteFile(DataLog::OpenNew, DateTime(0)));
+        writeRecord(first, at(9, 10), 1);
+        ASSERT_TRUE(first.closeFile(true));
+    }
+    std::string tampered = readFile(working);
+    tampered[tampered.find("|1\n") + 1] = '9';
+    writeFile(working, tampered);
+    // The backup name is taken: the move aside never replaces a file.
+    const std::string backup =
+        working + "-" + std::to_string(ZarvelPlatform::currentProcessId()) + "-tampered.make";
+    writeFile(backup, "earlier backup");
+    DataLog log;
+    prepare(log, dir.path(), 300000, 3600000, at(9, 0), false);
+    try {
+        log.openWriteFile(DataLog::OpenAppend, DateTime(0));
+        FAIL() << "opened";
+    } catch (const DataLog::OpenWriteFile_BackupFailure& error) {
+        EXPECT_EQ(error.getMessage(false), " Failed to back up existing file \"" + working +
+                                               "\" (with incorrect signature) to \"" + backup + "\"");
+    }
+    EXPECT_FALSE(log.hasFile());
+    EXPECT_EQ(readFile(working), tampered);
+    EXPECT_EQ(readFile(backup), "earlier backup");
+}
+
+// The finished file cannot take its final name (its directory may not be written to;
+// root is never refused, so this runs in a child without root's privileges): it stays
+// signed under its working name and nothing stays attached.
+TEST(DataLogWriter, FinishedFileThatCannotBeMovedKeepsItsWorkingName) {
+    TempDirectory dir;
+    const std::string working = dir / (stemOf(at(9, 0)) + ".make");
+    const std::string report = inUnprivilegedChild(dir.path(), [&] {
+        // The test's settings store belongs to root; the key file comes from the environment.
+        setenv("ZARVEL_REGISTRY_ROOT", (dir / "registry").c_str(), 1);
+        DataLog log;
+        prepare(log, dir.path(), 300000, 3600000, at(9, 0), false);
+        EXPECT_TRUE(log.openWriteFile(DataLog::OpenNew, DateTime(0)));
+        writeRecord(log, at(9, 10), 1);
+        chmod(dir.path().c_str(), 0555);
+        std::string caught = "closed";
+        try {
+            log.closeFile(false);
+        } catch (const DataLog::CloseFile_FailedToMakeFinal& error) {
+            caught = error.getMessage(false);
+        }
+        chmod(dir.path().c_str(), 0755);
+        return caught + (log.hasFile() ? " (still attached)" : "");
+    });
+    EXPECT_EQ(report, " Failed to finalize file from \"" + working + "\" to \"" +
+                          dir / (stemOf(at(9, 0)) + "-00.data") + "\"");
+    EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{stemOf(at(9, 0)) + ".make"});
+    const std::vector<std::string> lines = linesOf(readFile(working));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().substr(0, 12), "@SIGNATURE: ");
+}
+
 namespace {
 
 // What a child process caught: the class names of the error and of its first nested
