@@ -426,6 +426,69 @@ TEST(DataLogWriter, TamperedFileThatCannotBeMovedAsideIsLeftAlone) {
     EXPECT_EQ(readFile(backup), "earlier backup");
 }
 
+// A link or a pipe planted at the working name is never written through, waited on or
+// published: every open mode refuses it, and it stays as it is.
+TEST(DataLogWriter, LinkOrPipeAtTheWorkingNameIsRefused) {
+    struct Case {
+        const char* name;
+        int mode;
+        const char* planted; // "link", "dangling link" or "pipe"
+    };
+    const Case cases[] = {
+        {"new over a link", DataLog::OpenNew, "link"},
+        {"append to a link", DataLog::OpenAppend, "link"},
+        {"overwrite a link", DataLog::OpenOverwrite, "link"},
+        {"append to a dangling link", DataLog::OpenAppend, "dangling link"},
+        {"overwrite a dangling link", DataLog::OpenOverwrite, "dangling link"},
+        {"new over a pipe", DataLog::OpenNew, "pipe"},
+        {"append to a pipe", DataLog::OpenAppend, "pipe"},
+        {"overwrite a pipe", DataLog::OpenOverwrite, "pipe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory dir;
+        const std::string working = dir / (stemOf(at(9, 0)) + ".make");
+        const std::string target = dir / "target";
+        const std::string planted = c.planted;
+        if (planted == "link")
+            writeFile(target, "precious\n");
+        if (planted == "pipe")
+            ASSERT_EQ(mkfifo(working.c_str(), 0600), 0);
+        else
+            ASSERT_EQ(symlink(target.c_str(), working.c_str()), 0);
+        DataLog log;
+        prepare(log, dir.path(), 300000, 3600000, at(9, 0), false);
+        EXPECT_THROW(log.openWriteFile(c.mode, DateTime(0)), DataLog::OpenWriteFile_FileError);
+        EXPECT_FALSE(log.hasFile());
+        EXPECT_EQ(namesEndingIn(dir.path(), ".data"), std::vector<std::string>{}) << "nothing published";
+        struct stat info;
+        ASSERT_EQ(lstat(working.c_str(), &info), 0);
+        EXPECT_TRUE(planted == "pipe" ? S_ISFIFO(info.st_mode) : S_ISLNK(info.st_mode));
+        if (planted == "link")
+            EXPECT_EQ(readFile(target), "precious\n");
+        else
+            EXPECT_FALSE(FileTools::fileExists(target));
+    }
+}
+
+// A working file that was replaced by a link while it was written is not published: the
+// link keeps the working name and the finish fails.
+TEST(DataLogWriter, WorkingFileReplacedByALinkIsNeverPublished) {
+    TempDirectory dir;
+    const std::string working = dir / (stemOf(at(9, 0)) + ".make");
+    writeFile(dir / "target", "precious\n");
+    DataLog log;
+    prepare(log, dir.path(), 300000, 3600000, at(9, 0), false);
+    ASSERT_TRUE(log.openWriteFile(DataLog::OpenNew, DateTime(0)));
+    writeRecord(log, at(9, 10), 1);
+    ASSERT_EQ(unlink(working.c_str()), 0);
+    ASSERT_EQ(symlink((dir / "target").c_str(), working.c_str()), 0);
+    EXPECT_THROW(log.closeFile(false), DataLog::CloseFile_FailedToMakeFinal);
+    EXPECT_FALSE(log.hasFile());
+    EXPECT_EQ(namesEndingIn(dir.path(), ".data"), std::vector<std::string>{});
+    EXPECT_EQ(readFile(dir / "target"), "precious\n");
+}
+
 // The finished file cannot take its final name (its directory may not be written to;
 // root is never refused, so this runs in a child without root's privileges): it stays
 // signed under its working name and nothing stays attached.
