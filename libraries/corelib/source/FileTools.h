@@ -77,9 +77,11 @@ bool fileExists(const std::string& path);
 bool isDirectory(const std::string& path);
 // A regular file (through a link given as the path itself).
 bool isFile(const std::string& path);
-// Size in bytes of a regular file; 0 when it cannot be opened.
+// Size in bytes of a regular file; 0 when it cannot be opened. A pipe or device is never
+// opened (it could block the caller).
 uint64_t fileSize(const std::string& path);
 // Byte-by-byte comparison: -1, 0 or 1 (a missing file is the smaller; both missing 0).
+// Anything but a regular file counts as missing.
 int compareFiles(const std::string& a, const std::string& b);
 // File times as DateTime milliseconds; 0 when unknown.
 uint64_t getCreationTime(const std::string& path);

@@ -101,7 +101,7 @@ bool moveAcrossFileSystems(const std::string& source, const std::string& destina
     if (descriptor < 0)
         return false;
     std::FILE* out = fdopen(descriptor, "wb");
-    std::FILE* in = openRead(source);
+    std::FILE* in = openRegularForReading(source);
     bool ok = out != nullptr && in != nullptr;
     if (ok)
         ok = copyBytes(in, out, static_cast<uint64_t>(info.st_size), bufferSize, destination, progress);
@@ -164,7 +164,7 @@ bool copyFile(const std::string& source, const std::string& destination, bool ov
         if (stat(destination.c_str(), &destinationInfo) == 0 && sameFile(sourceInfo, destinationInfo))
             return false;
     }
-    std::FILE* in = openRead(source);
+    std::FILE* in = openRegularForReading(source);
     // Without overwrite the destination is created exclusively, so that a file that
     // appeared since the test above is never replaced.
     std::FILE* out = std::fopen(destination.c_str(), overwrite ? "wb" : "wbx");

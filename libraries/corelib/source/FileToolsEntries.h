@@ -1,8 +1,9 @@
 #pragma once
 // Directory entries sorted by kind, shared by the listing and the tree operations of
-// FileTools. A symbolic link is never a file or a directory here: it is an "other"
-// entry, removed as a link and never followed.
+// FileTools, and the steps that every path function shares. A symbolic link is never a
+// file or a directory here: it is an "other" entry, removed as a link and never followed.
 
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -23,6 +24,10 @@ std::string joinName(const std::string& dir, const std::string& name);
 
 // lstat: a directory itself, not a link to one.
 bool isRealDirectory(const std::string& path);
+
+// The regular file of the path (a link given as the path itself is followed) opened for
+// reading, without waiting on a pipe or device: null for anything else.
+std::FILE* openRegularForReading(const std::string& path);
 
 } // namespace FileTools
 } // namespace ZarvelCorelib

@@ -100,9 +100,7 @@ bool countRecursive(const std::string& dir, const std::string& directoryPattern,
 }
 
 bool readFile(const std::string& path, std::string& text) {
-    if (!isFile(path))
-        return false;
-    std::FILE* stream = openRead(path);
+    std::FILE* stream = openRegularForReading(path);
     if (stream == nullptr)
         return false;
     text.clear();

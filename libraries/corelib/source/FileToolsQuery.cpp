@@ -3,6 +3,7 @@
 #include "FileTools.h"
 
 #include "DateTimeDetails.h"
+#include "FileToolsEntries.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,21 +57,22 @@ bool isFile(const std::string& path) {
 }
 
 uint64_t fileSize(const std::string& path) {
-    std::FILE* stream = openRead(path);
+    std::FILE* stream = openRegularForReading(path);
     if (stream == nullptr)
         return 0;
     struct stat info;
     uint64_t size = 0;
-    if (fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode))
+    if (fstat(fileno(stream), &info) == 0)
         size = static_cast<uint64_t>(info.st_size);
     std::fclose(stream);
     return size;
 }
 
 int compareFiles(const std::string& a, const std::string& b) {
-    // Every byte counts: carriage returns are compared like any other byte.
-    std::FILE* first = openRead(a);
-    std::FILE* second = openRead(b);
+    // Every byte counts: carriage returns are compared like any other byte. Anything but
+    // a regular file counts as missing.
+    std::FILE* first = openRegularForReading(a);
+    std::FILE* second = openRegularForReading(b);
     int result = 0;
     if (first == nullptr || second == nullptr) {
         result = first == nullptr ? (second == nullptr ? 0 : -1) : 1;

@@ -1,5 +1,6 @@
 #include "FileTools.h"
 
+#include "ChildProcess.h"
 #include "FileContents.h"
 #include "TempDirectory.h"
 
@@ -405,6 +406,26 @@ TEST(FileToolsFiles, TestsAndSizes) {
     EXPECT_EQ(5u, FileTools::fileSize(dir / "five"));
     EXPECT_EQ(0u, FileTools::fileSize(dir / "none"));
     EXPECT_EQ(0u, FileTools::fileSize(dir.path()));
+}
+
+// A pipe is never opened for reading: no test of its size or content waits for a writer
+// that never comes. The queries run in a child that an alarm ends, so that a wait fails
+// the test instead of hanging it.
+TEST(FileToolsFiles, PipesAreNeverWaitedOn) {
+    TempDirectory dir;
+    writeFile(dir / "file", "abc");
+    ASSERT_EQ(0, mkfifo((dir / "pipe").c_str(), 0600));
+    const std::string report = ZarvelTest::inChildProcess([&] {
+        alarm(10);
+        std::string text;
+        return std::to_string(FileTools::fileSize(dir / "pipe")) + " " +
+               std::to_string(FileTools::compareFiles(dir / "pipe", dir / "file")) + " " +
+               std::to_string(FileTools::compareFiles(dir / "file", dir / "pipe")) + " " +
+               std::to_string(FileTools::readFile(dir / "pipe", text)) + " " +
+               std::to_string(FileTools::copyFile(dir / "pipe", dir / "copy", false));
+    });
+    EXPECT_EQ("0 -1 1 0 0", report);
+    EXPECT_FALSE(FileTools::fileExists(dir / "copy"));
 }
 
 TEST(FileToolsFiles, LastWriteTimeIsTheModificationTimeInDateTimeMilliseconds) {
