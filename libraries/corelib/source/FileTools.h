@@ -3,7 +3,8 @@
 // copying, moving, deleting, making directories, permissions, file times and thin
 // functions over C FILE* streams.
 //
-// The separator is '/'; a '\' given on input is taken as a separator and turned into '/'.
+// The separator is '/'; every function takes a '\' given on input as a separator and
+// turns it into '/'. Listings therefore leave out names that hold a '\'.
 // Nothing here throws: failures are reported by the result (false, 0, "" or an empty set).
 // Recursive operations never follow symbolic links: a link found inside a tree is neither
 // a file nor a directory of a listing, and is removed as a link, never through its target.

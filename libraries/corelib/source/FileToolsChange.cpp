@@ -150,8 +150,10 @@ template <typename Attempt> bool twoTries(Attempt attempt) {
 
 } // namespace
 
-bool copyFile(const std::string& source, const std::string& destination, bool overwrite, uint32_t bufferSize,
-              bool verify, const Progress& progress) {
+bool copyFile(const std::string& sourcePath, const std::string& destinationPath, bool overwrite,
+              uint32_t bufferSize, bool verify, const Progress& progress) {
+    const std::string source = systemPath(sourcePath);
+    const std::string destination = systemPath(destinationPath);
     struct stat sourceInfo;
     if (source.empty() || destination.empty() || stat(source.c_str(), &sourceInfo) != 0 ||
         !S_ISREG(sourceInfo.st_mode))
@@ -180,8 +182,10 @@ bool copyFile(const std::string& source, const std::string& destination, bool ov
     return ok;
 }
 
-bool moveFile(const std::string& source, const std::string& destination, bool overwrite, uint32_t bufferSize,
-              bool verify, const Progress& progress) {
+bool moveFile(const std::string& sourcePath, const std::string& destinationPath, bool overwrite,
+              uint32_t bufferSize, bool verify, const Progress& progress) {
+    const std::string source = systemPath(sourcePath);
+    const std::string destination = systemPath(destinationPath);
     struct stat sourceInfo;
     if (source.empty() || destination.empty() || lstat(source.c_str(), &sourceInfo) != 0 ||
         S_ISDIR(sourceInfo.st_mode))
@@ -207,9 +211,10 @@ bool moveFile(const std::string& source, const std::string& destination, bool ov
     }
 }
 
-bool deleteFile(const std::string& path, bool force) {
-    if (path.empty())
+bool deleteFile(const std::string& given, bool force) {
+    if (given.empty())
         return false;
+    const std::string path = systemPath(given);
     bool permissionsChanged = false;
     return twoTries([&] {
         if (unlink(path.c_str()) == 0)
@@ -225,7 +230,8 @@ bool deleteFile(const std::string& path, bool force) {
     });
 }
 
-bool removeDirectory(const std::string& path, bool recursive, bool force, const Progress& progress) {
+bool removeDirectory(const std::string& given, bool recursive, bool force, const Progress& progress) {
+    const std::string path = systemPath(given);
     if (!isRealDirectory(path))
         return false;
     if (access(path.c_str(), R_OK) != 0) {
@@ -238,7 +244,8 @@ bool removeDirectory(const std::string& path, bool recursive, bool force, const 
     return twoTries([&] { return rmdir(path.c_str()) == 0; });
 }
 
-bool deleteContents(const std::string& dir, bool recursive, bool force, const Progress& progress) {
+bool deleteContents(const std::string& given, bool recursive, bool force, const Progress& progress) {
+    const std::string dir = systemPath(given);
     DirectoryEntries entries;
     if (!isRealDirectory(dir) || !readEntries(dir, "*", entries))
         return false;
@@ -260,7 +267,8 @@ bool deleteContents(const std::string& dir, bool recursive, bool force, const Pr
     return true;
 }
 
-bool setPermissions(const std::string& path, int flags, bool recursive, const Progress& progress) {
+bool setPermissions(const std::string& given, int flags, bool recursive, const Progress& progress) {
+    const std::string path = systemPath(given);
     if (path.empty() || !applyPermissions(path, flags))
         return false;
     if (!recursive || !isRealDirectory(path))
@@ -300,9 +308,10 @@ bool setPermissions(const std::string& path, int flags, bool recursive, const Pr
     return result;
 }
 
-bool createDirectory(const std::string& path, bool replace) {
-    if (path.empty())
+bool createDirectory(const std::string& given, bool replace) {
+    if (given.empty())
         return false;
+    const std::string path = systemPath(given);
     if (fileExists(path)) {
         if (!replace)
             return false;

@@ -39,7 +39,7 @@ std::string timeQueryPath(const std::string& path) {
 
 bool fileExists(const std::string& path) {
     struct stat info;
-    return !path.empty() && lstat(path.c_str(), &info) == 0;
+    return !path.empty() && lstat(systemPath(path).c_str(), &info) == 0;
 }
 
 bool isDirectory(const std::string& path) {
@@ -53,7 +53,7 @@ bool isDirectory(const std::string& path) {
 
 bool isFile(const std::string& path) {
     struct stat info;
-    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return !path.empty() && stat(systemPath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 uint64_t fileSize(const std::string& path) {

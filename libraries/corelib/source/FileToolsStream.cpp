@@ -22,7 +22,7 @@ std::atomic<bool> skipCarriageReturnFlag{true};
 std::FILE* openNamed(const std::string& path, const char* mode) {
     if (path.empty())
         return nullptr;
-    return std::fopen(path.c_str(), mode);
+    return std::fopen(systemPath(path).c_str(), mode);
 }
 
 // A stream that switches from reading to writing (or back) must be positioned first.
@@ -42,7 +42,7 @@ std::FILE* openRegularForReading(const std::string& path) {
     if (path.empty())
         return nullptr;
     // Opened without waiting, so that a pipe or device is refused before it can block.
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int descriptor = open(systemPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0)
         return nullptr;
     struct stat info;
