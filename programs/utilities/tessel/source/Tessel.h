@@ -81,6 +81,8 @@ public:
     // The hash offer and the data exchange of one accepted file; true only when the
     // server answered "OK" to the data.
     bool SendFile(QueuedFile& queued);
+    // The server's "FL_ACKNOWLEDZ" after the file of `path`; any other type throws PR_TYPE.
+    void ExpectAcknowledgement(const std::string& path);
 
 private:
     std::string normaliseLogDir(const std::string& path) const;

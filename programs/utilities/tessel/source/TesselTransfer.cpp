@@ -184,6 +184,14 @@ bool Tessel::SendFile(QueuedFile& queued) {
     }
 }
 
+void Tessel::ExpectAcknowledgement(const std::string& path) {
+    std::string type = ReceiveType();
+    if (type != "FL_ACKNOWLEDZ")
+        ZARVEL_THROW(ProtocolException, ProtocolException::PR_TYPE,
+                     "Trying to send file \"" + path + "\"." + kLineEnd + "Received protocol type \"" + type +
+                         "\", expected \"FL_ACKNOWLEDZ\".");
+}
+
 int Tessel::TransferSession(const std::vector<std::string>& paths, const std::string& offerType,
                             bool deleteAfterSending, const std::string& server, int port) {
     if (paths.empty())
@@ -234,11 +242,7 @@ int Tessel::TransferSession(const std::vector<std::string>& paths, const std::st
                 throw;
             }
             queued.file.reset();
-            std::string type = session.ReceiveType();
-            if (type != "FL_ACKNOWLEDZ")
-                ZARVEL_THROW(ProtocolException, ProtocolException::PR_TYPE,
-                             "Trying to send file \"" + path + "\"." + kLineEnd +
-                                 "Received protocol type \"" + type + "\", expected \"FL_ACKNOWLEDZ\".");
+            session.ExpectAcknowledgement(path);
             if (sent && deleteAfterSending)
                 FileUtils::remove(path, true);
         }

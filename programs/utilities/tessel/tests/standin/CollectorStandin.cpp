@@ -203,6 +203,8 @@ private:
             throw SessionEnd();
         file.hashText.resize(hashLength);
         readExact(&file.hashText[0], hashLength);
+        if (owner_.behaviour_.onHashReceived)
+            owner_.behaviour_.onHashReceived(offer);
         bool accepted = answerString(Step::HashAnswer, offer, "OK", "NO");
         while (accepted) {
             receiveData(offer, file);
