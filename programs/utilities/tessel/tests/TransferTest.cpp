@@ -157,6 +157,55 @@ TEST(WirePrimitives, ServerAnnouncedLengthIsBounded) {
     }
 }
 
+// A server that keeps the connection busy, but slowly, ends the session at the deadline of
+// the exchange, as a silent one does: the deadline holds for the exchange as a whole, not
+// for each wait. The file whose exchange broke off is set aside.
+class TricklingServer : public ::testing::TestWithParam<Step> {};
+
+TEST_P(TricklingServer, EndsSessionAtTheDeadlineOfTheExchange) {
+    TempDirectory dir;
+    writeFile(dir / "a.send", std::string(200000, 'a'));
+    Behaviour behaviour;
+    behaviour.faults = {{GetParam(), Misbehaviour::Trickle, 0}};
+    CollectorStandin server(behaviour);
+    Tessel tessel(300);
+    testing::internal::CaptureStdout();
+    auto start = std::chrono::steady_clock::now();
+    int result = tessel.TransferSession({dir / "a.send"}, "FL_TY_STANDAR", true, "127.0.0.1", server.port());
+    auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, Tessel::TRANSFER_NETWORK);
+    EXPECT_LT(seconds, 3.0);
+    EXPECT_EQ(ZarvelTest::listDirectory(dir.path()), std::vector<std::string>{"a.send.problem"});
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSteps, TricklingServer,
+                         ::testing::Values(Step::HashAnswer, Step::Data, Step::DataAnswer),
+                         [](const ::testing::TestParamInfo<Step>& info) {
+                             switch (info.param) {
+                             case Step::HashAnswer:
+                                 return std::string("HashAnswer");
+                             case Step::Data:
+                                 return std::string("Data");
+                             default:
+                                 return std::string("DataAnswer");
+                             }
+                         });
+
+// A name look-up that outlasts the deadline counts as a host that cannot be resolved.
+TEST(WirePrimitives, NameLookUpEndsAtTheDeadline) {
+    auto start = std::chrono::steady_clock::now();
+    struct sockaddr_in address {};
+    EXPECT_FALSE(Wire::resolveWithin("collector.example", Wire::Deadline(200), address,
+                                     [](const std::string&, struct sockaddr_in&) {
+                                         std::this_thread::sleep_for(std::chrono::seconds(3));
+                                         return true;
+                                     }));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+    ASSERT_TRUE(Wire::resolveWithin("127.0.0.1", Wire::Deadline(5000), address));
+    EXPECT_EQ(ntohl(address.sin_addr.s_addr), INADDR_LOOPBACK);
+}
+
 TEST(WirePrimitives, MissingAcknowledgementNamesTheFileAndTheType) {
     ScriptedPeer peer({"FL_WRONG_TYPE"});
     Tessel tessel(2000);
