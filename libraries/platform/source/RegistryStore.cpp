@@ -209,6 +209,13 @@ std::vector<std::string> RegistryStore::splitKeyPath(const std::string& keyPath)
     return components;
 }
 
+std::vector<std::string> RegistryStore::directoryNames(const std::string& hive, const std::string& keyPath) {
+    std::vector<std::string> names{hive};
+    for (const std::string& component : splitKeyPath(keyPath))
+        names.push_back(escapeName(component));
+    return names;
+}
+
 std::string RegistryStore::valueFileName(const std::string& name) {
     return valuePrefix + escapeName(name);
 }
@@ -222,9 +229,7 @@ RegistryStatus RegistryStore::openKeyDirectory(const std::string& hive, const st
     key.reset(open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (key.get() < 0)
         return statusFromErrno(errno);
-    std::vector<std::string> steps{hive};
-    for (const std::string& component : splitKeyPath(keyPath))
-        steps.push_back(escapeName(component));
+    const std::vector<std::string> steps = directoryNames(hive, keyPath);
     for (std::size_t i = 0; i < steps.size() && i <= depth; ++i) {
         int next = openStep(key.get(), steps[i]);
         if (next < 0) {
@@ -255,10 +260,7 @@ RegistryStatus RegistryStore::createKey(const std::string& hive, const std::stri
     Descriptor current(open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (current.get() < 0)
         return statusFromErrno(errno);
-    std::vector<std::string> steps{hive};
-    for (const std::string& component : splitKeyPath(keyPath))
-        steps.push_back(escapeName(component));
-    for (const std::string& step : steps) {
+    for (const std::string& step : directoryNames(hive, keyPath)) {
         if (mkdirat(current.get(), step.c_str(), 0755) != 0 && errno != EEXIST)
             return statusFromErrno(errno);
         // Whatever holds the name now must be a directory itself, not a link to one.

@@ -87,6 +87,9 @@ private:
     // at a time and never through a symbolic link.
     RegistryStatus openKeyDirectory(const std::string& hive, const std::string& keyPath, std::size_t depth,
                                     Descriptor& key) const;
+    // The names of the directories from the root down to the key: the hive, then each
+    // component of the key path as stored.
+    static std::vector<std::string> directoryNames(const std::string& hive, const std::string& keyPath);
     static std::string valueFileName(const std::string& name);
 
     std::string root_;
