@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need; does nothing when all are present.
+# Installs the Debian packages the build and the tests need, and any further packages
+# named as arguments; does nothing when all are present.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config zlib1g-dev libboost-regex-dev libargtable2-dev
-          libgtest-dev libgmock-dev gzip openssl python3 util-linux hostname coreutils)
+          libgtest-dev libgmock-dev gzip openssl python3 util-linux hostname coreutils "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -117,7 +117,8 @@ int64_t BasicFile::tell() const {
 
 int64_t BasicFile::size() const {
     struct stat info;
-    if (path_.empty() || stat(path_.c_str(), &info) != 0)
+    std::string path = path_;
+    if (path.empty() || stat(FileTools::toSlashes(path).c_str(), &info) != 0)
         return 0;
     return static_cast<int64_t>(info.st_size);
 }

@@ -3,7 +3,8 @@
 // copying, moving, deleting, making directories, permissions, file times and thin
 // functions over C FILE* streams.
 //
-// The separator is '/'; a '\' given on input is taken as a separator and turned into '/'.
+// The separator is '/'; every function takes a '\' given on input as a separator and
+// turns it into '/'. Listings therefore leave out names that hold a '\'.
 // Nothing here throws: failures are reported by the result (false, 0, "" or an empty set).
 // Recursive operations never follow symbolic links: a link found inside a tree is neither
 // a file nor a directory of a listing, and is removed as a link, never through its target.
@@ -77,9 +78,11 @@ bool fileExists(const std::string& path);
 bool isDirectory(const std::string& path);
 // A regular file (through a link given as the path itself).
 bool isFile(const std::string& path);
-// Size in bytes of a regular file; 0 when it cannot be opened.
+// Size in bytes of a regular file; 0 when it cannot be opened. A pipe or device is never
+// opened (it could block the caller).
 uint64_t fileSize(const std::string& path);
 // Byte-by-byte comparison: -1, 0 or 1 (a missing file is the smaller; both missing 0).
+// Anything but a regular file counts as missing.
 int compareFiles(const std::string& a, const std::string& b);
 // File times as DateTime milliseconds; 0 when unknown.
 uint64_t getCreationTime(const std::string& path);

@@ -101,7 +101,7 @@ bool moveAcrossFileSystems(const std::string& source, const std::string& destina
     if (descriptor < 0)
         return false;
     std::FILE* out = fdopen(descriptor, "wb");
-    std::FILE* in = openRead(source);
+    std::FILE* in = openRegularForReading(source);
     bool ok = out != nullptr && in != nullptr;
     if (ok)
         ok = copyBytes(in, out, static_cast<uint64_t>(info.st_size), bufferSize, destination, progress);
@@ -150,8 +150,10 @@ template <typename Attempt> bool twoTries(Attempt attempt) {
 
 } // namespace
 
-bool copyFile(const std::string& source, const std::string& destination, bool overwrite, uint32_t bufferSize,
-              bool verify, const Progress& progress) {
+bool copyFile(const std::string& sourcePath, const std::string& destinationPath, bool overwrite,
+              uint32_t bufferSize, bool verify, const Progress& progress) {
+    const std::string source = systemPath(sourcePath);
+    const std::string destination = systemPath(destinationPath);
     struct stat sourceInfo;
     if (source.empty() || destination.empty() || stat(source.c_str(), &sourceInfo) != 0 ||
         !S_ISREG(sourceInfo.st_mode))
@@ -164,7 +166,7 @@ bool copyFile(const std::string& source, const std::string& destination, bool ov
         if (stat(destination.c_str(), &destinationInfo) == 0 && sameFile(sourceInfo, destinationInfo))
             return false;
     }
-    std::FILE* in = openRead(source);
+    std::FILE* in = openRegularForReading(source);
     // Without overwrite the destination is created exclusively, so that a file that
     // appeared since the test above is never replaced.
     std::FILE* out = std::fopen(destination.c_str(), overwrite ? "wb" : "wbx");
@@ -180,8 +182,10 @@ bool copyFile(const std::string& source, const std::string& destination, bool ov
     return ok;
 }
 
-bool moveFile(const std::string& source, const std::string& destination, bool overwrite, uint32_t bufferSize,
-              bool verify, const Progress& progress) {
+bool moveFile(const std::string& sourcePath, const std::string& destinationPath, bool overwrite,
+              uint32_t bufferSize, bool verify, const Progress& progress) {
+    const std::string source = systemPath(sourcePath);
+    const std::string destination = systemPath(destinationPath);
     struct stat sourceInfo;
     if (source.empty() || destination.empty() || lstat(source.c_str(), &sourceInfo) != 0 ||
         S_ISDIR(sourceInfo.st_mode))
@@ -207,9 +211,10 @@ bool moveFile(const std::string& source, const std::string& destination, bool ov
     }
 }
 
-bool deleteFile(const std::string& path, bool force) {
-    if (path.empty())
+bool deleteFile(const std::string& given, bool force) {
+    if (given.empty())
         return false;
+    const std::string path = systemPath(given);
     bool permissionsChanged = false;
     return twoTries([&] {
         if (unlink(path.c_str()) == 0)
@@ -225,7 +230,8 @@ bool deleteFile(const std::string& path, bool force) {
     });
 }
 
-bool removeDirectory(const std::string& path, bool recursive, bool force, const Progress& progress) {
+bool removeDirectory(const std::string& given, bool recursive, bool force, const Progress& progress) {
+    const std::string path = systemPath(given);
     if (!isRealDirectory(path))
         return false;
     if (access(path.c_str(), R_OK) != 0) {
@@ -238,7 +244,8 @@ bool removeDirectory(const std::string& path, bool recursive, bool force, const 
     return twoTries([&] { return rmdir(path.c_str()) == 0; });
 }
 
-bool deleteContents(const std::string& dir, bool recursive, bool force, const Progress& progress) {
+bool deleteContents(const std::string& given, bool recursive, bool force, const Progress& progress) {
+    const std::string dir = systemPath(given);
     DirectoryEntries entries;
     if (!isRealDirectory(dir) || !readEntries(dir, "*", entries))
         return false;
@@ -260,7 +267,8 @@ bool deleteContents(const std::string& dir, bool recursive, bool force, const Pr
     return true;
 }
 
-bool setPermissions(const std::string& path, int flags, bool recursive, const Progress& progress) {
+bool setPermissions(const std::string& given, int flags, bool recursive, const Progress& progress) {
+    const std::string path = systemPath(given);
     if (path.empty() || !applyPermissions(path, flags))
         return false;
     if (!recursive || !isRealDirectory(path))
@@ -300,9 +308,10 @@ bool setPermissions(const std::string& path, int flags, bool recursive, const Pr
     return result;
 }
 
-bool createDirectory(const std::string& path, bool replace) {
-    if (path.empty())
+bool createDirectory(const std::string& given, bool replace) {
+    if (given.empty())
         return false;
+    const std::string path = systemPath(given);
     if (fileExists(path)) {
         if (!replace)
             return false;

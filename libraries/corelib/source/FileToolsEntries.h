@@ -1,8 +1,9 @@
 #pragma once
 // Directory entries sorted by kind, shared by the listing and the tree operations of
-// FileTools. A symbolic link is never a file or a directory here: it is an "other"
-// entry, removed as a link and never followed.
+// FileTools, and the steps that every path function shares. A symbolic link is never a
+// file or a directory here: it is an "other" entry, removed as a link and never followed.
 
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -15,7 +16,9 @@ struct DirectoryEntries {
     std::set<std::string> others;      // links, pipes, sockets, devices
 };
 
-// The names in dir that match pattern; false when dir cannot be read.
+// The names in dir that match pattern; false when dir cannot be read. A name holding a
+// backslash is left out: every path function reads it as a separator, so such a name
+// would stand for another file.
 bool readEntries(const std::string& dir, const std::string& pattern, DirectoryEntries& entries);
 
 // dir + '/' + name, the name joined as it stands.
@@ -23,6 +26,14 @@ std::string joinName(const std::string& dir, const std::string& name);
 
 // lstat: a directory itself, not a link to one.
 bool isRealDirectory(const std::string& path);
+
+// The path as the file system takes it: every '\' turned into '/'. Every path function
+// passes its paths through it, so that all take '\' as a separator alike.
+std::string systemPath(const std::string& path);
+
+// The regular file of the path (a link given as the path itself is followed) opened for
+// reading, without waiting on a pipe or device: null for anything else.
+std::FILE* openRegularForReading(const std::string& path);
 
 } // namespace FileTools
 } // namespace ZarvelCorelib

@@ -29,7 +29,8 @@ bool readEntries(const std::string& dir, const std::string& pattern, DirectoryEn
         return false;
     while (const dirent* entry = readdir(stream)) {
         const std::string name = entry->d_name;
-        if (name == "." || name == ".." || !StringTools::wildcardMatch(name, pattern))
+        if (name == "." || name == ".." || name.find('\\') != std::string::npos ||
+            !StringTools::wildcardMatch(name, pattern))
             continue;
         unsigned char type = entry->d_type;
         if (type == DT_UNKNOWN) {
@@ -100,9 +101,7 @@ bool countRecursive(const std::string& dir, const std::string& directoryPattern,
 }
 
 bool readFile(const std::string& path, std::string& text) {
-    if (!isFile(path))
-        return false;
-    std::FILE* stream = openRead(path);
+    std::FILE* stream = openRegularForReading(path);
     if (stream == nullptr)
         return false;
     text.clear();

@@ -1,6 +1,7 @@
 // Path text: separators, extensions, parents, roots, dots and environment references.
 
 #include "FileTools.h"
+#include "FileToolsEntries.h"
 
 #include "StringTools.h"
 
@@ -61,6 +62,11 @@ const std::string& separatorText() {
 
 std::string& toSlashes(std::string& path) {
     return StringTools::replaceChar(path, backslash, slash);
+}
+
+std::string systemPath(const std::string& path) {
+    std::string converted = path;
+    return toSlashes(converted);
 }
 
 std::string& addTrailingSeparator(std::string& path) {

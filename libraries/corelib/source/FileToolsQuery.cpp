@@ -3,6 +3,7 @@
 #include "FileTools.h"
 
 #include "DateTimeDetails.h"
+#include "FileToolsEntries.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,7 +39,7 @@ std::string timeQueryPath(const std::string& path) {
 
 bool fileExists(const std::string& path) {
     struct stat info;
-    return !path.empty() && lstat(path.c_str(), &info) == 0;
+    return !path.empty() && lstat(systemPath(path).c_str(), &info) == 0;
 }
 
 bool isDirectory(const std::string& path) {
@@ -52,25 +53,26 @@ bool isDirectory(const std::string& path) {
 
 bool isFile(const std::string& path) {
     struct stat info;
-    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return !path.empty() && stat(systemPath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 uint64_t fileSize(const std::string& path) {
-    std::FILE* stream = openRead(path);
+    std::FILE* stream = openRegularForReading(path);
     if (stream == nullptr)
         return 0;
     struct stat info;
     uint64_t size = 0;
-    if (fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode))
+    if (fstat(fileno(stream), &info) == 0)
         size = static_cast<uint64_t>(info.st_size);
     std::fclose(stream);
     return size;
 }
 
 int compareFiles(const std::string& a, const std::string& b) {
-    // Every byte counts: carriage returns are compared like any other byte.
-    std::FILE* first = openRead(a);
-    std::FILE* second = openRead(b);
+    // Every byte counts: carriage returns are compared like any other byte. Anything but
+    // a regular file counts as missing.
+    std::FILE* first = openRegularForReading(a);
+    std::FILE* second = openRegularForReading(b);
     int result = 0;
     if (first == nullptr || second == nullptr) {
         result = first == nullptr ? (second == nullptr ? 0 : -1) : 1;

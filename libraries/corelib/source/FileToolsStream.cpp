@@ -1,11 +1,15 @@
 // Thin functions over C FILE* streams, and string lists kept in files.
 
 #include "FileTools.h"
+#include "FileToolsEntries.h"
 
 #include "StringTools.h"
 
 #include <atomic>
+#include <fcntl.h>
 #include <stdio_ext.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ZarvelCorelib {
 namespace FileTools {
@@ -18,7 +22,7 @@ std::atomic<bool> skipCarriageReturnFlag{true};
 std::FILE* openNamed(const std::string& path, const char* mode) {
     if (path.empty())
         return nullptr;
-    return std::fopen(path.c_str(), mode);
+    return std::fopen(systemPath(path).c_str(), mode);
 }
 
 // A stream that switches from reading to writing (or back) must be positioned first.
@@ -33,6 +37,24 @@ void settleBeforeWrite(std::FILE* stream) {
 }
 
 } // namespace
+
+std::FILE* openRegularForReading(const std::string& path) {
+    if (path.empty())
+        return nullptr;
+    // Opened without waiting, so that a pipe or device is refused before it can block.
+    const int descriptor = open(systemPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat info;
+    const int flags = fcntl(descriptor, F_GETFL);
+    std::FILE* stream = nullptr;
+    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && flags != -1 &&
+        fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0)
+        stream = fdopen(descriptor, "rb");
+    if (stream == nullptr)
+        close(descriptor);
+    return stream;
+}
 
 bool skipCarriageReturn() {
     return skipCarriageReturnFlag;

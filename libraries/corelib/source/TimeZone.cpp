@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 
 namespace ZarvelCorelib {
@@ -21,6 +22,8 @@ constexpr int64_t msPerHour = 3600000;
 constexpr int64_t msPerDay = 86400000;
 // Offsets and shifts beyond a day are not zones: they read as 0.
 constexpr int64_t largestOffset = msPerDay;
+// Every transition of a year this far from 1900 lies beyond the instants of 64 bits.
+constexpr int64_t yearsBeyondTheInstants = 300000000;
 
 } // namespace
 
@@ -297,15 +300,22 @@ int TimeZone::localDaylightState(const DateTime& at) const {
     if (s == e) {
         return InStandard;
     }
-    const int nearState = (t - s < 0 ? s - t : t - s) < (t - e < 0 ? e - t : t - e) ? NearStart : NearEnd;
+    // Near the ends of the range the sums saturate instead of wrapping round.
+    using TimeArithmetic::add;
+    using TimeArithmetic::subtract;
+    const int64_t afterShift = add(t, h);
+    const int64_t beforeShift = subtract(t, h);
+    const int64_t toStart = t < s ? subtract(s, t) : subtract(t, s);
+    const int64_t toEnd = t < e ? subtract(e, t) : subtract(t, e);
+    const int nearState = toStart < toEnd ? NearStart : NearEnd;
     if (s < e) {
-        if (t + h < s) {
+        if (afterShift < s) {
             return InStandard;
         }
-        if (s <= t && t - h < e) {
+        if (s <= t && beforeShift < e) {
             return InDaylight;
         }
-        if (t - h >= e) {
+        if (beforeShift >= e) {
             return InStandard;
         }
         return nearState;
@@ -313,18 +323,25 @@ int TimeZone::localDaylightState(const DateTime& at) const {
     if (t >= s) {
         return InDaylight;
     }
-    if (t + h < e) {
+    if (afterShift < e) {
         return InDaylight;
     }
     // From the end of daylight time on the wall clock (t - h = e) the time is standard,
     // as it is for a northern rule.
-    if (t - h >= e && t + h < s) {
+    if (beforeShift >= e && afterShift < s) {
         return InStandard;
     }
     return nearState;
 }
 
 int64_t TimeZone::transitionInstant(int64_t year, const Rule& rule) const {
+    // A transition beyond the instants saturates, like every sum below.
+    if (year > 1900 + yearsBeyondTheInstants) {
+        return std::numeric_limits<int64_t>::max();
+    }
+    if (year < 1900 - yearsBeyondTheInstants) {
+        return std::numeric_limits<int64_t>::min();
+    }
     const int64_t first = dayNumber(year, rule.month, 1);
     const int64_t firstWeekday = dayOfWeek(year, rule.month, 1);
     const int64_t firstOccurrence = 1 + TimeArithmetic::floorMod(rule.weekday - firstWeekday, 7);
@@ -332,7 +349,9 @@ int64_t TimeZone::transitionInstant(int64_t year, const Rule& rule) const {
     // Week 5 (and any week past the month's occurrences) is the last one.
     const int64_t occurrence = std::min<int64_t>(rule.week, occurrences);
     const int64_t day = firstOccurrence + (occurrence - 1) * 7;
-    return (first + day - 1) * msPerDay + rule.hour * msPerHour - standardOffset_;
+    using TimeArithmetic::add;
+    return TimeArithmetic::subtract(
+        add(TimeArithmetic::multiply(first + day - 1, msPerDay), rule.hour * msPerHour), standardOffset_);
 }
 
 int64_t TimeZone::startInstant(int64_t year) const {
@@ -340,7 +359,7 @@ int64_t TimeZone::startInstant(int64_t year) const {
 }
 
 int64_t TimeZone::endInstant(int64_t year) const {
-    return hasRule() ? transitionInstant(year, endRule_) - daylightShift_ : 0;
+    return hasRule() ? TimeArithmetic::subtract(transitionInstant(year, endRule_), daylightShift_) : 0;
 }
 
 std::string TimeZone::formatOffset(int64_t milliseconds) {

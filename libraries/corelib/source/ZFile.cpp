@@ -1,6 +1,7 @@
 #include "ZFile.h"
 
 #include "BasicFile.h"
+#include "FileTools.h"
 #include "StringTools.h"
 
 namespace ZarvelCorelib {
@@ -15,7 +16,9 @@ ZFile::~ZFile() {
 bool ZFile::open(const char* mode, int fileMode) {
     if (stream_ != nullptr || path_.empty())
         return false;
-    stream_ = gzopen(path_.c_str(), mode);
+    // A backslash is a separator here, as in every path of the library.
+    std::string path = path_;
+    stream_ = gzopen(FileTools::toSlashes(path).c_str(), mode);
     if (stream_ == nullptr)
         return false;
     lineNumber_ = 1;

@@ -1,10 +1,12 @@
 #include "FileTools.h"
 
+#include "ChildProcess.h"
 #include "FileContents.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include <cstdlib>
@@ -405,6 +407,89 @@ TEST(FileToolsFiles, TestsAndSizes) {
     EXPECT_EQ(5u, FileTools::fileSize(dir / "five"));
     EXPECT_EQ(0u, FileTools::fileSize(dir / "none"));
     EXPECT_EQ(0u, FileTools::fileSize(dir.path()));
+}
+
+// A pipe is never opened for reading: no test of its size or content waits for a writer
+// that never comes. The queries run in a child that an alarm ends, so that a wait fails
+// the test instead of hanging it.
+TEST(FileToolsFiles, PipesAreNeverWaitedOn) {
+    TempDirectory dir;
+    writeFile(dir / "file", "abc");
+    ASSERT_EQ(0, mkfifo((dir / "pipe").c_str(), 0600));
+    const std::string report = ZarvelTest::inChildProcess([&] {
+        alarm(10);
+        std::string text;
+        return std::to_string(FileTools::fileSize(dir / "pipe")) + " " +
+               std::to_string(FileTools::compareFiles(dir / "pipe", dir / "file")) + " " +
+               std::to_string(FileTools::compareFiles(dir / "file", dir / "pipe")) + " " +
+               std::to_string(FileTools::readFile(dir / "pipe", text)) + " " +
+               std::to_string(FileTools::copyFile(dir / "pipe", dir / "copy", false));
+    });
+    EXPECT_EQ("0 -1 1 0 0", report);
+    EXPECT_FALSE(FileTools::fileExists(dir / "copy"));
+}
+
+// '\' is a separator for every path function, as it is for the path text.
+TEST(FileToolsFiles, BackslashIsASeparatorForEveryPathFunction) {
+    TempDirectory dir;
+    auto backslashed = [](std::string path) {
+        std::replace(path.begin(), path.end(), '/', '\\');
+        return path;
+    };
+    // A path that were taken as a name would land in the working directory.
+    const std::string before = FileTools::getCurrentDirectory();
+    ASSERT_EQ(0, chdir(dir.path().c_str()));
+    const std::string sub = backslashed(dir / "sub");
+    const std::string a = sub + "\\a.txt";
+    EXPECT_TRUE(FileTools::createDirectory(sub, false));
+    EXPECT_TRUE(FileTools::isDirectory(sub));
+    writeFile(dir / "sub/a.txt", "a\r\nb");
+    EXPECT_TRUE(FileTools::fileExists(a));
+    EXPECT_TRUE(FileTools::isFile(a));
+    EXPECT_EQ(4u, FileTools::fileSize(a));
+    std::string text;
+    EXPECT_TRUE(FileTools::readFile(a, text));
+    EXPECT_EQ("a\nb", text);
+    EXPECT_EQ(0, FileTools::compareFiles(a, dir / "sub/a.txt"));
+    EXPECT_NE(0u, FileTools::getLastWriteTime(a));
+    std::FILE* stream = FileTools::openRead(a);
+    EXPECT_NE(nullptr, stream);
+    if (stream != nullptr)
+        std::fclose(stream);
+    EXPECT_TRUE(FileTools::copyFile(a, sub + "\\b.txt", false));
+    EXPECT_TRUE(FileTools::moveFile(sub + "\\b.txt", sub + "\\c.txt", false));
+    EXPECT_TRUE(FileTools::writeList({"x"}, sub + "\\list", ','));
+    EXPECT_EQ((std::set<std::string>{"a.txt", "c.txt", "list"}), FileTools::listFiles(sub, "*"));
+    EXPECT_TRUE(FileTools::setPermissions(sub + "\\c.txt", 1, false));
+    EXPECT_EQ(0u, permissions(dir / "sub/c.txt") & 0222);
+    EXPECT_TRUE(FileTools::deleteFile(sub + "\\c.txt", true));
+    EXPECT_FALSE(FileTools::fileExists(dir / "sub/c.txt"));
+    EXPECT_TRUE(FileTools::deleteContents(sub, true, false));
+    EXPECT_TRUE(FileTools::removeDirectory(sub, true, false));
+    EXPECT_FALSE(FileTools::fileExists(dir / "sub"));
+    ASSERT_EQ(0, chdir(before.c_str()));
+    EXPECT_EQ(std::vector<std::string>{}, ZarvelTest::listDirectory(dir.path()))
+        << "nothing made under a name";
+}
+
+// A name holding a backslash cannot be named through the path functions, which read it as
+// a separator: listings leave it out, so that nothing acts on another file in its place.
+TEST(FileToolsFiles, ListingsLeaveOutNamesHoldingABackslash) {
+    TempDirectory dir;
+    const std::string tree = dir / "tree";
+    ASSERT_TRUE(FileTools::createPath(tree + "/x/"));
+    writeFile(tree + "/x/y", "inner");
+    writeFile(tree + "/x\\y", "odd name");
+    writeFile(tree + "/plain", "");
+    EXPECT_EQ((std::set<std::string>{"plain"}), FileTools::listFiles(tree, "*"));
+    uint64_t directories = 0, files = 0;
+    EXPECT_TRUE(FileTools::countRecursive(tree, "*", "*", directories, files));
+    EXPECT_EQ(1u, directories);
+    EXPECT_EQ(2u, files);
+    // Emptying the tree removes x/y once, as itself; the odd name stays.
+    EXPECT_TRUE(FileTools::deleteContents(tree, true, false));
+    EXPECT_EQ(std::vector<std::string>{"x\\y"}, ZarvelTest::listDirectory(tree));
+    EXPECT_EQ("odd name", readFile(tree + "/x\\y"));
 }
 
 TEST(FileToolsFiles, LastWriteTimeIsTheModificationTimeInDateTimeMilliseconds) {

@@ -7,6 +7,7 @@
 #include "HostInfo.h"
 #include "WinRegistry.h"
 
+#include "ChildProcess.h"
 #include "FakeHostFactSource.h"
 #include "FileContents.h"
 #include "RegistryTestStore.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sys/stat.h>
 
 using namespace ZarvelCorelib;
 
@@ -36,6 +38,12 @@ protected:
         EXPECT_TRUE(sender.sendMessage(message));
         result = parameter.result;
         return text;
+    }
+    int getLocal(const std::string& key, int type, void* value) {
+        SystemQueryParam parameter(key, type, value, false);
+        ImsMessage message("system", "query", "", &parameter);
+        EXPECT_TRUE(sender.sendMessage(message));
+        return parameter.result;
     }
     int setLocal(const std::string& key, int type, void* value, bool perUser = false) {
         SystemQueryParam parameter(key, type, value, perUser);
@@ -190,6 +198,22 @@ TEST_F(SystemBaseTest, SettingLocalValues) {
     EXPECT_EQ(setLocal("Resources\\Holes", ConfTypeLocalSet, &holes), 11);
     std::string text = "v";
     EXPECT_EQ(setLocal("hostname", ConfTypeSystemString, &text), 11);
+}
+
+// A store the process may not enter gives "no access" (6) on reading and "access denied"
+// (10) on writing. Root is never denied: the queries run in a child that has given up root.
+TEST_F(SystemBaseTest, RefusedAccessToTheStoreGivesTheAccessResults) {
+    WinRegistry::setString("HKEY_LOCAL_MACHINE", "SOFTWARE\\Zarvel\\Resources", "Dir", "/x");
+    ASSERT_EQ(chmod((registry.root() + "/HKEY_LOCAL_MACHINE/software/zarvel").c_str(), 0700), 0);
+    const std::string report = ZarvelTest::inUnprivilegedChild(registry.temp().path(), [&] {
+        std::string text = "untouched";
+        int64_t number = 5;
+        return std::to_string(getLocal("Resources\\Dir", ConfTypeLocalString, &text)) + " " + text + " " +
+               std::to_string(setLocal("Resources\\Count", ConfTypeLocalInt, &number)) + " " +
+               std::to_string(setLocal("Top", ConfTypeLocalInt, &number));
+    });
+    EXPECT_EQ(report, "6 untouched 10 10");
+    EXPECT_EQ(WinRegistry::getString("HKEY_LOCAL_MACHINE", "SOFTWARE\\Zarvel\\Resources", "Dir"), "/x");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <limits>
 
 using namespace ZarvelCorelib;
 
@@ -203,6 +204,40 @@ TEST(TimeZoneValues, LocalDaylightStates) {
     (void)hour;
     EXPECT_EQ(TimeZone::fixedOffset(19800000).localDaylightState(at(utcMs(2010, 7, 1, 0, 0, 0, 0))),
               TimeZone::InStandard);
+}
+
+// Instants near the top of the range: the transition and daylight-state arithmetic
+// saturates instead of overflowing (which the sanitizers of the test build catch).
+TEST(TimeZoneValues, DaylightArithmeticAtTheTopOfTheRange) {
+    const int64_t top = std::numeric_limits<int64_t>::max();
+    const TimeZone zones[] = {TimeZone(berlinRule),
+                              TimeZone(std::string("+10:00 (+01:00 10M1W6D2H-4M1W6D3H)")),
+                              TimeZone(std::string("-12:00 (-01:00 1M1W0D0H-12M5W6D24H)"))};
+    const uint64_t instants[] = {std::numeric_limits<uint64_t>::max(),
+                                 static_cast<uint64_t>(top),
+                                 static_cast<uint64_t>(top) - 1,
+                                 static_cast<uint64_t>(top) - 86400000ULL * 200,
+                                 static_cast<uint64_t>(top) - 86400000ULL * 400,
+                                 0};
+    for (const TimeZone& zone : zones) {
+        for (uint64_t instant : instants) {
+            SCOPED_TRACE(zone.toString() + " at " + std::to_string(instant));
+            const DateTime t(instant, zone);
+            const int64_t offset = zone.offsetAt(t);
+            EXPECT_TRUE(offset == zone.getStandardOffset() ||
+                        offset == zone.getStandardOffset() + zone.getDaylightShift());
+            const int state = zone.localDaylightState(t);
+            EXPECT_TRUE(state >= TimeZone::InDaylight && state <= TimeZone::NearEnd) << state;
+            EXPECT_FALSE(t.toString(true, false, true).empty());
+        }
+    }
+    // A transition beyond the last instant lies at the top, never one that wrapped round.
+    const TimeZone berlin(berlinRule);
+    const int64_t lastYear = DateTime(static_cast<uint64_t>(top)).toUtcDetails().year;
+    EXPECT_GT(berlin.startInstant(lastYear + 1), top - 86400000);
+    EXPECT_GT(berlin.endInstant(lastYear + 1), berlin.startInstant(lastYear));
+    EXPECT_EQ(berlin.startInstant(std::numeric_limits<int64_t>::max()), top);
+    EXPECT_EQ(berlin.endInstant(std::numeric_limits<int64_t>::min()), std::numeric_limits<int64_t>::min());
 }
 
 TEST(TimeZoneDefault, FromZarvelTz) {

@@ -18,25 +18,22 @@ DataLogFile::~DataLogFile() {
 
 namespace {
 
-// A data file is read only when its name is a regular file itself: never through a
-// symbolic link, and never a pipe or device (which could block the reader for good).
-bool isRegularFile(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// The plain file opened for reading without following a link at its name and without
-// waiting on a pipe; null unless it is a regular file.
-std::FILE* openRegularFile(const std::string& path) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+// A stream on the regular file of that name, opened with `flags` (open(2) flags; O_TRUNC
+// is applied only once the file is known to be regular) in the stdio `mode`. Never
+// through a link at the name, and never waiting on a pipe: null for anything but a regular
+// file.
+std::FILE* openRegularFile(const std::string& path, int flags, const char* mode) {
+    const int descriptor =
+        ::open(path.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
     if (descriptor < 0)
         return nullptr;
     struct stat info;
-    const int flags = fcntl(descriptor, F_GETFL);
+    const int status = fcntl(descriptor, F_GETFL);
     std::FILE* stream = nullptr;
-    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && flags != -1 &&
-        fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0)
-        stream = fdopen(descriptor, "rb");
+    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && status != -1 &&
+        fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK) == 0 &&
+        ((flags & O_TRUNC) == 0 || ftruncate(descriptor, 0) == 0))
+        stream = fdopen(descriptor, mode);
     if (stream == nullptr)
         ::close(descriptor);
     return stream;
@@ -44,31 +41,44 @@ std::FILE* openRegularFile(const std::string& path) {
 
 } // namespace
 
+bool DataLogFile::isRegularFile(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool DataLogFile::openRead() {
     if (isOpen())
         return false;
-    if (File::kindFromName(path_) == File::kindGzip)
-        return isRegularFile(path_) && openFile(&File::openRead);
-    reader_ = openRegularFile(path_);
+    if (File::kindFromName(path_) == File::kindGzip) {
+        if (!isRegularFile(path_))
+            return false;
+        file_.reset(new (std::nothrow) File(path_));
+        if (file_ && file_->openRead())
+            return true;
+        file_.reset();
+        return false;
+    }
+    reader_ = openRegularFile(path_, O_RDONLY, "rb");
     return reader_ != nullptr;
 }
 
+bool DataLogFile::openCreate() {
+    return openWriter(O_CREAT | O_EXCL);
+}
+
 bool DataLogFile::openWrite() {
-    return openFile(&File::openWrite);
+    return openWriter(O_CREAT | O_TRUNC);
 }
 
 bool DataLogFile::openAppend() {
-    return openFile(&File::openAppend);
+    return openWriter(O_CREAT | O_APPEND);
 }
 
-bool DataLogFile::openFile(bool (File::*open)()) {
+bool DataLogFile::openWriter(int flags) {
     if (isOpen())
         return false;
-    file_.reset(new (std::nothrow) File(path_));
-    if (file_ && ((*file_).*open)())
-        return true;
-    file_.reset();
-    return false;
+    writer_ = openRegularFile(path_, O_WRONLY | flags, (flags & O_APPEND) != 0 ? "ab" : "wb");
+    return writer_ != nullptr;
 }
 
 bool DataLogFile::close() {
@@ -76,6 +86,10 @@ bool DataLogFile::close() {
     if (reader_ != nullptr) {
         closed = std::fclose(reader_) == 0;
         reader_ = nullptr;
+    }
+    if (writer_ != nullptr) {
+        closed = std::fclose(writer_) == 0;
+        writer_ = nullptr;
     }
     if (file_) {
         closed = file_->close();
@@ -89,7 +103,7 @@ bool DataLogFile::isReadable() const {
 }
 
 bool DataLogFile::isWritable() const {
-    return file_ && file_->isWritable();
+    return writer_ != nullptr;
 }
 
 bool DataLogFile::atEnd() {
@@ -100,6 +114,8 @@ bool DataLogFile::atEnd() {
         ungetc(next, reader_);
         return false;
     }
+    if (writer_ != nullptr)
+        return false;
     if (!file_)
         return true;
     return file_->isReadable() && file_->isEof() && !file_->isError();
@@ -108,6 +124,8 @@ bool DataLogFile::atEnd() {
 bool DataLogFile::hasError() const {
     if (reader_ != nullptr)
         return std::ferror(reader_) != 0;
+    if (writer_ != nullptr)
+        return std::ferror(writer_) != 0;
     return file_ && file_->isError();
 }
 
@@ -138,19 +156,21 @@ bool DataLogFile::seek(std::int64_t position) {
 std::int64_t DataLogFile::tell() const {
     if (reader_ != nullptr)
         return static_cast<std::int64_t>(ftello(reader_));
+    if (writer_ != nullptr)
+        return static_cast<std::int64_t>(ftello(writer_));
     return file_ ? file_->tell() : 0;
 }
 
 bool DataLogFile::writeString(const std::string& text) {
-    return isWritable() && file_->writeString(text);
+    return writer_ != nullptr && std::fwrite(text.data(), 1, text.size(), writer_) == text.size();
 }
 
 bool DataLogFile::writeChar(char ch) {
-    return isWritable() && file_->writeChar(ch);
+    return writer_ != nullptr && std::fputc(static_cast<unsigned char>(ch), writer_) != EOF;
 }
 
 bool DataLogFile::flush() {
-    return isWritable() && file_->flush();
+    return writer_ != nullptr && std::fflush(writer_) == 0;
 }
 
 } // namespace ZarvelCorelib

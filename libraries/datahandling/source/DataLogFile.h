@@ -3,7 +3,10 @@
 //
 // A data log is bytes split only at line feeds: a carriage return is part of its line and
 // of the signature. Plain files are therefore read here byte for byte (the core library's
-// plain-file reading drops carriage returns); gzip files and all writing go through File.
+// plain-file reading drops carriage returns); gzip files are read through File. Writing is
+// always plain (a data log is written under its working name) and only ever into a
+// regular file of that very name: never through a symbolic link, never into a pipe or
+// device.
 
 #include "File.h"
 
@@ -23,12 +26,17 @@ public:
 
     const std::string& getPath() const { return path_; }
 
-    // Each open is refused while the file is open. openRead opens only a regular file
-    // named directly (no symbolic link, pipe or device); openWrite truncates or creates;
-    // openAppend creates or positions every write at the end (not for gzip files).
+    // Each open is refused while the file is open, and each opens only a regular file
+    // named directly (no symbolic link, pipe or device). openCreate makes a new file and
+    // fails when anything holds the name; openWrite truncates or creates; openAppend
+    // creates or positions every write at the end.
     bool openRead();
+    bool openCreate();
     bool openWrite();
     bool openAppend();
+
+    // The name is a regular file itself, not a link, pipe or device.
+    static bool isRegularFile(const std::string& path);
     // False when buffered data could not be written or the file was not open; the file
     // is closed either way.
     bool close();
@@ -52,14 +60,17 @@ public:
     bool flush();
 
 private:
-    // Creates the File and opens it with `open`; no File remains when that fails.
-    bool openFile(bool (File::*open)());
+    // Opens the plain writer with these open(2) flags added to writing; false when the
+    // name is no regular file.
+    bool openWriter(int flags);
 
     std::string path_;
-    // Writing, and reading gzip files.
+    // Reading gzip files.
     std::unique_ptr<File> file_;
     // Reading plain files.
     std::FILE* reader_ = nullptr;
+    // Writing.
+    std::FILE* writer_ = nullptr;
     char* lineBuffer_ = nullptr;
     std::size_t lineCapacity_ = 0;
 };

@@ -131,7 +131,8 @@ void DataLog::finalizeOldFile(const std::string& name) {
 bool DataLog::moveLeftover(const std::string& name, std::string& target) {
     const std::string stem = saveDir_ + name.substr(0, name.size() - workingEndingLength);
     target = isNameTaken(stem) ? firstFreeFinalName(stem) : stem + ".data";
-    return FileTools::moveFile(saveDir_ + name, target, false);
+    // A link, pipe or device under a working name is no data log: it is never published.
+    return DataLogFile::isRegularFile(saveDir_ + name) && FileTools::moveFile(saveDir_ + name, target, false);
 }
 
 } // namespace ZarvelCorelib

@@ -95,7 +95,7 @@ void DataLog::createWriteFile(const std::string& path, std::int32_t mode, bool e
     bool opened = false;
     switch (mode) {
     case OpenNew:
-        opened = !existed && file_->openWrite();
+        opened = !existed && file_->openCreate();
         break;
     case OpenAppend:
         // An existing file is opened for reading first: its signature is checked before
@@ -383,7 +383,8 @@ bool DataLog::finishFile(bool conditional) {
     if (!finalize)
         return true;
     const std::string finalPath = firstFreeFinalName(workingPath.substr(0, workingPath.size() - 5));
-    if (!FileTools::moveFile(workingPath, finalPath, false)) {
+    // Only the file written here is published: a link that took its name meanwhile is not.
+    if (!DataLogFile::isRegularFile(workingPath) || !FileTools::moveFile(workingPath, finalPath, false)) {
         openForReading_ = openForWriting_ = appending_ = false;
         currentPath_.clear();
         ZARVEL_THROW(

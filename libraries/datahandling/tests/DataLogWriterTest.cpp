@@ -1,6 +1,7 @@
 // Writing data logs: open modes, rotation, finishing, leftovers of earlier runs, appending
 // and write failures.
 
+#include "ChildProcess.h"
 #include "DataLogTestSupport.h"
 #include "FileContents.h"
 #include "FileTools.h"
@@ -13,8 +14,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <stdexcept>
 #include <sys/resource.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -393,6 +395,131 @@ TEST(DataLogWriter, AppendToATamperedFileKeepsABackupThatIsNeverPublished) {
     EXPECT_EQ(readFile(backup), bytes);
 }
 
+TEST(DataLogWriter, TamperedFileThatCannotBeMovedAsideIsLeftAlone) {
+    TempDirectory dir;
+    const std::string working = dir / (stemOf(at(9, 0)) + ".make");
+    {
+        DataLog first;
+        prepare(first, dir.path(), 300000, 3600000, at(9, 0));
+        ASSERT_TRUE(first.openWriteFile(DataLog::OpenNew, DateTime(0)));
+        writeRecord(first, at(9, 10), 1);
+        ASSERT_TRUE(first.closeFile(true));
+    }
+    std::string tampered = readFile(working);
+    tampered[tampered.find("|1\n") + 1] = '9';
+    writeFile(working, tampered);
+    // The backup name is taken: the move aside never replaces a file.
+    const std::string backup =
+        working + "-" + std::to_string(ZarvelPlatform::currentProcessId()) + "-tampered.make";
+    writeFile(backup, "earlier backup");
+    DataLog log;
+    prepare(log, dir.path(), 300000, 3600000, at(9, 0), false);
+    try {
+        log.openWriteFile(DataLog::OpenAppend, DateTime(0));
+        FAIL() << "opened";
+    } catch (const DataLog::OpenWriteFile_BackupFailure& error) {
+        EXPECT_EQ(error.getMessage(false), " Failed to back up existing file \"" + working +
+                                               "\" (with incorrect signature) to \"" + backup + "\"");
+    }
+    EXPECT_FALSE(log.hasFile());
+    EXPECT_EQ(readFile(working), tampered);
+    EXPECT_EQ(readFile(backup), "earlier backup");
+}
+
+// A link or a pipe planted at the working name is never written through, waited on or
+// published: every open mode refuses it, and it stays as it is.
+TEST(DataLogWriter, LinkOrPipeAtTheWorkingNameIsRefused) {
+    struct Case {
+        const char* name;
+        int mode;
+        const char* planted; // "link", "dangling link" or "pipe"
+    };
+    const Case cases[] = {
+        {"new over a link", DataLog::OpenNew, "link"},
+        {"append to a link", DataLog::OpenAppend, "link"},
+        {"overwrite a link", DataLog::OpenOverwrite, "link"},
+        {"append to a dangling link", DataLog::OpenAppend, "dangling link"},
+        {"overwrite a dangling link", DataLog::OpenOverwrite, "dangling link"},
+        {"new over a pipe", DataLog::OpenNew, "pipe"},
+        {"append to a pipe", DataLog::OpenAppend, "pipe"},
+        {"overwrite a pipe", DataLog::OpenOverwrite, "pipe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory dir;
+        const std::string working = dir / (stemOf(at(9, 0)) + ".make");
+        const std::string target = dir / "target";
+        const std::string planted = c.planted;
+        if (planted == "link")
+            writeFile(target, "precious\n");
+        if (planted == "pipe")
+            ASSERT_EQ(mkfifo(working.c_str(), 0600), 0);
+        else
+            ASSERT_EQ(symlink(target.c_str(), working.c_str()), 0);
+        DataLog log;
+        prepare(log, dir.path(), 300000, 3600000, at(9, 0), false);
+        EXPECT_THROW(log.openWriteFile(c.mode, DateTime(0)), DataLog::OpenWriteFile_FileError);
+        EXPECT_FALSE(log.hasFile());
+        EXPECT_EQ(namesEndingIn(dir.path(), ".data"), std::vector<std::string>{}) << "nothing published";
+        struct stat info;
+        ASSERT_EQ(lstat(working.c_str(), &info), 0);
+        EXPECT_TRUE(planted == "pipe" ? S_ISFIFO(info.st_mode) : S_ISLNK(info.st_mode));
+        if (planted == "link")
+            EXPECT_EQ(readFile(target), "precious\n");
+        else
+            EXPECT_FALSE(FileTools::fileExists(target));
+    }
+}
+
+// A working file that was replaced by a link while it was written is not published: the
+// link keeps the working name and the finish fails.
+TEST(DataLogWriter, WorkingFileReplacedByALinkIsNeverPublished) {
+    TempDirectory dir;
+    const std::string working = dir / (stemOf(at(9, 0)) + ".make");
+    writeFile(dir / "target", "precious\n");
+    DataLog log;
+    prepare(log, dir.path(), 300000, 3600000, at(9, 0), false);
+    ASSERT_TRUE(log.openWriteFile(DataLog::OpenNew, DateTime(0)));
+    writeRecord(log, at(9, 10), 1);
+    ASSERT_EQ(unlink(working.c_str()), 0);
+    ASSERT_EQ(symlink((dir / "target").c_str(), working.c_str()), 0);
+    EXPECT_THROW(log.closeFile(false), DataLog::CloseFile_FailedToMakeFinal);
+    EXPECT_FALSE(log.hasFile());
+    EXPECT_EQ(namesEndingIn(dir.path(), ".data"), std::vector<std::string>{});
+    EXPECT_EQ(readFile(dir / "target"), "precious\n");
+}
+
+// The finished file cannot take its final name (its directory may not be written to;
+// root is never refused, so this runs in a child without root's privileges): it stays
+// signed under its working name and nothing stays attached.
+TEST(DataLogWriter, FinishedFileThatCannotBeMovedKeepsItsWorkingName) {
+    TempDirectory dir;
+    const std::string working = dir / (stemOf(at(9, 0)) + ".make");
+    const std::string report = inUnprivilegedChild(dir.path(), [&] {
+        // The test's settings store belongs to root; the key file comes from the environment.
+        setenv("ZARVEL_REGISTRY_ROOT", (dir / "registry").c_str(), 1);
+        DataLog log;
+        prepare(log, dir.path(), 300000, 3600000, at(9, 0), false);
+        EXPECT_TRUE(log.openWriteFile(DataLog::OpenNew, DateTime(0)));
+        writeRecord(log, at(9, 10), 1);
+        chmod(dir.path().c_str(), 0555);
+        std::string caught = "closed";
+        try {
+            log.closeFile(false);
+        } catch (const DataLog::CloseFile_FailedToMakeFinal& error) {
+            caught = error.getMessage(false);
+        }
+        chmod(dir.path().c_str(), 0755);
+        return caught + (log.hasFile() ? " (still attached)" : "");
+    });
+    EXPECT_EQ(report, " Failed to finalize file from \"" + working + "\" to \"" +
+                          dir / (stemOf(at(9, 0)) + "-00.data") + "\"");
+    EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{stemOf(at(9, 0)) + ".make"});
+    const std::vector<std::string> lines = linesOf(readFile(working));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().substr(0, 12), "@SIGNATURE: ");
+}
+
 namespace {
 
 // What a child process caught: the class names of the error and of its first nested
@@ -404,36 +531,21 @@ struct Caught {
 };
 
 // Runs `work` in a child process whose files may not grow beyond `limit` bytes (the
-// signal of that limit ignored, so that writes fail instead) and reports what it threw.
+// signal of that limit ignored, so that writes fail instead) and reports what it threw. A
+// check that fails inside the child fails the calling test.
 template <typename Work> Caught inChildWithFileSizeLimit(rlim_t limit, Work work) {
-    int channel[2];
-    if (pipe(channel) != 0)
-        return {"pipe failed", ""};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
+    const std::string result = inChildProcess([&] {
         std::signal(SIGXFSZ, SIG_IGN);
         struct rlimit size = {limit, limit};
-        setrlimit(RLIMIT_FSIZE, &size);
-        std::string caught;
+        if (setrlimit(RLIMIT_FSIZE, &size) != 0)
+            throw std::runtime_error("cannot limit the file size");
         try {
             work();
         } catch (const Exception& error) {
-            caught = chainOf(error) + "\n" + innermostOf(error).getMessage(false);
+            return chainOf(error) + "\n" + innermostOf(error).getMessage(false);
         }
-        ssize_t written = ::write(channel[1], caught.data(), caught.size());
-        _exit(written == static_cast<ssize_t>(caught.size()) ? 0 : 1);
-    }
-    close(channel[1]);
-    std::string result;
-    char buffer[256];
-    ssize_t count;
-    while ((count = read(channel[0], buffer, sizeof buffer)) > 0)
-        result.append(buffer, static_cast<std::size_t>(count));
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return std::string();
+    });
     const std::size_t end = result.find('\n');
     if (end == std::string::npos)
         return {result, ""};

@@ -1,6 +1,8 @@
 #include "RegistryStore.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,17 +40,11 @@ RegistryStatus statusFromErrno(int error) {
     }
 }
 
-bool isDirectory(const std::string& path, RegistryStatus& status) {
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0) {
-        status = statusFromErrno(errno);
-        return false;
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        status = RegistryStatus::NotFound;
-        return false;
-    }
-    return true;
+// Opens the directory `name` below `parent` for use as the base of further steps, never
+// through a symbolic link: a link, like any other thing that is no directory, is
+// NotFound (errno ENOTDIR).
+int openStep(int parent, const std::string& name) {
+    return openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 bool writeAll(int fd, const std::string& bytes) {
@@ -80,34 +76,40 @@ bool readAll(int fd, std::string& bytes) {
     }
 }
 
-void syncDirectory(const std::string& directory) {
-    int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
+void syncDirectory(int directory) {
+    int readable = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable >= 0) {
+        fsync(readable);
+        close(readable);
     }
 }
 
-// Removes a directory and everything in it without following symbolic links.
-RegistryStatus removeTree(const std::string& directory) {
-    DIR* dir = opendir(directory.c_str());
-    if (!dir)
+// Removes the directory `name` below `parent` with everything in it, without following
+// symbolic links: a link inside is removed as a link.
+RegistryStatus removeTree(int parent, const std::string& name) {
+    int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
         return statusFromErrno(errno);
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        RegistryStatus status = statusFromErrno(errno);
+        close(fd);
+        return status;
+    }
     RegistryStatus status = RegistryStatus::Ok;
     while (struct dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name == "." || name == "..")
+        const std::string child = entry->d_name;
+        if (child == "." || child == "..")
             continue;
-        std::string path = directory + "/" + name;
         struct stat info;
-        if (lstat(path.c_str(), &info) != 0) {
+        if (fstatat(fd, child.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
             status = statusFromErrno(errno);
             break;
         }
         RegistryStatus removed = RegistryStatus::Ok;
         if (S_ISDIR(info.st_mode))
-            removed = removeTree(path);
-        else if (unlink(path.c_str()) != 0)
+            removed = removeTree(fd, child);
+        else if (unlinkat(fd, child.c_str(), 0) != 0)
             removed = statusFromErrno(errno);
         if (removed != RegistryStatus::Ok) {
             status = removed;
@@ -115,12 +117,45 @@ RegistryStatus removeTree(const std::string& directory) {
         }
     }
     closedir(dir);
-    if (status == RegistryStatus::Ok && rmdir(directory.c_str()) != 0)
+    if (status == RegistryStatus::Ok && unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0)
         status = statusFromErrno(errno);
     return status;
 }
 
+// Creates a temporary file in a key directory that no other name can be: a name taken
+// (by another writer, or by anything planted there) is never opened, another is tried.
+int createTemporary(int directory, std::string& name) {
+    static std::atomic<unsigned> sequence{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = std::string(temporaryPrefix) + std::to_string(getpid()) + "-" + std::to_string(++sequence) +
+               "-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+        int fd = openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 } // namespace
+
+// A file descriptor that is closed when it goes.
+class RegistryStore::Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    void reset(int fd = -1) {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
 
 RegistryStore::RegistryStore(std::string rootDirectory) : root_(std::move(rootDirectory)) {}
 
@@ -174,78 +209,87 @@ std::vector<std::string> RegistryStore::splitKeyPath(const std::string& keyPath)
     return components;
 }
 
-std::string RegistryStore::keyDirectory(const std::string& hive, const std::string& keyPath) const {
-    std::string directory = root_ + "/" + hive;
+std::vector<std::string> RegistryStore::directoryNames(const std::string& hive, const std::string& keyPath) {
+    std::vector<std::string> names{hive};
     for (const std::string& component : splitKeyPath(keyPath))
-        directory += "/" + escapeName(component);
-    return directory;
+        names.push_back(escapeName(component));
+    return names;
 }
 
 std::string RegistryStore::valueFileName(const std::string& name) {
     return valuePrefix + escapeName(name);
 }
 
-RegistryStatus RegistryStore::openKey(const std::string& hive, const std::string& keyPath) const {
+RegistryStatus RegistryStore::openKeyDirectory(const std::string& hive, const std::string& keyPath,
+                                               std::size_t depth, Descriptor& key) const {
     if (!isHive(hive))
         return RegistryStatus::NotFound;
-    RegistryStatus status = RegistryStatus::Ok;
-    isDirectory(keyDirectory(hive, keyPath), status);
-    return status;
+    // The root is the administrator's choice and may be reached through links; nothing
+    // below it is.
+    key.reset(open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (key.get() < 0)
+        return statusFromErrno(errno);
+    const std::vector<std::string> steps = directoryNames(hive, keyPath);
+    for (std::size_t i = 0; i < steps.size() && i <= depth; ++i) {
+        int next = openStep(key.get(), steps[i]);
+        if (next < 0) {
+            RegistryStatus status = statusFromErrno(errno);
+            key.reset();
+            return status;
+        }
+        key.reset(next);
+    }
+    return RegistryStatus::Ok;
+}
+
+RegistryStatus RegistryStore::openKey(const std::string& hive, const std::string& keyPath) const {
+    Descriptor key;
+    return openKeyDirectory(hive, keyPath, allLevels, key);
 }
 
 RegistryStatus RegistryStore::createKey(const std::string& hive, const std::string& keyPath) const {
     if (!isHive(hive))
         return RegistryStatus::NotFound;
     // The root may lie several levels below an existing directory.
-    std::string directory;
-    std::vector<std::string> steps;
-    std::string rootPart;
-    for (std::size_t i = 0; i <= root_.size(); ++i) {
-        if (i == root_.size() || root_[i] == '/') {
-            if (!rootPart.empty())
-                steps.push_back(root_.substr(0, i));
-            rootPart.clear();
-        } else {
-            rootPart += root_[i];
-        }
-    }
-    directory = root_ + "/" + hive;
-    steps.push_back(directory);
-    for (const std::string& component : splitKeyPath(keyPath)) {
-        directory += "/" + escapeName(component);
-        steps.push_back(directory);
-    }
-    for (const std::string& step : steps) {
-        if (mkdir(step.c_str(), 0755) == 0)
+    for (std::size_t i = 1; i <= root_.size(); ++i) {
+        if (i != root_.size() && root_[i] != '/')
             continue;
-        if (errno != EEXIST)
+        if (mkdir(root_.substr(0, i).c_str(), 0755) != 0 && errno != EEXIST)
             return statusFromErrno(errno);
-        RegistryStatus status = RegistryStatus::Ok;
-        if (!isDirectory(step, status))
-            return RegistryStatus::Failed;
+    }
+    Descriptor current(open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (current.get() < 0)
+        return statusFromErrno(errno);
+    for (const std::string& step : directoryNames(hive, keyPath)) {
+        if (mkdirat(current.get(), step.c_str(), 0755) != 0 && errno != EEXIST)
+            return statusFromErrno(errno);
+        // Whatever holds the name now must be a directory itself, not a link to one.
+        int next = openStep(current.get(), step);
+        if (next < 0)
+            return errno == ENOTDIR ? RegistryStatus::Failed : statusFromErrno(errno);
+        current.reset(next);
     }
     return RegistryStatus::Ok;
 }
 
 RegistryStatus RegistryStore::readValue(const std::string& hive, const std::string& keyPath,
                                         const std::string& name, RegistryValue& value) const {
-    RegistryStatus status = openKey(hive, keyPath);
+    Descriptor key;
+    RegistryStatus status = openKeyDirectory(hive, keyPath, allLevels, key);
     if (status != RegistryStatus::Ok)
         return status;
-    std::string path = keyDirectory(hive, keyPath) + "/" + valueFileName(name);
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    Descriptor file(
+        openat(key.get(), valueFileName(name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (file.get() < 0)
         return errno == ELOOP ? RegistryStatus::Failed : statusFromErrno(errno);
     struct stat info;
     std::string bytes;
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    bool ok = fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode);
     try {
-        ok = ok && readAll(fd, bytes);
+        ok = ok && readAll(file.get(), bytes);
     } catch (const std::bad_alloc&) {
-        close(fd);
         return RegistryStatus::OutOfMemory;
     }
-    close(fd);
     if (!ok)
         return RegistryStatus::Failed;
     std::size_t lineEnd = bytes.find('\n');
@@ -266,12 +310,12 @@ RegistryStatus RegistryStore::readValue(const std::string& hive, const std::stri
 
 RegistryStatus RegistryStore::writeValue(const std::string& hive, const std::string& keyPath,
                                          const std::string& name, const RegistryValue& value) const {
-    RegistryStatus status = openKey(hive, keyPath);
+    Descriptor key;
+    RegistryStatus status = openKeyDirectory(hive, keyPath, allLevels, key);
     if (status != RegistryStatus::Ok)
         return status;
-    std::string directory = keyDirectory(hive, keyPath);
-    std::string temporary = directory + "/" + temporaryPrefix + "XXXXXX";
-    int fd = mkostemp(&temporary[0], O_CLOEXEC);
+    std::string temporary;
+    int fd = createTemporary(key.get(), temporary);
     if (fd < 0)
         return statusFromErrno(errno);
     bool ok = fchmod(fd, 0644) == 0 && writeAll(fd, std::to_string(value.type) + "\n") &&
@@ -281,27 +325,27 @@ RegistryStatus RegistryStore::writeValue(const std::string& hive, const std::str
         ok = false;
         error = errno;
     }
-    if (ok && rename(temporary.c_str(), (directory + "/" + valueFileName(name)).c_str()) != 0) {
+    if (ok && renameat(key.get(), temporary.c_str(), key.get(), valueFileName(name).c_str()) != 0) {
         ok = false;
         error = errno;
     }
     if (!ok) {
-        unlink(temporary.c_str());
+        unlinkat(key.get(), temporary.c_str(), 0);
         return statusFromErrno(error);
     }
-    syncDirectory(directory);
+    syncDirectory(key.get());
     return RegistryStatus::Ok;
 }
 
 RegistryStatus RegistryStore::deleteValue(const std::string& hive, const std::string& keyPath,
                                           const std::string& name) const {
-    RegistryStatus status = openKey(hive, keyPath);
+    Descriptor key;
+    RegistryStatus status = openKeyDirectory(hive, keyPath, allLevels, key);
     if (status != RegistryStatus::Ok)
         return status;
-    std::string directory = keyDirectory(hive, keyPath);
-    if (unlink((directory + "/" + valueFileName(name)).c_str()) != 0)
+    if (unlinkat(key.get(), valueFileName(name).c_str(), 0) != 0)
         return statusFromErrno(errno);
-    syncDirectory(directory);
+    syncDirectory(key.get());
     return RegistryStatus::Ok;
 }
 
@@ -309,9 +353,15 @@ RegistryStatus RegistryStore::deleteKey(const std::string& hive, const std::stri
     RegistryStatus status = openKey(hive, keyPath);
     if (status != RegistryStatus::Ok)
         return status;
-    if (splitKeyPath(keyPath).empty())
+    const std::vector<std::string> components = splitKeyPath(keyPath);
+    if (components.empty())
         return RegistryStatus::AccessDenied; // a hive itself cannot be deleted
-    return removeTree(keyDirectory(hive, keyPath));
+    // The key is removed by its name in its parent, which is reached like any key.
+    Descriptor parent;
+    status = openKeyDirectory(hive, keyPath, components.size() - 1, parent);
+    if (status != RegistryStatus::Ok)
+        return status;
+    return removeTree(parent.get(), escapeName(components.back()));
 }
 
 std::string withoutTrailingZeros(const std::string& bytes) {

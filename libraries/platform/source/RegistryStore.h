@@ -5,10 +5,13 @@
 //   <root>/<HIVE>/<key>/<key>/...        one directory per hive and per key
 //   <root>/<HIVE>/<key>/@<value name>    one file per value
 // Key and value names are matched without regard to case: they are stored lower-case
-// and escaped (see escapeName) so that no name can reach outside its directory. A value
+// and escaped (see escapeName) so that no name can reach outside its directory. Below the
+// root no symbolic link is ever followed: every operation walks down from the root one
+// directory at a time, and a link on the way reads as a key that does not exist. A value
 // file holds the value's type number in decimal, a line feed and then the value's bytes.
 // Values are replaced atomically (temporary file, fsync, rename).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -75,7 +78,18 @@ public:
     RegistryStatus deleteKey(const std::string& hive, const std::string& keyPath) const;
 
 private:
-    std::string keyDirectory(const std::string& hive, const std::string& keyPath) const;
+    // A file descriptor that is closed when it goes.
+    class Descriptor;
+    static constexpr std::size_t allLevels = static_cast<std::size_t>(-1);
+
+    // Opens the directory of the hive and of the first `depth` components of the key
+    // path (allLevels: the whole key) into `key`, walking down from the root one directory
+    // at a time and never through a symbolic link.
+    RegistryStatus openKeyDirectory(const std::string& hive, const std::string& keyPath, std::size_t depth,
+                                    Descriptor& key) const;
+    // The names of the directories from the root down to the key: the hive, then each
+    // component of the key path as stored.
+    static std::vector<std::string> directoryNames(const std::string& hive, const std::string& keyPath);
     static std::string valueFileName(const std::string& name);
 
     std::string root_;

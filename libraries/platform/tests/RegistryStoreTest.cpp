@@ -1,10 +1,12 @@
 #include "RegistryStore.h"
 
+#include "ChildProcess.h"
 #include "FileContents.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ZarvelPlatform;
 
@@ -125,13 +127,101 @@ TEST_F(RegistryStoreTest, MalformedValueFileFails) {
     EXPECT_EQ(store.readValue(hive, "k", "v", read), RegistryStatus::Failed);
 }
 
-TEST_F(RegistryStoreTest, UnwritableStoreIsAccessDenied) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root is never denied";
+// Root is never denied: the cases run in a child that has given up root.
+TEST_F(RegistryStoreTest, RefusedAccessIsAccessDenied) {
+    const std::string report = ZarvelTest::inUnprivilegedChild(temp.path(), [&] {
+        std::string results;
+        auto note = [&](const char* what, RegistryStatus status) {
+            results += std::string(what) + "=" + std::to_string(static_cast<int>(status)) + " ";
+        };
+        const std::string keyDirectory = temp / "registry/HKEY_LOCAL_MACHINE/k";
+        note("create", store.createKey(hive, "k\\sub"));
+        note("write", store.writeValue(hive, "k", "v", {RegSz, "x"}));
+        // A key that may not be written to: no value, no sub-key.
+        chmod(keyDirectory.c_str(), 0555);
+        note("write", store.writeValue(hive, "k", "w", {RegSz, "x"}));
+        note("create", store.createKey(hive, "k\\other"));
+        note("delete", store.deleteValue(hive, "k", "v"));
+        // A key that may not be entered: nothing below it can be reached.
+        chmod(keyDirectory.c_str(), 0);
+        RegistryValue read;
+        note("open", store.openKey(hive, "k\\sub"));
+        note("read", store.readValue(hive, "k", "v", read));
+        chmod(keyDirectory.c_str(), 0755);
+        return results;
+    });
+    const int ok = static_cast<int>(RegistryStatus::Ok);
+    const int denied = static_cast<int>(RegistryStatus::AccessDenied);
+    std::string expected;
+    for (auto [what, status] : std::initializer_list<std::pair<const char*, int>>{{"create", ok},
+                                                                                  {"write", ok},
+                                                                                  {"write", denied},
+                                                                                  {"create", denied},
+                                                                                  {"delete", denied},
+                                                                                  {"open", denied},
+                                                                                  {"read", denied}})
+        expected += std::string(what) + "=" + std::to_string(status) + " ";
+    EXPECT_EQ(report, expected);
+}
+
+// A symbolic link anywhere inside the store (a hive, a key in the middle of a path, the
+// key itself) is never followed: what lies behind it can be neither read, written nor
+// deleted through the store.
+TEST_F(RegistryStoreTest, LinksInsideTheStoreAreNeverFollowed) {
+    const std::string outside = temp / "outside";
+    ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((outside + "/inner").c_str(), 0755), 0);
+    ZarvelTest::writeFile(outside + "/@v", "1\nsecret");
+    ZarvelTest::writeFile(outside + "/inner/@v", "1\nsecret");
+    ASSERT_EQ(store.createKey(hive, "real"), RegistryStatus::Ok);
+    const std::string hiveDirectory = temp / "registry/HKEY_LOCAL_MACHINE";
+    ASSERT_EQ(symlink(outside.c_str(), (hiveDirectory + "/middle").c_str()), 0);
+    ASSERT_EQ(symlink(outside.c_str(), (temp / "registry/HKEY_USERS").c_str()), 0);
+    struct Case {
+        std::string hive, key;
+    };
+    const Case cases[] = {
+        {hive, "middle"},        // the key itself
+        {hive, "middle\\inner"}, // a key in the middle of the path
+        {"HKEY_USERS", ""},      // a hive
+        {"HKEY_USERS", "inner"}, // a hive above the key
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hive + "\\" + c.key);
+        RegistryValue read;
+        EXPECT_EQ(store.openKey(c.hive, c.key), RegistryStatus::NotFound);
+        EXPECT_EQ(store.readValue(c.hive, c.key, "v", read), RegistryStatus::NotFound);
+        EXPECT_EQ(read.data, "");
+        EXPECT_NE(store.writeValue(c.hive, c.key, "w", {RegSz, "x"}), RegistryStatus::Ok);
+        EXPECT_NE(store.createKey(c.hive, c.key + "\\new"), RegistryStatus::Ok);
+        EXPECT_NE(store.deleteValue(c.hive, c.key, "v"), RegistryStatus::Ok);
+        if (!c.key.empty()) {
+            EXPECT_NE(store.deleteKey(c.hive, c.key), RegistryStatus::Ok);
+        }
+    }
+    EXPECT_EQ(ZarvelTest::listDirectory(outside), (std::vector<std::string>{"@v", "inner"}));
+    EXPECT_EQ(ZarvelTest::listDirectory(outside + "/inner"), std::vector<std::string>{"@v"});
+    EXPECT_EQ(ZarvelTest::readFile(outside + "/inner/@v"), "1\nsecret");
+    // The links themselves are left alone too.
+    EXPECT_EQ(ZarvelTest::listDirectory(hiveDirectory), (std::vector<std::string>{"middle", "real"}));
+}
+
+// A value name that is a link or a pipe is neither read through nor waited on.
+TEST_F(RegistryStoreTest, ValueFileMustBeARegularFile) {
     ASSERT_EQ(store.createKey(hive, "k"), RegistryStatus::Ok);
-    chmod((temp / "registry/HKEY_LOCAL_MACHINE/k").c_str(), 0555);
-    EXPECT_EQ(store.writeValue(hive, "k", "v", {RegSz, "x"}), RegistryStatus::AccessDenied);
-    chmod((temp / "registry/HKEY_LOCAL_MACHINE/k").c_str(), 0755);
+    const std::string keyDirectory = temp / "registry/HKEY_LOCAL_MACHINE/k";
+    ZarvelTest::writeFile(temp / "target", "1\nsecret");
+    ASSERT_EQ(symlink((temp / "target").c_str(), (keyDirectory + "/@link").c_str()), 0);
+    ASSERT_EQ(mkfifo((keyDirectory + "/@pipe").c_str(), 0600), 0);
+    RegistryValue read;
+    EXPECT_EQ(store.readValue(hive, "k", "link", read), RegistryStatus::Failed);
+    EXPECT_EQ(store.readValue(hive, "k", "pipe", read), RegistryStatus::Failed);
+    EXPECT_EQ(read.data, "");
+    // Writing replaces the link itself, never its target.
+    ASSERT_EQ(store.writeValue(hive, "k", "link", {RegSz, "new"}), RegistryStatus::Ok);
+    EXPECT_EQ(ZarvelTest::readFile(temp / "target"), "1\nsecret");
+    ASSERT_EQ(store.readValue(hive, "k", "link", read), RegistryStatus::Ok);
+    EXPECT_EQ(read.data, "new");
 }
 
 TEST(RegistryStoreEnvironment, RootComesFromEnvironment) {

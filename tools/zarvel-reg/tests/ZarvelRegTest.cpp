@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using ZarvelTest::ProcessResult;
@@ -115,6 +118,25 @@ TEST_F(ZarvelRegTest, NamesWithDotsAndSlashesStayInTheStore) {
     EXPECT_EQ(ZarvelTest::listDirectory(storeRoot()), std::vector<std::string>{"HKEY_LOCAL_MACHINE"});
     EXPECT_EQ(ZarvelTest::listDirectory(storeRoot() + "/HKEY_LOCAL_MACHINE"),
               (std::vector<std::string>{"%2e.", "a%2f..%2f..%2fb"}));
+}
+
+// A link planted in the middle of a key path leads nowhere: get finds nothing behind it
+// and delete removes nothing behind it.
+TEST_F(ZarvelRegTest, LinkInTheMiddleOfAKeyPathIsNotFollowed) {
+    const std::string outside = temp / "outside";
+    ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((outside + "/inner").c_str(), 0755), 0);
+    ZarvelTest::writeFile(outside + "/inner/@secret", "1\nsecret");
+    ASSERT_EQ(reg({"set", resources, "A", "1"}).exitCode, 0);
+    ASSERT_EQ(symlink(outside.c_str(), (storeRoot() + "/HKEY_LOCAL_MACHINE/software/zarvel/link").c_str()),
+              0);
+    const std::string throughLink = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Zarvel\\link\\inner";
+    ProcessResult get = reg({"get", throughLink, "secret"});
+    EXPECT_EQ(get.exitCode, 1);
+    EXPECT_EQ(get.out, "");
+    EXPECT_EQ(reg({"delete", throughLink, "secret"}).exitCode, 1);
+    EXPECT_EQ(reg({"delete", throughLink}).exitCode, 1);
+    EXPECT_EQ(ZarvelTest::readFile(outside + "/inner/@secret"), "1\nsecret");
 }
 
 TEST_F(ZarvelRegTest, ValueStartingWithDashesAfterDoubleDash) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,7 +31,9 @@ public:
     static constexpr const char* kInstanceName = "ZarvelTessel";
     static constexpr const char* kOfferStandard = "FL_TY_STANDAR";
 
-    // `ioTimeoutMs` bounds each send and receive of a transfer.
+    // `ioTimeoutMs` bounds each exchange of a transfer as a whole: the connection (name
+    // look-up included), each message, and each sending of a file's data (which may take
+    // the bound once more for every started MiB of the file).
     explicit Tessel(int ioTimeoutMs = Wire::kIoTimeoutMs);
     virtual ~Tessel();
     Tessel(const Tessel&) = delete;
@@ -81,8 +84,16 @@ public:
     // The hash offer and the data exchange of one accepted file; true only when the
     // server answered "OK" to the data.
     bool SendFile(QueuedFile& queued);
+    // The server's "FL_ACKNOWLEDZ" after the file of `path`; any other type throws PR_TYPE.
+    void ExpectAcknowledgement(const std::string& path);
 
 private:
+    // The deadline of the exchange under way, made by its outermost step and shared by
+    // every wait within it.
+    class Exchange;
+    // The bound of sending a file's data of `size` bytes.
+    std::int64_t dataBoundMs(std::int64_t size) const;
+
     std::string normaliseLogDir(const std::string& path) const;
     bool readConfiguration(const std::string& configPath);
 
@@ -92,6 +103,7 @@ private:
     std::string logDirectory_;
     std::set<std::string> logDirectories_;
     int ioTimeoutMs_;
+    std::optional<Wire::Deadline> deadline_;
 };
 
 // The content hash: h = h * 37 + b over the stored bytes, each byte read as a signed

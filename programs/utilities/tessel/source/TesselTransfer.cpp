@@ -18,8 +18,33 @@ constexpr std::int64_t kPieceSize = 65536;
 constexpr int kMaxAttempts = 1000;
 // Sizes travel in 32 bits: a file this large cannot be announced.
 constexpr std::int64_t kUnannounceableSize = std::int64_t(1) << 32;
+// A file's data may take the bound once, and once more for every started MiB of it.
+constexpr std::int64_t kBytesPerBound = std::int64_t(1) << 20;
 
 } // namespace
+
+class Tessel::Exchange {
+public:
+    Exchange(Tessel& owner, std::int64_t boundMs) : owner_(owner), outermost_(!owner.deadline_) {
+        if (outermost_)
+            owner_.deadline_.emplace(boundMs);
+    }
+    ~Exchange() {
+        if (outermost_)
+            owner_.deadline_.reset();
+    }
+    Exchange(const Exchange&) = delete;
+    Exchange& operator=(const Exchange&) = delete;
+    const Wire::Deadline& deadline() const { return *owner_.deadline_; }
+
+private:
+    Tessel& owner_;
+    bool outermost_;
+};
+
+std::int64_t Tessel::dataBoundMs(std::int64_t size) const {
+    return static_cast<std::int64_t>(ioTimeoutMs_) * (1 + size / kBytesPerBound);
+}
 
 bool contentHash(FilePlain& file, std::int64_t size, std::uint64_t& hash) {
     hash = 0;
@@ -72,7 +97,8 @@ Tessel::Preparation Tessel::PrepareFile(const std::string& path, QueuedFile& que
 
 int Tessel::ConnectSocket(const std::string& server, int port) {
     Wire::closeSocket(socket_);
-    return Wire::connectTo(server, port, ioTimeoutMs_, socket_);
+    Exchange connection(*this, ioTimeoutMs_);
+    return Wire::connectTo(server, port, connection.deadline(), socket_);
 }
 
 bool Tessel::ConnectToServer(const std::string& server, int port) {
@@ -94,25 +120,29 @@ bool Tessel::ConnectToServer(const std::string& server, int port) {
 }
 
 void Tessel::SendInteger(std::uint32_t value) {
-    if (!sendInt32(value, socket_, ioTimeoutMs_))
+    Exchange message(*this, ioTimeoutMs_);
+    if (!sendInt32(value, socket_, message.deadline()))
         ZARVEL_THROW(ProtocolException, ProtocolException::PR_SEND, "");
 }
 
 std::uint32_t Tessel::ReceiveInteger() {
     std::uint32_t value = 0;
-    if (!receiveInt32(socket_, value, ioTimeoutMs_))
+    Exchange message(*this, ioTimeoutMs_);
+    if (!receiveInt32(socket_, value, message.deadline()))
         ZARVEL_THROW(ProtocolException, ProtocolException::PR_RECEIVE, "");
     return value;
 }
 
 void Tessel::SendType(const std::string& type) {
-    if (!Wire::sendAll(socket_, type.data(), kTypeLength, ioTimeoutMs_).ok())
+    Exchange message(*this, ioTimeoutMs_);
+    if (!Wire::sendAll(socket_, type.data(), kTypeLength, message.deadline()).ok())
         ZARVEL_THROW(ProtocolException, ProtocolException::PR_SEND, "");
 }
 
 std::string Tessel::ReceiveType() {
     std::string type(kTypeLength, '\0');
-    Wire::Outcome outcome = Wire::receiveFixed(socket_, &type[0], kTypeLength, ioTimeoutMs_);
+    Exchange message(*this, ioTimeoutMs_);
+    Wire::Outcome outcome = Wire::receiveFixed(socket_, &type[0], kTypeLength, message.deadline());
     if (outcome.status == Wire::Status::Error)
         printSocketError(outcome.error);
     if (!outcome.ok())
@@ -128,12 +158,16 @@ void Tessel::ExpectType(const std::string& expected) {
 }
 
 void Tessel::SendString(const std::string& text) {
+    Exchange message(*this, ioTimeoutMs_);
     SendInteger(static_cast<std::uint32_t>(text.size()));
-    if (!Wire::sendAll(socket_, text.data(), text.size(), ioTimeoutMs_).ok())
+    if (!Wire::sendAll(socket_, text.data(), text.size(), message.deadline()).ok())
         ZARVEL_THROW(ProtocolException, ProtocolException::PR_SEND, "");
 }
 
 std::string Tessel::ReceiveString() {
+    // One deadline for the length and every byte: a server that trickles its answer ends
+    // the exchange as one that stalls does.
+    Exchange message(*this, ioTimeoutMs_);
     const std::uint32_t length = ReceiveInteger();
     // A length no server answer needs would make the client wait for (and hold) data
     // that never comes: the session ends instead.
@@ -143,8 +177,9 @@ std::string Tessel::ReceiveString() {
     std::vector<char> buffer(std::min<std::size_t>(length, static_cast<std::size_t>(kPieceSize)) + 1);
     while (text.size() < length) {
         std::size_t got = 0;
-        Wire::Outcome outcome = Wire::receiveSome(
-            socket_, buffer.data(), std::min(buffer.size() - 1, length - text.size()), ioTimeoutMs_, got);
+        Wire::Outcome outcome =
+            Wire::receiveSome(socket_, buffer.data(), std::min(buffer.size() - 1, length - text.size()),
+                              message.deadline(), got);
         if (!outcome.ok())
             printSocketError(outcome.error);
         if (!outcome.ok() || got == 0)
@@ -166,15 +201,20 @@ bool Tessel::SendFile(QueuedFile& queued) {
             return false;
         }
         queued.file->seek(0, 0);
-        SendInteger(static_cast<std::uint32_t>(queued.size));
-        // Exactly the bytes the size announced: a file that lost bytes since it was
-        // opened throws FL_EOF here instead of sending less.
-        std::int64_t sent = 0;
-        while (sent < queued.size) {
-            std::int64_t got = queued.file->read(piece.data(), std::min(kPieceSize, queued.size - sent));
-            if (!Wire::sendAll(socket_, piece.data(), static_cast<std::size_t>(got), ioTimeoutMs_).ok())
-                ZARVEL_THROW(ProtocolException, ProtocolException::PR_SEND, "");
-            sent += got;
+        {
+            // One deadline for the size and all the data of this sending.
+            Exchange data(*this, dataBoundMs(queued.size));
+            SendInteger(static_cast<std::uint32_t>(queued.size));
+            // Exactly the bytes the size announced: a file that lost bytes since it was
+            // opened throws FL_EOF here instead of sending less.
+            std::int64_t sent = 0;
+            while (sent < queued.size) {
+                std::int64_t got = queued.file->read(piece.data(), std::min(kPieceSize, queued.size - sent));
+                if (!Wire::sendAll(socket_, piece.data(), static_cast<std::size_t>(got), data.deadline())
+                         .ok())
+                    ZARVEL_THROW(ProtocolException, ProtocolException::PR_SEND, "");
+                sent += got;
+            }
         }
         std::string answer = ReceiveString();
         if (answer == "OK")
@@ -182,6 +222,14 @@ bool Tessel::SendFile(QueuedFile& queued) {
         if (answer != "RESEND")
             return false;
     }
+}
+
+void Tessel::ExpectAcknowledgement(const std::string& path) {
+    std::string type = ReceiveType();
+    if (type != "FL_ACKNOWLEDZ")
+        ZARVEL_THROW(ProtocolException, ProtocolException::PR_TYPE,
+                     "Trying to send file \"" + path + "\"." + kLineEnd + "Received protocol type \"" + type +
+                         "\", expected \"FL_ACKNOWLEDZ\".");
 }
 
 int Tessel::TransferSession(const std::vector<std::string>& paths, const std::string& offerType,
@@ -234,11 +282,7 @@ int Tessel::TransferSession(const std::vector<std::string>& paths, const std::st
                 throw;
             }
             queued.file.reset();
-            std::string type = session.ReceiveType();
-            if (type != "FL_ACKNOWLEDZ")
-                ZARVEL_THROW(ProtocolException, ProtocolException::PR_TYPE,
-                             "Trying to send file \"" + path + "\"." + kLineEnd +
-                                 "Received protocol type \"" + type + "\", expected \"FL_ACKNOWLEDZ\".");
+            session.ExpectAcknowledgement(path);
             if (sent && deleteAfterSending)
                 FileUtils::remove(path, true);
         }

@@ -2,17 +2,23 @@
 
 #include "FileUtils.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
-#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
+#include <limits>
+#include <memory>
+#include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace Zarvel {
@@ -20,17 +26,12 @@ namespace Wire {
 namespace {
 
 // Waits until the socket is ready for `events`; 1 ready, 0 timed out, -1 error.
-int waitReady(int socket, short events, int timeoutMs) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+int waitReady(int socket, short events, const Deadline& deadline) {
     while (true) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left < 0)
-            left = 0;
         struct pollfd p {};
         p.fd = socket;
         p.events = events;
-        int n = poll(&p, 1, static_cast<int>(left));
+        int n = poll(&p, 1, deadline.remainingMs());
         if (n > 0)
             return 1;
         if (n == 0)
@@ -44,19 +45,64 @@ Outcome failure(int error) {
     return Outcome{Status::Error, error};
 }
 
+// What a look-up thread and its caller share: whoever goes last frees it.
+struct Lookup {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool found = false;
+    struct sockaddr_in address {};
+};
+
 } // namespace
 
-int connectTo(const std::string& host, int port, int timeoutMs, int& socketOut) {
-    socketOut = -1;
+Deadline::Deadline(std::int64_t milliseconds) : at_(Clock::now() + std::chrono::milliseconds(milliseconds)) {}
+
+int Deadline::remainingMs() const {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(at_ - Clock::now()).count();
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, std::numeric_limits<int>::max()));
+}
+
+bool systemHostLookup(const std::string& host, struct sockaddr_in& address) {
     struct addrinfo hints {};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     struct addrinfo* found = nullptr;
-    if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
-        return 1;
-    struct sockaddr_in address {};
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
+        return false;
     std::memcpy(&address, found->ai_addr, sizeof address);
     freeaddrinfo(found);
+    return true;
+}
+
+bool resolveWithin(const std::string& host, const Deadline& deadline, struct sockaddr_in& address,
+                   HostLookup lookup) {
+    auto shared = std::make_shared<Lookup>();
+    try {
+        std::thread([shared, host, lookup] {
+            struct sockaddr_in found {};
+            const bool ok = lookup(host, found);
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            shared->found = ok;
+            shared->address = found;
+            shared->done = true;
+            shared->finished.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    if (!shared->finished.wait_until(lock, deadline.at(), [&] { return shared->done; }) || !shared->found)
+        return false;
+    address = shared->address;
+    return true;
+}
+
+int connectTo(const std::string& host, int port, const Deadline& deadline, int& socketOut) {
+    socketOut = -1;
+    struct sockaddr_in address {};
+    if (host.empty() || !resolveWithin(host, deadline, address))
+        return 1;
     int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (s < 0)
         return 2;
@@ -70,7 +116,7 @@ int connectTo(const std::string& host, int port, int timeoutMs, int& socketOut) 
     if (::connect(s, reinterpret_cast<struct sockaddr*>(&address), sizeof address) != 0) {
         int error = 0;
         socklen_t length = sizeof error;
-        if (errno != EINPROGRESS || waitReady(s, POLLOUT, timeoutMs) != 1 ||
+        if (errno != EINPROGRESS || waitReady(s, POLLOUT, deadline) != 1 ||
             getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
             ::close(s);
             return 3;
@@ -86,7 +132,7 @@ void closeSocket(int& socket) {
     socket = -1;
 }
 
-Outcome sendAll(int socket, const char* data, std::size_t size, int timeoutMs) {
+Outcome sendAll(int socket, const char* data, std::size_t size, const Deadline& deadline) {
     std::size_t done = 0;
     while (done < size) {
         ssize_t sent = ::send(socket, data + done, size - done, MSG_NOSIGNAL);
@@ -96,7 +142,7 @@ Outcome sendAll(int socket, const char* data, std::size_t size, int timeoutMs) {
         }
         if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
             return failure(errno);
-        int ready = waitReady(socket, POLLOUT, timeoutMs);
+        int ready = waitReady(socket, POLLOUT, deadline);
         if (ready == 0)
             return failure(ETIMEDOUT);
         if (ready < 0)
@@ -105,7 +151,7 @@ Outcome sendAll(int socket, const char* data, std::size_t size, int timeoutMs) {
     return Outcome{};
 }
 
-Outcome receiveSome(int socket, char* data, std::size_t size, int timeoutMs, std::size_t& got) {
+Outcome receiveSome(int socket, char* data, std::size_t size, const Deadline& deadline, std::size_t& got) {
     got = 0;
     while (true) {
         ssize_t n = ::recv(socket, data, size, 0);
@@ -115,7 +161,7 @@ Outcome receiveSome(int socket, char* data, std::size_t size, int timeoutMs, std
         }
         if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
             return failure(errno);
-        int ready = waitReady(socket, POLLIN, timeoutMs);
+        int ready = waitReady(socket, POLLIN, deadline);
         if (ready == 0)
             return failure(ETIMEDOUT);
         if (ready < 0)
@@ -123,11 +169,11 @@ Outcome receiveSome(int socket, char* data, std::size_t size, int timeoutMs, std
     }
 }
 
-Outcome receiveFixed(int socket, char* data, std::size_t size, int timeoutMs) {
+Outcome receiveFixed(int socket, char* data, std::size_t size, const Deadline& deadline) {
     std::size_t have = 0;
     for (int call = 0; call < kFixedReceiveCalls && have < size; ++call) {
         std::size_t got = 0;
-        Outcome outcome = receiveSome(socket, data + have, size - have, timeoutMs, got);
+        Outcome outcome = receiveSome(socket, data + have, size - have, deadline, got);
         if (!outcome.ok())
             return outcome;
         if (got == 0)
@@ -143,14 +189,14 @@ void printSocketError(int error) {
     std::cout << error << std::flush;
 }
 
-bool sendInt32(std::uint32_t value, int socket, int timeoutMs) {
+bool sendInt32(std::uint32_t value, int socket, const Wire::Deadline& deadline) {
     std::uint32_t network = htonl(value);
-    return Wire::sendAll(socket, reinterpret_cast<const char*>(&network), 4, timeoutMs).ok();
+    return Wire::sendAll(socket, reinterpret_cast<const char*>(&network), 4, deadline).ok();
 }
 
-bool receiveInt32(int socket, std::uint32_t& value, int timeoutMs) {
+bool receiveInt32(int socket, std::uint32_t& value, const Wire::Deadline& deadline) {
     std::uint32_t network = 0;
-    Wire::Outcome outcome = Wire::receiveFixed(socket, reinterpret_cast<char*>(&network), 4, timeoutMs);
+    Wire::Outcome outcome = Wire::receiveFixed(socket, reinterpret_cast<char*>(&network), 4, deadline);
     if (outcome.status == Wire::Status::Error)
         printSocketError(outcome.error);
     if (!outcome.ok())

@@ -1,26 +1,44 @@
 #pragma once
-// The socket layer of the transfer: connecting, and sending and receiving bytes with a
-// bound on how long each send or receive may wait for the peer.
+// The socket layer of the transfer: connecting, and sending and receiving bytes, each
+// within the deadline of the exchange it belongs to.
 //
-// Sockets are non-blocking and every wait goes through poll(), so a silent or stalled
-// server ends a wait after the bound instead of holding the client (and with it every
-// later run, which the single-instance guard keeps out) for ever. Sends never raise
-// SIGPIPE.
+// Sockets are non-blocking and every wait goes through poll() with the time left until
+// the deadline, and name look-ups are waited for no longer either, so a silent, stalled
+// or trickling server ends the exchange at its deadline instead of holding the client (and
+// with it every later run, which the single-instance guard keeps out) for ever. Sends
+// never raise SIGPIPE.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+struct sockaddr_in;
+
 namespace Zarvel {
 namespace Wire {
 
-// How long one send or receive waits for the peer before the session is given up.
+// How long one exchange (a connection, a message) may take before the session is given up.
 constexpr int kIoTimeoutMs = 120000;
 // The longest string a server may announce; a longer one ends the session.
 constexpr std::uint32_t kMaxStringLength = 65536;
 // Receives of a fixed-size item make at most this many calls, pausing after an empty one.
 constexpr int kFixedReceiveCalls = 5;
 constexpr unsigned kEmptyReceivePauseMs = 50;
+
+// The time by which an exchange must be over; every wait within it takes what is left.
+class Deadline {
+public:
+    using Clock = std::chrono::steady_clock;
+    // `milliseconds` from now.
+    explicit Deadline(std::int64_t milliseconds);
+    Clock::time_point at() const { return at_; }
+    // The milliseconds left, 0 once the deadline has passed.
+    int remainingMs() const;
+
+private:
+    Clock::time_point at_;
+};
 
 enum class Status {
     Ok,
@@ -34,22 +52,32 @@ struct Outcome {
     bool ok() const { return status == Status::Ok; }
 };
 
-// Connects to host:port (IPv4). Returns 0 and the socket in `socket`, 1 when the host
-// cannot be resolved, 2 when no socket can be made, 3 when the connection fails.
-int connectTo(const std::string& host, int port, int timeoutMs, int& socket);
+// A blocking look-up of a host's first IPv4 address; false when it has none.
+using HostLookup = bool (*)(const std::string& host, struct sockaddr_in& address);
+bool systemHostLookup(const std::string& host, struct sockaddr_in& address);
+// The look-up, waited for until the deadline at most. It runs on a thread of its own; one
+// that outlasts the deadline is left to finish by itself (it owns everything it uses) and
+// the host counts as not resolved.
+bool resolveWithin(const std::string& host, const Deadline& deadline, struct sockaddr_in& address,
+                   HostLookup lookup = systemHostLookup);
+
+// Connects to host:port (IPv4), look-up included, within the deadline. Returns 0 and the
+// socket in `socket`, 1 when the host cannot be resolved, 2 when no socket can be made, 3
+// when the connection fails.
+int connectTo(const std::string& host, int port, const Deadline& deadline, int& socket);
 void closeSocket(int& socket);
 
-Outcome sendAll(int socket, const char* data, std::size_t size, int timeoutMs);
+Outcome sendAll(int socket, const char* data, std::size_t size, const Deadline& deadline);
 // Gathers exactly `size` bytes in at most kFixedReceiveCalls receive calls.
-Outcome receiveFixed(int socket, char* data, std::size_t size, int timeoutMs);
+Outcome receiveFixed(int socket, char* data, std::size_t size, const Deadline& deadline);
 // One receive call for up to `size` bytes; 0 bytes (`got`) means the peer closed.
-Outcome receiveSome(int socket, char* data, std::size_t size, int timeoutMs, std::size_t& got);
+Outcome receiveSome(int socket, char* data, std::size_t size, const Deadline& deadline, std::size_t& got);
 
 } // namespace Wire
 
 // The integer on the wire: 4 bytes, big-endian. A socket error prints its number.
-bool sendInt32(std::uint32_t value, int socket, int timeoutMs = Wire::kIoTimeoutMs);
-bool receiveInt32(int socket, std::uint32_t& value, int timeoutMs = Wire::kIoTimeoutMs);
+bool sendInt32(std::uint32_t value, int socket, const Wire::Deadline& deadline);
+bool receiveInt32(int socket, std::uint32_t& value, const Wire::Deadline& deadline);
 
 // Prints a socket error number as the client reports it: digits only, no line end.
 void printSocketError(int error);

@@ -405,6 +405,23 @@ TEST(ServerBehaviourOther, LinksFifosAndDirectoriesAreNeitherFollowedNorSent) {
     EXPECT_EQ(ZarvelTest::readFile(scratch.root() + "/outside"), "not a log");
 }
 
+// A zone of many minutes in ZARVEL_TZ reads as no offset instead of overflowing: the run
+// goes on as usual.
+TEST(ServerBehaviourOther, ZoneOfManyMinutesInTheEnvironment) {
+    Scratch scratch;
+    scratch.put({{"a-01.data", "alpha\n"}});
+    CollectorStandin server;
+    ZarvelTest::Environment env = scratch.environment();
+    env.set["ZARVEL_TZ"] = "99999999999";
+    auto result = ZarvelTest::runProcess({ZarvelTest::programPath("tessel"), "-s", "127.0.0.1", "-p",
+                                          std::to_string(server.port()), "-l", scratch.logs()},
+                                         env, scratch.root(), "", 60);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(scratch.left(), FileMap{});
+}
+
 TEST(ServerBehaviourOther, FileOf4GiBIsSetAsideNotOffered) {
     Scratch scratch;
     scratch.put({{"a-01.data", "alpha\n"}});

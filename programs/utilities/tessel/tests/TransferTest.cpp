@@ -14,6 +14,7 @@
 #include <chrono>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -154,6 +155,116 @@ TEST(WirePrimitives, ServerAnnouncedLengthIsBounded) {
     } catch (const ProtocolException& e) {
         EXPECT_EQ(e.type(), ProtocolException::PR_RECEIVE);
     }
+}
+
+// A server that keeps the connection busy, but slowly, ends the session at the deadline of
+// the exchange, as a silent one does: the deadline holds for the exchange as a whole, not
+// for each wait. The file whose exchange broke off is set aside.
+class TricklingServer : public ::testing::TestWithParam<Step> {};
+
+TEST_P(TricklingServer, EndsSessionAtTheDeadlineOfTheExchange) {
+    TempDirectory dir;
+    writeFile(dir / "a.send", std::string(200000, 'a'));
+    Behaviour behaviour;
+    behaviour.faults = {{GetParam(), Misbehaviour::Trickle, 0}};
+    CollectorStandin server(behaviour);
+    Tessel tessel(300);
+    testing::internal::CaptureStdout();
+    auto start = std::chrono::steady_clock::now();
+    int result = tessel.TransferSession({dir / "a.send"}, "FL_TY_STANDAR", true, "127.0.0.1", server.port());
+    auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, Tessel::TRANSFER_NETWORK);
+    EXPECT_LT(seconds, 3.0);
+    EXPECT_EQ(ZarvelTest::listDirectory(dir.path()), std::vector<std::string>{"a.send.problem"});
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSteps, TricklingServer,
+                         ::testing::Values(Step::HashAnswer, Step::Data, Step::DataAnswer),
+                         [](const ::testing::TestParamInfo<Step>& info) {
+                             switch (info.param) {
+                             case Step::HashAnswer:
+                                 return std::string("HashAnswer");
+                             case Step::Data:
+                                 return std::string("Data");
+                             default:
+                                 return std::string("DataAnswer");
+                             }
+                         });
+
+// A name look-up that outlasts the deadline counts as a host that cannot be resolved.
+TEST(WirePrimitives, NameLookUpEndsAtTheDeadline) {
+    auto start = std::chrono::steady_clock::now();
+    struct sockaddr_in address {};
+    EXPECT_FALSE(Wire::resolveWithin("collector.example", Wire::Deadline(200), address,
+                                     [](const std::string&, struct sockaddr_in&) {
+                                         std::this_thread::sleep_for(std::chrono::seconds(3));
+                                         return true;
+                                     }));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+    ASSERT_TRUE(Wire::resolveWithin("127.0.0.1", Wire::Deadline(5000), address));
+    EXPECT_EQ(ntohl(address.sin_addr.s_addr), INADDR_LOOPBACK);
+}
+
+TEST(WirePrimitives, MissingAcknowledgementNamesTheFileAndTheType) {
+    ScriptedPeer peer({"FL_WRONG_TYPE"});
+    Tessel tessel(2000);
+    ASSERT_TRUE(tessel.ConnectToServer("127.0.0.1", peer.port()));
+    try {
+        tessel.ExpectAcknowledgement("logs/a-01.send");
+        FAIL();
+    } catch (const ProtocolException& e) {
+        EXPECT_EQ(e.type(), ProtocolException::PR_TYPE);
+        EXPECT_EQ(e.detail(), "Trying to send file \"logs/a-01.send\".\r\nReceived protocol type "
+                              "\"FL_WRONG_TYPE\", expected \"FL_ACKNOWLEDZ\".");
+    }
+}
+
+// A queued file that cannot be opened (a link, a directory, a file that has gone) is not
+// offered and stays as it is; the next file is offered.
+TEST(Transfer, FileThatCannotBeOpenedStaysQueuedAndIsNotOffered) {
+    TempDirectory dir;
+    writeFile(dir / "target", "outside");
+    ASSERT_EQ(symlink((dir / "target").c_str(), (dir / "link.send").c_str()), 0);
+    ASSERT_EQ(mkdir((dir / "dir.send").c_str(), 0755), 0);
+    writeFile(dir / "b.send", "bravo");
+    CollectorStandin server;
+    Tessel tessel(2000);
+    testing::internal::CaptureStdout();
+    int result =
+        tessel.TransferSession({dir / "link.send", dir / "dir.send", dir / "gone.send", dir / "b.send"},
+                               "FL_TY_STANDAR", true, "127.0.0.1", server.port());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(result, Tessel::TRANSFER_DONE);
+    ASSERT_TRUE(server.waitForSessions(1, 10000));
+    const SessionRecord session = server.sessions()[0];
+    EXPECT_EQ(session.types, (std::vector<std::string>{"FL_TR_BG2_REQ", "FL_CL_LG_BREQ", "FL_TY_STANDAR",
+                                                       "FL_CL_LG_EREQ", "FL_TR_END_REQ"}));
+    ASSERT_EQ(session.files.size(), 1u);
+    EXPECT_EQ(session.files[0].bytes, "bravo");
+    EXPECT_EQ(ZarvelTest::listDirectory(dir.path()),
+              (std::vector<std::string>{"dir.send", "link.send", "target"}));
+    EXPECT_EQ(ZarvelTest::readFile(dir / "target"), "outside");
+}
+
+// A file that loses bytes while it is being sent is never sent short: the sending stops,
+// the file is set aside as ".problem" and the session ends.
+TEST(Transfer, FileThatShrinksDuringTheSendIsSetAside) {
+    TempDirectory dir;
+    const std::string path = dir / "a.send";
+    writeFile(path, std::string(200000, 'a'));
+    Behaviour behaviour;
+    behaviour.onHashReceived = [&](int) { ASSERT_EQ(truncate(path.c_str(), 100000), 0); };
+    CollectorStandin server(behaviour);
+    Tessel tessel(2000);
+    testing::internal::CaptureStdout();
+    int result = tessel.TransferSession({path}, "FL_TY_STANDAR", true, "127.0.0.1", server.port());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, Tessel::TRANSFER_UNKNOWN);
+    EXPECT_EQ(ZarvelTest::listDirectory(dir.path()), std::vector<std::string>{"a.send.problem"});
+    EXPECT_EQ(ZarvelTest::readFile(path + ".problem"), std::string(100000, 'a'));
+    ASSERT_TRUE(server.waitForSessions(1, 10000));
+    EXPECT_TRUE(server.sessions()[0].files.empty()) << "the server never got the whole file";
 }
 
 } // namespace

@@ -176,9 +176,7 @@ void DateTime::parse(const std::string& text) {
         setFromSeconds(Calendar::toSeconds(f, rule_, true));
         return;
     }
-    std::int32_t given = 0;
-    if (!ZoneRule::parseOffset(zonePart, given))
-        given = std::atoi(zonePart.c_str()) * 60;
+    const std::int32_t given = ZoneRule::offsetOrMinutes(zonePart);
     // The given offset is the one in force at the instant: the instant is exact, and
     // the rule follows the default's daylight saving with the standard offset that
     // gives that offset.

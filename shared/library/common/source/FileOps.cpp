@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -144,6 +145,7 @@ int lastError() {
 }
 
 bool copy(const std::string& from, const std::string& to, bool overwrite) {
+    // The opens take the paths as the system does.
     int in = openRegularFile(from, O_RDONLY);
     if (in < 0)
         return false;
@@ -159,7 +161,9 @@ bool copy(const std::string& from, const std::string& to, bool overwrite) {
     return copied;
 }
 
-bool move(const std::string& from, const std::string& to, bool overwrite) {
+bool move(const std::string& fromPath, const std::string& toPath, bool overwrite) {
+    const std::string from = systemPath(fromPath);
+    const std::string to = systemPath(toPath);
     for (int attempt = 1; attempt <= kMoveAttempts; ++attempt) {
         bool moved = renameOnce(from, to, overwrite);
         if (!moved && errno == EXDEV)
@@ -179,7 +183,7 @@ bool move(const std::string& from, const std::string& to, bool overwrite) {
 }
 
 bool remove(const std::string& path) {
-    return unlink(path.c_str()) == 0;
+    return unlink(systemPath(path).c_str()) == 0;
 }
 
 std::string currentDirectory() {
@@ -192,14 +196,16 @@ std::string currentDirectory() {
     return result;
 }
 
-bool getInfo(const std::string& path, FileInfo& info) {
+bool getInfo(const std::string& given, FileInfo& info) {
+    const std::string path = systemPath(given);
     bool found = readInfo(path, info);
     if (info.exists)
         info.fullPath = absolutePath(path);
     return found;
 }
 
-bool setAttributes(const std::string& path, std::uint32_t flags) {
+bool setAttributes(const std::string& given, std::uint32_t flags) {
+    const std::string path = systemPath(given);
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode))
         return false;
@@ -217,7 +223,7 @@ bool setAttributes(const std::string& path, std::uint32_t flags) {
 bool exists(const std::string& path) {
     if (path.empty())
         return false;
-    std::string target = path;
+    std::string target = systemPath(path);
     if (target.size() > 1 && target.back() == '/')
         target.pop_back();
     FileInfo info;
@@ -226,7 +232,7 @@ bool exists(const std::string& path) {
 
 std::vector<DirectoryEntry> list(const std::string& directory, const std::string& pattern) {
     std::vector<DirectoryEntry> entries;
-    std::string base = directory.empty() ? std::string(".") : directory;
+    std::string base = directory.empty() ? std::string(".") : systemPath(directory);
     int dirFd = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         return entries;
@@ -236,7 +242,9 @@ std::vector<DirectoryEntry> list(const std::string& directory, const std::string
         return entries;
     }
     while (struct dirent* entry = readdir(dir)) {
-        if (fnmatch(pattern.c_str(), entry->d_name, FNM_NOESCAPE) != 0)
+        // A name holding a backslash would stand for another file in every operation.
+        if (std::strchr(entry->d_name, '\\') != nullptr ||
+            fnmatch(pattern.c_str(), entry->d_name, FNM_NOESCAPE) != 0)
             continue;
         struct stat st {};
         if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)

@@ -2,9 +2,10 @@
 // File-system calls of the client library: copy, move with retries, remove, current
 // directory, file information, attributes, existence and directory listing.
 //
-// Paths are used as given ("/" separated, case-sensitive, no drive letters). Symbolic
-// links, FIFOs and other special files are never followed or opened: file information
-// fails for them and listings leave them out.
+// Paths are "/" separated, case-sensitive, without drive letters; "\" is taken as a
+// separator as well (a listing therefore leaves out names that hold one). Symbolic links,
+// FIFOs and other special files are never followed or opened: file information fails for
+// them and listings leave them out.
 
 #include "DateTime.h"
 

@@ -6,8 +6,16 @@
 
 namespace Zarvel {
 
+std::string systemPath(const std::string& path) {
+    std::string converted = path;
+    for (char& c : converted)
+        if (c == '\\')
+            c = '/';
+    return converted;
+}
+
 int openRegularFile(const std::string& path, int flags) {
-    int fd = open(path.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+    int fd = open(systemPath(path).c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0)
         return -1;
     struct stat st {};

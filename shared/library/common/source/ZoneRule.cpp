@@ -117,6 +117,18 @@ bool ZoneRule::parseOffset(const std::string& text, std::int32_t& seconds) {
     return true;
 }
 
+std::int32_t ZoneRule::offsetOrMinutes(const std::string& text) {
+    std::int32_t seconds = 0;
+    if (parseOffset(text, seconds))
+        return seconds;
+    // strtoll stops at its limits where atoi's int would overflow.
+    const long long minutes = std::strtoll(text.c_str(), nullptr, 10);
+    const long long minutesPerDay = 24 * 60;
+    if (minutes < -minutesPerDay || minutes > minutesPerDay)
+        return 0;
+    return static_cast<std::int32_t>(minutes * 60);
+}
+
 ZoneRule ZoneRule::parse(const std::string& text) {
     ZoneRule rule;
     rule.defined = true;
@@ -135,8 +147,7 @@ ZoneRule ZoneRule::parse(const std::string& text) {
         }
         rule.dstAmount = 0;
     }
-    if (!parseOffset(text, rule.standardOffset))
-        rule.standardOffset = std::atoi(text.c_str()) * 60;
+    rule.standardOffset = offsetOrMinutes(text);
     return rule;
 }
 

@@ -38,6 +38,10 @@ struct ZoneRule {
     static ZoneRule parse(const std::string& text);
     // "+HH:MM" or "+HHMM" (a sign and four digits); false for anything else.
     static bool parseOffset(const std::string& text, std::int32_t& seconds);
+    // The offset of parseOffset, else a number of minutes as atoi reads it. A number of
+    // minutes beyond a day is no zone: it gives 0, as the core library reads such a
+    // ZARVEL_TZ.
+    static std::int32_t offsetOrMinutes(const std::string& text);
 
     // The rule from ZARVEL_TZ when it is set and not empty, else derived from the C
     // library's local time for the year of `now`. Not cached.

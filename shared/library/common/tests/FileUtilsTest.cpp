@@ -151,5 +151,41 @@ TEST(FileOps, CopyAndRemove) {
     EXPECT_TRUE(FileUtils::remove(dir / "src", false));
 }
 
+// "\" is a separator for every file operation, as it is for the path functions; a name
+// that holds one is left out of listings, since every operation would take it for another.
+TEST(FileOps, BackslashIsASeparatorForEveryOperation) {
+    TempDirectory dir;
+    // A path that were taken as a name would land in the working directory.
+    const std::string before = FileOps::currentDirectory();
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    std::string sub = dir / "sub";
+    for (char& c : sub)
+        if (c == '/')
+            c = '\\';
+    ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
+    writeFile(dir / "sub/a.data", "abc");
+    writeFile(dir / "sub/odd\\name.data", "odd");
+    EXPECT_TRUE(FileOps::exists(sub + "\\a.data"));
+    EXPECT_TRUE(FileOps::exists(sub + "\\"));
+    FileOps::FileInfo info;
+    EXPECT_TRUE(FileOps::getInfo(sub + "\\a.data", info));
+    EXPECT_EQ(info.size, 3);
+    EXPECT_EQ(info.fullPath, dir / "sub/a.data");
+    std::string text;
+    EXPECT_TRUE(FileUtils::readFile(sub + "\\a.data", text));
+    EXPECT_EQ(text, "abc");
+    EXPECT_TRUE(FileOps::copy(sub + "\\a.data", sub + "\\b.data", false));
+    EXPECT_TRUE(FileOps::move(sub + "\\b.data", sub + "\\c.data", false));
+    EXPECT_TRUE(FileOps::setAttributes(sub + "\\c.data", FileOps::ATTR_READONLY));
+    EXPECT_TRUE(FileUtils::remove(sub + "\\c.data", true));
+    auto entries = FileOps::list(sub, "*.data");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "a.data");
+    EXPECT_TRUE(FileOps::remove(sub + "\\a.data"));
+    ASSERT_EQ(chdir(before.c_str()), 0);
+    EXPECT_EQ(ZarvelTest::listDirectory(dir / "sub"), std::vector<std::string>{"odd\\name.data"});
+    EXPECT_EQ(ZarvelTest::listDirectory(dir.path()), std::vector<std::string>{"sub"});
+}
+
 } // namespace
 } // namespace Zarvel

@@ -150,6 +150,21 @@ TEST(ZoneRule, ParsesRuleTextOffsetAndMinutes) {
     EXPECT_EQ(ZoneRule::parse("90").standardOffset, 5400);
 }
 
+// A number of minutes beyond a day is no zone: it reads as 0, as the core library reads
+// the same ZARVEL_TZ, and no number overflows on the way.
+TEST(ZoneRule, MinutesBeyondADayReadAsNoOffset) {
+    const std::pair<const char*, std::int32_t> cases[] = {
+        {"1440", 86400},   {"1441", 0},   {"35791395", 0},       {"99999999999", 0},
+        {"-60", -3600},    {" -1441", 0}, {" 60 minutes", 3600}, {"99999999999999999999999", 0},
+        {" -99999999", 0}, {"abc", 0},
+    };
+    for (const auto& [text, seconds] : cases) {
+        EXPECT_EQ(ZoneRule::parse(text).standardOffset, seconds) << text;
+        EXPECT_EQ(ZoneRule::offsetOrMinutes(text), seconds) << text;
+    }
+    EXPECT_EQ(ZoneRule::offsetOrMinutes("-05:30"), -19800);
+}
+
 // The rule read from the C library's zone data gives the offsets that localtime_r gives,
 // all year round, north and south of the equator.
 TEST(ZoneRule, DerivedRuleAgreesWithCLibrary) {

@@ -19,6 +19,9 @@ namespace {
 
 constexpr std::size_t kTypeLength = 13;
 constexpr std::uint32_t kMaxHashText = 1 << 20;
+constexpr int kTricklePauseMs = 50;
+constexpr std::size_t kTrickleAnswerLength = 1000;
+constexpr std::size_t kTrickleReadSize = 1024;
 
 // The session has ended (the client closed, a fault closed it, or the server stops).
 struct SessionEnd {};
@@ -83,6 +86,25 @@ private:
                 break;
         }
         throw SessionEnd();
+    }
+
+    // Waits a trickle's pause, or ends the session when the server stops.
+    void tricklePause() {
+        for (int waited = 0; waited < kTricklePauseMs; waited += 10) {
+            if (owner_.stopping_)
+                throw SessionEnd();
+            struct pollfd p {};
+            p.fd = -1;
+            poll(&p, 0, 10);
+        }
+    }
+
+    // Sends the bytes one at a time, pausing after each.
+    void trickle(const std::string& bytes) {
+        for (char byte : bytes) {
+            write(&byte, 1);
+            tricklePause();
+        }
     }
 
     // Close, Stall and HugeLength end the session here; the others are the caller's.
@@ -170,7 +192,9 @@ private:
     void answerType(Step step, int offer, const std::string& type) {
         const Fault* fault = faultAt(step, offer);
         applyEnding(fault);
-        if (fault != nullptr && fault->what == Misbehaviour::WrongType)
+        if (fault != nullptr && fault->what == Misbehaviour::Trickle)
+            trickle(type);
+        else if (fault != nullptr && fault->what == Misbehaviour::WrongType)
             write("FL_WRONG_TYPE", kTypeLength);
         else if (fault != nullptr && fault->what == Misbehaviour::Refuse)
             write((type.substr(0, kTypeLength - 1) + "X").data(), kTypeLength);
@@ -187,6 +211,12 @@ private:
     bool answerString(Step step, int offer, const std::string& answer, const std::string& refusal) {
         const Fault* fault = faultAt(step, offer);
         applyEnding(fault);
+        if (fault != nullptr && fault->what == Misbehaviour::Trickle) {
+            std::uint32_t network = htonl(static_cast<std::uint32_t>(kTrickleAnswerLength));
+            trickle(std::string(reinterpret_cast<const char*>(&network), 4) +
+                    std::string(kTrickleAnswerLength, 'x'));
+            stall();
+        }
         bool refused = fault != nullptr && fault->what != Misbehaviour::WrongType;
         writeString(refused ? refusal : answer);
         return !refused;
@@ -203,6 +233,8 @@ private:
             throw SessionEnd();
         file.hashText.resize(hashLength);
         readExact(&file.hashText[0], hashLength);
+        if (owner_.behaviour_.onHashReceived)
+            owner_.behaviour_.onHashReceived(offer);
         bool accepted = answerString(Step::HashAnswer, offer, "OK", "NO");
         while (accepted) {
             receiveData(offer, file);
@@ -231,6 +263,9 @@ private:
         ++file.attempts;
         pending_.clear();
         const Fault* fault = faultAt(Step::Data, offer);
+        const bool trickling = fault != nullptr && fault->what == Misbehaviour::Trickle;
+        if (trickling)
+            fault = nullptr;
         const std::uint64_t stopAt = fault != nullptr ? file.announcedSize / 2 : UINT64_MAX;
         std::uint64_t hash = 0;
         char piece[65536];
@@ -240,8 +275,11 @@ private:
             std::uint64_t want = std::min<std::uint64_t>(file.announcedSize, stopAt) - file.byteCount;
             if (want == 0)
                 want = file.announcedSize - file.byteCount;
-            std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(want, sizeof piece));
+            std::size_t size = static_cast<std::size_t>(
+                std::min<std::uint64_t>(want, trickling ? kTrickleReadSize : sizeof piece));
             readExact(piece, size);
+            if (trickling)
+                tricklePause();
             addHash(hash, piece, size);
             if (owner_.behaviour_.keepBytes)
                 file.bytes.append(piece, size);
@@ -282,6 +320,14 @@ CollectorStandin::CollectorStandin(const Behaviour& behaviour, int port) : behav
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int one = 1;
     setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    // A server that reads a file's bytes slowly keeps a small receive window, so that the
+    // client has to wait for it instead of handing all the bytes to the system at once.
+    for (const Fault& fault : behaviour_.faults) {
+        if (fault.step == Step::Data && fault.what == Misbehaviour::Trickle) {
+            int size = 4096;
+            setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+        }
+    }
     struct sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -1,0 +1,22 @@
+#pragma once
+// Runs part of a test in a forked child process, for limits or privileges that must not
+// touch the test process itself. What the child's body returns comes back to the parent;
+// anything that goes wrong in the child is a failure of the calling test, so that a check
+// that fails there can never pass unseen.
+
+#include <functional>
+#include <string>
+
+namespace ZarvelTest {
+
+// Runs body in a child process and returns the text it returned. A GoogleTest failure
+// inside the child, an exception leaving body, a crash or an end without a report is
+// added as a failure of the calling test; the text returned is then empty.
+std::string inChildProcess(const std::function<std::string()>& body);
+
+// The same in a child without root's privileges: when the test runs as root, the child
+// takes the user and group "nobody" before body runs, and the directory `handOver` is
+// first given to that user so that the child can work in it.
+std::string inUnprivilegedChild(const std::string& handOver, const std::function<std::string()>& body);
+
+} // namespace ZarvelTest
