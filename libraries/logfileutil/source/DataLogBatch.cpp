@@ -13,13 +13,13 @@ void DataLogBatch::addRow(const std::vector<std::string>& values, const std::str
     collectionInterval_ = collectionInterval;
 }
 
-bool DataLogBatch::setTarget(StandardLogWriter& writer, const std::string& applicationName,
-                             ZarvelCorelib::Logger& logger) const {
+bool DataLogBatch::prepare(StandardLogWriter& writer, const std::string& applicationName,
+                           const std::string& interval, ZarvelCorelib::Logger& logger) const {
     writer.setTargetDir(applicationName);
     try {
         writer.setTargetModule(module_);
         writer.setTargetDataType(dataType_);
-        writer.setTargetInterval(collectionInterval_);
+        writer.setTargetInterval(interval);
         writer.setTargetAppName(applicationName);
         writer.setColumns(columnLine_);
     } catch (const Exception& error) {
@@ -31,7 +31,7 @@ bool DataLogBatch::setTarget(StandardLogWriter& writer, const std::string& appli
 
 bool DataLogBatch::write(StandardLogWriter& writer, const std::string& applicationName,
                          ZarvelCorelib::Logger& logger) {
-    const bool targetSet = setTarget(writer, applicationName, logger);
+    const bool targetSet = prepare(writer, applicationName, collectionInterval_, logger);
     if (targetSet)
         writer.logWriter(header_, rows_, false);
     header_.clear();

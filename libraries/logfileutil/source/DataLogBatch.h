@@ -30,12 +30,12 @@ public:
     // data log without its records: the batch is then not written, the error is logged at
     // error level and the answer is false.
     bool write(StandardLogWriter& writer, const std::string& applicationName, ZarvelCorelib::Logger& logger);
+    // Sets the writer's target as write does, for a batch of that interval; false (logged)
+    // when a setter throws. A program may check its target with it before converting.
+    bool prepare(StandardLogWriter& writer, const std::string& applicationName, const std::string& interval,
+                 ZarvelCorelib::Logger& logger) const;
 
 private:
-    // Sets the writer's target; false (logged) when a setter throws.
-    bool setTarget(StandardLogWriter& writer, const std::string& applicationName,
-                   ZarvelCorelib::Logger& logger) const;
-
     const std::string module_;
     const std::string dataType_;
     const std::string columnLine_;
