@@ -1,0 +1,43 @@
+#pragma once
+// The scratch machine of vennick's end-to-end runs, and the dumps and CSV texts that
+// several tests share.
+
+#include "PollParserSandbox.h"
+
+#include <string>
+
+namespace VennickTest {
+
+using ZarvelTest::caseName;
+using ZarvelTest::Dump;
+using ZarvelTest::DumpMeta;
+using ZarvelTest::metaTime;
+using ZarvelTest::recordLines;
+using ZarvelTest::runChecked;
+
+class Sandbox : public ZarvelTest::PollParserSandbox {
+public:
+    Sandbox() : PollParserSandbox("vennick", "vector-dump") {}
+};
+
+// 2024-01-15T10:00:00Z, the meta time of most dumps.
+const long long jan15 = 1705312800;
+
+using ZarvelTest::dumpAt;
+
+// A dump as vintrey prints it: the library lines, the device lines given, the closing lines.
+std::string dump(const std::string& deviceLines);
+
+// A device line with the licences given as "name (0xNNN)" texts; without licences, a line
+// cut by a failed licence query (a device node without licence nodes).
+std::string device(const std::string& serial, const std::vector<std::string>& licences,
+                   const std::string& name = "Device Channel 1");
+
+// The CSV file's first line, with its line end.
+extern const std::string csvHeader;
+
+// The six main values of a host with DumpMeta's defaults and the library lines of dump(),
+// each followed by ",".
+std::string mainValues(const std::string& host = "hostA");
+
+} // namespace VennickTest
