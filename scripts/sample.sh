@@ -43,6 +43,14 @@ echo "-- $send_dir:"; ls -l "$send_dir"
 echo "-- $raw_dir:"; ls -l "$raw_dir"
 
 echo
+echo "== Vector dump of the sample machine ($root/samples/vector-machine.txt), stored as a raw data log"
+raw_vector_dir="$work/raw-vector"
+ZARVEL_SIM_VECTOR="$root/samples/vector-machine.txt" "$build/bin/vintrey" | tee "$work/vector-dump.txt"
+"$build/bin/zarvel-rawlog" --savedir "$raw_vector_dir" --application Collector --module license \
+    --datatype vector-dump --interval 300000 --input "$work/vector-dump.txt"
+echo "-- $raw_vector_dir:"; ls -l "$raw_vector_dir"
+
+echo
 echo "== Sending the finished data logs to the collecting-server stand-in on loopback"
 mkdir -p "$send_dir" "$arrived"
 rm -f "$work/collector.port"
