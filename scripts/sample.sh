@@ -51,6 +51,13 @@ ZARVEL_SIM_VECTOR="$root/samples/vector-machine.txt" "$build/bin/vintrey" | tee 
 echo "-- $raw_vector_dir:"; ls -l "$raw_vector_dir"
 
 echo
+echo "== vennick: the raw Vector dumps as CSV rows into $work/csv, then as signed data logs into $send_dir"
+"$build/bin/vennick" --srcdir "$raw_vector_dir" --trgdir "$work/csv" --format csv --srcfilehandling leave
+for file in "$work/csv"/Vector-* "$work/csv/vector.status"; do echo "-- $file:"; cat "$file"; echo; done
+"$build/bin/vennick" --srcdir "$raw_vector_dir" --trgdir "$send_dir" --format zarvel --srcfilehandling rename
+echo "-- $send_dir:"; ls -l "$send_dir"
+
+echo
 echo "== Sending the finished data logs to the collecting-server stand-in on loopback"
 mkdir -p "$send_dir" "$arrived"
 rm -f "$work/collector.port"
