@@ -168,7 +168,7 @@ void RawPollCvtrCodeMtr::addCmContainerAttributes(const std::string& line) {
     logLine("RawPollCvtrCodeMtr::addCmContainerAttributes", line);
     Node& node = rootNode_;
     node.root().firstChild(sourcePath_).firstChild("cmcontainers");
-    const std::string name = decimal(node.children("").size());
+    const std::string name = decimal(node.childCount());
     node.addChild(name).firstChild(name);
     // The first two pairs are serial number and hardware version; a missing one fails the file.
     KeyValueParser pairs(line, containerKeys_, separator, terminator, 0, 0);
@@ -208,7 +208,7 @@ bool RawPollCvtrCodeMtr::addCodeAttributes(const std::string& line, const Keywor
     KeyValueParser code(line, keys, separator, '\n', 0, 0);
     code.assertNext();
     Node& node = rootNode_;
-    const std::string name = decimal(node.children("").size());
+    const std::string name = decimal(node.childCount());
     node.addChild(name).firstChild(name);
     if (attributeName == "product_code") {
         addProductAttributes(line);
@@ -251,15 +251,16 @@ void RawPollCvtrCodeMtr::addProductItemText(const std::string& text) {
     std::vector<std::string> parts;
     StringTools::split(text, parts, '/', 0, true);
     Node& node = rootNode_;
+    std::size_t firmChildren = 0;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         std::string rest = parts[i];
         const std::string name = StringTools::cutToken(rest, ">=");
         node.setAttribute("product_item_text", name).setAttribute("minimal_version", rest);
         if (i + 1 < parts.size()) {
-            const Node product = node;
-            const std::string copyName = decimal(node.parent().children("").size());
-            node = product;
-            node.duplicate(copyName);
+            // Each copy is named by the number of the firm's children before it.
+            if (i == 0)
+                firmChildren = Node(node).parent().childCount();
+            node.duplicate(decimal(firmChildren++));
         }
     }
 }
@@ -267,7 +268,7 @@ void RawPollCvtrCodeMtr::addProductItemText(const std::string& text) {
 Node& RawPollCvtrCodeMtr::toCurrentContainer() {
     Node& node = rootNode_;
     node.root().firstChild(sourcePath_).firstChild("cmcontainers");
-    if (node.children("").empty())
+    if (node.childCount() == 0)
         return node.parent();
     return node.lastChild("");
 }
