@@ -3,13 +3,10 @@
 
 #include "Moltrap.h"
 
-#include "DateTime.h"
 #include "StringTools.h"
 
 namespace Zarvel {
 
-using ZarvelCorelib::DateTime;
-using ZarvelCorelib::DateTimeDetails;
 using ZarvelCorelib::Exception;
 
 namespace {
@@ -21,28 +18,14 @@ const char* const statusFileName = "wibukey.status";
 
 void Moltrap::addCsvRow() {
     writeCsvHeader();
-    pendingCsvLines_.push_back(row_.csvLine(sameHost_, sameBox_));
-    if (pendingCsvLines_.size() >= batchSize_)
-        csvWriter_->writeLines(pendingCsvLines_);
+    csv_->add(row_.csvLine(sameHost_, sameBox_));
     sameHost_ = true;
     sameBox_ = true;
 }
 
 void Moltrap::writeCsvHeader() {
     try {
-        const DateTimeDetails details(DateTime(ZarvelCorelib::StringTools::toUInt64(row_.time)));
-        if (csvWriter_->setCSVFileName(deviceName, details)) {
-            // Another month: the pending lines go to the old file before it is closed.
-            if (csvFileOpen_) {
-                csvWriter_->writeLines(pendingCsvLines_);
-                csvWriter_->closeCSV();
-            }
-            csvWriter_->createCSV(WibuKeyRow::csvHeader);
-            csvFileOpen_ = true;
-        } else if (!csvFileOpen_) {
-            csvWriter_->createCSV(WibuKeyRow::csvHeader);
-            csvFileOpen_ = true;
-        }
+        csv_->selectMonth(ZarvelCorelib::StringTools::toUInt64(row_.time));
     } catch (const Exception& error) {
         // The run goes on with the rows that can still be written, but it has failed.
         appLogger_.error(error);
@@ -57,16 +40,10 @@ bool Moltrap::writeCsv() {
         appLogger_.error(error);
         return false;
     }
+    csv_.reset(new MonthlyCsvOutput(*csvWriter_, deviceName, WibuKeyRow::csvHeader));
     getWibuKeyData();
     try {
-        // The last file is written and closed however many lines are pending, none
-        // included (a row count that is a multiple of the batch size).
-        const bool rowsWritten = csvFileOpen_;
-        if (csvFileOpen_) {
-            csvWriter_->writeLines(pendingCsvLines_);
-            csvWriter_->closeCSV();
-            csvFileOpen_ = false;
-        }
+        const bool rowsWritten = csv_->close();
         if (outputFailed_)
             return false;
         // A run that wrote no row writes no status file: the one read above is consumed.

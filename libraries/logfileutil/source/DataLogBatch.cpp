@@ -1,0 +1,43 @@
+#include "DataLogBatch.h"
+
+namespace Zarvel {
+
+using ZarvelCorelib::Exception;
+
+DataLogBatch::DataLogBatch(const std::string& module, const std::string& dataType,
+                           const std::string& columnLine)
+    : module_(module), dataType_(dataType), columnLine_(columnLine), nextRowNumber_(0) {}
+
+void DataLogBatch::addRow(const std::vector<std::string>& values, const std::string& collectionInterval) {
+    rows_[nextRowNumber_++] = values;
+    collectionInterval_ = collectionInterval;
+}
+
+bool DataLogBatch::setTarget(StandardLogWriter& writer, const std::string& applicationName,
+                             ZarvelCorelib::Logger& logger) const {
+    writer.setTargetDir(applicationName);
+    try {
+        writer.setTargetModule(module_);
+        writer.setTargetDataType(dataType_);
+        writer.setTargetInterval(collectionInterval_);
+        writer.setTargetAppName(applicationName);
+        writer.setColumns(columnLine_);
+    } catch (const Exception& error) {
+        logger.error(error);
+        return false;
+    }
+    return true;
+}
+
+bool DataLogBatch::write(StandardLogWriter& writer, const std::string& applicationName,
+                         ZarvelCorelib::Logger& logger) {
+    const bool targetSet = setTarget(writer, applicationName, logger);
+    if (targetSet)
+        writer.logWriter(header_, rows_, false);
+    header_.clear();
+    rows_.clear();
+    nextRowNumber_ = 0;
+    return targetSet;
+}
+
+} // namespace Zarvel
