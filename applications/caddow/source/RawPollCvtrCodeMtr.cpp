@@ -12,7 +12,6 @@
 namespace Zarvel {
 
 using ZarvelCorelib::DataLog;
-using ZarvelCorelib::Exception;
 using ZarvelCorelib::ParamStream;
 namespace StringTools = ZarvelCorelib::StringTools;
 
@@ -53,8 +52,7 @@ RawPollCvtrCodeMtr::RawPollCvtrCodeMtr()
 RawPollCvtrCodeMtr::~RawPollCvtrCodeMtr() = default;
 
 void RawPollCvtrCodeMtr::parse() {
-    if (!reader_.openFileForReading(sourcePath_))
-        ZARVEL_THROW(Failed_LoadRawLogFile, failedLoadTemplate, sourcePath_);
+    openSource(reader_, failedLoadTemplate);
     try {
         try {
             runStates();
@@ -69,11 +67,10 @@ void RawPollCvtrCodeMtr::parse() {
     } catch (...) {
         // The file is failed; it is not left open behind the application's back.
         rootNode_.root();
-        closeReader();
+        abandonSource(reader_, cvtrLogger_);
         throw;
     }
-    if (!reader_.closeFile(true))
-        cvtrLogger_.error(failedCloseTemplate, ParamStream::of(sourcePath_));
+    closeSource(reader_, failedCloseTemplate, cvtrLogger_);
 }
 
 void RawPollCvtrCodeMtr::runStates() {
@@ -166,8 +163,7 @@ void RawPollCvtrCodeMtr::addCmContainerAttributes(const std::string& line) {
     cvtrLogger_.info(
         "RawPollCvtrCodeMtr::addCmContainerAttributes: Getting CodeMeter CMContainer Details...");
     logLine("RawPollCvtrCodeMtr::addCmContainerAttributes", line);
-    Node& node = rootNode_;
-    node.root().firstChild(sourcePath_).firstChild("cmcontainers");
+    Node& node = toFileChild("cmcontainers");
     const std::string name = decimal(node.childCount());
     node.addChild(name).firstChild(name);
     // The first two pairs are serial number and hardware version; a missing one fails the file.
@@ -266,8 +262,7 @@ void RawPollCvtrCodeMtr::addProductItemText(const std::string& text) {
 }
 
 Node& RawPollCvtrCodeMtr::toCurrentContainer() {
-    Node& node = rootNode_;
-    node.root().firstChild(sourcePath_).firstChild("cmcontainers");
+    Node& node = toFileChild("cmcontainers");
     if (node.childCount() == 0)
         return node.parent();
     return node.lastChild("");
@@ -276,16 +271,6 @@ Node& RawPollCvtrCodeMtr::toCurrentContainer() {
 void RawPollCvtrCodeMtr::logLine(const char* step, const std::string& line) {
     if (cvtrLogger_.isDebugEnabled())
         cvtrLogger_.debug(std::string(step) + ": %", ParamStream::of(line));
-}
-
-void RawPollCvtrCodeMtr::closeReader() {
-    if (!reader_.hasFile())
-        return;
-    try {
-        reader_.closeFile(true);
-    } catch (const Exception& error) {
-        cvtrLogger_.error(error);
-    }
 }
 
 void RawPollCvtrCodeMtr::waitAfterStep() {

@@ -18,7 +18,6 @@
 // gets that product as its own. Each "/" part of a product item text gives one product.
 
 #include "DataLog.h"
-#include "Exception.h"
 #include "IDataConverter.h"
 #include "KeywordParser.h"
 #include "Logger.h"
@@ -29,8 +28,6 @@ namespace Zarvel {
 
 class RawPollCvtrCodeMtr : public IDataConverter {
 public:
-    ZARVEL_ERROR_CLASS(Failed_LoadRawLogFile);
-
     // The wait after every step of the state machine, in milliseconds.
     static const int defaultStepWaitMilliseconds = 25;
     // Changes the wait for the whole process; only tests and the benchmark shorten it.
@@ -67,8 +64,6 @@ private:
     Node& toCurrentContainer();
     // Debug entry "<step>: <line>" when debug entries are written.
     void logLine(const char* step, const std::string& line);
-    // Closes the reader after a file; a failure is only logged.
-    void closeReader();
     static void waitAfterStep();
 
     ZarvelCorelib::DataLog reader_;
