@@ -16,7 +16,10 @@ namespace Zarvel {
 class DataLogBatch {
 public:
     // The data log's target: module, data type and column line, the same for every batch.
-    DataLogBatch(const std::string& module, const std::string& dataType, const std::string& columnLine);
+    // With numericTail the last two values of each row are written as 32-bit numbers
+    // (for columns declared int32), the others as text.
+    DataLogBatch(const std::string& module, const std::string& dataType, const std::string& columnLine,
+                 bool numericTail = false);
 
     bool empty() const { return rows_.empty(); }
     void setHeader(const StandardLogWriter::Headers& header) { header_ = header; }
@@ -39,6 +42,7 @@ private:
     const std::string module_;
     const std::string dataType_;
     const std::string columnLine_;
+    const bool numericTail_;
     StandardLogWriter::Headers header_;
     StandardLogWriter::Rows rows_;
     std::int32_t nextRowNumber_;
