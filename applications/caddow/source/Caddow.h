@@ -9,8 +9,8 @@
 // class holds the walk over the CodeMeter tree and the rows it makes.
 
 #include "CodeMeterRow.h"
+#include "CsvRunOutput.h"
 #include "DataLogBatch.h"
-#include "MonthlyCsvOutput.h"
 #include "Node.h"
 #include "PollParserApp.h"
 
@@ -41,12 +41,10 @@ private:
 
     // CSV output (CaddowCsv.cpp).
     void addCsvRow();
-    void writeCsvHeader();
     bool writeCsv();
 
     // Data-log output (CaddowDataLog.cpp).
     void addDataLogRow();
-    void writeDataLogGroup();
     bool writeDataLogs();
 
     CodeMeterRow row_;
@@ -57,12 +55,12 @@ private:
     bool sameHost_;
     bool sameContainer_;
     bool sameFirm_;
-    // Some output could not be made; the run ends with exit code 2 and the source files
+    // A data log could not be made; the run ends with exit code 2 and the source files
     // stay as they are.
     bool outputFailed_;
 
     // CSV output, made when the CSV output starts.
-    std::unique_ptr<MonthlyCsvOutput> csv_;
+    std::unique_ptr<CsvRunOutput> csv_;
     // Data-log output: the open group (rows of consecutive source files of one host key).
     DataLogBatch group_;
 };

@@ -3,11 +3,7 @@
 
 #include "Caddow.h"
 
-#include "StringTools.h"
-
 namespace Zarvel {
-
-using ZarvelCorelib::Exception;
 
 namespace {
 
@@ -17,47 +13,20 @@ const char* const statusFileName = "codemeter.status";
 } // namespace
 
 void Caddow::addCsvRow() {
-    writeCsvHeader();
-    csv_->add(row_.csvLine(sameHost_, sameContainer_, sameFirm_));
+    csv_->addLine(row_.time, row_.csvLine(sameHost_, sameContainer_, sameFirm_));
     sameHost_ = true;
     sameContainer_ = true;
     sameFirm_ = true;
 }
 
-void Caddow::writeCsvHeader() {
-    try {
-        csv_->selectMonth(ZarvelCorelib::StringTools::toUInt64(row_.time));
-    } catch (const Exception& error) {
-        // The run goes on with the rows that can still be written, but it has failed.
-        appLogger_.error(error);
-        outputFailed_ = true;
-    }
-}
-
 bool Caddow::writeCsv() {
-    try {
-        lastHostKey_ = csvWriter_->readStatusFile(statusFileName);
-    } catch (const Exception& error) {
-        appLogger_.error(error);
+    // A run without rows (a machine without containers) ends like any other.
+    csv_.reset(
+        new CsvRunOutput(*csvWriter_, appLogger_, deviceName, CodeMeterRow::csvHeader, statusFileName));
+    if (!csv_->start(lastHostKey_))
         return false;
-    }
-    csv_.reset(new MonthlyCsvOutput(*csvWriter_, deviceName, CodeMeterRow::csvHeader));
     getCodeMeterData();
-    try {
-        // The last file is written and closed however many lines are pending (none when
-        // the row count is a multiple of the batch size).
-        const bool rowsWritten = csv_->close();
-        if (outputFailed_)
-            return false;
-        // A run without rows (a machine without containers) is a run like any other; it
-        // writes no status file, so the one read above is consumed.
-        if (rowsWritten)
-            csvWriter_->createStatusFile(lastHostKey_);
-    } catch (const Exception& error) {
-        appLogger_.error(error);
-        return false;
-    }
-    return true;
+    return csv_->finish(lastHostKey_);
 }
 
 } // namespace Zarvel

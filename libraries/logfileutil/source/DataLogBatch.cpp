@@ -41,4 +41,16 @@ bool DataLogBatch::write(StandardLogWriter& writer, const std::string& applicati
     return targetSet;
 }
 
+bool DataLogBatch::finish(StandardLogWriter& writer, const std::string& applicationName,
+                          ZarvelCorelib::Logger& logger) {
+    return empty() || write(writer, applicationName, logger);
+}
+
+bool DataLogBatch::startGroup(const StandardLogWriter::Headers& header, StandardLogWriter& writer,
+                              const std::string& applicationName, ZarvelCorelib::Logger& logger) {
+    const bool written = finish(writer, applicationName, logger);
+    header_ = header;
+    return written;
+}
+
 } // namespace Zarvel

@@ -33,6 +33,12 @@ public:
     // data log without its records: the batch is then not written, the error is logged at
     // error level and the answer is false.
     bool write(StandardLogWriter& writer, const std::string& applicationName, ZarvelCorelib::Logger& logger);
+    // Writes the pending rows, if any (an empty batch answers true).
+    bool finish(StandardLogWriter& writer, const std::string& applicationName, ZarvelCorelib::Logger& logger);
+    // Starts the group of another host: the pending rows are written (finish), then the
+    // header becomes the new group's. False when the pending rows could not be written.
+    bool startGroup(const StandardLogWriter::Headers& header, StandardLogWriter& writer,
+                    const std::string& applicationName, ZarvelCorelib::Logger& logger);
 
 private:
     // Sets the writer's target; false (logged) when a setter throws.
