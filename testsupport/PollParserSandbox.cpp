@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <sys/stat.h>
+#include <utility>
 
 namespace ZarvelTest {
 
@@ -123,6 +125,40 @@ std::vector<std::string> PollParserSandbox::names(const std::string& directory) 
     if (stat(directory.c_str(), &info) != 0)
         return {};
     return listDirectory(directory);
+}
+
+void PollParserSandbox::expectFiles(const std::string& directory,
+                                    const std::map<std::string, std::string>& files) const {
+    std::vector<std::string> expectedNames;
+    for (const auto& file : files) {
+        expectedNames.push_back(file.first);
+        EXPECT_EQ(readFile(directory + "/" + file.first), file.second) << file.first;
+    }
+    EXPECT_EQ(names(directory), expectedNames) << directory;
+}
+
+std::vector<std::string> PollParserSandbox::withDirectories(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> result;
+    for (std::string argument : arguments) {
+        for (const auto& name : {std::make_pair(std::string("{src}"), sourceDir()),
+                                 std::make_pair(std::string("{out}"), targetDir())})
+            if (argument.compare(0, name.first.size(), name.first) == 0)
+                argument = name.second + argument.substr(name.first.size());
+        result.push_back(argument);
+    }
+    return result;
+}
+
+std::vector<std::string> recordLines(const std::string& text) {
+    std::vector<std::string> records;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line) && line != "@DATA:") {
+    }
+    std::getline(lines, line); // the column line
+    while (std::getline(lines, line) && !line.empty())
+        records.push_back(line);
+    return records;
 }
 
 } // namespace ZarvelTest

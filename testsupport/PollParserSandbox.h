@@ -8,7 +8,11 @@
 #include "ProcessRunner.h"
 #include "TempDirectory.h"
 
+#include <gtest/gtest.h>
+
+#include <cctype>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -66,6 +70,11 @@ public:
 
     // The names in a directory ("" for a missing one).
     std::vector<std::string> names(const std::string& directory) const;
+    // Expects exactly these files (name -> bytes) in a directory of the sandbox.
+    void expectFiles(const std::string& directory, const std::map<std::string, std::string>& files) const;
+    // The arguments with "{src}" and "{out}" at their start replaced by the source and the
+    // target directory.
+    std::vector<std::string> withDirectories(const std::vector<std::string>& arguments) const;
 
 private:
     std::string program_;
@@ -74,6 +83,19 @@ private:
     Environment environment_;
     int dumpCount_ = 0;
 };
+
+// The record lines of a data log's text: the lines after the column line up to the first
+// empty one.
+std::vector<std::string> recordLines(const std::string& text);
+
+// The name of a table case as a test name: its name with every other character than a
+// letter or a digit made '_'.
+template <class Case> std::string caseName(const testing::TestParamInfo<Case>& info) {
+    std::string name;
+    for (char ch : info.param.name)
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return name;
+}
 
 // Runs a program as a subprocess; fails the current test when it exits with another code.
 ProcessResult runChecked(const std::vector<std::string>& argv, const Environment& env,

@@ -6,14 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 
 namespace CaddowTest {
 
+using ZarvelTest::caseName;
 using ZarvelTest::Dump;
 using ZarvelTest::DumpMeta;
 using ZarvelTest::metaTime;
+using ZarvelTest::recordLines;
 using ZarvelTest::runChecked;
 
 class Sandbox : public ZarvelTest::PollParserSandbox {
@@ -26,15 +27,6 @@ const long long jan15 = 1705312800;
 
 // The meta of a dump at a Unix time, of a host.
 DumpMeta dumpAt(long long unixSeconds, const std::string& host = "hostA");
-
-// The name of a table case as a test name: its text with every other character than a
-// letter or a digit made '_'.
-template <class Case> std::string caseName(const testing::TestParamInfo<Case>& info) {
-    std::string name;
-    for (char ch : info.param.name)
-        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-    return name;
-}
 
 // A dump as corbly prints it: the version line, then the lines given.
 std::string dump(const std::string& lines);

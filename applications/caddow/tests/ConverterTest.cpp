@@ -5,13 +5,13 @@
 #include "DataLogTestSettings.h"
 #include "FileContents.h"
 #include "IParser.h"
+#include "PollParserSandbox.h"
 #include "Probe.h"
 #include "RawPollCvtrCodeMtr.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -118,13 +118,6 @@ struct TreeCase {
 
 std::ostream& operator<<(std::ostream& out, const TreeCase& c) {
     return out << c.name;
-}
-
-std::string caseName(const testing::TestParamInfo<TreeCase>& info) {
-    std::string name;
-    for (char ch : info.param.name)
-        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-    return name;
 }
 
 const std::string container = "serial=3-2000123; hardware_version=1.18;";
@@ -242,7 +235,8 @@ TEST_P(ConverterTree, BuildsTheTree) {
     EXPECT_EQ(meta.getAttribute("collection-interval"), "300000");
 }
 
-INSTANTIATE_TEST_SUITE_P(CodeMeter, ConverterTree, testing::ValuesIn(treeCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(CodeMeter, ConverterTree, testing::ValuesIn(treeCases()),
+                         ZarvelTest::caseName<TreeCase>);
 
 TEST_F(Converter, TwoFilesMakeTwoFileNodesUnderOneRoot) {
     const std::string first = convert({versionLine, container, firm});

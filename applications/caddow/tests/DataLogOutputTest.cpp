@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -101,19 +100,6 @@ std::vector<DataLogCase> dataLogCases() {
            {counts + "Empty|4||||0|0", counts + "F|5|52|Q|3|7|0", counts + "F|5|51|||0|2"}}}},
         {"no containers, no data log", {{noContainers, dumpAt(jan15)}}, {}},
     };
-}
-
-// The record lines of a data log: the lines after the column line up to the first empty one.
-std::vector<std::string> recordLines(const std::string& text) {
-    std::vector<std::string> records;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line) && line != "@DATA:") {
-    }
-    std::getline(lines, line); // the column line
-    while (std::getline(lines, line) && !line.empty())
-        records.push_back(line);
-    return records;
 }
 
 class DataLogOutput : public testing::TestWithParam<DataLogCase> {};

@@ -71,13 +71,10 @@ TEST_P(SourceFileHandling, HandlesEachConvertedFileAfterTheOutput) {
     const ZarvelTest::ProcessResult result = sandbox.run(arguments);
     EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
 
-    std::vector<std::string> expectedNames;
-    for (const auto& file : c.afterwards) {
-        expectedNames.push_back(file.first);
-        EXPECT_EQ(ZarvelTest::readFile(sandbox.sourceDir() + "/" + file.first), contents[file.second])
-            << file.first;
-    }
-    EXPECT_EQ(sandbox.names(sandbox.sourceDir()), expectedNames);
+    std::map<std::string, std::string> afterwards;
+    for (const auto& file : c.afterwards)
+        afterwards[file.first] = contents[file.second];
+    sandbox.expectFiles(sandbox.sourceDir(), afterwards);
     EXPECT_FALSE(sandbox.names(sandbox.targetDir()).empty());
 }
 
@@ -139,12 +136,7 @@ TEST_P(FailedRun, LosesNothing) {
                      "--srcfilehandling", "delete"});
     EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
 
-    std::vector<std::string> expectedNames;
-    for (const auto& file : contents) {
-        expectedNames.push_back(file.first);
-        EXPECT_EQ(ZarvelTest::readFile(sandbox.sourceDir() + "/" + file.first), file.second) << file.first;
-    }
-    EXPECT_EQ(sandbox.names(sandbox.sourceDir()), expectedNames);
+    sandbox.expectFiles(sandbox.sourceDir(), contents);
     // Nothing finished in the target: no data log, no status file.
     for (const std::string& name : sandbox.names(sandbox.targetDir())) {
         EXPECT_EQ(name.find(".data"), std::string::npos) << name;
@@ -188,15 +180,7 @@ TEST_P(ExitCodes, EndsWithTheCode) {
     const ExitCase& c = GetParam();
     Sandbox sandbox;
     sandbox.addDump(oneProduct, DumpMeta(), "a.data");
-    std::vector<std::string> arguments;
-    for (std::string argument : c.arguments) {
-        for (const auto& name : {std::make_pair(std::string("{src}"), sandbox.sourceDir()),
-                                 std::make_pair(std::string("{out}"), sandbox.targetDir())})
-            if (argument.compare(0, name.first.size(), name.first) == 0)
-                argument = name.second + argument.substr(name.first.size());
-        arguments.push_back(argument);
-    }
-    const ZarvelTest::ProcessResult result = sandbox.run(arguments);
+    const ZarvelTest::ProcessResult result = sandbox.run(sandbox.withDirectories(c.arguments));
     EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
     EXPECT_EQ(result.out.compare(0, c.out.size(), c.out), 0) << result.out;
     EXPECT_TRUE(sandbox.names(sandbox.targetDir()).empty());

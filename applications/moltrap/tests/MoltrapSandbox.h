@@ -8,9 +8,11 @@
 
 namespace MoltrapTest {
 
+using ZarvelTest::caseName;
 using ZarvelTest::Dump;
 using ZarvelTest::DumpMeta;
 using ZarvelTest::metaTime;
+using ZarvelTest::recordLines;
 using ZarvelTest::runChecked;
 
 // A dump as wexlo prints it: the dll and driver lines, the box lines given, and the two
