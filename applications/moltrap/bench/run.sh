@@ -5,7 +5,7 @@
 # memory as /usr/bin/time -v measures them. Run it on a Release build:
 #
 #   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DZARVEL_TESTS=OFF
-#   cmake --build build-rel --target moltrap moltrap_bench_dumps wexlo zarvel-reg zarvel_wibukey_runtime
+#   cmake --build build-rel --target moltrap raw_dump_files wexlo zarvel-reg zarvel_wibukey_runtime
 #   applications/moltrap/bench/run.sh build-rel 2500 5000 10000
 #
 # MOLTRAP_ARGS adds options to every moltrap run (for example "--debug error").
@@ -33,7 +33,7 @@ printf '%8s  %-6s  %9s  %12s  %14s  %s\n' files format seconds "files/s" "peak R
 for count in "${counts[@]}"; do
     source="$work/src-$count"
     mkdir -p "$source"
-    "$build/applications/moltrap/moltrap_bench_dumps" "$count" "$source" "$work/dump.txt"
+    "$build/libraries/datahandling/raw_dump_files" "$count" "$source" "$work/dump.txt" wibukey-dump
     for format in csv zarvel; do
         target="$work/out-$count-$format"
         /usr/bin/time -v -o "$work/time.txt" \

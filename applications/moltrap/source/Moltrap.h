@@ -8,8 +8,8 @@
 // helpers are the poll parsers' shared flow (PollParserApp); this class holds the walk
 // over the WibuKey tree and the rows it makes.
 
+#include "CsvRunOutput.h"
 #include "DataLogBatch.h"
-#include "MonthlyCsvOutput.h"
 #include "Node.h"
 #include "PollParserApp.h"
 #include "WibuKeyRow.h"
@@ -38,12 +38,10 @@ private:
 
     // CSV output (MoltrapCsv.cpp).
     void addCsvRow();
-    void writeCsvHeader();
     bool writeCsv();
 
     // Data-log output (MoltrapDataLog.cpp).
     void addDataLogRow();
-    void writeDataLogGroup();
     bool writeDataLogs();
 
     WibuKeyRow row_;
@@ -52,12 +50,12 @@ private:
     std::string lastHostKey_;
     bool sameHost_;
     bool sameBox_;
-    // Some output could not be made; the run ends with exit code 2 and the source files
+    // A data log could not be made; the run ends with exit code 2 and the source files
     // stay as they are.
     bool outputFailed_;
 
     // CSV output, made when the CSV output starts.
-    std::unique_ptr<MonthlyCsvOutput> csv_;
+    std::unique_ptr<CsvRunOutput> csv_;
     // Data-log output: the open group (rows of consecutive source files of one host key).
     DataLogBatch group_;
 };

@@ -3,11 +3,7 @@
 
 #include "Moltrap.h"
 
-#include "StringTools.h"
-
 namespace Zarvel {
-
-using ZarvelCorelib::Exception;
 
 namespace {
 
@@ -17,43 +13,17 @@ const char* const statusFileName = "wibukey.status";
 } // namespace
 
 void Moltrap::addCsvRow() {
-    writeCsvHeader();
-    csv_->add(row_.csvLine(sameHost_, sameBox_));
+    csv_->addLine(row_.time, row_.csvLine(sameHost_, sameBox_));
     sameHost_ = true;
     sameBox_ = true;
 }
 
-void Moltrap::writeCsvHeader() {
-    try {
-        csv_->selectMonth(ZarvelCorelib::StringTools::toUInt64(row_.time));
-    } catch (const Exception& error) {
-        // The run goes on with the rows that can still be written, but it has failed.
-        appLogger_.error(error);
-        outputFailed_ = true;
-    }
-}
-
 bool Moltrap::writeCsv() {
-    try {
-        lastHostKey_ = csvWriter_->readStatusFile(statusFileName);
-    } catch (const Exception& error) {
-        appLogger_.error(error);
+    csv_.reset(new CsvRunOutput(*csvWriter_, appLogger_, deviceName, WibuKeyRow::csvHeader, statusFileName));
+    if (!csv_->start(lastHostKey_))
         return false;
-    }
-    csv_.reset(new MonthlyCsvOutput(*csvWriter_, deviceName, WibuKeyRow::csvHeader));
     getWibuKeyData();
-    try {
-        const bool rowsWritten = csv_->close();
-        if (outputFailed_)
-            return false;
-        // A run that wrote no row writes no status file: the one read above is consumed.
-        if (rowsWritten)
-            csvWriter_->createStatusFile(lastHostKey_);
-    } catch (const Exception& error) {
-        appLogger_.error(error);
-        return false;
-    }
-    return true;
+    return csv_->finish(lastHostKey_);
 }
 
 } // namespace Zarvel

@@ -6,28 +6,19 @@
 namespace Zarvel {
 
 void Moltrap::addDataLogRow() {
-    if (!sameHost_) {
-        // The row opens a new group; the pending one is written first.
-        if (!group_.empty())
-            writeDataLogGroup();
-        group_.setHeader(row_.groupHeader());
-    }
+    // A row of another host opens a new group; the pending one is written first, and a
+    // group whose target could not be set is not written and fails the run.
+    if (!sameHost_ && !group_.startGroup(row_.groupHeader(), *logWriter_, getApplicationName(), appLogger_))
+        outputFailed_ = true;
     group_.addRow(row_.dataLogValues(), row_.collectionInterval);
     sameHost_ = true;
     sameBox_ = true;
 }
 
-void Moltrap::writeDataLogGroup() {
-    // A group whose target could not be set is not written, and the run fails.
-    if (!group_.write(*logWriter_, getApplicationName(), appLogger_))
-        outputFailed_ = true;
-}
-
 bool Moltrap::writeDataLogs() {
     getWibuKeyData();
-    if (!group_.empty())
-        writeDataLogGroup();
-    return !outputFailed_;
+    const bool lastWritten = group_.finish(*logWriter_, getApplicationName(), appLogger_);
+    return lastWritten && !outputFailed_;
 }
 
 } // namespace Zarvel

@@ -1,6 +1,6 @@
 #pragma once
-// The scratch machine of moltrap's end-to-end runs (the poll parsers' sandbox running
-// moltrap over raw WibuKey dumps), and the dump text as wexlo prints it.
+// The scratch machine of the moltrap end-to-end tests: a poll-parser sandbox that runs
+// moltrap over raw WibuKey dumps.
 
 #include "PollParserSandbox.h"
 

@@ -98,7 +98,7 @@ TEST_P(FailedRun, LosesNothing) {
                      "--srcfilehandling", "delete"});
     EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
 
-    sandbox.expectSourceFiles(contents);
+    sandbox.expectFiles(sandbox.sourceDir(), contents);
     // Nothing finished in the target: no data log, no status file.
     for (const std::string& name : sandbox.names(sandbox.targetDir())) {
         EXPECT_EQ(name.find(".data"), std::string::npos) << name;

@@ -13,16 +13,6 @@
 namespace VennickTest {
 namespace {
 
-const std::vector<std::string> dataLogColumns = {"time:time",
-                                                 "dongletype:string",
-                                                 "serialnumber:string",
-                                                 "hardware_type:string",
-                                                 "hardware_name:string",
-                                                 "driver_version:string",
-                                                 "dongle_channels:string",
-                                                 "license_name:string",
-                                                 "license_index:string"};
-
 // The records of a dump of one device with licences L1 and L2, at a time.
 std::vector<std::string> twoLicenceRecords(long long unixSeconds) {
     const std::string lead = metaTime(unixSeconds) + "|vector|000001-000002|55|Device Channel 1|8.2.40|2|";
@@ -58,7 +48,7 @@ std::map<std::string, std::string> batchMeta(const std::string& host, long long 
 struct DataLogCase {
     std::string name;
     std::vector<Dump> dumps;
-    std::vector<ZarvelTest::ExpectedDataLog> logs; // in the order of their names
+    std::vector<ExpectedDataLog> logs; // in the order of their names
 };
 
 std::ostream& operator<<(std::ostream& out, const DataLogCase& c) {
@@ -97,7 +87,7 @@ TEST_P(DataLogOutput, WritesSignedDataLogs) {
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_EQ(result.out, "");
 
-    ZarvelTest::expectDataLogs(sandbox, sandbox.targetDir(), "Zarvel-Vennick", dataLogColumns, c.logs);
+    expectDataLogs(sandbox, sandbox.targetDir(), c.logs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Vennick, DataLogOutput, testing::ValuesIn(dataLogCases()), caseName<DataLogCase>);

@@ -49,12 +49,9 @@ TEST(RoundTrip, LibraryToVintreyToRawDataLogToVennick) {
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_EQ(sandbox.names(sandbox.sourceDir()), std::vector<std::string>{"vintrey.parsed"});
     const std::string lead = metaTime(jan15) + "|vector|007112-015000|55|Device Channel 1|8.2.40|2|";
-    ZarvelTest::expectDataLogs(sandbox, dataLogs, "Zarvel-Vennick",
-                               {"time:time", "dongletype:string", "serialnumber:string",
-                                "hardware_type:string", "hardware_name:string", "driver_version:string",
-                                "dongle_channels:string", "license_name:string", "license_index:string"},
-                               {{{{"source.host", "hostA"}, {"source.dllversion", "8.2.46"}},
-                                 {lead + "Second|old", lead + "Example|0x021"}}});
+    expectDataLogs(sandbox, dataLogs,
+                   {{{{"source.host", "hostA"}, {"source.dllversion", "8.2.46"}},
+                     {lead + "Second|old", lead + "Example|0x021"}}});
 }
 
 } // namespace

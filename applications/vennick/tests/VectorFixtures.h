@@ -4,7 +4,9 @@
 
 #include "PollParserSandbox.h"
 
+#include <map>
 #include <string>
+#include <vector>
 
 namespace VennickTest {
 
@@ -32,6 +34,21 @@ std::string dump(const std::string& deviceLines);
 // cut by a failed licence query (a device node without licence nodes).
 std::string device(const std::string& serial, const std::vector<std::string>& licences,
                    const std::string& name = "Device Channel 1");
+
+// The columns of vennick's data logs ("name:type").
+extern const std::vector<std::string> dataLogColumns;
+
+// A data log that a run must have written: entries of its meta block and its record lines.
+struct ExpectedDataLog {
+    std::map<std::string, std::string> meta;
+    std::vector<std::string> records;
+};
+
+// Fails the current test unless the directory holds exactly the data logs expected, in name
+// order: each a vennick data log, its signature valid, with the meta entries, vennick's
+// columns and the records.
+void expectDataLogs(const Sandbox& sandbox, const std::string& directory,
+                    const std::vector<ExpectedDataLog>& logs);
 
 // The CSV file's first line, with its line end.
 extern const std::string csvHeader;

@@ -1,7 +1,8 @@
-// The helpers of the poll parsers' shared flow: Unix seconds, the safe status-file write and
-// the monthly CSV output.
+// The helpers of the poll parsers' shared flow: Unix seconds, the safe status-file write, the
+// monthly CSV output and the CSV output of a run with its status file.
 
 #include "CSVWriter.h"
+#include "CsvRunOutput.h"
 #include "DateTime.h"
 #include "FileContents.h"
 #include "MonthlyCsvOutput.h"
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Zarvel::StatusWriteResult;
@@ -125,6 +127,45 @@ TEST(MonthlyCsvOutputTest, WritesBatchesAndOneFilePerMonth) {
     csv.add("5,e");
     EXPECT_TRUE(csv.close());
     EXPECT_EQ("h1,h2\n1,a\n2,b\n3,c\n5,e\n", readFile(dir / "Dev-1-2024.csv"));
+}
+
+// A run reads and removes the status file first and writes it again with the last row's
+// host key only when it wrote rows; a file that cannot be opened fails the run.
+TEST(CsvRunOutputTest, StatusFileAroundTheRows) {
+    TempDirectory dir;
+    ZarvelCorelib::Logger logger;
+    Zarvel::CSVWriter writer("Test", ZarvelTest::parsedCommandLine({"--trgdir", dir.path()}));
+    writer.getTargetDir("test");
+    const std::string january = std::to_string(epoch + 1705312800000LL);
+    writeFile(dir / "dev.status", "key-1\n");
+    {
+        Zarvel::CsvRunOutput csv(writer, logger, "Dev", "h", "dev.status");
+        std::string lastKey;
+        ASSERT_TRUE(csv.start(lastKey));
+        EXPECT_EQ("key-1", lastKey);
+        EXPECT_EQ(std::vector<std::string>{}, listDirectory(dir.path()));
+        csv.addLine(january, "1,a");
+        EXPECT_TRUE(csv.finish("key-2"));
+        EXPECT_EQ("h\n1,a\n", readFile(dir / "Dev-1-2024.csv"));
+        EXPECT_EQ("key-2\n", readFile(dir / "dev.status"));
+    }
+    {
+        Zarvel::CsvRunOutput csv(writer, logger, "Dev", "h", "dev.status");
+        std::string lastKey;
+        ASSERT_TRUE(csv.start(lastKey));
+        EXPECT_TRUE(csv.finish("key-3"));
+        EXPECT_EQ(std::vector<std::string>{"Dev-1-2024.csv"}, listDirectory(dir.path()));
+    }
+    {
+        // The month's file name is taken by a directory: it cannot be opened.
+        ASSERT_EQ(0, mkdir((dir / "Dev-2-2024.csv").c_str(), 0700));
+        Zarvel::CsvRunOutput csv(writer, logger, "Dev", "h", "dev.status");
+        std::string lastKey;
+        ASSERT_TRUE(csv.start(lastKey));
+        csv.addLine(std::to_string(epoch + 1707991200000LL), "2,b");
+        EXPECT_FALSE(csv.finish("key-4"));
+        EXPECT_EQ((std::vector<std::string>{"Dev-1-2024.csv", "Dev-2-2024.csv"}), listDirectory(dir.path()));
+    }
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "PollParserSandbox.h"
 
-#include "DataLog.h"
 #include "FileContents.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <sys/stat.h>
+#include <utility>
 
 namespace ZarvelTest {
 
@@ -37,18 +37,6 @@ std::string metaTime(std::int64_t unixSeconds) {
     return std::to_string((unixSeconds + epochDifferenceSeconds) * 1000);
 }
 
-std::vector<std::string> recordLines(const std::string& text) {
-    std::vector<std::string> records;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line) && line != "@DATA:") {
-    }
-    std::getline(lines, line); // the column line
-    while (std::getline(lines, line) && !line.empty())
-        records.push_back(line);
-    return records;
-}
-
 ProcessResult runChecked(const std::vector<std::string>& argv, const Environment& env, int expectedExitCode,
                          const std::string& stdinText) {
     ProcessResult result = runProcess(argv, env, "", stdinText, 60);
@@ -57,8 +45,8 @@ ProcessResult runChecked(const std::vector<std::string>& argv, const Environment
     return result;
 }
 
-PollParserSandbox::PollParserSandbox(const std::string& program, const std::string& rawDataType)
-    : program_(program), rawDataType_(rawDataType) {
+PollParserSandbox::PollParserSandbox(const std::string& program, const std::string& dumpDataType)
+    : program_(program), dumpDataType_(dumpDataType) {
     environment_ = isolatedEnvironment(root(), "UTC");
     environment_.set["ZARVEL_SIGNATURE_KEYS"] =
         sourceDirectory() + "/libraries/datahandling/keys/default.keys";
@@ -82,7 +70,7 @@ std::string PollParserSandbox::addDump(const std::string& dumpText, const DumpMe
                                              "--module",
                                              "license",
                                              "--datatype",
-                                             rawDataType_,
+                                             dumpDataType_,
                                              "--interval",
                                              meta.intervalMilliseconds,
                                              "--meta",
@@ -146,6 +134,16 @@ std::vector<std::string> PollParserSandbox::names(const std::string& directory) 
     return listDirectory(directory);
 }
 
+void PollParserSandbox::expectFiles(const std::string& directory,
+                                    const std::map<std::string, std::string>& files) const {
+    std::vector<std::string> expectedNames;
+    for (const auto& file : files) {
+        expectedNames.push_back(file.first);
+        EXPECT_EQ(readFile(directory + "/" + file.first), file.second) << file.first;
+    }
+    EXPECT_EQ(names(directory), expectedNames) << directory;
+}
+
 std::vector<std::string> PollParserSandbox::withDirectories(const std::vector<std::string>& arguments) const {
     std::vector<std::string> result;
     for (std::string argument : arguments) {
@@ -158,38 +156,16 @@ std::vector<std::string> PollParserSandbox::withDirectories(const std::vector<st
     return result;
 }
 
-void PollParserSandbox::expectSourceFiles(const std::map<std::string, std::string>& files) const {
-    std::vector<std::string> expectedNames;
-    for (const auto& file : files) {
-        expectedNames.push_back(file.first);
-        EXPECT_EQ(readFile(sourceDir() + "/" + file.first), file.second) << file.first;
+std::vector<std::string> recordLines(const std::string& text) {
+    std::vector<std::string> records;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line) && line != "@DATA:") {
     }
-    EXPECT_EQ(names(sourceDir()), expectedNames);
-}
-
-void expectDataLogs(const PollParserSandbox& sandbox, const std::string& directory,
-                    const std::string& namePrefix, const std::vector<std::string>& columns,
-                    const std::vector<ExpectedDataLog>& logs) {
-    const std::vector<std::string> names = sandbox.names(directory);
-    ASSERT_EQ(names.size(), logs.size());
-    sandbox.shareKeysWithThisProcess();
-    for (std::size_t n = 0; n < names.size(); ++n) {
-        SCOPED_TRACE(names[n]);
-        EXPECT_EQ(names[n].compare(0, namePrefix.size(), namePrefix), 0);
-        EXPECT_EQ(names[n].substr(names[n].size() - 5), ".data");
-        const std::string path = directory + "/" + names[n];
-        ZarvelCorelib::DataLog reader;
-        ASSERT_TRUE(reader.openFileForReading(path));
-        EXPECT_FALSE(reader.isSignatureInvalid());
-        for (const auto& entry : logs[n].meta)
-            EXPECT_EQ(reader.getMeta(entry.first), entry.second) << entry.first;
-        std::vector<std::string> found;
-        for (const auto& column : reader.getColumns())
-            found.push_back(column.name + ":" + ZarvelCorelib::DataCommons::columnTypeName(column.type));
-        EXPECT_EQ(found, columns);
-        reader.closeFile(true);
-        EXPECT_EQ(recordLines(readFile(path)), logs[n].records);
-    }
+    std::getline(lines, line); // the column line
+    while (std::getline(lines, line) && !line.empty())
+        records.push_back(line);
+    return records;
 }
 
 std::ostream& operator<<(std::ostream& out, const SourceHandlingCase& c) {
@@ -245,7 +221,7 @@ void runSourceHandlingCase(PollParserSandbox& sandbox, const SourceHandlingCase&
     std::map<std::string, std::string> afterwards;
     for (const auto& file : c.afterwards)
         afterwards[file.first] = contents[file.second];
-    sandbox.expectSourceFiles(afterwards);
+    sandbox.expectFiles(sandbox.sourceDir(), afterwards);
     EXPECT_EQ(!sandbox.names(sandbox.targetDir()).empty(), c.output);
 }
 

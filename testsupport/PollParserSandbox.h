@@ -2,8 +2,8 @@
 // A scratch machine for end-to-end runs of a poll parser (moltrap, vennick, caddow): a
 // temporary directory with its own local-settings store (StartupLogDir and
 // ConfigurationDir set), lock directory, common folder, time zone and signature keys, a
-// source directory of raw dumps wrapped as raw data logs by zarvel-rawlog, and a target
-// directory. Also the checks that the poll parsers' tests share.
+// source directory of dumps wrapped as raw data logs by zarvel-rawlog, and a target
+// directory.
 
 #include "ProcessRunner.h"
 #include "TempDirectory.h"
@@ -42,23 +42,11 @@ DumpMeta dumpAt(long long unixSeconds, const std::string& host = "hostA");
 // The DateTime milliseconds (1900 epoch) of a Unix time, as decimal text.
 std::string metaTime(std::int64_t unixSeconds);
 
-// The record lines of a data log's text: the lines after the column line up to the first
-// empty one.
-std::vector<std::string> recordLines(const std::string& text);
-
-// The name of a table case as a test name: its text with every other character than a
-// letter or a digit made '_'.
-template <class Case> std::string caseName(const testing::TestParamInfo<Case>& info) {
-    std::string name;
-    for (char ch : info.param.name)
-        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-    return name;
-}
-
 class PollParserSandbox {
 public:
-    // `program` is the poll parser run by run(); `rawDataType` the data type of the raw logs.
-    PollParserSandbox(const std::string& program, const std::string& rawDataType);
+    // A sandbox for the program (its name in the build's bin directory) whose raw dumps
+    // have the data type given.
+    PollParserSandbox(const std::string& program, const std::string& dumpDataType);
 
     const std::string& root() const { return directory_.path(); }
     std::string path(const std::string& relative) const { return directory_ / relative; }
@@ -86,32 +74,32 @@ public:
 
     // The names in a directory ("" for a missing one).
     std::vector<std::string> names(const std::string& directory) const;
-    // The arguments with a leading "{src}" or "{out}" replaced by the source or target directory.
+    // Expects exactly these files (name -> bytes) in a directory of the sandbox.
+    void expectFiles(const std::string& directory, const std::map<std::string, std::string>& files) const;
+    // The arguments with "{src}" and "{out}" at their start replaced by the source and the
+    // target directory.
     std::vector<std::string> withDirectories(const std::vector<std::string>& arguments) const;
-    // Fails the current test unless the source directory holds exactly these files
-    // (name -> bytes).
-    void expectSourceFiles(const std::map<std::string, std::string>& files) const;
 
 private:
     std::string program_;
-    std::string rawDataType_;
+    std::string dumpDataType_;
     TempDirectory directory_;
     Environment environment_;
     int dumpCount_ = 0;
 };
 
-// A data log that a run must have written: entries of its meta block and its record lines.
-struct ExpectedDataLog {
-    std::map<std::string, std::string> meta;
-    std::vector<std::string> records;
-};
+// The record lines of a data log's text: the lines after the column line up to the first
+// empty one.
+std::vector<std::string> recordLines(const std::string& text);
 
-// Fails the current test unless the directory holds exactly the data logs expected, in
-// name order: each named "<namePrefix>...data", its signature valid (checked with the
-// sandbox's keys), with the meta entries, the columns ("name:type") and the records.
-void expectDataLogs(const PollParserSandbox& sandbox, const std::string& directory,
-                    const std::string& namePrefix, const std::vector<std::string>& columns,
-                    const std::vector<ExpectedDataLog>& logs);
+// The name of a table case as a test name: its name with every other character than a
+// letter or a digit made '_'.
+template <class Case> std::string caseName(const testing::TestParamInfo<Case>& info) {
+    std::string name;
+    for (char ch : info.param.name)
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return name;
+}
 
 // A case of the source-file handling, which every poll parser shares.
 struct SourceHandlingCase {
