@@ -23,11 +23,12 @@
 //   - override createConverter (its IDataConverter) and produceOutput; in produceOutput
 //     walk sortedFileNodes() (the converter root's file nodes by host, then time) and
 //     write rows by format (isDataLogFormat()):
-//       * data logs: a DataLogBatch per host group; write() it when the host changes and
-//         at the end; a false answer means the run must fail (produceOutput false);
-//       * CSV: a MonthlyCsvOutput over *csvWriter_ (selectMonth per row or file, add per
-//         line built with CSVWriter::field, close at the end), the status file through
-//         csvWriter_ (readStatusFile / createStatusFile, written safely);
+//       * data logs: a DataLogBatch per host group (startGroup when the host changes,
+//         finish at the end); a false answer means the run must fail (produceOutput false);
+//       * CSV with a host-key status file: CsvRunOutput (status read before the rows,
+//         monthly files, status written at the end); other CSV layouts: a MonthlyCsvOutput
+//         over *csvWriter_ and, for a status file of another form, writeStatusFileSafely;
+//         each value of a line goes through CSVWriter::field;
 //       * Unix seconds of a meta time for the CSV Time column: unixSecondsOf (UnixSeconds.h).
 //   - override getConfiguration to add program steps after the shared one (call it first).
 // A program's converter uses the file-node and reader helpers of IDataConverter.
