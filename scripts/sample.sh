@@ -43,6 +43,24 @@ echo "-- $send_dir:"; ls -l "$send_dir"
 echo "-- $raw_dir:"; ls -l "$raw_dir"
 
 echo
+echo "== Vector dump of the sample machine ($root/samples/vector-machine.txt), stored as a raw data log"
+raw_vector_dir="$work/raw-vector"
+ZARVEL_SIM_VECTOR="$root/samples/vector-machine.txt" "$build/bin/vintrey" | tee "$work/vector-dump.txt"
+"$build/bin/zarvel-rawlog" --savedir "$raw_vector_dir" --application Collector --module license \
+    --datatype vector-dump --interval 300000 --input "$work/vector-dump.txt"
+echo "-- $raw_vector_dir:"; ls -l "$raw_vector_dir"
+
+# The servers of the stand-in CodeMeter runtime answer at the two simulated host addresses.
+echo
+echo "== CodeMeter dump of the sample machine ($root/samples/codemeter-machine.txt), stored as a raw data log"
+raw_codemeter_dir="$work/raw-codemeter"
+ZARVEL_SIM_CODEMETER="$root/samples/codemeter-machine.txt" ZARVEL_SIM_IPV4_ADDRESSES="192.0.2.10 192.0.2.20" \
+    "$build/bin/corbly" | tee "$work/codemeter-dump.txt"
+"$build/bin/zarvel-rawlog" --savedir "$raw_codemeter_dir" --application Collector --module license \
+    --datatype codemeter-dump --interval 300000 --input "$work/codemeter-dump.txt"
+echo "-- $raw_codemeter_dir:"; ls -l "$raw_codemeter_dir"
+
+echo
 echo "== Sending the finished data logs to the collecting-server stand-in on loopback"
 mkdir -p "$send_dir" "$arrived"
 rm -f "$work/collector.port"

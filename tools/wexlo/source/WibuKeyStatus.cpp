@@ -1,6 +1,6 @@
 #include "WibuKeyStatus.h"
 
-#include "WexloOptions.h"
+#include "DumperOptions.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -60,7 +60,9 @@ void printLastError(const WibuKeyRuntime& runtime) {
 }
 
 RunResult printWibuKeyStatus(const WibuKeyRuntime& runtime) {
-    RunResult result{withExitCodeWhenEmpty->count > 0 ? ExitEmpty : ExitSuccess};
+    RunResult result;
+    if (withExitCodeWhenEmpty->count > 0)
+        result.exitCode = WexloExitEmpty;
 
     char text[WK_TEXT_SIZE];
     queryText(runtime, WK_TEXT_OF_LIBRARY, WK_TEXT_VERSION, text);

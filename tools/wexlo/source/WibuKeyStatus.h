@@ -5,6 +5,12 @@
 #include "ExitStatus.h"
 #include "WibuKeyRuntime.h"
 
+// Exit codes of wexlo besides the runtime's last-error codes and those of ExitStatus.h.
+enum WexloExitCode {
+    WexloExitEmpty = 8, // option x given and no box found
+    WexloExitBadCommandLine = 11,
+};
+
 // Prints the dump (without its closing lines) and gives how the scan ended.
 RunResult printWibuKeyStatus(const WibuKeyRuntime& runtime);
 

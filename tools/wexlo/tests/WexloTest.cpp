@@ -1,37 +1,16 @@
 // End-to-end tests: the built wexlo runs against the stand-in WibuKey runtime serving a
 // machine description; standard output, standard error and the exit status are compared.
 
-#include "FileContents.h"
-#include "ProcessRunner.h"
-#include "TempDirectory.h"
+#include "DumperCase.h"
 
-#include <gtest/gtest.h>
-
-#include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
 
 using namespace ZarvelTest;
 
-enum class Library { StandIn, Missing, WithoutBoxInformation };
-
-struct Case {
-    std::string name;
-    std::optional<std::string> machine; // description text; none: ZARVEL_SIM_WIBUKEY unset
-    std::vector<std::string> args;
-    std::string out;
-    int status;
-    std::vector<std::string> err = {}; // texts standard error must hold; none: it stays empty
-    Library library = Library::StandIn;
-    bool machineFileMissing = false; // ZARVEL_SIM_WIBUKEY names a file that does not exist
-};
-
-std::ostream& operator<<(std::ostream& out, const Case& c) {
-    return out << c.name;
-}
+using Case = DumperCase;
 
 const std::string DefaultHead = "# dll=Version 1.00 of 2024-Jan-15 (Build 100)\n"
                                 "# driver=Version 1.00 of 2024-Jan-15 (Build 100)\n";
@@ -41,22 +20,7 @@ const std::string Head = "# dll=D1\n# driver=D2\n";
 const std::string Unusable = "# dll=Version 1.00 of 2024-Jan-15 (Build 100)\n"
                              "# The machine description is not usable\n";
 
-const std::string Usage =
-    "#\n"
-    "# Usage: wexlo [-xh] [--version] [--revision]\n"
-    "#\n"
-    "# This program scans the system for WibuKey hardware dongles\n"
-    "# and prints serial number and contents from each one.\n"
-    "#\n"
-    "#  -x, --with-exitcode-when-empty    When no dongle is connected, exit with a non-zero code\n"
-    "#  --version                         Print version number\n"
-    "#  --revision                        Print revision number\n"
-    "#  -h, --help                        Print this help and exit\n"
-    "#\n";
-
-std::string closing(const std::string& exitCode) {
-    return "#\n# exitcode=" + exitCode + "\n";
-}
+const std::string Usage = dumperUsage("wexlo", "WibuKey hardware dongles");
 
 // A port with `count` boxes 1-1, 1-2, ... without entries, as description and as dump.
 std::string boxesDescription(const std::string& port, int count) {
@@ -90,32 +54,32 @@ std::string entriesDump(int count) {
 
 const std::vector<Case> Cases = {
     // The scan and option x.
-    {"NoDongle", std::nullopt, {}, DefaultHead + closing("0"), 0},
-    {"NoDongleWithX", std::nullopt, {"-x"}, DefaultHead + closing("8"), 8},
+    {"NoDongle", std::nullopt, {}, DefaultHead + closingLines("0"), 0},
+    {"NoDongleWithX", std::nullopt, {"-x"}, DefaultHead + closingLines("8"), 8},
     {"PortsWithoutBoxesWithLongX",
      Texts + "port P1\nport P2\n",
      {"--with-exitcode-when-empty"},
-     Head + closing("8"),
+     Head + closingLines("8"),
      8},
     {"BoxOnALaterPortWithX",
      Texts + "port P1\nport P2\nbox 1-2 3\nport P3\n",
      {"-x"},
-     Head + "port=P2; serial=1-2; hardware_version=3; \n" + closing("0"),
+     Head + "port=P2; serial=1-2; hardware_version=3; \n" + closingLines("0"),
      0},
     {"CrLfCommentsAndBlankLines",
      "# a machine\r\n\r\ndll  D1\r\n  driver D2  \r\nport COM 1\r\nbox 0x10-0x20 0x30\r\n",
      {},
-     Head + "port=COM 1; serial=16-32; hardware_version=48; \n" + closing("0"),
+     Head + "port=COM 1; serial=16-32; hardware_version=48; \n" + closingLines("0"),
      0},
     {"SevenBoxesPrintFive",
      Texts + boxesDescription("P", 7) + "port Q\nbox 9-9 9\n",
      {},
-     Head + boxesDump("P", 5) + "port=Q; serial=9-9; hardware_version=9; \n" + closing("0"),
+     Head + boxesDump("P", 5) + "port=Q; serial=9-9; hardware_version=9; \n" + closingLines("0"),
      0},
     {"TwelveEntriesPrintTen",
      Texts + entriesDescription(12) + "box 5-7 7\n",
      {},
-     Head + entriesDump(10) + "port=P; serial=5-7; hardware_version=7; \n" + closing("0"),
+     Head + entriesDump(10) + "port=P; serial=5-7; hardware_version=7; \n" + closingLines("0"),
      0},
     {"EntryKinds",
      Texts + "port P\nbox 65535-4294967295 65535\n"
@@ -137,7 +101,7 @@ const std::vector<Case> Cases = {
          "additional_data[5]=4-3; \n"
          "additional_limit_entry[6]=3; \n"
          "standard_firmcode_usercode[7]=4294967295:4294967294; \n" +
-         closing("0"),
+         closingLines("0"),
      0},
     {"FlagPriority",
      Texts + "port P\nbox 1-1 1\n"
@@ -154,7 +118,7 @@ const std::vector<Case> Cases = {
          "standard_firmcode_usercode[2]=1:2; additional_data[2]=4-3; \n"
          "standard_firmcode_usercode[3]=1:2; additional_data[3]=4-3; \n"
          "standard_firmcode_usercode[4]=1:2; expiration_date[4]=15.07.2024; \n" +
-         closing("0"),
+         closingLines("0"),
      0},
     {"ExpirationDates",
      Texts + "port P\nbox 1-1 1\n"
@@ -172,7 +136,7 @@ const std::vector<Case> Cases = {
          "expiration_date[3]=<expired>; \n"
          "expiration_date[4]=15.07.2024; \n"
          "expiration_date[5]=255.255.2024; \n" +
-         closing("0"),
+         closingLines("0"),
      0},
 
     // Failures of the runtime: the error line, lines printed before stay, the exit code
@@ -180,27 +144,27 @@ const std::vector<Case> Cases = {
     {"AvailabilityCheckFails",
      Texts + "error 34 Runtime not installed\nfail check 34\nport P\nbox 1-1 1\n",
      {},
-     "# dll=D1\n# Runtime not installed\n" + closing("34"),
+     "# dll=D1\n# Runtime not installed\n" + closingLines("34"),
      34},
     {"EnumerationFailsAfterAPort",
      Texts + "port P\nbox 1-1 1\nfail enum 40\nport Q\nbox 2-2 2\n",
      {},
-     Head + "port=P; serial=1-1; hardware_version=1; \n# Error 40\n" + closing("40"),
+     Head + "port=P; serial=1-1; hardware_version=1; \n# Error 40\n" + closingLines("40"),
      40},
     {"EnumerationFailsAtOnceWithX",
      Texts + "fail enum 41\nport P\nbox 1-1 1\n",
      {"-x"},
-     Head + "# Error 41\n" + closing("41"),
+     Head + "# Error 41\n" + closingLines("41"),
      41},
     {"EnumerationEndCodeEndsTheScan",
      Texts + "port P\nbox 1-1 1\nfail enum 3\nport Q\nbox 2-2 2\n",
      {"-x"},
-     Head + "port=P; serial=1-1; hardware_version=1; \n" + closing("0"),
+     Head + "port=P; serial=1-1; hardware_version=1; \n" + closingLines("0"),
      0},
     {"BoxListFails",
      Texts + "error 12 Port Q is busy\nport P\nbox 1-1 1\nport Q\nfail list 12\nbox 2-2 2\n",
      {},
-     Head + "port=P; serial=1-1; hardware_version=1; \n# Port Q is busy\n" + closing("12"),
+     Head + "port=P; serial=1-1; hardware_version=1; \n# Port Q is busy\n" + closingLines("12"),
      12},
     {"BoxInformationFails",
      Texts + "port P\nbox 1-1 1\nentry 0x0100 1 2 0 0\nbox 1-2 1\nfail info 77\nbox 1-3 1\n",
@@ -208,157 +172,136 @@ const std::vector<Case> Cases = {
      Head +
          "port=P; serial=1-1; hardware_version=1; standard_firmcode_usercode[0]=1:2; \n"
          "port=P; serial=1-2; # Error 77\n" +
-         closing("77"),
+         closingLines("77"),
      77},
     {"TextQueriesFail",
      Texts + "fail text 9\nport P\nbox 1-1 1\n",
      {},
-     "# dll=\n# driver=\nport=P; serial=1-1; hardware_version=1; \n" + closing("0"),
+     "# dll=\n# driver=\nport=P; serial=1-1; hardware_version=1; \n" + closingLines("0"),
      0},
     // Exit codes that do not fit into the 8-bit status never read as success.
-    {"FailureCode256", Texts + "fail check 256\n", {}, "# dll=D1\n# Error 256\n" + closing("256"), 255},
+    {"FailureCode256", Texts + "fail check 256\n", {}, "# dll=D1\n# Error 256\n" + closingLines("256"), 255},
     // The closing line keeps the code 0 of a failed call; only the status becomes 255.
-    {"FailureCode0", Texts + "fail check 0\n", {}, "# dll=D1\n# No error\n" + closing("0"), 255},
+    {"FailureCode0", Texts + "fail check 0\n", {}, "# dll=D1\n# No error\n" + closingLines("0"), 255},
     {"EnumerationFailsWithCode0AfterABoxWithX",
      Texts + "port P\nbox 1-1 1\nfail enum 0\nport Q\n",
      {"-x"},
-     Head + "port=P; serial=1-1; hardware_version=1; \n# No error\n" + closing("0"),
+     Head + "port=P; serial=1-1; hardware_version=1; \n# No error\n" + closingLines("0"),
      255},
-    {"FailureCode300", Texts + "port P\nfail list 300\n", {}, Head + "# Error 300\n" + closing("300"), 44},
+    {"FailureCode300",
+     Texts + "port P\nfail list 300\n",
+     {},
+     Head + "# Error 300\n" + closingLines("300"),
+     44},
     {"FailureCodeAbove31Bits",
      Texts + "fail check 4294967295\n",
      {},
-     "# dll=D1\n# Error 4294967295\n" + closing("-1"),
+     "# dll=D1\n# Error 4294967295\n" + closingLines("-1"),
      255},
 
     // The command line.
-    {"Version", std::nullopt, {"--version"}, "# version=6.3.0.0\n" + closing("0"), 0},
-    {"Revision", std::nullopt, {"--revision"}, "# revision=18306\n" + closing("0"), 0},
+    {"Version", std::nullopt, {"--version"}, "# version=6.3.0.0\n" + closingLines("0"), 0},
+    {"Revision", std::nullopt, {"--revision"}, "# revision=18306\n" + closingLines("0"), 0},
     {"VersionAndRevision",
      Texts + "port P\nbox 1-1 1\n",
      {"--version", "--revision"},
-     "# revision=18306\n# version=6.3.0.0\n" + closing("0"),
+     "# revision=18306\n# version=6.3.0.0\n" + closingLines("0"),
      0},
-    {"Help", Texts + "port P\nbox 1-1 1\n", {"-h"}, Usage + closing("0"), 0},
-    {"LongHelpWithX", std::nullopt, {"-x", "--help"}, Usage + closing("0"), 0},
+    {"Help", Texts + "port P\nbox 1-1 1\n", {"-h"}, Usage + closingLines("0"), 0},
+    {"LongHelpWithX", std::nullopt, {"-x", "--help"}, Usage + closingLines("0"), 0},
     {"HelpAndUnknownOption",
      std::nullopt,
      {"--help", "-z"},
-     Usage + "# error: invalid option \"-z\"\n" + closing("11"),
+     Usage + "# error: invalid option \"-z\"\n" + closingLines("11"),
      11},
     {"UnexpectedArgument",
      std::nullopt,
      {"dongle"},
-     Usage + "# error: unexpected argument \"dongle\"\n" + closing("11"),
+     Usage + "# error: unexpected argument \"dongle\"\n" + closingLines("11"),
      11},
     {"OptionTwice",
      std::nullopt,
      {"-x", "--with-exitcode-when-empty"},
-     Usage + "# error: extraneous option -x|--with-exitcode-when-empty\n" + closing("11"),
+     Usage + "# error: extraneous option -x|--with-exitcode-when-empty\n" + closingLines("11"),
      11},
 
     // A runtime that cannot be bound: a message on standard error, no dump.
-    {"MissingRuntime", std::nullopt, {}, "", 127, {"\"libwkwin32.so\""}, Library::Missing},
+    {"MissingRuntime", std::nullopt, {}, "", 127, {"\"libwkwin32.so\""}, DumperLibrary::Missing},
     {"MissingEntryPoint",
      std::nullopt,
      {},
      "",
      127,
      {"\"libwkwin32.so\" has no entry point \"ordinal_39\" (ordinal 39)"},
-     Library::WithoutBoxInformation},
+     DumperLibrary::Incomplete},
 
     // Machine descriptions the stand-in cannot use.
     {"DescriptionMissing",
      "",
      {},
-     Unusable + closing("1"),
+     Unusable + closingLines("1"),
      1,
      {"is not usable: cannot open it"},
-     Library::StandIn,
+     DumperLibrary::StandIn,
      true},
     {"UnknownKeyword",
      "port P\nbogus 1\n",
      {},
-     Unusable + closing("1"),
+     Unusable + closingLines("1"),
      1,
      {"line 2: unknown keyword \"bogus\""}},
     {"PortTwice",
      "port P\nport Q\nport P\n",
      {},
-     Unusable + closing("1"),
+     Unusable + closingLines("1"),
      1,
      {"line 3: port \"P\" is given twice"}},
     {"PortNameTooLong",
      "port " + std::string(32, 'p') + "\n",
      {},
-     Unusable + closing("1"),
+     Unusable + closingLines("1"),
      1,
      {"is longer than 31 bytes"}},
     {"EntryBeforeBox",
      "port P\nentry 0 0 0 0 0\n",
      {},
-     Unusable + closing("1"),
+     Unusable + closingLines("1"),
      1,
      {"line 2: \"entry\" before any \"box\""}},
     {"EntryWithFourNumbers",
      "port P\nbox 1-1 1\nentry 0 0 0 0\n",
      {},
-     Unusable + closing("1"),
+     Unusable + closingLines("1"),
      1,
      {"line 3: \"entry\" needs five numbers"}},
     {"NotANumber",
      "port P\nbox 1-1 1\nentry 0 0 0 0 x4\n",
      {},
-     Unusable + closing("1"),
+     Unusable + closingLines("1"),
      1,
      {"\"x4\" is not a number"}},
     {"PrefixTooLarge",
      "port P\nbox 65536-1 1\n",
      {},
-     Unusable + closing("1"),
+     Unusable + closingLines("1"),
      1,
      {"\"65536\" is larger than 65535"}},
     {"FailureGivenTwice",
      "fail check 1\nfail check 2\n",
      {},
-     Unusable + closing("1"),
+     Unusable + closingLines("1"),
      1,
      {"line 2: \"fail check\" is given twice"}},
 };
 
+const Dumper WexloProgram = {"wexlo", "ZARVEL_SIM_WIBUKEY", DUMPER_INCOMPLETE_RUNTIME_DIR};
+
 class Wexlo : public testing::TestWithParam<Case> {};
 
 TEST_P(Wexlo, PrintsTheDumpAndEndsWithItsStatus) {
-    const Case& c = GetParam();
-    TempDirectory root;
-    Environment env = isolatedEnvironment(root.path());
-    if (c.machineFileMissing) {
-        env.set["ZARVEL_SIM_WIBUKEY"] = root / "no-such-machine.txt";
-    } else if (c.machine) {
-        writeFile(root / "machine.txt", *c.machine);
-        env.set["ZARVEL_SIM_WIBUKEY"] = root / "machine.txt";
-    }
-    if (c.library == Library::Missing) {
-        mkdir((root / "empty").c_str(), 0755);
-        env.set["LD_LIBRARY_PATH"] = root / "empty";
-    } else if (c.library == Library::WithoutBoxInformation) {
-        env.set["LD_LIBRARY_PATH"] = WEXLO_INCOMPLETE_RUNTIME_DIR;
-    }
-
-    std::vector<std::string> argv = {programPath("wexlo")};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    ProcessResult result = runProcess(argv, env, root.path(), "", 30);
-
-    EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.exitCode, c.status);
-    if (c.err.empty()) {
-        EXPECT_EQ(result.err, "");
-    }
-    for (const std::string& text : c.err)
-        EXPECT_NE(result.err.find(text), std::string::npos) << "standard error: " << result.err;
+    checkDumperCase(WexloProgram, GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Wexlo, testing::ValuesIn(Cases),
-                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, Wexlo, testing::ValuesIn(Cases), dumperCaseName);
 
 } // namespace

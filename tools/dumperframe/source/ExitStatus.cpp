@@ -1,7 +1,7 @@
 #include "ExitStatus.h"
 
-RunResult runtimeFailure(unsigned lastError) {
-    return RunResult{static_cast<int>(lastError), true};
+RunResult runtimeFailure(unsigned code) {
+    return RunResult{static_cast<int>(code), true};
 }
 
 int processStatus(const RunResult& result) {

@@ -1,6 +1,6 @@
 #pragma once
-// The option table of the program. Its entries are globals so that the scan can read
-// whether option x was given.
+// The option table of the status dumpers. Its entries are globals so that a scan can
+// read whether option x was given.
 
 #include <argtable2.h>
 
