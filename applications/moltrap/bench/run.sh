@@ -11,21 +11,9 @@
 # MOLTRAP_ARGS adds options to every moltrap run (for example "--debug error").
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
-build=$(cd "${1:-$root/build-rel}" && pwd)
-shift || true
-counts=("$@")
-[ ${#counts[@]} -gt 0 ] || counts=(2500 5000 10000)
-
-work=$(mktemp -d /tmp/moltrap-bench-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-# A machine of its own: registry store, locks, common folder, zone and signature keys.
-export ZARVEL_REGISTRY_ROOT="$work/registry" ZARVEL_LOCK_DIR="$work/locks" ZARVEL_COMMON_DIR="$work/common"
-export TZ=UTC ZARVEL_SIGNATURE_KEYS="$root/libraries/datahandling/keys/default.keys"
-unset ZARVEL_ENV ZARVEL_TZ
-mkdir -p "$ZARVEL_REGISTRY_ROOT" "$ZARVEL_LOCK_DIR" "$ZARVEL_COMMON_DIR" "$work/logs" "$work/conf"
-for setting in "StartupLogDir $work/logs" "ConfigurationDir $work/conf"; do
-    "$build/bin/zarvel-reg" set 'HKEY_LOCAL_MACHINE\SOFTWARE\Zarvel\Resources' $setting
-done
+name=moltrap
+# shellcheck source=../../../scripts/bench-machine.sh
+. "$root/scripts/bench-machine.sh"
 LD_LIBRARY_PATH="$build/runtimes" ZARVEL_SIM_WIBUKEY="$root/samples/wibukey-machine.txt" \
     "$build/bin/wexlo" > "$work/dump.txt"
 
