@@ -50,6 +50,23 @@ ZARVEL_SIM_VECTOR="$root/samples/vector-machine.txt" "$build/bin/vintrey" | tee 
     --datatype vector-dump --interval 300000 --input "$work/vector-dump.txt"
 echo "-- $raw_vector_dir:"; ls -l "$raw_vector_dir"
 
+# The servers of the stand-in CodeMeter runtime answer at the two simulated host addresses.
+echo
+echo "== CodeMeter dump of the sample machine ($root/samples/codemeter-machine.txt), stored as a raw data log"
+raw_codemeter_dir="$work/raw-codemeter"
+ZARVEL_SIM_CODEMETER="$root/samples/codemeter-machine.txt" ZARVEL_SIM_IPV4_ADDRESSES="192.0.2.10 192.0.2.20" \
+    "$build/bin/corbly" | tee "$work/codemeter-dump.txt"
+"$build/bin/zarvel-rawlog" --savedir "$raw_codemeter_dir" --application Collector --module license \
+    --datatype codemeter-dump --interval 300000 --input "$work/codemeter-dump.txt"
+echo "-- $raw_codemeter_dir:"; ls -l "$raw_codemeter_dir"
+
+echo
+echo "== caddow: the raw CodeMeter dumps as CSV rows into $work/csv, and as signed data logs into $send_dir"
+"$build/bin/caddow" --srcdir "$raw_codemeter_dir" --trgdir "$work/csv" --format csv
+for file in "$work/csv"/CodeMeter-*; do echo "-- $file:"; cat "$file"; done
+"$build/bin/caddow" --srcdir "$raw_codemeter_dir" --trgdir "$send_dir" --format zarvel --srcfilehandling rename
+echo "-- $send_dir:"; ls -l "$send_dir"
+
 echo
 echo "== vennick: the raw Vector dumps as CSV rows into $work/csv, then as signed data logs into $send_dir"
 "$build/bin/vennick" --srcdir "$raw_vector_dir" --trgdir "$work/csv" --format csv --srcfilehandling leave

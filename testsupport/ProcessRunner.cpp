@@ -179,7 +179,8 @@ Environment isolatedEnvironment(const std::string& root, const std::string& tz, 
         env.unset.push_back("ZARVEL_TZ");
     env.set["LD_LIBRARY_PATH"] = runtimeDirectory();
     env.unset.insert(env.unset.end(), {"ZARVEL_ENV", "ZARVEL_SIM_WIBUKEY", "ZARVEL_SIM_CODEMETER",
-                                       "ZARVEL_SIM_VECTOR", "ZARVEL_SIGNATURE_KEYS"});
+                                       "ZARVEL_SIM_CODEMETER_REPORT", "ZARVEL_SIM_VECTOR",
+                                       "ZARVEL_SIM_IPV4_ADDRESSES", "ZARVEL_SIGNATURE_KEYS"});
     return env;
 }
 

@@ -39,7 +39,8 @@ std::string sourceDirectory();
 // An environment that keeps a program away from the machine's real settings: its own
 // registry store, lock directory and common data folder under `root`, the C library
 // zone `tz` and, when not empty, the suite's own zone text `zarvelTz` (else unset).
-// The stand-in runtimes are found first on the library path; no simulated machine is set.
+// The stand-in runtimes are found first on the library path; no simulated machine or
+// simulated host address is set.
 Environment isolatedEnvironment(const std::string& root, const std::string& tz = "UTC",
                                 const std::string& zarvelTz = "");
 

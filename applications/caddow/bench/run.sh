@@ -15,14 +15,9 @@
 # CADDOW_ARGS adds options to every caddow run (for example "--debug error").
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
-build=$(cd "${1:-$root/build-rel}" && pwd)
-shift || true
-counts=("$@")
-[ ${#counts[@]} -gt 0 ] || counts=(2500 5000 10000)
-
-. "$root/libraries/datahandling/benchmarks/poll-parser-bench.sh"
-
-bench_setup caddow
+name=caddow
+# shellcheck source=../../../scripts/bench-machine.sh
+. "$root/scripts/bench-machine.sh"
 cat > "$work/dump.txt" <<'DUMP'
 # codemeter=Version 7.60 of 2023-05-10 (Build 5625)
 serial=3-2000123; hardware_version=1.18;
@@ -35,15 +30,31 @@ PC=22; used=0; total=3; ProductItemText=Viewer
 DUMP
 lines=$(wc -l < "$work/dump.txt")
 
-bench_header
+# Seconds of wall-clock time and peak resident KiB of the command, from /usr/bin/time -v.
+measure() {
+    /usr/bin/time -v -o "$work/time.txt" "$@" > /dev/null
+    seconds=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0;
+              for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$work/time.txt")
+    peak=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
+}
+rate() { awk -v c="$1" -v s="$2" 'BEGIN { printf "%.0f", (s > 0 ? c / s : 0) }'; }
+
+printf '%8s  %-14s  %9s  %10s  %12s  %s\n' files run seconds "files/s" "peak KiB" output
 for count in "${counts[@]}"; do
-    bench_sources "$count" "$work/dump.txt" codemeter-dump
+    source="$work/src-$count"
+    mkdir -p "$source"
+    "$build/libraries/datahandling/raw_dump_files" "$count" "$source" "$work/dump.txt" codemeter-dump
+    measure sh -c "find '$source' -type f -print0 | sort -z | xargs -0 md5sum"
+    printf '%8d  %-14s  %9.2f  %10s  %12d  %s\n' "$count" md5sum "$seconds" "$(rate "$count" "$seconds")" "$peak" \
+        "$(du -sk "$source" | cut -f1) KiB read"
     for format in csv zarvel; do
         target="$work/out-$count-$format"
-        bench_run "$count" "caddow $format" "$target" "$build/applications/caddow/caddow_nowait" \
-            --srcdir "$source" --trgdir "$target" --format "$format" ${CADDOW_ARGS:-}
+        measure "$build/applications/caddow/caddow_nowait" --srcdir "$source" --trgdir "$target" \
+            --format "$format" ${CADDOW_ARGS:-}
+        printf '%8d  %-14s  %9.2f  %10s  %12d  %s\n' "$count" "caddow $format" "$seconds" \
+            "$(rate "$count" "$seconds")" "$peak" "$(ls "$target" | wc -l) files, $(du -sk "$target" | cut -f1) KiB"
     done
-    bench_clean "$count"
+    rm -rf "$source" "$work"/out-"$count"-*
 done
 
 # The specified wait: 25 ms after each of the converter's steps, two setup steps per file
@@ -52,6 +63,7 @@ few=10
 source="$work/src-wait"
 mkdir -p "$source"
 "$build/libraries/datahandling/raw_dump_files" "$few" "$source" "$work/dump.txt" codemeter-dump
-bench_measure "$build/bin/caddow" --srcdir "$source" --trgdir "$work/out-wait" --format csv ${CADDOW_ARGS:-}
-bench_row "$few" "caddow (wait)" "$(awk -v s="$seconds" -v n="$few" 'BEGIN { printf "%.0f ms per file", s * 1000 / n }')"
+measure "$build/bin/caddow" --srcdir "$source" --trgdir "$work/out-wait" --format csv ${CADDOW_ARGS:-}
+printf '%8d  %-14s  %9.2f  %10s  %12d  %s\n' "$few" "caddow (wait)" "$seconds" "$(rate "$few" "$seconds")" "$peak" \
+    "$(awk -v s="$seconds" -v n="$few" 'BEGIN { printf "%.0f ms per file", s * 1000 / n }')"
 echo "specified wait per file of $lines lines: $(( (2 + 2 * lines) * 25 )) ms"

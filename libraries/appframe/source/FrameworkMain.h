@@ -8,7 +8,8 @@
 // initialise hook and parses the command line), then configures and runs it:
 // help, version or revision end with 0, a failed hook or command line with 2, a failed
 // configuration with 2, else the guarded run gives the exit code. Any exception that
-// escapes ends the program with 2.
+// escapes ends the program with 2. Further arguments are handed to the application's
+// constructor after argc and argv (such as a runtime that main has bound).
 
 #include "AppFrame.h"
 
@@ -20,10 +21,10 @@ void prepareFrameworkProcess(int argc, const char* const* argv);
 // The rest of main once the application object stands: its exit code.
 int runFrameworkApplication(AppFrame& application);
 
-template <class Application> int frameworkMain(int argc, char** argv) {
+template <class Application, typename... More> int frameworkMain(int argc, char** argv, More&... more) {
     prepareFrameworkProcess(argc, argv);
     try {
-        Application application(argc, argv);
+        Application application(argc, argv, more...);
         return runFrameworkApplication(application);
     } catch (...) {
         return AppFrame::failureExitCode;

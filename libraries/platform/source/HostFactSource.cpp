@@ -1,5 +1,6 @@
 #include "HostFactSource.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
@@ -131,7 +132,28 @@ bool LinuxHostFactSource::groups(std::vector<GroupEntry>& entries) const {
     return true;
 }
 
+const char* const Ipv4AddressesVariable = "ZARVEL_SIM_IPV4_ADDRESSES";
+
+bool parseIpv4List(const std::string& text, std::vector<Ipv4Address>& addresses) {
+    std::vector<Ipv4Address> parsed;
+    std::size_t start = 0;
+    const char* const separators = " \t,";
+    while ((start = text.find_first_not_of(separators, start)) != std::string::npos) {
+        std::size_t end = std::min(text.find_first_of(separators, start), text.size());
+        struct in_addr address;
+        if (inet_pton(AF_INET, text.substr(start, end - start).c_str(), &address) != 1)
+            return false;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&address.s_addr);
+        parsed.push_back({bytes[0], bytes[1], bytes[2], bytes[3]});
+        start = end;
+    }
+    addresses = parsed;
+    return true;
+}
+
 bool LinuxHostFactSource::ipv4Addresses(std::vector<Ipv4Address>& addresses) const {
+    if (const char* simulated = std::getenv(Ipv4AddressesVariable))
+        return parseIpv4List(simulated, addresses);
     struct ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0)
         return false;

@@ -39,6 +39,8 @@ public:
     // The local groups with their listed members, in the order of the group database.
     virtual bool groups(std::vector<GroupEntry>& entries) const = 0;
     // The IPv4 addresses of the host's interfaces, loopback included, in interface order.
+    // LinuxHostFactSource takes them from ZARVEL_SIM_IPV4_ADDRESSES instead when that is
+    // set (see Ipv4AddressesVariable).
     virtual bool ipv4Addresses(std::vector<Ipv4Address>& addresses) const = 0;
     // The file-system id of the volume that holds the path.
     virtual bool volumeId(const std::string& path, unsigned long long& id) const = 0;
@@ -57,6 +59,14 @@ public:
     bool volumeId(const std::string& path, unsigned long long& id) const override;
     bool environmentVariable(const std::string& name, std::string& value) const override;
 };
+
+// For tests and the sample run: when this environment variable is set, its addresses (dotted
+// quads separated by blanks or commas; none when it is empty) stand for the addresses of the
+// host's interfaces, so that what depends on them does not depend on the machine.
+extern const char* const Ipv4AddressesVariable;
+
+// The addresses of such a list; false when an item is not a dotted quad.
+bool parseIpv4List(const std::string& text, std::vector<Ipv4Address>& addresses);
 
 // Parses the text of an os-release file: lines NAME=VALUE, the value unquoted when it
 // stands in double or single quotes (backslash escapes inside double quotes honoured);

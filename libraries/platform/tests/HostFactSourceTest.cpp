@@ -67,4 +67,39 @@ TEST(LinuxHostFacts, GroupsAddressesAndVolumes) {
     EXPECT_FALSE(source.environmentVariable("ZARVEL_TEST_FACT", value));
 }
 
+TEST(SimulatedAddresses, ListsParseIntoAddressesInOrder) {
+    struct Case {
+        std::string text;
+        bool parsed;
+        std::vector<Ipv4Address> addresses;
+    };
+    const std::vector<Case> cases = {
+        {"", true, {}},
+        {" , ", true, {}},
+        {"192.0.2.10", true, {{192, 0, 2, 10}}},
+        {"10.0.0.2, 127.0.0.1\t10.0.0.1", true, {{10, 0, 0, 2}, {127, 0, 0, 1}, {10, 0, 0, 1}}},
+        {"10.0.0.1 10.0.0", false, {}},
+        {"10.0.0.256", false, {}},
+        {"host.example", false, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Ipv4Address> addresses = {{1, 1, 1, 1}};
+        EXPECT_EQ(parseIpv4List(c.text, addresses), c.parsed) << c.text;
+        if (c.parsed) {
+            EXPECT_EQ(addresses, c.addresses) << c.text;
+        }
+    }
+}
+
+TEST(SimulatedAddresses, TakeThePlaceOfTheInterfaces) {
+    LinuxHostFactSource source;
+    std::vector<Ipv4Address> addresses;
+    setenv(Ipv4AddressesVariable, "198.51.100.7", 1);
+    EXPECT_TRUE(source.ipv4Addresses(addresses));
+    EXPECT_EQ(addresses, std::vector<Ipv4Address>({{198, 51, 100, 7}}));
+    setenv(Ipv4AddressesVariable, "not an address", 1);
+    EXPECT_FALSE(source.ipv4Addresses(addresses));
+    unsetenv(Ipv4AddressesVariable);
+}
+
 } // namespace
