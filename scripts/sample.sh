@@ -61,6 +61,20 @@ ZARVEL_SIM_CODEMETER="$root/samples/codemeter-machine.txt" ZARVEL_SIM_IPV4_ADDRE
 echo "-- $raw_codemeter_dir:"; ls -l "$raw_codemeter_dir"
 
 echo
+echo "== caddow: the raw CodeMeter dumps as CSV rows into $work/csv, and as signed data logs into $send_dir"
+"$build/bin/caddow" --srcdir "$raw_codemeter_dir" --trgdir "$work/csv" --format csv
+for file in "$work/csv"/CodeMeter-*; do echo "-- $file:"; cat "$file"; done
+"$build/bin/caddow" --srcdir "$raw_codemeter_dir" --trgdir "$send_dir" --format zarvel --srcfilehandling rename
+echo "-- $send_dir:"; ls -l "$send_dir"
+
+echo
+echo "== vennick: the raw Vector dumps as CSV rows into $work/csv, then as signed data logs into $send_dir"
+"$build/bin/vennick" --srcdir "$raw_vector_dir" --trgdir "$work/csv" --format csv --srcfilehandling leave
+for file in "$work/csv"/Vector-* "$work/csv/vector.status"; do echo "-- $file:"; cat "$file"; echo; done
+"$build/bin/vennick" --srcdir "$raw_vector_dir" --trgdir "$send_dir" --format zarvel --srcfilehandling rename
+echo "-- $send_dir:"; ls -l "$send_dir"
+
+echo
 echo "== Sending the finished data logs to the collecting-server stand-in on loopback"
 mkdir -p "$send_dir" "$arrived"
 rm -f "$work/collector.port"

@@ -5,27 +5,15 @@
 # memory as /usr/bin/time -v measures them. Run it on a Release build:
 #
 #   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DZARVEL_TESTS=OFF
-#   cmake --build build-rel --target moltrap moltrap_bench_dumps wexlo zarvel-reg zarvel_wibukey_runtime
+#   cmake --build build-rel --target moltrap raw_dump_files wexlo zarvel-reg zarvel_wibukey_runtime
 #   applications/moltrap/bench/run.sh build-rel 2500 5000 10000
 #
 # MOLTRAP_ARGS adds options to every moltrap run (for example "--debug error").
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
-build=$(cd "${1:-$root/build-rel}" && pwd)
-shift || true
-counts=("$@")
-[ ${#counts[@]} -gt 0 ] || counts=(2500 5000 10000)
-
-work=$(mktemp -d /tmp/moltrap-bench-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-# A machine of its own: registry store, locks, common folder, zone and signature keys.
-export ZARVEL_REGISTRY_ROOT="$work/registry" ZARVEL_LOCK_DIR="$work/locks" ZARVEL_COMMON_DIR="$work/common"
-export TZ=UTC ZARVEL_SIGNATURE_KEYS="$root/libraries/datahandling/keys/default.keys"
-unset ZARVEL_ENV ZARVEL_TZ
-mkdir -p "$ZARVEL_REGISTRY_ROOT" "$ZARVEL_LOCK_DIR" "$ZARVEL_COMMON_DIR" "$work/logs" "$work/conf"
-for setting in "StartupLogDir $work/logs" "ConfigurationDir $work/conf"; do
-    "$build/bin/zarvel-reg" set 'HKEY_LOCAL_MACHINE\SOFTWARE\Zarvel\Resources' $setting
-done
+name=moltrap
+# shellcheck source=../../../scripts/bench-machine.sh
+. "$root/scripts/bench-machine.sh"
 LD_LIBRARY_PATH="$build/runtimes" ZARVEL_SIM_WIBUKEY="$root/samples/wibukey-machine.txt" \
     "$build/bin/wexlo" > "$work/dump.txt"
 
@@ -33,7 +21,7 @@ printf '%8s  %-6s  %9s  %12s  %14s  %s\n' files format seconds "files/s" "peak R
 for count in "${counts[@]}"; do
     source="$work/src-$count"
     mkdir -p "$source"
-    "$build/applications/moltrap/moltrap_bench_dumps" "$count" "$source" "$work/dump.txt"
+    "$build/libraries/datahandling/raw_dump_files" "$count" "$source" "$work/dump.txt" wibukey-dump
     for format in csv zarvel; do
         target="$work/out-$count-$format"
         /usr/bin/time -v -o "$work/time.txt" \

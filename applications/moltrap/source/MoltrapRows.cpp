@@ -3,9 +3,6 @@
 
 #include "Moltrap.h"
 
-#include "IDataConverter.h"
-
-#include <algorithm>
 #include <initializer_list>
 #include <utility>
 
@@ -14,11 +11,7 @@ namespace Zarvel {
 using ZarvelCorelib::ParamStream;
 
 void Moltrap::getWibuKeyData() {
-    rootNode_ = converter_->getRootNode();
-    nextRowNumber_ = 0;
-    std::vector<Node> files = rootNode_.children("");
-    std::stable_sort(files.begin(), files.end(),
-                     [](const Node& a, const Node& b) { return IDataConverter::compareFileNodes(a, b); });
+    const std::vector<Node>& files = sortedFileNodes();
     if (files.empty())
         appLogger_.debug("WibukeyParser::getWibuKeyData: Wibukey node does not have a children.");
     for (const Node& file : files) {
@@ -100,7 +93,7 @@ void Moltrap::getWibuboxData(const Node& node) {
             } else if (row_.furtherFieldType == "expiration_date") {
                 row_.expirationDate = entry.getAttribute("add_data2");
             }
-            if (format_ == "zarvel")
+            if (isDataLogFormat())
                 addDataLogRow();
             else
                 addCsvRow();

@@ -72,19 +72,17 @@ void RawPollCvtrWibuKey::parse() {
     } catch (...) {
         // The file is failed; it is not left open behind the application's back.
         rootNode_.root();
-        closeReader();
+        abandonSource(reader_, wibuKeyLogger_);
         throw;
     }
     // The end of the data may come while a step stands on a box: the handle goes back to
     // the root, where the application takes it.
     rootNode_.root();
-    if (!reader_.closeFile(true))
-        wibuKeyLogger_.error(failedCloseTemplate, ParamStream::of(sourcePath_));
+    closeSource(reader_, failedCloseTemplate, wibuKeyLogger_);
 }
 
 void RawPollCvtrWibuKey::initialize() {
-    if (!reader_.openFileForReading(sourcePath_))
-        ZARVEL_THROW(Failed_LoadRawLogFile, failedLoadTemplate, sourcePath_);
+    openSource(reader_, failedLoadTemplate);
     setupRootNode("WIBUKEY");
     try {
         setupFileNode();
@@ -309,14 +307,6 @@ void RawPollCvtrWibuKey::parseExpiryDate(const std::string& key, IParser& parser
     node.root();
 }
 
-Node& RawPollCvtrWibuKey::toFileNode() {
-    return rootNode_.root().firstChild(sourcePath_);
-}
-
-Node& RawPollCvtrWibuKey::toFileChild(const std::string& name) {
-    return toFileNode().firstChild(name);
-}
-
 Node& RawPollCvtrWibuKey::toCurrentBox() {
     return toFileChild("wibuboxes").lastChild("");
 }
@@ -333,16 +323,6 @@ std::string RawPollCvtrWibuKey::nextValue(IParser& parser) {
 void RawPollCvtrWibuKey::logCurrentLine(const char* step, const std::string& text) {
     if (wibuKeyLogger_.isDebugEnabled())
         wibuKeyLogger_.debug(std::string(step) + ": Current line found: \"%\" ", ParamStream::of(text));
-}
-
-void RawPollCvtrWibuKey::closeReader() {
-    if (!reader_.hasFile())
-        return;
-    try {
-        reader_.closeFile(true);
-    } catch (const Exception& error) {
-        wibuKeyLogger_.error(error);
-    }
 }
 
 } // namespace Zarvel

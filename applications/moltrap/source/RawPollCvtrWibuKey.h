@@ -15,7 +15,6 @@
 // node and back.
 
 #include "DataLog.h"
-#include "Exception.h"
 #include "IDataConverter.h"
 #include "KeywordParser.h"
 #include "Logger.h"
@@ -27,8 +26,6 @@ namespace Zarvel {
 
 class RawPollCvtrWibuKey : public IDataConverter {
 public:
-    ZARVEL_ERROR_CLASS(Failed_LoadRawLogFile);
-
     RawPollCvtrWibuKey();
     ~RawPollCvtrWibuKey() override;
 
@@ -51,18 +48,13 @@ private:
     void parseAdditionalData(const std::string& key, IParser& parser);
     void parseExpiryDate(const std::string& key, IParser& parser);
 
-    // Moves the root handle to the source file's node, to one of its children, to the
-    // current box (the last one) and to that box's last entry.
-    Node& toFileNode();
-    Node& toFileChild(const std::string& name);
+    // Moves the root handle to the current box (the last one) and to that box's last entry.
     Node& toCurrentBox();
     Node& toCurrentEntry();
     // The value of the parser's current key: the text up to the next keyword.
     static std::string nextValue(IParser& parser);
     // Debug entry "<step>: Current line found: "<text>" ".
     void logCurrentLine(const char* step, const std::string& text);
-    // Closes the reader after a file; a failure is only logged.
-    void closeReader();
 
     ZarvelCorelib::DataLog reader_;
     ZarvelCorelib::Logger wibuKeyLogger_;

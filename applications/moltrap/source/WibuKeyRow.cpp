@@ -2,6 +2,7 @@
 
 #include "CSVWriter.h"
 #include "StringTools.h"
+#include "UnixSeconds.h"
 
 #include <cstdint>
 
@@ -10,9 +11,6 @@ namespace Zarvel {
 namespace StringTools = ZarvelCorelib::StringTools;
 
 namespace {
-
-// DateTime milliseconds of 1970-01-01T00:00:00Z.
-const std::int64_t unixEpochMilliseconds = 2209075200000LL;
 
 std::string joined(const std::vector<std::string>& values) {
     return StringTools::join(values, ',');
@@ -45,8 +43,7 @@ std::string WibuKeyRow::hostKey() const {
 }
 
 std::string WibuKeyRow::unixSeconds() const {
-    const auto seconds =
-        static_cast<std::int32_t>((StringTools::toInt64(time) - unixEpochMilliseconds) / 1000);
+    const auto seconds = static_cast<std::int32_t>(unixSecondsOf(StringTools::toInt64(time)));
     return StringTools::toString(seconds);
 }
 

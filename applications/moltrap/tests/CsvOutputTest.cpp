@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -156,12 +155,7 @@ TEST_P(CsvOutput, WritesTheFilesByteForByte) {
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_EQ(result.out, "");
 
-    std::vector<std::string> expectedNames;
-    for (const auto& file : c.after) {
-        expectedNames.push_back(file.first);
-        EXPECT_EQ(ZarvelTest::readFile(sandbox.targetDir() + "/" + file.first), file.second) << file.first;
-    }
-    EXPECT_EQ(sandbox.names(sandbox.targetDir()), expectedNames);
+    sandbox.expectFiles(sandbox.targetDir(), c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Moltrap, CsvOutput, testing::ValuesIn(csvCases()), caseName<CsvCase>);

@@ -8,9 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -103,19 +101,6 @@ std::vector<DataLogCase> dataLogCases() {
          {{withIntervalMeta(groupMeta("hostA", jan15), "600000"),
            joined(twoBoxesRecords(jan15), twoBoxesRecords(jan15 + 300))}}},
     };
-}
-
-// The record lines of a data log: the lines after the column line up to the first empty one.
-std::vector<std::string> recordLines(const std::string& text) {
-    std::vector<std::string> records;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line) && line != "@DATA:") {
-    }
-    std::getline(lines, line); // the column line
-    while (std::getline(lines, line) && !line.empty())
-        records.push_back(line);
-    return records;
 }
 
 class DataLogOutput : public testing::TestWithParam<DataLogCase> {};

@@ -1,82 +1,27 @@
 #pragma once
-// A scratch machine for end-to-end runs of moltrap: a temporary directory with its own
-// local-settings store (StartupLogDir and ConfigurationDir set), lock directory, common folder, time zone and
-// signature keys, a source directory of raw WibuKey dumps wrapped as raw data logs by
-// zarvel-rawlog, and a target directory.
+// The scratch machine of the moltrap end-to-end tests: a poll-parser sandbox that runs
+// moltrap over raw WibuKey dumps.
 
-#include "ProcessRunner.h"
-#include "TempDirectory.h"
+#include "PollParserSandbox.h"
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
 namespace MoltrapTest {
 
-// The header values of a raw dump file, as the collection service records them.
-struct DumpMeta {
-    std::string host = "hostA";
-    std::int64_t unixSeconds = 1705312800; // 2024-01-15T10:00:00Z
-    std::string tz = "+01:00";
-    std::string os = "Linux 6.1";
-    std::string domain = "example.net";
-    std::string intervalMilliseconds = "300000";
-};
-
-// A dump to put into the source directory.
-struct Dump {
-    std::string text;
-    DumpMeta meta;
-    std::string name = ""; // in the source directory; empty: the writer's name
-};
-
-// The DateTime milliseconds (1900 epoch) of a Unix time, as decimal text.
-std::string metaTime(std::int64_t unixSeconds);
+using ZarvelTest::caseName;
+using ZarvelTest::Dump;
+using ZarvelTest::DumpMeta;
+using ZarvelTest::metaTime;
+using ZarvelTest::recordLines;
+using ZarvelTest::runChecked;
 
 // A dump as wexlo prints it: the dll and driver lines, the box lines given, and the two
 // closing lines.
 std::string dump(const std::string& boxLines);
 
-class Sandbox {
+class Sandbox : public ZarvelTest::PollParserSandbox {
 public:
-    Sandbox();
-
-    const std::string& root() const { return directory_.path(); }
-    std::string path(const std::string& relative) const { return directory_ / relative; }
-    // The source directory "src" and the target directory "out".
-    std::string sourceDir() const { return path("src"); }
-    std::string targetDir() const { return path("out"); }
-    const ZarvelTest::Environment& environment() const { return environment_; }
-
-    // Wraps the dump text as a raw data log in the source directory; named `name` there
-    // when given, else with the name the data-log writer gave it. Returns its path.
-    std::string addDump(const std::string& dumpText, const DumpMeta& meta = DumpMeta(),
-                        const std::string& name = "");
-    void addDumps(const std::vector<Dump>& dumps);
-    // A local setting under HKEY_LOCAL_MACHINE\SOFTWARE\Zarvel\Resources.
-    void setSetting(const std::string& name, const std::string& value) const;
-
-    // Runs moltrap with the arguments in the sandbox.
-    ZarvelTest::ProcessResult run(const std::vector<std::string>& arguments) const;
-    // Runs moltrap over the source directory into the target directory in a format
-    // ("csv" or "zarvel"), with further arguments.
-    ZarvelTest::ProcessResult convert(const std::string& format,
-                                      const std::vector<std::string>& more = {}) const;
-
-    // Lets this process verify data-log signatures with the sandbox's keys and settings.
-    void shareKeysWithThisProcess() const;
-
-    // The names in a directory ("" for a missing one).
-    std::vector<std::string> names(const std::string& directory) const;
-
-private:
-    ZarvelTest::TempDirectory directory_;
-    ZarvelTest::Environment environment_;
-    int dumpCount_ = 0;
+    Sandbox() : PollParserSandbox("moltrap", "wibukey-dump") {}
 };
-
-// Runs a program as a subprocess; fails the current test when it exits with another code.
-ZarvelTest::ProcessResult runChecked(const std::vector<std::string>& argv, const ZarvelTest::Environment& env,
-                                     int expectedExitCode = 0, const std::string& stdinText = "");
 
 } // namespace MoltrapTest

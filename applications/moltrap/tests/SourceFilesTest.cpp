@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -21,84 +20,25 @@ namespace {
 const std::string badVersion =
     "# dll=Version 6.30\n" + std::string("port=USB; serial=1-2; hardware_version=3; \n");
 
-struct HandlingCase {
-    std::string name;
-    std::vector<std::string> arguments;            // after srcdir and trgdir
-    std::vector<std::string> dumps;                // names of good dumps in the source directory
-    std::map<std::string, std::string> afterwards; // source name after the run -> name it had before
-    int exitCode = 0;
-    bool output = true; // the CSV file or data log is there after the run
-};
-
-std::ostream& operator<<(std::ostream& out, const HandlingCase& c) {
-    return out << c.name;
+std::vector<ZarvelTest::SourceHandlingCase> handlingCases() {
+    // Without "format" moltrap writes CSV and leaves the source files.
+    std::vector<ZarvelTest::SourceHandlingCase> cases = ZarvelTest::sourceHandlingCases();
+    cases.push_back({"handling without format leaves the files",
+                     {"--srcfilehandling", "delete"},
+                     {"a.data"},
+                     {{"a.data", "a.data"}}});
+    return cases;
 }
 
-std::vector<HandlingCase> handlingCases() {
-    return {
-        {"leave",
-         {"--format", "csv", "--srcfilehandling", "leave"},
-         {"a.data", "b.data"},
-         {{"a.data", "a.data"}, {"b.data", "b.data"}}},
-        {"delete", {"--format", "csv", "--srcfilehandling", "delete"}, {"a.data", "b.data"}, {}},
-        {"delete after data logs",
-         {"--format", "zarvel", "--srcfilehandling", "delete"},
-         {"a.data", "b.data"},
-         {}},
-        {"rename replaces the last extension",
-         {"--format", "csv", "--srcfilehandling", "rename"},
-         {"a.data", "b.x.data", "c"},
-         {{"a.parsed", "a.data"}, {"b.x.parsed", "b.x.data"}, {"c.parsed", "c"}}},
-        {"rename after data logs",
-         {"--format", "zarvel", "--srcfilehandling", "rename"},
-         {"a.data"},
-         {{"a.parsed", "a.data"}}},
-        {"a file named parsed listed again keeps its name",
-         {"--format", "csv", "--srcfilehandling", "rename"},
-         {"a.parsed", "b.data"},
-         {{"a.parsed", "a.parsed"}, {"b.parsed", "b.data"}}},
-        {"rename never replaces a file",
-         {"--format", "csv", "--srcfilehandling", "rename"},
-         {"a.data", "a.raw"},
-         {{"a.parsed", "a.data"}, {"a.raw", "a.raw"}},
-         2},
-        {"handling without format leaves the files",
-         {"--srcfilehandling", "delete"},
-         {"a.data"},
-         {{"a.data", "a.data"}}},
-        {"pattern selects the files",
-         {"--format", "csv", "--srcfilehandling", "delete", "--srcpattern", "*.data"},
-         {"a.data", "b.keep"},
-         {{"b.keep", "b.keep"}}},
-    };
-}
-
-class SourceFileHandling : public testing::TestWithParam<HandlingCase> {};
+class SourceFileHandling : public testing::TestWithParam<ZarvelTest::SourceHandlingCase> {};
 
 TEST_P(SourceFileHandling, HandlesEachConvertedFileAfterTheOutput) {
-    const HandlingCase& c = GetParam();
     Sandbox sandbox;
-    std::map<std::string, std::string> contents;
-    for (const std::string& name : c.dumps)
-        contents[name] = ZarvelTest::readFile(sandbox.addDump(twoBoxes, DumpMeta(), name));
-    std::vector<std::string> arguments = {"--srcdir", sandbox.sourceDir(), "--trgdir", sandbox.targetDir()};
-    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-
-    const ZarvelTest::ProcessResult result = sandbox.run(arguments);
-    EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
-
-    std::vector<std::string> expectedNames;
-    for (const auto& file : c.afterwards) {
-        expectedNames.push_back(file.first);
-        EXPECT_EQ(ZarvelTest::readFile(sandbox.sourceDir() + "/" + file.first), contents[file.second])
-            << file.first;
-    }
-    EXPECT_EQ(sandbox.names(sandbox.sourceDir()), expectedNames);
-    EXPECT_EQ(!sandbox.names(sandbox.targetDir()).empty(), c.output);
+    ZarvelTest::runSourceHandlingCase(sandbox, GetParam(), twoBoxes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Moltrap, SourceFileHandling, testing::ValuesIn(handlingCases()),
-                         caseName<HandlingCase>);
+                         caseName<ZarvelTest::SourceHandlingCase>);
 
 // Runs that fail before their output is finished: exit code 2, and every source file is
 // still there, byte for byte, although the handling asks for deletion.
@@ -158,12 +98,7 @@ TEST_P(FailedRun, LosesNothing) {
                      "--srcfilehandling", "delete"});
     EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
 
-    std::vector<std::string> expectedNames;
-    for (const auto& file : contents) {
-        expectedNames.push_back(file.first);
-        EXPECT_EQ(ZarvelTest::readFile(sandbox.sourceDir() + "/" + file.first), file.second) << file.first;
-    }
-    EXPECT_EQ(sandbox.names(sandbox.sourceDir()), expectedNames);
+    sandbox.expectFiles(sandbox.sourceDir(), contents);
     // Nothing finished in the target: no data log, no status file.
     for (const std::string& name : sandbox.names(sandbox.targetDir())) {
         EXPECT_EQ(name.find(".data"), std::string::npos) << name;
@@ -208,15 +143,7 @@ TEST_P(ExitCodes, EndsWithTheCode) {
     const ExitCase& c = GetParam();
     Sandbox sandbox;
     sandbox.addDump(twoBoxes, DumpMeta(), "a.data");
-    std::vector<std::string> arguments;
-    for (std::string argument : c.arguments) {
-        for (const auto& name : {std::make_pair(std::string("{src}"), sandbox.sourceDir()),
-                                 std::make_pair(std::string("{out}"), sandbox.targetDir())})
-            if (argument.compare(0, name.first.size(), name.first) == 0)
-                argument = name.second + argument.substr(name.first.size());
-        arguments.push_back(argument);
-    }
-    const ZarvelTest::ProcessResult result = sandbox.run(arguments);
+    const ZarvelTest::ProcessResult result = sandbox.run(sandbox.withDirectories(c.arguments));
     EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
     EXPECT_EQ(result.out.compare(0, c.out.size(), c.out), 0) << result.out;
     EXPECT_TRUE(sandbox.names(sandbox.targetDir()).empty());

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 
 namespace MoltrapTest {
@@ -13,17 +12,7 @@ namespace MoltrapTest {
 // 2024-01-15T10:00:00Z, the meta time of most dumps.
 const long long jan15 = 1705312800;
 
-// The meta of a dump at a Unix time, of a host.
-DumpMeta dumpAt(long long unixSeconds, const std::string& host = "hostA");
-
-// The name of a table case as a test name: its text with every other character than a
-// letter or a digit made '_'.
-template <class Case> std::string caseName(const testing::TestParamInfo<Case>& info) {
-    std::string name;
-    for (char ch : info.param.name)
-        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-    return name;
-}
+using ZarvelTest::dumpAt;
 
 // The CSV file's first line.
 extern const std::string csvHeader;

@@ -631,7 +631,13 @@ bool wildcardMatch(const std::string& text, const std::string& givenPattern, siz
     if (!clipRange(text.size(), start, length) || length == 0) {
         return false;
     }
-    const std::string pattern = collapseStars(givenPattern);
+    // Runs of stars match like one star; most patterns have none, and are used as they are
+    // (the message bus matches every message against its hooks' patterns).
+    std::string collapsed;
+    const bool hasStarRun = givenPattern.find("**") != std::string::npos;
+    if (hasStarRun)
+        collapsed = collapseStars(givenPattern);
+    const std::string& pattern = hasStarRun ? collapsed : givenPattern;
     if (pattern.empty()) {
         return false;
     }

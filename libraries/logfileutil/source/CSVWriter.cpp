@@ -1,11 +1,9 @@
 #include "CSVWriter.h"
 
 #include "FileTools.h"
+#include "StatusFileWrite.h"
 #include "StringTools.h"
 #include "TargetDirectory.h"
-
-#include <filesystem>
-#include <system_error>
 
 namespace Zarvel {
 
@@ -15,12 +13,6 @@ namespace FileTools = ZarvelCorelib::FileTools;
 namespace StringTools = ZarvelCorelib::StringTools;
 
 namespace {
-
-// The name itself is a regular file: not a symbolic link, whatever it points to.
-bool isRegularFileEntry(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::regular;
-}
 
 const char* const openStatusToWrite =
     "@csv-writer.createstatusfile.failed-to-open-out-file{Could not open status file in \"%\"};";
@@ -134,25 +126,29 @@ void CSVWriter::createStatusFile(const std::string& text) {
     logger_.debug("CSVWriter::createStatusFile: Creating status file: \"%\"", ParamStream::of(statusPath_));
     if (statusPath_.empty())
         fail<CSV_FailedToOpenStatusFile>(openStatusToWrite, ZARVEL_LOGSRC);
-    // Written whole under a temporary name and renamed over the status file, so that a run
-    // that dies leaves either the old state or the new one, and a link at the status
-    // file's name is replaced, never written through.
-    const std::string temporary = statusPath_ + ".tmp";
-    if (FileTools::fileExists(temporary) && !FileTools::deleteFile(temporary, true))
+    // Written whole under a temporary name and renamed over the status file.
+    const StatusWriteResult result =
+        writeStatusFileSafely(statusPath_, [this, &text](const std::string& temporary) {
+            statusFile_ = std::make_unique<File>(temporary);
+            if (!statusFile_->openWrite())
+                return StatusWriteResult::OpenFailed;
+            const bool written = statusFile_->writeString(text) && statusFile_->writeString("\n");
+            const bool closed = statusFile_->close();
+            if (!written)
+                return StatusWriteResult::WriteFailed;
+            return closed ? StatusWriteResult::Written : StatusWriteResult::CloseFailed;
+        });
+    switch (result) {
+    case StatusWriteResult::Written:
+        return;
+    case StatusWriteResult::OpenFailed:
         fail<CSV_FailedToOpenStatusFile>(openStatusToWrite, ZARVEL_LOGSRC);
-    statusFile_ = std::make_unique<File>(temporary);
-    if (!statusFile_->openWrite())
-        fail<CSV_FailedToOpenStatusFile>(openStatusToWrite, ZARVEL_LOGSRC);
-    const bool written = statusFile_->writeString(text) && statusFile_->writeString("\n");
-    const bool closed = statusFile_->close();
-    if (!written || !closed || !FileTools::moveFile(temporary, statusPath_, true)) {
-        FileTools::deleteFile(temporary, true);
-        if (!written)
-            fail<CSV_FailedToWriteStatusFile>(writeStatus, ZARVEL_LOGSRC);
-        if (!closed)
-            fail<CSV_FailedToCloseStatusFile>(closeStatus, ZARVEL_LOGSRC);
-        fail<CSV_FailedToWriteStatusFile>(writeStatus, ZARVEL_LOGSRC);
+    case StatusWriteResult::CloseFailed:
+        fail<CSV_FailedToCloseStatusFile>(closeStatus, ZARVEL_LOGSRC);
+    case StatusWriteResult::WriteFailed:
+        break;
     }
+    fail<CSV_FailedToWriteStatusFile>(writeStatus, ZARVEL_LOGSRC);
 }
 
 std::string CSVWriter::field(const std::string& value) {

@@ -6,6 +6,8 @@
 
 namespace Zarvel {
 
+using ZarvelCorelib::DataLog;
+using ZarvelCorelib::Exception;
 using ZarvelCorelib::ParamStream;
 namespace FileTools = ZarvelCorelib::FileTools;
 namespace StringTools = ZarvelCorelib::StringTools;
@@ -82,6 +84,35 @@ Node& IDataConverter::setMetaAttributes(const ZarvelCorelib::DataCommons& common
         .setAttribute("collection-interval", interval)
         .parent();
     return rootNode_;
+}
+
+void IDataConverter::openSource(DataLog& reader, const char* failedTemplate) const {
+    if (!reader.openFileForReading(sourcePath_))
+        ZARVEL_THROW(Failed_LoadRawLogFile, failedTemplate, sourcePath_);
+}
+
+void IDataConverter::closeSource(DataLog& reader, const char* failedTemplate,
+                                 ZarvelCorelib::Logger& logger) const {
+    if (!reader.closeFile(true))
+        logger.error(failedTemplate, ParamStream::of(sourcePath_));
+}
+
+void IDataConverter::abandonSource(DataLog& reader, ZarvelCorelib::Logger& logger) {
+    if (!reader.hasFile())
+        return;
+    try {
+        reader.closeFile(true);
+    } catch (const Exception& error) {
+        logger.error(error);
+    }
+}
+
+Node& IDataConverter::toFileNode() {
+    return rootNode_.root().firstChild(sourcePath_);
+}
+
+Node& IDataConverter::toFileChild(const std::string& name) {
+    return toFileNode().firstChild(name);
 }
 
 bool IDataConverter::compareFileNodes(const Node& a, const Node& b) {

@@ -3,12 +3,15 @@
 // root, one file node per source file. It holds the source file being converted and the
 // root handle, and gives the converters the common steps of the build: the root, the file
 // node with its file times, the "meta" attributes from the raw data log's header, and the
-// order of file nodes that the applications sort by.
+// order of file nodes that the applications sort by. For the converters' own steps it
+// gives the moves of the root handle to the source file's node and its children, and the
+// opening and closing of the raw data log that a converter reads the source file with.
 //
 // Deleting a converter frees every node tree and every probe ring of the process: node
 // handles taken from it must not outlive it.
 
 #include "DataCommons.h"
+#include "DataLog.h"
 #include "Exception.h"
 #include "Logger.h"
 #include "Node.h"
@@ -21,6 +24,7 @@ class IDataConverter {
 public:
     ZARVEL_ERROR_CLASS(DataConverter_FileNotExists);
     ZARVEL_ERROR_CLASS(RootNode_NotSetup);
+    ZARVEL_ERROR_CLASS(Failed_LoadRawLogFile);
 
     IDataConverter();
     IDataConverter(const IDataConverter&) = delete;
@@ -50,6 +54,20 @@ public:
     Node getRootNode() const { return rootNode_; }
 
 protected:
+    // Opens the source file with the reader; Failed_LoadRawLogFile with the template and
+    // the source path when it cannot be opened.
+    void openSource(ZarvelCorelib::DataLog& reader, const char* failedTemplate) const;
+    // Closes the reader after a converted file; a failure is logged at error level with
+    // the template and the source path, and the conversion still counts as done.
+    void closeSource(ZarvelCorelib::DataLog& reader, const char* failedTemplate,
+                     ZarvelCorelib::Logger& logger) const;
+    // Closes the reader of a failed conversion, if it holds a file; a failure is only
+    // logged, so that the conversion's own error is the one that leaves.
+    static void abandonSource(ZarvelCorelib::DataLog& reader, ZarvelCorelib::Logger& logger);
+    // Moves the root handle to the source file's node, or to its child of that name.
+    Node& toFileNode();
+    Node& toFileChild(const std::string& name);
+
     std::string sourcePath_;
     std::string sourceText_;
     Node rootNode_;

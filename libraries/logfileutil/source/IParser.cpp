@@ -47,9 +47,8 @@ IParser& IParser::assertPrev() {
 
 bool IParser::moveOrPrepareScan(const char* atEndTemplate) {
     try {
-        probe_.next();
-        return true;
-    } catch (const Probe::Probe_NoMoreProbe&) {
+        if (probe_.tryNext())
+            return true;
         // At the last segment: a new scan follows.
     } catch (const Probe::Probe_ProbeIsVoid&) {
         ZARVEL_THROW(ParserUtil_AtEnd, atEndTemplate);

@@ -46,14 +46,13 @@ std::string KeyValueParser::getValue() const {
 IParser& KeyValueParser::assertNext() {
     try {
         // The pairs beyond this one may have been found before and kept.
-        probe_.next();
-        probe_.next();
-        if (flooding())
-            logger().flood("KeyValueParser::assertNext: Next key-value pair \"%=%\"",
-                           ParamStream::of(getMatch(), getValue()));
-        return *this;
-    } catch (const Probe::Probe_NoMoreProbe&) {
-        // The probe may stand on the current pair's value segment now.
+        if (probe_.tryNext() && probe_.tryNext()) {
+            if (flooding())
+                logger().flood("KeyValueParser::assertNext: Next key-value pair \"%=%\"",
+                               ParamStream::of(getMatch(), getValue()));
+            return *this;
+        }
+        // No further segment: the probe may stand on the current pair's value segment now.
     } catch (const Probe::Probe_ProbeIsVoid& error) {
         logger().error(error);
         ZARVEL_THROW(ParserUtil_AtEnd, atEndTemplate);

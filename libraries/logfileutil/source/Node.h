@@ -82,6 +82,8 @@ public:
 
     // Handles on the matching children (every child for an empty name), in child order.
     std::vector<Node> children(const std::string& name) const;
+    // The number of children in the snapshot (the first ones of the stored node).
+    std::size_t childCount() const { return childCount_; }
     // The names from the root down to this node joined by "=>"; "" for a void handle.
     std::string path() const;
     const std::string& getName() const { return name_; }
@@ -96,8 +98,6 @@ private:
     struct ChildList;
     struct Holders;
 
-    // Children snapshot: the first childCount_ children of the stored node.
-    std::size_t childCount() const { return childCount_; }
     const std::vector<Node*>& storedChildren() const;
     // Appends a new child named `name` to this stored node and returns it.
     Node* appendNewChild(const std::string& name);

@@ -255,6 +255,15 @@ Probe& Probe::next() {
     return *this;
 }
 
+bool Probe::tryNext() {
+    requireText("@probe.next.probe-is-void{Cannot do operation on this void Probe!}");
+    const Probe* following = stored_->next_;
+    if (following->isVoid())
+        return false;
+    takeSegment(following);
+    return true;
+}
+
 Probe& Probe::prev() {
     requireText("@probe.prev.probe-is-void{Cannot do operation on this void Probe!}");
     const Probe* preceding = stored_->prev_;

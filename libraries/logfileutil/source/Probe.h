@@ -95,6 +95,9 @@ public:
     // Move to the following (preceding) segment; Probe_NoMoreProbe at the end of the ring.
     Probe& next();
     Probe& prev();
+    // next without the exception, for the parsers' scans that reach the last segment on
+    // every new match: false (and no move) at the last segment; Probe_ProbeIsVoid as next.
+    bool tryNext();
     // Splits off a new segment after the match, discarding every later segment, and moves
     // to it. Probe_NextScanNotReady while the match has not moved (mark and size 0).
     Probe& nextScan();

@@ -1,7 +1,7 @@
-// The source files of a run: converting them, and afterwards leaving, deleting or
+// The source files of a poll parser's run: converting them, and afterwards leaving, deleting or
 // renaming them.
 
-#include "Moltrap.h"
+#include "PollParserApp.h"
 
 #include "FileTools.h"
 #include "LogFilesLoader.h"
@@ -23,7 +23,7 @@ const char* const failedToRenameTemplate =
 
 } // namespace
 
-bool Moltrap::processSourceFiles() {
+bool PollParserApp::processSourceFiles() {
     LogFilesLoader loader(cmdParser_);
     if (!loader.loadSourceFiles())
         return false;
@@ -47,7 +47,7 @@ bool Moltrap::processSourceFiles() {
     return true;
 }
 
-void Moltrap::handleParsedSourceFiles() {
+void PollParserApp::handleParsedSourceFiles() {
     // Every converted file is handled; the ones that could not be are named together.
     std::vector<std::string> failed;
     for (const std::string& path : convertedSources_) {
@@ -69,7 +69,7 @@ void Moltrap::handleParsedSourceFiles() {
     ZARVEL_THROW(Parse_FailedToRenameSource, failedToRenameTemplate, paths);
 }
 
-void Moltrap::handleParsedSourceFile(const std::string& path) {
+void PollParserApp::handleParsedSourceFile(const std::string& path) {
     appLogger_.debug(
         "Caddow::handleParsedSourceFile: Deciding what to do with source file after successful parsing");
     switch (sourceFileHandling_) {
@@ -88,7 +88,7 @@ void Moltrap::handleParsedSourceFile(const std::string& path) {
     }
 }
 
-void Moltrap::renameSourceFile(const std::string& path) {
+void PollParserApp::renameSourceFile(const std::string& path) {
     std::string parsedPath = path;
     FileTools::stripExtension(parsedPath);
     parsedPath += ".parsed";

@@ -1,8 +1,8 @@
-// Writes the source files of the moltrap benchmark: COUNT raw data logs in DIR, each
-// holding the dump read from DUMPFILE, of one host polled every five minutes, as the
-// collection service would have stored them.
+// Writes the source files of a poll parser's benchmark: COUNT raw data logs of data type
+// DATATYPE in DIR, each holding the dump read from DUMPFILE, of one host polled every five
+// minutes, as the collection service would have stored them.
 //
-//   moltrap_bench_dumps COUNT DIR DUMPFILE
+//   raw_dump_files COUNT DIR DUMPFILE DATATYPE
 
 #include "DataLog.h"
 #include "Exception.h"
@@ -18,18 +18,19 @@
 using namespace ZarvelCorelib;
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::cerr << "usage: moltrap_bench_dumps COUNT DIR DUMPFILE\n";
+    if (argc != 5) {
+        std::cerr << "usage: raw_dump_files COUNT DIR DUMPFILE DATATYPE\n";
         return 2;
     }
     const long count = std::stol(argv[1]);
     const std::string directory = argv[2];
+    const std::string dataType = argv[4];
     std::ifstream input(argv[3], std::ios::binary);
     std::vector<std::string> lines;
     for (std::string line; std::getline(input, line);)
         lines.push_back(line);
     if (lines.empty()) {
-        std::cerr << "moltrap_bench_dumps: no dump in " << argv[3] << "\n";
+        std::cerr << "raw_dump_files: no dump in " << argv[3] << "\n";
         return 2;
     }
     // 2024-01-01T00:00:00Z in DateTime milliseconds, then one poll every five minutes.
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
         for (long n = 0; n < count; ++n) {
             DataLog log;
             log.setLogType(DataLog::LogTypeRaw);
-            log.setSource("Collector", "license", "wibukey-dump", TimeSpan(interval), TimeSpan(0), 1);
+            log.setSource("Collector", "license", dataType, TimeSpan(interval), TimeSpan(0), 1);
             log.setSourceMeta("host", "benchhost");
             log.setSourceMeta("time",
                               StringTools::toString(static_cast<unsigned long long>(start + n * interval)));
@@ -49,12 +50,12 @@ int main(int argc, char** argv) {
             for (const std::string& line : lines)
                 log.writeRaw(line);
             if (!log.closeFile(false)) {
-                std::cerr << "moltrap_bench_dumps: file " << n << " not finished\n";
+                std::cerr << "raw_dump_files: file " << n << " not finished\n";
                 return 2;
             }
         }
     } catch (const Exception& failure) {
-        std::cerr << "moltrap_bench_dumps:" << failure.getMessage(true) << "\n";
+        std::cerr << "raw_dump_files:" << failure.getMessage(true) << "\n";
         return 2;
     }
     return 0;

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Benchmark of caddow (not a test): converts COUNT typical CodeMeter dumps (one container,
+# two firms, four products, one with a checkout time, of one host polled every five
+# minutes, each wrapped as a raw data log) once to CSV and once to data logs, with the
+# converter's wait set to zero in the process (caddow_nowait), and prints files per
+# second and peak memory as /usr/bin/time -v measures them, beside md5sum reading the same
+# files in the same run. A last run of the real caddow over a few files shows what the
+# specified wait (25 ms after every step of the converter) adds per file. Run it on a
+# Release build:
+#
+#   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DZARVEL_TESTS=OFF
+#   cmake --build build-rel --target caddow caddow_nowait raw_dump_files zarvel-reg
+#   applications/caddow/bench/run.sh build-rel 2500 5000 10000
+#
+# CADDOW_ARGS adds options to every caddow run (for example "--debug error").
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../../.." && pwd)
+name=caddow
+# shellcheck source=../../../scripts/bench-machine.sh
+. "$root/scripts/bench-machine.sh"
+cat > "$work/dump.txt" <<'DUMP'
+# codemeter=Version 7.60 of 2023-05-10 (Build 5625)
+serial=3-2000123; hardware_version=1.18;
+FC=100001; firmname=Example Firm;
+PC=11; used=0; total=5; ProductItemText=Product One
+CheckoutTime=2024-01-20 08:15:00 (UTC)PC=12; used=1; total=1; ProductItemText=Product Two
+FC=100002; firmname=Second Firm;
+PC=21; used=2; total=10; ProductItemText=Suite >= 2.0
+PC=22; used=0; total=3; ProductItemText=Viewer
+DUMP
+lines=$(wc -l < "$work/dump.txt")
+
+# Seconds of wall-clock time and peak resident KiB of the command, from /usr/bin/time -v.
+measure() {
+    /usr/bin/time -v -o "$work/time.txt" "$@" > /dev/null
+    seconds=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0;
+              for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$work/time.txt")
+    peak=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
+}
+rate() { awk -v c="$1" -v s="$2" 'BEGIN { printf "%.0f", (s > 0 ? c / s : 0) }'; }
+
+printf '%8s  %-14s  %9s  %10s  %12s  %s\n' files run seconds "files/s" "peak KiB" output
+for count in "${counts[@]}"; do
+    source="$work/src-$count"
+    mkdir -p "$source"
+    "$build/libraries/datahandling/raw_dump_files" "$count" "$source" "$work/dump.txt" codemeter-dump
+    measure sh -c "find '$source' -type f -print0 | sort -z | xargs -0 md5sum"
+    printf '%8d  %-14s  %9.2f  %10s  %12d  %s\n' "$count" md5sum "$seconds" "$(rate "$count" "$seconds")" "$peak" \
+        "$(du -sk "$source" | cut -f1) KiB read"
+    for format in csv zarvel; do
+        target="$work/out-$count-$format"
+        measure "$build/applications/caddow/caddow_nowait" --srcdir "$source" --trgdir "$target" \
+            --format "$format" ${CADDOW_ARGS:-}
+        printf '%8d  %-14s  %9.2f  %10s  %12d  %s\n' "$count" "caddow $format" "$seconds" \
+            "$(rate "$count" "$seconds")" "$peak" "$(ls "$target" | wc -l) files, $(du -sk "$target" | cut -f1) KiB"
+    done
+    rm -rf "$source" "$work"/out-"$count"-*
+done
+
+# The specified wait: 25 ms after each of the converter's steps, two setup steps per file
+# and two steps per dump line (none of these lines is skipped).
+few=10
+source="$work/src-wait"
+mkdir -p "$source"
+"$build/libraries/datahandling/raw_dump_files" "$few" "$source" "$work/dump.txt" codemeter-dump
+measure "$build/bin/caddow" --srcdir "$source" --trgdir "$work/out-wait" --format csv ${CADDOW_ARGS:-}
+printf '%8d  %-14s  %9.2f  %10s  %12d  %s\n' "$few" "caddow (wait)" "$seconds" "$(rate "$few" "$seconds")" "$peak" \
+    "$(awk -v s="$seconds" -v n="$few" 'BEGIN { printf "%.0f ms per file", s * 1000 / n }')"
+echo "specified wait per file of $lines lines: $(( (2 + 2 * lines) * 25 )) ms"

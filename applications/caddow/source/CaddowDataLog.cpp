@@ -1,0 +1,26 @@
+// Data-log output: consecutive source files of one host key make one group, and each group
+// becomes one signed data log of module "license" and data type "codemeter", whose two
+// licence counts are numbers.
+
+#include "Caddow.h"
+
+namespace Zarvel {
+
+void Caddow::addDataLogRow() {
+    // A row of another host opens a new group; the pending one is written first, and a
+    // group whose target could not be set is not written and fails the run.
+    if (!sameHost_ && !group_.startGroup(row_.groupHeader(), *logWriter_, getApplicationName(), appLogger_))
+        outputFailed_ = true;
+    group_.addRow(row_.dataLogValues(), row_.collectionInterval);
+    sameHost_ = true;
+    sameContainer_ = true;
+    sameFirm_ = true;
+}
+
+bool Caddow::writeDataLogs() {
+    getCodeMeterData();
+    const bool lastWritten = group_.finish(*logWriter_, getApplicationName(), appLogger_);
+    return lastWritten && !outputFailed_;
+}
+
+} // namespace Zarvel

@@ -1,0 +1,52 @@
+#pragma once
+// The values of one output row of caddow (one product item of a firm of a container, with
+// the runtime and the host), trimmed as the walk reads them from the tree, and the layouts
+// that the row takes in a CSV file and in a data log.
+
+#include "StandardLogWriter.h"
+
+#include <string>
+#include <vector>
+
+namespace Zarvel {
+
+struct CodeMeterRow {
+    // The CSV file's first line (15 columns; the minimal version is not among them).
+    static const char* const csvHeader;
+    // The data log's column line (11 columns, the time first, the two licence counts last).
+    static const char* const columnLine;
+
+    // Host, operating system, zone and the runtime's build, date and version joined by
+    // ","; rows of one key share the leading columns of a CSV line and one data-log group.
+    std::string hostKey() const;
+    // The CSV line (each value a CSV field) by what it shares with the row before: all 15
+    // columns; from the time on (6 commas first) for a further container of the same host;
+    // from the firm code on (9 commas) for a further firm of the same container; from the
+    // product code on (11 commas) for a further product of the same firm.
+    std::string csvLine(bool sameHost, bool sameContainer, bool sameFirm) const;
+    // The 11 values of a data-log record, in column order; an empty total counts as "0".
+    std::vector<std::string> dataLogValues() const;
+    // The source meta of a data-log group opened by this row.
+    StandardLogWriter::Headers groupHeader() const;
+
+    std::string host;
+    std::string os;
+    std::string tz;
+    std::string domain;
+    std::string time; // the source file's meta time, DateTime milliseconds
+    std::string collectionInterval;
+    std::string build;
+    std::string dateOfBuild;
+    std::string version;
+    std::string containerVersion;
+    std::string serialNumber;
+    std::string firmCode;
+    std::string firmName;
+    std::string productCode;
+    std::string total;
+    std::string used;
+    std::string productItemText;
+    std::string minimalVersion;
+};
+
+} // namespace Zarvel

@@ -1,0 +1,78 @@
+#pragma once
+// Converter of one raw data log holding a CodeMeter dump into the program's node tree.
+//
+// Each source file becomes one file node under the root "CODEMETER" with the children
+// "meta" (the raw log's header values), "cmu" (version, date and build of the runtime)
+// and "cmcontainers". Each container line of the dump adds a numbered container there,
+// each firm line a numbered firm under the current container, and each product line a
+// numbered product under the current firm ("0", "1", ... in the order they are added).
+//
+// The dump is read line by line through a small state machine that waits after every
+// step (25 ms; the pace the program keeps towards the collection service). All node work
+// goes through the one root handle: a container line leaves it on the new container, a
+// firm line on the new firm, and a product line back on its firm, so that the next
+// line's nodes are added under it.
+//
+// A firm line is always put under the current container, whatever line came before it;
+// a firm code that runs straight into a product on one line (the firm item had no text)
+// gets that product as its own. Each "/" part of a product item text gives one product.
+
+#include "DataLog.h"
+#include "IDataConverter.h"
+#include "KeywordParser.h"
+#include "Logger.h"
+
+#include <string>
+
+namespace Zarvel {
+
+class RawPollCvtrCodeMtr : public IDataConverter {
+public:
+    // The wait after every step of the state machine, in milliseconds.
+    static const int defaultStepWaitMilliseconds = 25;
+    // Changes the wait for the whole process; only tests and the benchmark shorten it.
+    static void setStepWaitMilliseconds(int milliseconds);
+    static int stepWaitMilliseconds();
+
+    RawPollCvtrCodeMtr();
+    ~RawPollCvtrCodeMtr() override;
+
+    // Converts the file named by the source path; throws Failed_LoadRawLogFile when it is
+    // no data log, and lets a failure to convert it pass, leaving the nodes added before.
+    void parse() override;
+
+private:
+    // The states of the line loop.
+    enum State { SetupNodes = 0, SetMeta = 1, ReadLine = 2, CmuLine = 3, ContainerLine = 4, LicenseLine = 5 };
+
+    void runStates();
+    void classifyLine(const std::string& line, int& state);
+    void addFilePathChildNode();
+    void addCMUAttributes(const std::string& line);
+    void addCmContainerAttributes(const std::string& line);
+    void addLicenseAttributes(const std::string& line, int& state);
+    // Adds a firm or product node under the handle's node; false when a firm line has no
+    // firm name.
+    bool addCodeAttributes(const std::string& line, const KeywordParser::Keywords& keys,
+                           const std::string& attributeName);
+    bool addFirmAttributes(const std::string& line);
+    void addProductAttributes(const std::string& line);
+    void addProductItemText(const std::string& text);
+
+    // Moves the root handle to the current (last) container of the file, or to the file
+    // node while there is none.
+    Node& toCurrentContainer();
+    // Debug entry "<step>: <line>" when debug entries are written.
+    void logLine(const char* step, const std::string& line);
+    static void waitAfterStep();
+
+    ZarvelCorelib::DataLog reader_;
+    ZarvelCorelib::Logger cvtrLogger_;
+    const KeywordParser::Keywords classifyKeys_;
+    const KeywordParser::Keywords containerKeys_;
+    const KeywordParser::Keywords firmKeys_;
+    const KeywordParser::Keywords licenceKeys_;
+    const KeywordParser::Keywords productKeys_;
+};
+
+} // namespace Zarvel

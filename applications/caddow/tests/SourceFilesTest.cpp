@@ -1,0 +1,193 @@
+// The source files of a caddow run end to end: left, deleted or renamed to ".parsed" once
+// the output is finished; left exactly as they were when anything fails before; and the
+// exit codes of runs that find nothing to convert.
+
+#include "CodeMeterFixtures.h"
+#include "FileContents.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace CaddowTest {
+namespace {
+
+// A small dump of one product (each converted line costs the converter's wait).
+const std::string oneProduct = dump("serial=3-1; hardware_version=1.0;\nFC=1; firmname=F;\n"
+                                    "PC=2; used=0; total=1; ProductItemText=P\n");
+// A container line without its hardware version: the conversion fails.
+const std::string badContainer = dump("serial=3-1;\nFC=1; firmname=F;\n");
+
+struct HandlingCase {
+    std::string name;
+    std::vector<std::string> arguments;            // after srcdir and trgdir
+    std::vector<std::string> dumps;                // names of good dumps in the source directory
+    std::map<std::string, std::string> afterwards; // source name after the run -> name it had before
+    int exitCode = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const HandlingCase& c) {
+    return out << c.name;
+}
+
+std::vector<HandlingCase> handlingCases() {
+    return {
+        {"leave",
+         {"--format", "csv", "--srcfilehandling", "leave"},
+         {"a.data", "b.data"},
+         {{"a.data", "a.data"}, {"b.data", "b.data"}}},
+        {"delete after CSV", {"--format", "csv", "--srcfilehandling", "delete"}, {"a.data", "b.data"}, {}},
+        {"delete after data logs", {"--format", "zarvel", "--srcfilehandling", "delete"}, {"a.data"}, {}},
+        {"rename replaces the last extension",
+         {"--format", "zarvel", "--srcfilehandling", "rename"},
+         {"a.data", "b.x.data", "c"},
+         {{"a.parsed", "a.data"}, {"b.x.parsed", "b.x.data"}, {"c.parsed", "c"}}},
+        {"rename never replaces a file",
+         {"--format", "csv", "--srcfilehandling", "rename"},
+         {"a.data", "a.raw"},
+         {{"a.parsed", "a.data"}, {"a.raw", "a.raw"}},
+         2},
+        {"handling without format leaves the files",
+         {"--srcfilehandling", "delete"},
+         {"a.data"},
+         {{"a.data", "a.data"}}},
+    };
+}
+
+class SourceFileHandling : public testing::TestWithParam<HandlingCase> {};
+
+TEST_P(SourceFileHandling, HandlesEachConvertedFileAfterTheOutput) {
+    const HandlingCase& c = GetParam();
+    Sandbox sandbox;
+    std::map<std::string, std::string> contents;
+    for (const std::string& name : c.dumps)
+        contents[name] = ZarvelTest::readFile(sandbox.addDump(oneProduct, DumpMeta(), name));
+    std::vector<std::string> arguments = {"--srcdir", sandbox.sourceDir(), "--trgdir", sandbox.targetDir()};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+
+    const ZarvelTest::ProcessResult result = sandbox.run(arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
+
+    std::map<std::string, std::string> afterwards;
+    for (const auto& file : c.afterwards)
+        afterwards[file.first] = contents[file.second];
+    sandbox.expectFiles(sandbox.sourceDir(), afterwards);
+    EXPECT_FALSE(sandbox.names(sandbox.targetDir()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Caddow, SourceFileHandling, testing::ValuesIn(handlingCases()),
+                         caseName<HandlingCase>);
+
+// Runs that fail before their output is finished: exit code 2, and every source file is
+// still there, byte for byte, although the handling asks for deletion.
+struct FailureCase {
+    std::string name;
+    std::string format;
+    std::vector<std::pair<std::string, std::string>> files; // source name -> dump ("" a good one)
+    std::string intervalMilliseconds = "300000";
+    bool targetIsAFile = false;
+};
+
+std::ostream& operator<<(std::ostream& out, const FailureCase& c) {
+    return out << c.name;
+}
+
+const std::string notADataLog = "plain text\n";
+
+std::vector<FailureCase> failureCases() {
+    return {
+        {"not a data log among good dumps", "csv", {{"a.data", ""}, {"b.data", notADataLog}, {"c.data", ""}}},
+        {"dump that cannot be converted among good dumps",
+         "zarvel",
+         {{"a.data", ""}, {"b.data", badContainer}, {"c.data", ""}}},
+        {"csv target cannot be written", "csv", {{"a.data", ""}}, "300000", true},
+        {"data-log target cannot be written", "zarvel", {{"a.data", ""}}, "300000", true},
+        {"collection interval too short for a data log", "zarvel", {{"a.data", ""}}, "0"},
+    };
+}
+
+class FailedRun : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailedRun, LosesNothing) {
+    const FailureCase& c = GetParam();
+    Sandbox sandbox;
+    std::map<std::string, std::string> contents;
+    DumpMeta meta;
+    meta.intervalMilliseconds = c.intervalMilliseconds;
+    for (const auto& file : c.files) {
+        const std::string path = sandbox.sourceDir() + "/" + file.first;
+        if (file.second == notADataLog)
+            ZarvelTest::writeFile(path, file.second);
+        else
+            sandbox.addDump(file.second.empty() ? oneProduct : file.second, meta, file.first);
+        contents[file.first] = ZarvelTest::readFile(path);
+    }
+    std::string target = sandbox.targetDir();
+    if (c.targetIsAFile) {
+        target = sandbox.path("target-file");
+        ZarvelTest::writeFile(target, "");
+    }
+
+    const ZarvelTest::ProcessResult result =
+        sandbox.run({"--srcdir", sandbox.sourceDir(), "--trgdir", target, "--format", c.format,
+                     "--srcfilehandling", "delete"});
+    EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
+
+    sandbox.expectFiles(sandbox.sourceDir(), contents);
+    // Nothing finished in the target: no data log, no status file.
+    for (const std::string& name : sandbox.names(sandbox.targetDir())) {
+        EXPECT_EQ(name.find(".data"), std::string::npos) << name;
+        EXPECT_NE(name, "codemeter.status");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Caddow, FailedRun, testing::ValuesIn(failureCases()), caseName<FailureCase>);
+
+// Runs that find nothing to convert, or cannot start, end with their code and write nothing.
+struct ExitCase {
+    std::string name;
+    std::vector<std::string> arguments; // "{src}" and "{out}" stand for the directories
+    int exitCode;
+    std::string out; // the start of standard output
+};
+
+std::ostream& operator<<(std::ostream& out, const ExitCase& c) {
+    return out << c.name;
+}
+
+std::vector<ExitCase> exitCases() {
+    return {
+        {"no source directory given", {"--trgdir", "{out}", "--format", "csv"}, 2, ""},
+        {"missing source directory",
+         {"--srcdir", "{src}/missing", "--trgdir", "{out}", "--format", "csv"},
+         2,
+         ""},
+        {"pattern without match",
+         {"--srcdir", "{src}", "--srcpattern", "*.raw", "--trgdir", "{out}", "--format", "zarvel"},
+         2,
+         ""},
+        {"unknown format", {"--srcdir", "{src}", "--trgdir", "{out}", "--format", "xml"}, 2, "ERROR: "},
+        {"version", {"--version"}, 0, "Version="},
+    };
+}
+
+class ExitCodes : public testing::TestWithParam<ExitCase> {};
+
+TEST_P(ExitCodes, EndsWithTheCode) {
+    const ExitCase& c = GetParam();
+    Sandbox sandbox;
+    sandbox.addDump(oneProduct, DumpMeta(), "a.data");
+    const ZarvelTest::ProcessResult result = sandbox.run(sandbox.withDirectories(c.arguments));
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
+    EXPECT_EQ(result.out.compare(0, c.out.size(), c.out), 0) << result.out;
+    EXPECT_TRUE(sandbox.names(sandbox.targetDir()).empty());
+    EXPECT_EQ(sandbox.names(sandbox.sourceDir()), std::vector<std::string>{"a.data"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Caddow, ExitCodes, testing::ValuesIn(exitCases()), caseName<ExitCase>);
+
+} // namespace
+} // namespace CaddowTest

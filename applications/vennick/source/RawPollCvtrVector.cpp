@@ -1,0 +1,213 @@
+#include "RawPollCvtrVector.h"
+
+#include "KeyValueParser.h"
+#include "LineMatchParser.h"
+#include "StringTools.h"
+
+namespace Zarvel {
+
+using ZarvelCorelib::DataLog;
+using ZarvelCorelib::ParamStream;
+namespace StringTools = ZarvelCorelib::StringTools;
+
+namespace {
+
+// Every key-value parser of a dump: "key=value; ", no quoting.
+const char separator = '=';
+const char terminator = ';';
+
+const char* const failedLoadTemplate =
+    "@raw-poll-cvtr-vector.parse.failed-load-raw-logfile{Unable to open file for reading \"%\"}";
+const char* const failedCloseTemplate =
+    "@raw-poll-cvtr-vector.parse.failed-to-close-file{Failed closing raw log file \"%\"}";
+const char* const unexpectedLineTemplate = "@raw-poll-cvtr-vector.getusagedetails.unexpected-line-found{"
+                                           "Unexpected line \"%\" found in log file \"%\" }";
+const char* const unexpectedLicenceTemplate = "@raw-poll-cvtr-vector.getlicensedetails.unexpected-line-found{"
+                                              "Unexpected license line \"%\" found in log file \"%\" }";
+
+// True when the expression matches the text as a whole line.
+bool matchesLine(const std::string& text, const char* expression) {
+    LineMatchParser parser(text, expression);
+    parser.next();
+    return !parser.getMatch().empty();
+}
+
+} // namespace
+
+RawPollCvtrVector::RawPollCvtrVector()
+    : lineKeywords_{"dll", "channels", "serial"}, deviceKeywords_{"serial", "hardware_type", "hardware_name",
+                                                                  "driver", "channels",      "license"} {
+    vectorLogger_.setModule("parserutil");
+}
+
+RawPollCvtrVector::~RawPollCvtrVector() = default;
+
+void RawPollCvtrVector::parse() {
+    DataLog reader;
+    openSource(reader, failedLoadTemplate);
+    vectorLogger_.info("RawPollCvtrVector::parse: Got a valid file...");
+    try {
+        try {
+            State state = SetMainDetails;
+            // The loop ends by the end of the data (or an error).
+            for (;;) {
+                switch (state) {
+                case SetMainDetails:
+                    setMainDetails();
+                    state = SetMeta;
+                    break;
+                case SetMeta:
+                    vectorLogger_.info("RawPollCvtrVector::parse: Parsing started...");
+                    setMetaAttributes(reader);
+                    state = ClassifyLine;
+                    break;
+                case ClassifyLine:
+                    state = classifyLine(reader);
+                    break;
+                case DllLine:
+                    getDLL(reader.getLine());
+                    state = ClassifyLine;
+                    break;
+                case DeviceLine:
+                    state = getUsageDetails(reader.getLine());
+                    break;
+                case LicenceFields:
+                    getLicenseDetails(reader.getLine());
+                    state = ClassifyLine;
+                    break;
+                }
+            }
+        } catch (const DataLog::Read_EndOfData& end) {
+            vectorLogger_.debug(end);
+            rootNode_.root();
+        } catch (const DataConverter_FileNotExists& error) {
+            vectorLogger_.error(error);
+        } catch (const RootNode_NotSetup& error) {
+            vectorLogger_.error(error);
+        }
+    } catch (...) {
+        // The file is failed; it is not left open behind the application's back.
+        abandonSource(reader, vectorLogger_);
+        throw;
+    }
+    closeSource(reader, failedCloseTemplate, vectorLogger_);
+}
+
+void RawPollCvtrVector::setMainDetails() {
+    vectorLogger_.info("RawPollCvtrVector::setMainDetails: Setting main details...");
+    setupRootNode("VECTOR");
+    setupFileNode().lastChild(sourcePath_).addChild("meta").addChild("dll").addChild("dongles");
+    vectorLogger_.info("RawPollCvtrVector::setMainDetails: Done setting main details");
+}
+
+RawPollCvtrVector::State RawPollCvtrVector::classifyLine(DataLog& reader) {
+    reader.read();
+    const std::string text = StringTools::trimmed(reader.getLine(), true);
+    if (text.empty() || text == "#")
+        return ClassifyLine;
+    KeyValueParser pairs(text, lineKeywords_, separator, terminator, 0, 0);
+    try {
+        pairs.assertNext();
+    } catch (const IParser::ParserUtil_AtEnd& end) {
+        // Error lines and the exit-code line hold no pair of these keys.
+        vectorLogger_.debug(end);
+        return ClassifyLine;
+    }
+    return pairs.getMatch() == "serial" ? DeviceLine : DllLine;
+}
+
+void RawPollCvtrVector::getDLL(const std::string& line) {
+    vectorLogger_.info("RawPollCvtrVector::getDLL: Parsing DLL details...");
+    KeyValueParser pairs(line, lineKeywords_, separator, terminator, 0, 0);
+    pairs.assertNext();
+    const std::string value = pairs.getValue();
+    std::string attribute = "channels";
+    if (pairs.getMatch() == "dll") {
+        attribute = "version";
+        if (value.empty())
+            vectorLogger_.debug("RawPollCvtrVector::getDLL: Got empty DLL version.");
+        else if (vectorLogger_.isDebugEnabled())
+            vectorLogger_.debug("RawPollCvtrVector::getDLL: Got DLL version \"%\"", ParamStream::of(value));
+    } else if (vectorLogger_.isDebugEnabled()) {
+        vectorLogger_.debug("RawPollCvtrVector::getDLL: Got DLL channel/s \"%\"", ParamStream::of(value));
+    }
+    toFileChild("dll").setAttribute(attribute, value).parent();
+    vectorLogger_.info("RawPollCvtrVector::getDLL: Done parsing DLL details...");
+}
+
+RawPollCvtrVector::State RawPollCvtrVector::getUsageDetails(const std::string& line) {
+    vectorLogger_.info("RawPollCvtrVector::getUsageDetails: Started parsing usage line...");
+    Node& node = toFileChild("dongles");
+    const std::string name = StringTools::toString(static_cast<unsigned long long>(node.children("").size()));
+    node.addChild(name).firstChild(name);
+    try {
+        if (!matchesLine(line, "^serial.*license.*"))
+            ZARVEL_THROW(IParser::ParserUtil_AtEnd, unexpectedLineTemplate, line, sourcePath_);
+        KeyValueParser fields(line, deviceKeywords_, separator, terminator, 0, 0);
+        for (;;) {
+            fields.assertNext();
+            if (fields.getMatch() == "license")
+                return LicenceFields;
+            node.setAttribute(fields.getMatch(), fields.getValue());
+        }
+    } catch (const IParser::ParserUtil_AtEnd& end) {
+        // A cut line: the device node stays with what it got.
+        vectorLogger_.warning(end);
+        vectorLogger_.info("RawPollCvtrVector::getUsageDetails: Parsing skipped.");
+        toFileNode();
+    }
+    return ClassifyLine;
+}
+
+void RawPollCvtrVector::getLicenseDetails(const std::string& line) {
+    vectorLogger_.info("RawPollCvtrVector::getUsageDetails: Started parsing license line...");
+    Node& device = rootNode_;
+    KeyValueParser licences(line, "license", separator, terminator, 0, 0);
+    try {
+        for (;;) {
+            licences.assertNext();
+            const std::string value = licences.getValue();
+            if (vectorLogger_.isDebugEnabled())
+                vectorLogger_.debug("RawPollCvtrVector::getLicenseDetails: Parsing license information \"%\"",
+                                    ParamStream::of(value));
+            std::string name;
+            std::string index;
+            if (!splitLicence(value, name, index)) {
+                vectorLogger_.warning(unexpectedLicenceTemplate, ParamStream::of(value, sourcePath_));
+                vectorLogger_.debug(
+                    "RawPollCvtrVector::getLicenseDetails: Parsing license line \"%\" was skipped.",
+                    ParamStream::of(value));
+                continue;
+            }
+            // Two licences of one name keep one node each, each with its own index.
+            device.addChild(name).lastChild(name).setAttribute("index", index).parent();
+        }
+    } catch (const IParser::ParserUtil_AtEnd&) {
+        if (vectorLogger_.isDebugEnabled())
+            vectorLogger_.debug("RawPollCvtrVector::getLicenseDetails: Reached the end of license usage line "
+                                "\"%\" found in log file \"%\"",
+                                ParamStream::of(line, sourcePath_));
+    }
+    toFileNode();
+    vectorLogger_.info("RawPollCvtrVector::getUsageDetails: Done parsing license line...");
+}
+
+bool RawPollCvtrVector::splitLicence(const std::string& value, std::string& name, std::string& index) {
+    if (matchesLine(value, ".*\\(.*\\)$")) {
+        // Split at the first "(" and the first ")" after it: 'A (old) (0x010)' is 'A', 'old'.
+        const std::size_t open = value.find('(');
+        const std::size_t close = value.find(')', open + 1);
+        name = StringTools::trimmed(value.substr(0, open), true);
+        index = value.substr(open + 1, close - open - 1);
+    } else if (matchesLine(value, "^<.*>$")) {
+        name = StringTools::trimmed(value, true);
+        index = value;
+    } else {
+        return false;
+    }
+    // A name that is empty after trimming cannot name a node: the licence is passed over
+    // like a value of unknown form, and the device's other licences still follow.
+    return !name.empty();
+}
+
+} // namespace Zarvel

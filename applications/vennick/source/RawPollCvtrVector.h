@@ -1,0 +1,61 @@
+#pragma once
+// Converter of one raw data log holding a Vector dump into vennick's node tree.
+//
+// Each source file becomes one file node under the root "VECTOR" with the children "meta"
+// (the raw log's header values), "dll" (the driver library's "version" and "channels")
+// and "dongles", which holds one node per device line ("0", "1", ... in line order) with
+// the device's fields as attributes and, below it, one node per licence, named by the
+// licence and holding its "index".
+//
+// The dump is read line by line through a small state machine: a line is classified by
+// its first key-value pair ("dll" and "channels": the library line, "serial": a device
+// line); "#", error and exit-code lines are passed over. A device line that is cut (no
+// "license" field) leaves an empty device node and a warning. All node work goes through
+// the one root handle, which stands on the file node between the steps.
+
+#include "DataLog.h"
+#include "IDataConverter.h"
+#include "KeywordParser.h"
+#include "Logger.h"
+
+#include <string>
+
+namespace Zarvel {
+
+class RawPollCvtrVector : public IDataConverter {
+public:
+    RawPollCvtrVector();
+    ~RawPollCvtrVector() override;
+
+    // Converts the file named by the source path; Failed_LoadRawLogFile when it cannot be
+    // opened. Other errors leave it with the nodes added before in the tree.
+    void parse() override;
+
+private:
+    // The states of the conversion of one file.
+    enum State {
+        SetMainDetails = 2,
+        SetMeta = 3,
+        ClassifyLine = 4,
+        DllLine = 5,
+        DeviceLine = 6,
+        LicenceFields = 7
+    };
+
+    void setMainDetails();
+    // Reads the next line and answers the state that handles it.
+    State classifyLine(ZarvelCorelib::DataLog& reader);
+    void getDLL(const std::string& line);
+    // Adds the device node and its attributes; LicenceFields when the line holds licences
+    // (the handle then stands on the device node), else ClassifyLine.
+    State getUsageDetails(const std::string& line);
+    void getLicenseDetails(const std::string& line);
+    // One licence value: "<name> (<index>)" or "<...>"; false for any other form.
+    static bool splitLicence(const std::string& value, std::string& name, std::string& index);
+
+    ZarvelCorelib::Logger vectorLogger_;
+    const KeywordParser::Keywords lineKeywords_;
+    const KeywordParser::Keywords deviceKeywords_;
+};
+
+} // namespace Zarvel

@@ -1,0 +1,81 @@
+// CSV output: the lines of each source file go into the CSV file of that file's month
+// ("Vector-<month>-<year>.csv", 14 columns), which is opened, appended to and closed per
+// file. A line leaves out the main values (six commas) when the host's main values equal
+// those of the line before, and the device values too (twelve commas) for a further
+// licence of the same device.
+
+#include "Vennick.h"
+
+#include "CSVWriter.h"
+#include "UnixSeconds.h"
+
+namespace Zarvel {
+
+using ZarvelCorelib::Exception;
+using ZarvelCorelib::ParamStream;
+
+namespace {
+
+const char* const csvHeader = "Host,Domain,OS,Timezone,DLL_Version,Channels,"
+                              "Time,Serial,Hardware_Type,Hardware_Name,Driver,Dongle_Channels,License_Name,"
+                              "License_Index";
+
+// Each value as a CSV field followed by ",".
+std::string fields(const std::vector<std::string>& values) {
+    std::string text;
+    for (const std::string& value : values)
+        text += CSVWriter::field(value) + ",";
+    return text;
+}
+
+} // namespace
+
+void Vennick::addCSVOutput() {
+    if (!sameHost_) {
+        appLogger_.debug("Vennick::addCSVOutput: Got different Main data.");
+        addLicenseinfo(fields(mainList_) + fields(usageList_));
+        sameHost_ = true;
+    } else if (!sameUsage_) {
+        appLogger_.debug("Vennick::addCSVOutput: Got different Usage data.");
+        addLicenseinfo(std::string(mainList_.size(), ',') + fields(usageList_));
+    } else {
+        addLicenseinfo("");
+    }
+    appLogger_.info("Vennick::addCSVOutput: Adding done.");
+}
+
+void Vennick::addLicenseinfo(const std::string& line) {
+    const std::string elided(mainList_.size() + usageList_.size(), ',');
+    const bool firstHasLine = !(sameHost_ && sameUsage_);
+    for (std::size_t i = 0; i < licenceNames_.size(); ++i) {
+        const std::string& lead = i == 0 && firstHasLine ? line : elided;
+        csvLines_.push_back(lead + CSVWriter::field(licenceNames_[i]) + "," +
+                            CSVWriter::field(licenceIndexes_[i]));
+        if (appLogger_.isDebugEnabled())
+            appLogger_.debug("Vennick::addLicenseinfo: Adding collected information \"%\"",
+                             ParamStream::of(csvLines_.back()));
+    }
+}
+
+bool Vennick::processCSVOutput() {
+    appLogger_.info("Vennick::processCSVOutput: Preparing output file...");
+    if (csvLines_.empty())
+        return true;
+    try {
+        if (!csv_)
+            csv_.reset(new MonthlyCsvOutput(*csvWriter_, "Vector", csvHeader));
+        // The month of the file's Unix seconds, back in DateTime milliseconds.
+        csv_->selectMonth(static_cast<std::uint64_t>(dateTimeMillisecondsOf(time_)));
+        for (const std::string& line : csvLines_)
+            csv_->add(line);
+        csvLines_.clear();
+        csv_->close();
+    } catch (const Exception& error) {
+        appLogger_.error(error);
+        return false;
+    }
+    appLogger_.info("Vennick::processCSVOutput: Done preparing output file...");
+    return true;
+}
+
+} // namespace Zarvel

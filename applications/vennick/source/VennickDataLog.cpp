@@ -1,0 +1,73 @@
+// Data-log output: consecutive source files of one host (main values) make one batch, and
+// each batch becomes one signed data log of module "license" and data type "vector", with
+// the collection interval of its files and a header that describes its own host.
+
+#include "Vennick.h"
+
+namespace Zarvel {
+
+namespace {
+
+// The interval of a batch whose files gave none.
+const char* const defaultInterval = "300000";
+
+} // namespace
+
+bool Vennick::prepareZarvelOutput() {
+    appLogger_.info("Vennick::prepareZarvelOutput: Preparing Zarvel standard output.");
+    if (!batch_.prepare(*logWriter_, getApplicationName(), defaultInterval, appLogger_))
+        return false;
+    appLogger_.info("Vennick::prepareZarvelOutput: Done preparing Zarvel standard output.");
+    return true;
+}
+
+void Vennick::addZarvelOutput(const std::string& name, const std::string& index) {
+    appLogger_.info("Vennick::addZarvelOutput: Adding Zarvel usage information.");
+    std::vector<std::string> row = usageList_;
+    row.push_back(name);
+    row.push_back(index);
+    if (!collectionInterval_.empty())
+        batchInterval_ = collectionInterval_;
+    batch_.addRow(row, batchInterval_.empty() ? defaultInterval : batchInterval_);
+    batchMain_ = current_;
+    appLogger_.info("Vennick::addZarvelOutput: Done adding Zarvel usage information.");
+}
+
+void Vennick::processZarvelOutput() {
+    appLogger_.info("Vennick::processZarvelOutput: Preparing Zarvel output.");
+    if (batch_.empty())
+        return;
+    if (sameHost_) {
+        appLogger_.info("Vennick::processZarvelOutput: Done preparing Zarvel output.");
+        return;
+    }
+    // The new file's host differs from the one before: the pending batch is written.
+    writeZarvelOutput();
+}
+
+void Vennick::addZarvelMetaData() {
+    appLogger_.info("Vennick::addZarvelMetaData: Adding Zarvel meta data informations.");
+    // The batch's own host: the main values of its last file with rows. "time" is the
+    // meta time of the run's first file.
+    batch_.setHeader({{"dllchannels", batchMain_.dllChannels},
+                      {"dllversion", batchMain_.dllVersion},
+                      {"domain", batchMain_.domain},
+                      {"host", batchMain_.host},
+                      {"tz", batchMain_.tz},
+                      {"time", firstTime_}});
+    appLogger_.info("Vennick::addZarvelMetaData: Done adding Zarvel meta data informations.");
+}
+
+void Vennick::writeZarvelOutput() {
+    appLogger_.info("Vennick::writeZarvelOutput: Writing Zarvel standard output.");
+    if (batch_.empty())
+        return;
+    addZarvelMetaData();
+    // A batch whose target could not be set is not written, and the run fails.
+    if (!batch_.write(*logWriter_, getApplicationName(), appLogger_))
+        outputFailed_ = true;
+    batchInterval_.clear();
+    appLogger_.info("Vennick::writeZarvelOutput: Done writing Zarvel standard output.");
+}
+
+} // namespace Zarvel

@@ -1,0 +1,131 @@
+// The walk over the converter's tree: one file node at a time, its main values, then each
+// device with its licences. The row values are collected in lists of texts: the main list
+// (host, domain, os, tz, DLL version, DLL channels) and the usage list (the time, "vector"
+// in data-log mode, then the device's serial, hardware type, hardware name, driver and
+// channels).
+
+#include "Vennick.h"
+
+#include "StringTools.h"
+#include "UnixSeconds.h"
+
+#include <algorithm>
+
+namespace Zarvel {
+
+namespace StringTools = ZarvelCorelib::StringTools;
+
+bool Vennick::processParsedData() {
+    appLogger_.info("Vennick::processParsedData: Processing collected data started.");
+    const std::vector<Node>& files = sortedFileNodes();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        previous_ = current_;
+        if (!getMainData(files[i]))
+            continue;
+        if (i > 0 && isDataLogFormat())
+            processZarvelOutput();
+        getUsageData(files[i]);
+        if (isCsvFormat() && !processCSVOutput())
+            return false;
+    }
+    appLogger_.info("Vennick::processParsedData: Done processing collected data.");
+    return true;
+}
+
+bool Vennick::getMainData(Node fileNode) {
+    appLogger_.info("Vennick::getMainData: Collecting main data.");
+    sameHost_ = false;
+    if (fileNode.children("").empty()) {
+        appLogger_.debug("Vennick::getMainData: Failed to get main data. Node is empty.");
+        return false;
+    }
+    fileNode.firstChild("meta");
+    current_.host = fileNode.getAttribute("host");
+    current_.domain = fileNode.getAttribute("domain");
+    current_.os = fileNode.getAttribute("os");
+    current_.tz = fileNode.getAttribute("tz");
+    mainList_ = {current_.host, current_.domain, current_.os, current_.tz};
+    time_ = StringTools::toInt64(fileNode.getAttribute("time"));
+    if (!firstTimeSet_) {
+        firstTime_ = StringTools::toString(static_cast<long long>(time_));
+        firstTimeSet_ = true;
+    }
+    // The CSV Time column: Unix seconds, whole (no 32-bit cut).
+    if (isCsvFormat())
+        time_ = unixSecondsOf(time_);
+    usageList_.push_back(StringTools::toString(static_cast<long long>(time_)));
+    collectionInterval_ = fileNode.getAttribute("collection-interval");
+    fileNode.parent().firstChild("dll");
+    current_.dllVersion = fileNode.getAttribute("version");
+    current_.dllChannels = fileNode.getAttribute("channels");
+    mainList_.push_back(current_.dllVersion);
+    mainList_.push_back(current_.dllChannels);
+
+    if (statusList_.size() == mainList_.size() &&
+        std::equal(statusList_.begin(), statusList_.end(), mainList_.begin()))
+        sameHost_ = true;
+    else
+        statusList_.assign(mainList_.begin(), mainList_.end());
+    appLogger_.info("Vennick::getMainData: Done collecting main data.");
+    return true;
+}
+
+void Vennick::getUsageData(Node fileNode) {
+    appLogger_.info("Vennick::getUsageData: Collecting usage data.");
+    fileNode.firstChild("dongles");
+    const std::vector<Node> devices = fileNode.children("");
+    if (devices.empty())
+        appLogger_.debug("Vennick::getUsageData: Failed to get data. Usage is empty.");
+    for (const Node& device : devices) {
+        getUsageInfo(device);
+        getLicenseInfo(device);
+    }
+    mainList_.clear();
+    usageList_.clear();
+    if (!devices.empty())
+        appLogger_.info("Vennick::getUsageData: Done collecting usage data.");
+}
+
+void Vennick::getUsageInfo(const Node& device) {
+    appLogger_.info("Vennick::getUsageInfo: Collecting usage information.");
+    if (isDataLogFormat())
+        usageList_.push_back("vector");
+    for (const char* attribute : {"serial", "hardware_type", "hardware_name", "driver", "channels"})
+        usageList_.push_back(device.getAttribute(attribute));
+    // The time leads the list: devices of different files are the same usage only when
+    // their times are equal too.
+    sameUsage_ = previousUsageList_ == usageList_;
+    previousUsageList_ = usageList_;
+    appLogger_.info("Vennick::getUsageInfo: Done collecting usage information.");
+}
+
+void Vennick::getLicenseInfo(const Node& device) {
+    appLogger_.info("Vennick::getLicenseInfo: Collecting license information.");
+    const std::vector<Node> licences = device.children("");
+    if (licences.empty()) {
+        appLogger_.debug("Vennick::getLicenseInfo: License usage is empty.");
+        keepOnlyTime();
+        return;
+    }
+    for (const Node& licence : licences) {
+        if (isDataLogFormat()) {
+            addZarvelOutput(licence.getName(), licence.getAttribute("index"));
+        } else {
+            licenceNames_.push_back(licence.getName());
+            licenceIndexes_.push_back(licence.getAttribute("index"));
+        }
+    }
+    if (isCsvFormat())
+        addCSVOutput();
+    keepOnlyTime();
+    licenceNames_.clear();
+    licenceIndexes_.clear();
+    appLogger_.info("Vennick::getLicenseInfo: Done collecting license information.");
+}
+
+void Vennick::keepOnlyTime() {
+    if (usageList_.size() > 1)
+        usageList_.resize(1);
+}
+
+} // namespace Zarvel

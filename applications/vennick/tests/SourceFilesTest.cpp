@@ -1,0 +1,144 @@
+// The source files of a run end to end: left, deleted or renamed to ".parsed" only once all
+// output is finished; left exactly as they were when anything fails before; and the exit
+// codes of runs that stop before converting.
+
+#include "FileContents.h"
+#include "VectorFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace VennickTest {
+namespace {
+
+const std::string goodDump = dump(device("000001-000001", {"L1 (0x001)"}));
+
+std::vector<ZarvelTest::SourceHandlingCase> handlingCases() {
+    return ZarvelTest::sourceHandlingCases();
+}
+
+class SourceFileHandling : public testing::TestWithParam<ZarvelTest::SourceHandlingCase> {};
+
+TEST_P(SourceFileHandling, HandlesEachConvertedFileAfterTheOutput) {
+    Sandbox sandbox;
+    ZarvelTest::runSourceHandlingCase(sandbox, GetParam(), goodDump);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vennick, SourceFileHandling, testing::ValuesIn(handlingCases()),
+                         caseName<ZarvelTest::SourceHandlingCase>);
+
+// Runs that fail before their output is finished: exit code 2, and every source file is
+// still there, byte for byte, although the handling asks for deletion.
+struct FailureCase {
+    std::string name;
+    std::string format;
+    std::vector<std::pair<std::string, std::string>> files; // source name -> content ("" a good dump)
+    std::string intervalMilliseconds = "300000";
+    std::string target = "out"; // "file": the target is a file; "status dir": the status file is a directory
+};
+
+std::ostream& operator<<(std::ostream& out, const FailureCase& c) {
+    return out << c.name;
+}
+
+std::vector<FailureCase> failureCases() {
+    return {
+        {"not a data log after converted dumps",
+         "csv",
+         {{"a.data", ""}, {"b.data", ""}, {"c.data", "plain\n"}}},
+        {"empty file after converted dumps", "zarvel", {{"a.data", ""}, {"b.data", ""}, {"c.data", "\n"}}},
+        {"csv target cannot be written", "csv", {{"a.data", ""}, {"b.data", ""}}, "300000", "file"},
+        {"data-log target cannot be written", "zarvel", {{"a.data", ""}, {"b.data", ""}}, "300000", "file"},
+        {"collection interval too short for a data log", "zarvel", {{"a.data", ""}, {"b.data", ""}}, "0"},
+        {"status file cannot be read", "zarvel", {{"a.data", ""}}, "300000", "status dir"},
+    };
+}
+
+class FailedRun : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailedRun, LosesNothing) {
+    const FailureCase& c = GetParam();
+    Sandbox sandbox;
+    std::map<std::string, std::string> contents;
+    DumpMeta meta;
+    meta.intervalMilliseconds = c.intervalMilliseconds;
+    for (const auto& file : c.files) {
+        const std::string path = sandbox.sourceDir() + "/" + file.first;
+        if (file.second.empty())
+            sandbox.addDump(goodDump, meta, file.first);
+        else
+            ZarvelTest::writeFile(path, file.second);
+        contents[file.first] = ZarvelTest::readFile(path);
+    }
+    std::string target = sandbox.targetDir();
+    if (c.target == "file") {
+        target = sandbox.path("target-file");
+        ZarvelTest::writeFile(target, "");
+    } else if (c.target == "status dir") {
+        ASSERT_EQ(mkdir((target + "/vector.status").c_str(), 0755), 0);
+    }
+
+    const ZarvelTest::ProcessResult result =
+        sandbox.run({"--srcdir", sandbox.sourceDir(), "--trgdir", target, "--format", c.format,
+                     "--srcfilehandling", "delete"});
+    EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
+
+    sandbox.expectFiles(sandbox.sourceDir(), contents);
+    // Nothing finished in the target: no CSV file, no data log, no status file.
+    for (const std::string& name : sandbox.names(sandbox.targetDir()))
+        EXPECT_EQ(name, c.target == "status dir" ? "vector.status" : "") << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Vennick, FailedRun, testing::ValuesIn(failureCases()), caseName<FailureCase>);
+
+// Runs that stop before converting end with exit code 2, write nothing and touch no source file.
+struct ExitCase {
+    std::string name;
+    std::vector<std::string> arguments; // "{src}" and "{out}" stand for the directories
+    int exitCode;
+};
+
+std::ostream& operator<<(std::ostream& out, const ExitCase& c) {
+    return out << c.name;
+}
+
+std::vector<ExitCase> exitCases() {
+    return {
+        {"missing source directory",
+         {"--srcdir", "{src}/missing", "--trgdir", "{out}", "--format", "csv", "--srcfilehandling", "delete"},
+         2},
+        {"pattern without match",
+         {"--srcdir", "{src}", "--srcpattern", "*.raw", "--trgdir", "{out}", "--format", "zarvel",
+          "--srcfilehandling", "delete"},
+         2},
+        {"missing format", {"--srcdir", "{src}", "--trgdir", "{out}", "--srcfilehandling", "delete"}, 2},
+        {"missing source-file handling", {"--srcdir", "{src}", "--trgdir", "{out}", "--format", "csv"}, 2},
+        {"bad source-file handling",
+         {"--srcdir", "{src}", "--trgdir", "{out}", "--format", "csv", "--srcfilehandling", "shred"},
+         2},
+        {"unknown format",
+         {"--srcdir", "{src}", "--trgdir", "{out}", "--format", "xml", "--srcfilehandling", "delete"},
+         2},
+    };
+}
+
+class ExitCodes : public testing::TestWithParam<ExitCase> {};
+
+TEST_P(ExitCodes, EndsWithTheCode) {
+    const ExitCase& c = GetParam();
+    Sandbox sandbox;
+    sandbox.addDump(goodDump, DumpMeta(), "a.data");
+    const ZarvelTest::ProcessResult result = sandbox.run(sandbox.withDirectories(c.arguments));
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
+    EXPECT_TRUE(sandbox.names(sandbox.targetDir()).empty());
+    EXPECT_EQ(sandbox.names(sandbox.sourceDir()), std::vector<std::string>{"a.data"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Vennick, ExitCodes, testing::ValuesIn(exitCases()), caseName<ExitCase>);
+
+} // namespace
+} // namespace VennickTest

@@ -1,0 +1,56 @@
+#include "DataLogBatch.h"
+
+namespace Zarvel {
+
+using ZarvelCorelib::Exception;
+
+DataLogBatch::DataLogBatch(const std::string& module, const std::string& dataType,
+                           const std::string& columnLine, bool numericTail)
+    : module_(module), dataType_(dataType), columnLine_(columnLine), numericTail_(numericTail),
+      nextRowNumber_(0) {}
+
+void DataLogBatch::addRow(const std::vector<std::string>& values, const std::string& collectionInterval) {
+    rows_[nextRowNumber_++] = values;
+    collectionInterval_ = collectionInterval;
+}
+
+bool DataLogBatch::prepare(StandardLogWriter& writer, const std::string& applicationName,
+                           const std::string& interval, ZarvelCorelib::Logger& logger) const {
+    writer.setTargetDir(applicationName);
+    try {
+        writer.setTargetModule(module_);
+        writer.setTargetDataType(dataType_);
+        writer.setTargetInterval(interval);
+        writer.setTargetAppName(applicationName);
+        writer.setColumns(columnLine_);
+    } catch (const Exception& error) {
+        logger.error(error);
+        return false;
+    }
+    return true;
+}
+
+bool DataLogBatch::write(StandardLogWriter& writer, const std::string& applicationName,
+                         ZarvelCorelib::Logger& logger) {
+    const bool targetSet = prepare(writer, applicationName, collectionInterval_, logger);
+    if (targetSet)
+        writer.logWriter(header_, rows_, numericTail_);
+    header_.clear();
+    rows_.clear();
+    nextRowNumber_ = 0;
+    return targetSet;
+}
+
+bool DataLogBatch::finish(StandardLogWriter& writer, const std::string& applicationName,
+                          ZarvelCorelib::Logger& logger) {
+    return empty() || write(writer, applicationName, logger);
+}
+
+bool DataLogBatch::startGroup(const StandardLogWriter::Headers& header, StandardLogWriter& writer,
+                              const std::string& applicationName, ZarvelCorelib::Logger& logger) {
+    const bool written = finish(writer, applicationName, logger);
+    header_ = header;
+    return written;
+}
+
+} // namespace Zarvel
