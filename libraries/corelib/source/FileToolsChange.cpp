@@ -3,6 +3,7 @@
 #include "FileTools.h"
 #include "FileToolsEntries.h"
 
+#include "FileSteps.h"
 #include "StringTools.h"
 
 #include <cerrno>
@@ -186,6 +187,7 @@ bool moveFile(const std::string& source, const std::string& destination, bool ov
     if (source.empty() || destination.empty() || lstat(source.c_str(), &sourceInfo) != 0 ||
         S_ISDIR(sourceInfo.st_mode))
         return false;
+    ZarvelPlatform::passFileStep();
     struct stat destinationInfo;
     if (lstat(destination.c_str(), &destinationInfo) == 0) {
         if (!overwrite)
@@ -210,6 +212,7 @@ bool moveFile(const std::string& source, const std::string& destination, bool ov
 bool deleteFile(const std::string& path, bool force) {
     if (path.empty())
         return false;
+    ZarvelPlatform::passFileStep();
     bool permissionsChanged = false;
     return twoTries([&] {
         if (unlink(path.c_str()) == 0)
