@@ -228,6 +228,20 @@ bool deleteFile(const std::string& path, bool force) {
     });
 }
 
+bool truncateFile(const std::string& path, uint64_t length) {
+    if (path.empty())
+        return false;
+    ZarvelPlatform::passFileStep();
+    // The file itself: a link at its name is refused, never followed.
+    const int descriptor = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return false;
+    struct stat info;
+    const bool truncated = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
+                           ftruncate(descriptor, static_cast<off_t>(length)) == 0;
+    return close(descriptor) == 0 && truncated;
+}
+
 bool removeDirectory(const std::string& path, bool recursive, bool force, const Progress& progress) {
     if (!isRealDirectory(path))
         return false;
