@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,6 +68,12 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const Environment
         if (!cwd.empty() && chdir(cwd.c_str()) != 0)
             _exit(127);
         signal(SIGPIPE, SIG_DFL);
+        if (env.fileSizeLimit >= 0) {
+            const rlimit limit{static_cast<rlim_t>(env.fileSizeLimit),
+                               static_cast<rlim_t>(env.fileSizeLimit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(127);
+        }
         execve(argp[0], argp.data(), envp.data());
         _exit(127);
     }

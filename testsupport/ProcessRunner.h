@@ -11,6 +11,7 @@ namespace ZarvelTest {
 struct Environment {
     std::map<std::string, std::string> set; // variables given these values
     std::vector<std::string> unset;         // variables removed from the inherited environment
+    long long fileSizeLimit = -1;           // the process's file-size limit in bytes; -1: inherited
 };
 
 struct ProcessResult {

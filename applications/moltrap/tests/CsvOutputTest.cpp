@@ -32,17 +32,7 @@ std::ostream& operator<<(std::ostream& out, const CsvCase& c) {
     return out << c.name;
 }
 
-// One dump whose single box holds `boxes` boxes of ten entries each, and its CSV rows.
-std::string manyEntries(int boxes) {
-    std::string lines;
-    for (int box = 0; box < boxes; ++box) {
-        lines += "port=USB; serial=1-" + std::to_string(box) + "; hardware_version=2; ";
-        for (int entry = 0; entry < 10; ++entry)
-            lines += "standard_firmcode_usercode[" + std::to_string(entry) + "]=" + std::to_string(box) +
-                     ":" + std::to_string(entry) + "; \n";
-    }
-    return dump(lines);
-}
+// The CSV rows of manyEntries.
 std::string manyEntriesRows(int boxes) {
     std::string rows;
     for (int box = 0; box < boxes; ++box)

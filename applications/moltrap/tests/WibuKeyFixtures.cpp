@@ -19,6 +19,17 @@ const std::string twoBoxes = dump("port=LPT1; serial=10-1234567; hardware_versio
 const std::string noBoxes = "# dll=Version 6.30 of 2023-Nov-07 (Build 3045)\n"
                             "# driver=Version 6.31 of 2024-Jan-09 (Build 3046)\n#\n# exitcode=0\n";
 
+std::string manyEntries(int boxes) {
+    std::string lines;
+    for (int box = 0; box < boxes; ++box) {
+        lines += "port=USB; serial=1-" + std::to_string(box) + "; hardware_version=2; ";
+        for (int entry = 0; entry < 10; ++entry)
+            lines += "standard_firmcode_usercode[" + std::to_string(entry) + "]=" + std::to_string(box) +
+                     ":" + std::to_string(entry) + "; \n";
+    }
+    return dump(lines);
+}
+
 std::string hostKey(const std::string& host) {
     // Version 6.30 of 2023-Nov-07 (Build 3045): the day keeps its zero, the month is a number.
     return host + ",Linux 6.1,+01:00,6.30,2023-11-07,3045,6.31,2024-1-09,3046";

@@ -22,6 +22,9 @@ extern const std::string csvHeader;
 // data).
 extern const std::string twoBoxes;
 
+// A dump of `boxes` USB boxes of ten firm-code entries each (serials "1-0", "1-1", ...).
+std::string manyEntries(int boxes);
+
 // A dump whose runtime could not be used: no boxes, so no rows.
 extern const std::string noBoxes;
 

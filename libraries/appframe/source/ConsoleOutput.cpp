@@ -9,4 +9,10 @@ void printToConsole(const std::string& text) {
     std::fflush(stdout);
 }
 
+void printErrorLine(const std::string& text) {
+    const std::string line = text + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
 } // namespace ZarvelCorelib

@@ -109,6 +109,8 @@ bool copyFile(const std::string& source, const std::string& destination, bool ov
 bool moveFile(const std::string& source, const std::string& destination, bool overwrite,
               uint32_t bufferSize = 4096, bool verify = false, const Progress& progress = nullptr);
 bool deleteFile(const std::string& path, bool force);
+// Cuts a regular file to length bytes; false for a link, a missing or another kind of file.
+bool truncateFile(const std::string& path, uint64_t length);
 bool removeDirectory(const std::string& path, bool recursive, bool force, const Progress& progress = nullptr);
 bool deleteContents(const std::string& dir, bool recursive, bool force, const Progress& progress = nullptr);
 // flags: bit 0 readable, bit 1 writable (clear: read-only).

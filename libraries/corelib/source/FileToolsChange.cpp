@@ -3,6 +3,7 @@
 #include "FileTools.h"
 #include "FileToolsEntries.h"
 
+#include "FileSteps.h"
 #include "StringTools.h"
 
 #include <cerrno>
@@ -190,6 +191,7 @@ bool moveFile(const std::string& sourcePath, const std::string& destinationPath,
     if (source.empty() || destination.empty() || lstat(source.c_str(), &sourceInfo) != 0 ||
         S_ISDIR(sourceInfo.st_mode))
         return false;
+    ZarvelPlatform::passFileStep();
     struct stat destinationInfo;
     if (lstat(destination.c_str(), &destinationInfo) == 0) {
         if (!overwrite)
@@ -215,6 +217,7 @@ bool deleteFile(const std::string& given, bool force) {
     if (given.empty())
         return false;
     const std::string path = systemPath(given);
+    ZarvelPlatform::passFileStep();
     bool permissionsChanged = false;
     return twoTries([&] {
         if (unlink(path.c_str()) == 0)
@@ -228,6 +231,21 @@ bool deleteFile(const std::string& given, bool force) {
         }
         return false;
     });
+}
+
+bool truncateFile(const std::string& given, uint64_t length) {
+    if (given.empty())
+        return false;
+    const std::string path = systemPath(given);
+    ZarvelPlatform::passFileStep();
+    // The file itself: a link at its name is refused, never followed.
+    const int descriptor = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return false;
+    struct stat info;
+    const bool truncated = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
+                           ftruncate(descriptor, static_cast<off_t>(length)) == 0;
+    return close(descriptor) == 0 && truncated;
 }
 
 bool removeDirectory(const std::string& given, bool recursive, bool force, const Progress& progress) {

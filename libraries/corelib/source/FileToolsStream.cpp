@@ -3,6 +3,7 @@
 #include "FileTools.h"
 #include "FileToolsEntries.h"
 
+#include "FileSteps.h"
 #include "StringTools.h"
 
 #include <atomic>
@@ -65,6 +66,7 @@ std::FILE* openRead(const std::string& path) {
 }
 
 std::FILE* openWrite(const std::string& path) {
+    ZarvelPlatform::passFileStep();
     return openNamed(path, "wb");
 }
 
@@ -73,10 +75,12 @@ std::FILE* openReadWide(const std::u16string& path) {
 }
 
 std::FILE* openWriteWide(const std::u16string& path) {
+    ZarvelPlatform::passFileStep();
     return openNamed(StringTools::toNarrow(path), "wb");
 }
 
 std::FILE* openAppendWide(const std::u16string& path) {
+    ZarvelPlatform::passFileStep();
     return openNamed(StringTools::toNarrow(path), "ab");
 }
 
@@ -110,6 +114,7 @@ bool readChars(std::FILE* stream, std::string& text, size_t n) {
 bool writeChar(std::FILE* stream, char ch) {
     if (stream == nullptr)
         return false;
+    ZarvelPlatform::passFileStep();
     settleBeforeWrite(stream);
     return std::fputc(static_cast<unsigned char>(ch), stream) != EOF;
 }
@@ -117,6 +122,7 @@ bool writeChar(std::FILE* stream, char ch) {
 bool writeString(std::FILE* stream, const std::string& text) {
     if (stream == nullptr)
         return false;
+    ZarvelPlatform::passFileStep();
     settleBeforeWrite(stream);
     return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
 }

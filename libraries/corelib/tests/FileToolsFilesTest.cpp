@@ -361,6 +361,19 @@ TEST(FileToolsFiles, DeleteFile) {
     EXPECT_TRUE(FileTools::deleteFile(dir / "readonly", false));
 }
 
+// A file is cut back to a length; a link at the name is refused, its target untouched.
+TEST(FileToolsFiles, TruncateFile) {
+    TempDirectory dir;
+    writeFile(dir / "file", "kept,cut off");
+    EXPECT_TRUE(FileTools::truncateFile(dir / "file", 4));
+    EXPECT_EQ(readFile(dir / "file"), "kept");
+    ASSERT_EQ(0, symlink((dir / "file").c_str(), (dir / "link").c_str()));
+    EXPECT_FALSE(FileTools::truncateFile(dir / "link", 0));
+    EXPECT_EQ(readFile(dir / "file"), "kept");
+    EXPECT_FALSE(FileTools::truncateFile(dir / "missing", 0));
+    EXPECT_FALSE(FileTools::truncateFile(dir.path(), 0));
+}
+
 TEST(FileToolsFiles, CreateDirectory) {
     TempDirectory dir;
     EXPECT_TRUE(FileTools::createDirectory(dir / "new dir", false));

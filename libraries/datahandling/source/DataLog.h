@@ -5,7 +5,9 @@
 // mode, then makeReadyToOpenWriteFile and openWriteFile (or let the first write open the
 // file); store field values with setField and write each record with write; closeFile
 // signs the file and gives it its final name. A file is written under a working name
-// ending in ".make" and finished under the same stem with "-NN.data".
+// ending in ".make" and finished under the same stem with "-NN.data". A writer that holds
+// its files (setHoldFiles) writes and finishes each one under a held name instead, the
+// stem with "-NN.pending", which only publishHeldFile turns into the final name.
 //
 // Reading: openFileForReading verifies the signature (a mismatch only sets a flag), reads
 // the meta block and, for record logs, the column line; read hands out the lines of a raw
@@ -117,6 +119,22 @@ public:
     // and, unless conditional holds it back, its final name.
     bool closeFile(bool conditional);
 
+    // --- held files ---------------------------------------------------------------------
+
+    // For a writer whose files are published later and all together (or not at all): each
+    // file is written, signed and closed under a held name, the stem, "-", the first
+    // number free among final and held names, and ".pending". Neither this log nor the
+    // finishing of leftovers (which takes only ".make" files) ever gives it a final name.
+    // Kept by reset.
+    void setHoldFiles(bool hold) { holdFiles_ = hold; }
+    // The held files in a directory whose names begin with the lead and an application
+    // (the first part of the base), as paths, in name order.
+    static std::vector<std::string> listHeldFiles(const std::string& directory, const std::string& lead,
+                                                  const std::string& application);
+    // Moves a held file to its final name: its own number, or the first free one when that
+    // is taken; never replacing a file. The final path, "" when the move failed.
+    static std::string publishHeldFile(const std::string& path);
+
     // --- reading ------------------------------------------------------------------------
 
     // False when the file is not a data log (its first non-blank line is not "@META:").
@@ -164,6 +182,9 @@ private:
     // Closes and drops the attached file, if any; the result of closing.
     bool releaseFile();
 
+    // The name (without directory) under which a file of time t is written: the working
+    // name, or for a log that holds its files the first free held name.
+    std::string writeFileName(const DateTime& time) const;
     void prepareSaveDir();
     void finalizeOldFiles();
     void finalizeOldFile(const std::string& name);
@@ -229,6 +250,8 @@ private:
     // A line, the flush or the close of the file open for writing failed: it must never
     // get a final name.
     bool writeFailed_ = false;
+    // Files are held for a later publication (setHoldFiles).
+    bool holdFiles_ = false;
 };
 
 } // namespace ZarvelCorelib

@@ -13,6 +13,7 @@ namespace {
 const char* const workingEnding = ".make";
 const std::size_t workingEndingLength = 5;
 const char* const tamperedEnding = "-tampered.make";
+const char* const heldEnding = ".pending";
 
 bool endsWith(const std::string& text, const std::string& ending) {
     return text.size() >= ending.size() &&
@@ -75,6 +76,47 @@ std::string DataLog::firstFreeFinalName(const std::string& stem) {
     while (isNameTaken(stem + "-" + pad2(n)))
         ++n;
     return stem + "-" + pad2(n) + ".data";
+}
+
+std::string DataLog::writeFileName(const DateTime& time) const {
+    const std::string stem = dataFileName(time);
+    if (!holdFiles_)
+        return stem + workingEnding;
+    // The number is free among the final names (so that the file can keep it when it is
+    // published) and among the files held already.
+    unsigned long long n = 0;
+    while (isNameTaken(saveDir_ + stem + "-" + pad2(n)) ||
+           FileTools::fileExists(saveDir_ + stem + "-" + pad2(n) + heldEnding))
+        ++n;
+    return stem + "-" + pad2(n) + heldEnding;
+}
+
+std::vector<std::string> DataLog::listHeldFiles(const std::string& directory, const std::string& lead,
+                                                const std::string& application) {
+    std::string folder = directory.empty() ? std::string(".") : directory;
+    FileTools::addTrailingSeparator(folder);
+    const std::string prefix = lead + "-" + application;
+    std::vector<std::string> paths;
+    for (const std::string& name : FileTools::listFiles(folder, prefix + "*" + heldEnding)) {
+        // The application is the whole first part of the base: "." or "-" follows it.
+        const char next = name.size() > prefix.size() ? name[prefix.size()] : '\0';
+        if (next == '.' || next == '-')
+            paths.push_back(folder + name);
+    }
+    return paths;
+}
+
+std::string DataLog::publishHeldFile(const std::string& path) {
+    const std::size_t endingLength = std::string(heldEnding).size();
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dash = path.rfind('-');
+    if (!endsWith(path, heldEnding) || dash == std::string::npos ||
+        (slash != std::string::npos && dash < slash))
+        return std::string();
+    const std::string numbered = path.substr(0, path.size() - endingLength);
+    const std::string target =
+        isNameTaken(numbered) ? firstFreeFinalName(numbered.substr(0, dash)) : numbered + ".data";
+    return FileTools::moveFile(path, target, false) ? target : std::string();
 }
 
 bool DataLog::makeReadyToOpenWriteFile(const std::string& saveDir, const std::string& lead, bool force,

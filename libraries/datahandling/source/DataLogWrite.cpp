@@ -40,7 +40,7 @@ bool DataLog::openWriteFile(std::int32_t mode, const DateTime& time) {
     // A file that could never be signed is not begun: a missing or malformed key file is
     // reported before anything is created.
     Crypto::SignatureKeys::current();
-    const std::string name = dataFileName(time) + ".make";
+    const std::string name = writeFileName(time);
     const std::string path = saveDir_ + name;
     bool existed = FileTools::fileExists(path);
     if (mode == OpenNew && existed) {
@@ -380,7 +380,8 @@ bool DataLog::finishFile(bool conditional) {
         writeFailed_ = true;
         failFinish(WriteLine_WriteError(writeErrorTemplate, ZARVEL_LOGSRC, ParamStream::of(workingPath)));
     }
-    if (!finalize)
+    // A held file keeps its name until it is published with the other files of its run.
+    if (!finalize || holdFiles_)
         return true;
     const std::string finalPath = firstFreeFinalName(workingPath.substr(0, workingPath.size() - 5));
     // Only the file written here is published: a link that took its name meanwhile is not.

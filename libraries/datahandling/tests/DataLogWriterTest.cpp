@@ -327,6 +327,51 @@ TEST(DataLogWriter, LeftoverWithTheCurrentNameDoesNotBlockNewFiles) {
     EXPECT_EQ(readFile(dir / (stem + ".data")), "@META:\nlog.type=zarvel\n");
 }
 
+// A writer that holds its files writes, signs and closes each under a held name numbered
+// after the final names; the finishing of leftovers never publishes one (a file cut off by
+// a dead writer included); publication gives each file its own number, or the first free
+// one when that was taken meanwhile.
+TEST(DataLogWriter, HeldFilesGetAFinalNameOnlyWhenPublished) {
+    TempDirectory dir;
+    const std::string nine = stemOf(at(9, 0));
+    const std::string ten = stemOf(at(10, 0));
+    writeFile(dir / (nine + "-00.data"), "published earlier");
+    {
+        DataLog log;
+        prepare(log, dir.path(), 300000, 3600000, at(9, 5));
+        log.setHoldFiles(true);
+        ASSERT_TRUE(log.openWriteFile(DataLog::OpenNew, DateTime(0)));
+        writeRecord(log, at(9, 10), 0);
+        writeRecord(log, at(10, 10), 1); // the next hour: a second file
+        ASSERT_TRUE(log.closeFile(false));
+    }
+    writeFile(dir / (nine + "-02.pending"), "@META:\nlog.type=zarvel\n"); // a dead writer's
+    writeFile(dir / "Zarvel-Apple.mod.kind-1-00.pending", "another application's");
+    {
+        DataLog later;
+        prepare(later, dir.path());
+    }
+    EXPECT_EQ(namesEndingIn(dir.path(), ".data"), std::vector<std::string>{nine + "-00.data"});
+    const std::vector<std::string> held = DataLog::listHeldFiles(dir.path(), "Zarvel", "App");
+    ASSERT_EQ(held, (std::vector<std::string>{dir / (nine + "-01.pending"), dir / (nine + "-02.pending"),
+                                              dir / (ten + "-00.pending")}));
+    for (const std::string& path : {held[0], held[2]}) {
+        DataLog reader;
+        ASSERT_TRUE(reader.openFileForReading(path));
+        EXPECT_FALSE(reader.isSignatureInvalid()) << path;
+    }
+
+    writeFile(dir / (nine + "-01.data"), "taken meanwhile");
+    EXPECT_EQ(DataLog::publishHeldFile(held[0]), dir / (nine + "-02.data"));
+    EXPECT_EQ(DataLog::publishHeldFile(held[2]), dir / (ten + "-00.data"));
+    EXPECT_EQ(recordLinesOf(dir / (nine + "-02.data")),
+              std::vector<std::string>{std::to_string(at(9, 10)) + "|0"});
+    EXPECT_EQ(recordLinesOf(dir / (ten + "-00.data")),
+              std::vector<std::string>{std::to_string(at(10, 10)) + "|1"});
+    EXPECT_EQ(DataLog::publishHeldFile(held[0]), "") << "published already";
+    EXPECT_EQ(DataLog::publishHeldFile(dir / (nine + ".make")), "") << "not a held name";
+}
+
 TEST(DataLogWriter, AppendToAVerifiedFile) {
     TempDirectory dir;
     const std::string working = dir / (stemOf(at(9, 0)) + ".make");

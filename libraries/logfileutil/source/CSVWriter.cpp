@@ -55,12 +55,15 @@ bool CSVWriter::setCSVFileName(const std::string& deviceName, const ZarvelCoreli
 }
 
 void CSVWriter::createCSV(const std::string& header) {
+    const bool exists = FileTools::fileExists(csvPath_);
+    if (exists && !isRegularFileEntry(csvPath_))
+        failToAppend();
+    if (journal_)
+        journal_->noteCsvFile(csvPath_);
     csvFile_ = std::make_unique<File>(csvPath_);
-    if (FileTools::fileExists(csvPath_)) {
-        if (!isRegularFileEntry(csvPath_) || !csvFile_->openAppend())
-            fail<CSV_FailedToOpenAppendCSVFile>(
-                "@csv-writer.createcsv.failed-to-open-append-file{Could not append csv file in \"%\"};",
-                ZARVEL_LOGSRC);
+    if (exists) {
+        if (!csvFile_->openAppend())
+            failToAppend();
         return;
     }
     logger_.debug("CSVWriter::createCSV: New CSV File: %", ParamStream::of(csvPath_));
@@ -71,6 +74,12 @@ void CSVWriter::createCSV(const std::string& header) {
             ZARVEL_LOGSRC);
     if (csvFile_->writeString(header))
         csvFile_->writeString("\n");
+}
+
+void CSVWriter::failToAppend() const {
+    fail<CSV_FailedToOpenAppendCSVFile>(
+        "@csv-writer.createcsv.failed-to-open-append-file{Could not append csv file in \"%\"};",
+        ZARVEL_LOGSRC);
 }
 
 void CSVWriter::writeLines(std::list<std::string>& lines) {
@@ -114,7 +123,10 @@ std::string CSVWriter::readStatusFile(const std::string& name) {
     statusFile_->readLine(line, '\n');
     if (!statusFile_->close())
         fail<CSV_FailedToCloseStatusFile>(closeStatus, ZARVEL_LOGSRC);
-    if (!FileTools::deleteFile(statusPath_, false))
+    // Under a journal the status file stays until the run commits.
+    if (journal_)
+        journal_->setStatusStep(statusPath_, OutputJournal::StatusRemoved);
+    else if (!FileTools::deleteFile(statusPath_, false))
         fail<CSV_FailedToRemoveStatusFile>(
             "@csv-writer.readstatusfile.failed-to-remove-file{Could not remove status file in \"%\"};",
             ZARVEL_LOGSRC);
@@ -126,18 +138,24 @@ void CSVWriter::createStatusFile(const std::string& text) {
     logger_.debug("CSVWriter::createStatusFile: Creating status file: \"%\"", ParamStream::of(statusPath_));
     if (statusPath_.empty())
         fail<CSV_FailedToOpenStatusFile>(openStatusToWrite, ZARVEL_LOGSRC);
-    // Written whole under a temporary name and renamed over the status file.
+    // Written whole under a temporary name and renamed over the status file; under a
+    // journal the rename waits for the run's commit.
+    const auto write = [this, &text](const std::string& temporary) {
+        statusFile_ = std::make_unique<File>(temporary);
+        if (!statusFile_->openWrite())
+            return StatusWriteResult::OpenFailed;
+        const bool written = statusFile_->writeString(text) && statusFile_->writeString("\n");
+        const bool closed = statusFile_->close();
+        if (!written)
+            return StatusWriteResult::WriteFailed;
+        return closed ? StatusWriteResult::Written : StatusWriteResult::CloseFailed;
+    };
+    if (journal_)
+        journal_->noteStatusTemporary(statusPath_);
     const StatusWriteResult result =
-        writeStatusFileSafely(statusPath_, [this, &text](const std::string& temporary) {
-            statusFile_ = std::make_unique<File>(temporary);
-            if (!statusFile_->openWrite())
-                return StatusWriteResult::OpenFailed;
-            const bool written = statusFile_->writeString(text) && statusFile_->writeString("\n");
-            const bool closed = statusFile_->close();
-            if (!written)
-                return StatusWriteResult::WriteFailed;
-            return closed ? StatusWriteResult::Written : StatusWriteResult::CloseFailed;
-        });
+        journal_ ? writeStatusTemporary(statusPath_, write) : writeStatusFileSafely(statusPath_, write);
+    if (journal_ && result == StatusWriteResult::Written)
+        journal_->setStatusStep(statusPath_, OutputJournal::StatusReplaced);
     switch (result) {
     case StatusWriteResult::Written:
         return;

@@ -8,12 +8,18 @@
 // comma, a quote or a line end cannot shift or break the columns. A CSV or status file
 // that is a symbolic link (or anything but a regular file) is never written or read
 // through; the status file is written whole under a temporary name and then renamed.
+//
+// With a run journal (setJournal) every CSV file is noted in the journal before it is
+// opened for writing, and the status file is left as it is until the run commits: reading
+// it marks it for removal, and a new one is written under its temporary name and put in
+// place when the journal is completed.
 
 #include "CmdParser.h"
 #include "DateTimeDetails.h"
 #include "Exception.h"
 #include "File.h"
 #include "Logger.h"
+#include "OutputJournal.h"
 
 #include <list>
 #include <memory>
@@ -37,6 +43,9 @@ public:
     CSVWriter& operator=(const CSVWriter&) = delete;
     // Closes a file still open.
     virtual ~CSVWriter();
+
+    // The journal of the run, which must outlive the writer's use; null: none.
+    void setJournal(OutputJournal* journal) { journal_ = journal; }
 
     // "trgdir", else "temp/<name>" in the start-up log directory (not created here).
     void getTargetDir(const std::string& name);
@@ -67,6 +76,7 @@ public:
 private:
     // Throws E with the template and the target directory.
     template <class E> [[noreturn]] void fail(const char* messageTemplate, const std::string& source) const;
+    [[noreturn]] void failToAppend() const;
 
     std::unique_ptr<ZarvelCorelib::File> csvFile_;
     std::string csvPath_;
@@ -76,6 +86,7 @@ private:
     ZarvelCorelib::Logger logger_;
     ZarvelCorelib::CmdParser parser_;
     std::string targetDir_;
+    OutputJournal* journal_ = nullptr;
 };
 
 } // namespace Zarvel

@@ -1,6 +1,7 @@
 #include "PollParserApp.h"
 
 #include "LogFilesLoader.h"
+#include "Signals.h"
 
 #include <algorithm>
 
@@ -11,7 +12,11 @@ using ZarvelCorelib::Exception;
 PollParserApp::PollParserApp(const std::string& title, const std::string& applicationName,
                              SettingsPolicy policy)
     : AppFrame(title, applicationName, "1", true, "Zarvel, Inc."), sourceFileHandling_(LeaveSource),
-      settingsPolicy_(policy) {}
+      settingsPolicy_(policy) {
+    // A write beyond the file-size limit must fail and be reported, not end the process
+    // part-way through its output without a word.
+    ZarvelPlatform::ignoreFileSizeSignal();
+}
 
 PollParserApp::~PollParserApp() {
     try {
@@ -40,10 +45,18 @@ int PollParserApp::run() {
         ~Release() { application.releaseRunObjects(); }
     } release{*this};
 
-    if (!getConfiguration() || !parse() || !produceOutput())
+    if (!takeSingleInstanceLock() || !getConfiguration() || !parse())
         return failureExitCode;
-    // All output made from the source files is finished: only now are they handled.
-    handleParsedSourceFiles();
+    beginOutput();
+    // A failed output is undone on the way out (releaseRunObjects).
+    if (!produceOutput())
+        return failureExitCode;
+    // A CSV file still open is closed first: the commit covers only output that is whole.
+    csvWriter_->closeCSV();
+    journal_->commit(convertedSources_, sourceFileHandling_);
+    // All output made from the source files is committed: only now is it published and
+    // are the source files handled.
+    completeOutput(*journal_);
     return 0;
 }
 
@@ -54,6 +67,8 @@ bool PollParserApp::getConfiguration() {
     appLogger_.info("Running application");
 
     csvWriter_->getTargetDir(getApplicationName());
+    // Before anything is converted, and before a program's own steps read a status file.
+    recoverUnfinishedRun();
     try {
         format_ = logWriter_->getFormat();
         sourceFileHandling_ = logWriter_->getSourceFileHandling();
@@ -81,8 +96,20 @@ void PollParserApp::releaseRunObjects() {
     // Handles into the trees must not outlive the converter, which frees them.
     fileNodes_.clear();
     converter_.reset();
+    // The writers close their files first, so that nothing buffered reaches a file after
+    // the undo.
     logWriter_.reset();
     csvWriter_.reset();
+    if (journal_ && !journal_->isCommitted()) {
+        try {
+            journal_->rollBack();
+        } catch (const Exception& error) {
+            // The journal stays: the next run undoes the output.
+            appLogger_.error(error);
+        } catch (...) {
+        }
+    }
+    journal_.reset();
 }
 
 } // namespace Zarvel

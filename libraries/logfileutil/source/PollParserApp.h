@@ -16,6 +16,15 @@
 // file as it was, and a rename never replaces a file. The per-run objects are released on
 // every way out of the run, the file-node handles before the converter that frees them.
 //
+// All or nothing: one instance of a program runs at a time (a second one says so on
+// standard error and ends with exit code 2), and a run's output goes through its journal
+// (OutputJournal, "<program>.journal" in the target directory), which the CSV and the
+// data-log writer use by themselves. The output is published and the source files are
+// handled only after the journal has committed; a run that fails or dies before leaves
+// every output as it was. Before it converts anything, a run completes (committed) or
+// undoes (not committed) the journal of an earlier run that did not end. A write beyond
+// the file-size limit fails like one on a full disk (SIGXFSZ is ignored).
+//
 // Using it for a poll parser `Foo`:
 //   - derive `Foo : public PollParserApp`; its constructor passes title and application
 //     name (and the settings policy) and then calls startApplication(argc, argv); main is
@@ -30,7 +39,10 @@
 //         over *csvWriter_ and, for a status file of another form, writeStatusFileSafely;
 //         each value of a line goes through CSVWriter::field;
 //       * Unix seconds of a meta time for the CSV Time column: unixSecondsOf (UnixSeconds.h).
-//   - override getConfiguration to add program steps after the shared one (call it first).
+//   - write every output file through csvWriter_ and logWriter_ (CSV files, status file,
+//     data logs): the run's journal covers only what goes through them;
+//   - override getConfiguration to add program steps after the shared one (call it first;
+//     by then an unfinished earlier run has been completed or undone).
 // A program's converter uses the file-node and reader helpers of IDataConverter.
 
 #include "AppFrame.h"
@@ -38,6 +50,7 @@
 #include "Exception.h"
 #include "IDataConverter.h"
 #include "Node.h"
+#include "OutputJournal.h"
 #include "StandardLogWriter.h"
 
 #include <memory>
@@ -94,19 +107,33 @@ protected:
     int sourceFileHandling_;
 
 private:
-    // Leaves, deletes or renames every converted file; those that fail are named together
-    // in one Parse_FailedToDeleteSource or Parse_FailedToRenameSource.
-    void handleParsedSourceFiles();
-    void handleParsedSourceFile(const std::string& path);
+    // The single-instance lock; false (reported on standard error) when another instance
+    // holds it.
+    bool takeSingleInstanceLock();
+    // Completes or undoes the journal that an earlier run left in the target directory.
+    void recoverUnfinishedRun();
+    // Makes the run's journal and gives it to the writers.
+    void beginOutput();
+    // A committed journal: publishes its output, handles its source files and removes it.
+    void completeOutput(OutputJournal& journal);
+    // The journal's file name without its ending: the program's file base name in lower case.
+    static std::string journalName();
+
+    // Leaves, deletes or renames every file given; those that fail are named together in
+    // one Parse_FailedToDeleteSource or Parse_FailedToRenameSource.
+    void handleParsedSourceFiles(const std::vector<std::string>& paths, int handling);
+    void handleParsedSourceFile(const std::string& path, int handling);
     void renameSourceFile(const std::string& path);
     // Deletes the per-run objects, the node handles and the converter (which frees the
-    // trees) first.
+    // trees) first; then undoes the output of a run that did not commit, once the writers
+    // have closed their files.
     void releaseRunObjects();
 
     SettingsPolicy settingsPolicy_;
     // The source files converted, in conversion order.
     std::vector<std::string> convertedSources_;
     std::vector<Node> fileNodes_;
+    std::unique_ptr<OutputJournal> journal_;
 };
 
 } // namespace Zarvel

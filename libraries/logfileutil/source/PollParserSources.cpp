@@ -47,12 +47,12 @@ bool PollParserApp::processSourceFiles() {
     return true;
 }
 
-void PollParserApp::handleParsedSourceFiles() {
-    // Every converted file is handled; the ones that could not be are named together.
+void PollParserApp::handleParsedSourceFiles(const std::vector<std::string>& paths, int handling) {
+    // Every file is handled; the ones that could not be are named together.
     std::vector<std::string> failed;
-    for (const std::string& path : convertedSources_) {
+    for (const std::string& path : paths) {
         try {
-            handleParsedSourceFile(path);
+            handleParsedSourceFile(path, handling);
         } catch (const Parse_FailedToDeleteSource& error) {
             appLogger_.error(error);
             failed.push_back(path);
@@ -63,16 +63,16 @@ void PollParserApp::handleParsedSourceFiles() {
     }
     if (failed.empty())
         return;
-    const std::string paths = ZarvelCorelib::StringTools::join(failed, ',');
-    if (sourceFileHandling_ == DeleteSource)
-        ZARVEL_THROW(Parse_FailedToDeleteSource, failedToDeleteTemplate, paths);
-    ZARVEL_THROW(Parse_FailedToRenameSource, failedToRenameTemplate, paths);
+    const std::string names = ZarvelCorelib::StringTools::join(failed, ',');
+    if (handling == DeleteSource)
+        ZARVEL_THROW(Parse_FailedToDeleteSource, failedToDeleteTemplate, names);
+    ZARVEL_THROW(Parse_FailedToRenameSource, failedToRenameTemplate, names);
 }
 
-void PollParserApp::handleParsedSourceFile(const std::string& path) {
+void PollParserApp::handleParsedSourceFile(const std::string& path, int handling) {
     appLogger_.debug(
         "Caddow::handleParsedSourceFile: Deciding what to do with source file after successful parsing");
-    switch (sourceFileHandling_) {
+    switch (handling) {
     case DeleteSource:
         appLogger_.debug("RawParser::handleParsedSourceFile: Deleting");
         if (!FileTools::deleteFile(path, false))

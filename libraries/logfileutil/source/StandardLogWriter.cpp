@@ -83,6 +83,7 @@ void StandardLogWriter::setColumns(const std::string& text) {
 }
 
 void StandardLogWriter::prepareDataLog(DataLog& log) {
+    const std::string lead = "Zarvel";
     log.setLogType(DataLog::LogTypeRecords);
     const ZarvelCorelib::TimeSpan oneHour(3600000);
     log.setSource(target_.applicationName, target_.module, target_.dataType, target_.interval, oneHour, 1);
@@ -91,9 +92,13 @@ void StandardLogWriter::prepareDataLog(DataLog& log) {
     for (const auto& entry : headerMap_)
         log.setSourceMeta(entry.first, entry.second);
     log.setRotationMode(DataLog::RotateByRecordTime);
-    if (!log.makeReadyToOpenWriteFile(target_.directory, "Zarvel", true, true))
+    if (!log.makeReadyToOpenWriteFile(target_.directory, lead, true, true))
         logger_.error("StandardLogWriter::prepareDataLog: Failed to prepare for log file in target dir \"" +
                       target_.directory + "\"");
+    if (journal_) {
+        journal_->noteDataLogs(log.getSaveDir(), lead, target_.applicationName);
+        log.setHoldFiles(true);
+    }
     if (!log.openWriteFile(DataLog::OpenNew, DateTime(0)))
         logger_.error("StandardLogWriter::logWriter: Failed to open data log file for target dir \"" +
                       target_.directory + "\"");

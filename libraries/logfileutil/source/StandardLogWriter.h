@@ -2,11 +2,16 @@
 // The data-log output of the poll parsers: writes each batch of rows into one signed data
 // log in the target directory. It also declares the options "trgdir" and "format" and
 // answers the output format and the source-file handling from the command line.
+//
+// With a run journal (setJournal) the data logs are held: each one is written, signed and
+// closed under a held name (DataLog::setHoldFiles) in a directory noted in the journal,
+// and gets its final name only when the run's journal is completed.
 
 #include "CmdParser.h"
 #include "DataLog.h"
 #include "Exception.h"
 #include "Logger.h"
+#include "OutputJournal.h"
 #include "TimeSpan.h"
 
 #include <cstdint>
@@ -42,6 +47,9 @@ public:
 
     StandardLogWriter(const std::string& applicationName, const ZarvelCorelib::CmdParser& parser);
     virtual ~StandardLogWriter();
+
+    // The journal of the run, which must outlive the writer's use; null: none.
+    void setJournal(OutputJournal* journal) { journal_ = journal; }
 
     // "trgdir" and "format"; before the command line is parsed.
     static void declareOptions(ZarvelCorelib::CmdParser& parser);
@@ -82,6 +90,7 @@ private:
     ZarvelCorelib::Logger logger_;
     ZarvelCorelib::CmdParser parser_;
     Target target_;
+    OutputJournal* journal_ = nullptr;
 };
 
 } // namespace Zarvel

@@ -9,16 +9,32 @@ namespace Zarvel {
 
 namespace FileTools = ZarvelCorelib::FileTools;
 
-StatusWriteResult writeStatusFileSafely(const std::string& path,
-                                        const std::function<StatusWriteResult(const std::string&)>& write) {
-    const std::string temporary = path + ".tmp";
+std::string statusTemporaryPath(const std::string& path) {
+    return path + ".tmp";
+}
+
+StatusWriteResult writeStatusTemporary(const std::string& path,
+                                       const std::function<StatusWriteResult(const std::string&)>& write) {
+    const std::string temporary = statusTemporaryPath(path);
     if (FileTools::fileExists(temporary) && !FileTools::deleteFile(temporary, true))
         return StatusWriteResult::OpenFailed;
-    StatusWriteResult result = write(temporary);
-    if (result == StatusWriteResult::Written && !FileTools::moveFile(temporary, path, true))
-        result = StatusWriteResult::WriteFailed;
+    const StatusWriteResult result = write(temporary);
     if (result != StatusWriteResult::Written)
         FileTools::deleteFile(temporary, true);
+    return result;
+}
+
+bool placeStatusFile(const std::string& path) {
+    return FileTools::moveFile(statusTemporaryPath(path), path, true);
+}
+
+StatusWriteResult writeStatusFileSafely(const std::string& path,
+                                        const std::function<StatusWriteResult(const std::string&)>& write) {
+    StatusWriteResult result = writeStatusTemporary(path, write);
+    if (result == StatusWriteResult::Written && !placeStatusFile(path)) {
+        FileTools::deleteFile(statusTemporaryPath(path), true);
+        result = StatusWriteResult::WriteFailed;
+    }
     return result;
 }
 

@@ -19,6 +19,14 @@ enum class StatusWriteResult { Written, OpenFailed, WriteFailed, CloseFailed };
 StatusWriteResult writeStatusFileSafely(const std::string& path,
                                         const std::function<StatusWriteResult(const std::string&)>& write);
 
+// The two halves of writeStatusFileSafely, for a run that writes its new status before it
+// commits and puts it in place afterwards: the temporary file written whole (removed
+// again on failure), and the rename over the status file (false when it fails).
+std::string statusTemporaryPath(const std::string& path);
+StatusWriteResult writeStatusTemporary(const std::string& path,
+                                       const std::function<StatusWriteResult(const std::string&)>& write);
+bool placeStatusFile(const std::string& path);
+
 // The name itself is a regular file: not a symbolic link, whatever it points to.
 bool isRegularFileEntry(const std::string& path);
 

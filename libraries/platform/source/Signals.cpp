@@ -33,6 +33,10 @@ bool installQuitSignalHandlers(SignalHandler handler) {
     return route(SIGPIPE, SIG_IGN) && ok;
 }
 
+bool ignoreFileSizeSignal() {
+    return route(SIGXFSZ, SIG_IGN);
+}
+
 void postQuitRequest(int exitCode) {
     quitCode.store(exitCode);
     quitPosted.store(true);

@@ -15,6 +15,11 @@ using SignalHandler = void (*)(int signalNumber);
 // restarted) and ignores SIGPIPE. False when one of them could not be set up.
 bool installQuitSignalHandlers(SignalHandler handler);
 
+// Ignores SIGXFSZ: a write beyond the file-size limit then fails with an error that the
+// program reports, instead of ending the process without a word. False when it could
+// not be set.
+bool ignoreFileSizeSignal();
+
 // Records a quit request with its exit code; safe to call from a signal handler.
 void postQuitRequest(int exitCode);
 

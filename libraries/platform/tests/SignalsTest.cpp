@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -47,6 +49,29 @@ TEST(Signals, WritingToAClosedPipeFailsWithoutEndingTheProcess) {
     EXPECT_EQ(write(ends[1], "x", 1), -1);
     EXPECT_EQ(errno, EPIPE);
     close(ends[1]);
+}
+
+// Beyond the file-size limit a write fails with EFBIG; the process goes on. Tried in a
+// child, which alone gets the limit.
+TEST(Signals, WritingBeyondTheFileSizeLimitFailsWithoutEndingTheProcess) {
+    char path[] = "/tmp/zarvel-fsize-XXXXXX";
+    const int descriptor = mkstemp(path);
+    ASSERT_GE(descriptor, 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{4, 4};
+        const bool ignored = ZarvelPlatform::ignoreFileSizeSignal() && setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        const bool failed = ignored && write(descriptor, "12345678", 8) == 4 &&
+                            write(descriptor, "9", 1) == -1 && errno == EFBIG;
+        _exit(failed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(descriptor);
+    unlink(path);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(Signals, AQuitRequestKeepsItsExitCode) {

@@ -1,0 +1,150 @@
+#pragma once
+// The journal of a poll parser's run: a small record in the target directory with which a
+// run publishes all the output made from its source files and then handles those files,
+// or leaves every output as it was before, even when the process dies part-way (the way
+// a database keeps a rollback journal).
+//
+// While the run writes, the journal names what the run changes, each entry on disk
+// (synced) before the output it describes: every CSV file that the run appends to, with
+// its length before the run ("new" for a file the run creates), and every directory in
+// which the run writes data logs. The data logs are written under held names
+// (DataLog::setHoldFiles), which nothing publishes but this journal; the new status file
+// is written under its temporary name, and the status file itself is not touched. Once
+// all output is written and synced, commit adds the source files with their handling, the
+// step for the status file and the line "commit", and syncs them. Completing the journal
+// then gives the held data logs their final names, puts the status file in place (or
+// removes it), lets the caller handle the source files still to handle, and removes the
+// journal.
+//
+// The next run of the same program finds a journal that is left over before it converts
+// anything: a committed one is completed, any other one undone (CSV files cut back to
+// their old length, new CSV files, held data logs and the temporary status file removed,
+// the status file left as it was). Both are safe to repeat after any further failure.
+//
+// Format: text lines of tab-separated fields, each field with '%', tab, carriage return
+// and line feed written as "%25", "%09", "%0D" and "%0A":
+//   zarvel-output-journal 1              the first line
+//   csv <path> <old length>|new
+//   datalogs <directory> <lead> <application>
+//   status-temporary <status path>
+//   handling leave|delete|rename         from here on written by commit
+//   source <path> <size>:<last write time>
+//   status <status path> remove|replace
+//   commit
+// A last line without its line end was cut off by the end of the process and does not
+// count.
+
+#include "Exception.h"
+#include "File.h"
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Zarvel {
+
+class OutputJournal {
+public:
+    ZARVEL_ERROR_CLASS(Journal_WriteFailed);
+    ZARVEL_ERROR_CLASS(Journal_Unreadable);
+    ZARVEL_ERROR_CLASS(Journal_SyncFailed);
+    ZARVEL_ERROR_CLASS(Journal_UndoFailed);
+    ZARVEL_ERROR_CLASS(Journal_PublishFailed);
+    ZARVEL_ERROR_CLASS(Journal_RemoveFailed);
+
+    // What the run does with the status file when it commits.
+    enum StatusStep { StatusKept, StatusRemoved, StatusReplaced };
+
+    // The journal "<program>.journal" in the directory (the target directory of the run).
+    OutputJournal(const std::string& directory, const std::string& program);
+    OutputJournal(const OutputJournal&) = delete;
+    OutputJournal& operator=(const OutputJournal&) = delete;
+    ~OutputJournal();
+
+    const std::string& path() const { return path_; }
+    bool isCommitted() const { return committed_; }
+
+    // --- the run ----------------------------------------------------------------------
+
+    // Before the CSV file is opened for writing: its present length (or that it is new),
+    // once per file and run; synced.
+    void noteCsvFile(const std::string& csvPath);
+    // Before a data log is written into the directory under held names with the lead and
+    // application; once per directory, lead and application; synced.
+    void noteDataLogs(const std::string& directory, const std::string& lead, const std::string& application);
+    // Before the new status file is written under its temporary name.
+    void noteStatusTemporary(const std::string& statusPath);
+    // The step for the status file at commit; the last one set holds.
+    void setStatusStep(const std::string& statusPath, StatusStep step);
+    // Every output is written and closed: syncs it, then records the source files with
+    // their handling (0 leave, 1 delete, 2 rename), the status step and "commit", synced.
+    void commit(const std::vector<std::string>& sources, int handling);
+
+    // --- a journal left by an earlier run ---------------------------------------------
+
+    // Reads the journal; false when there is none. Journal_Unreadable when it is not one.
+    bool load();
+
+    // --- ending -----------------------------------------------------------------------
+
+    // A committed journal: the held data logs get their final names and the status step
+    // is taken. Journal_PublishFailed leaves the journal for the next run.
+    void publish();
+    // The source files that are still the files the run converted (a handled one is gone
+    // or renamed) and their handling; for the caller to handle after publish.
+    std::vector<std::string> sourcesToHandle() const;
+    int sourceHandling() const { return handling_; }
+    // Syncs what publish and the source handling changed and removes the journal.
+    void finish();
+    // A journal that did not commit: undoes the output it names, syncs and removes the
+    // journal. Journal_UndoFailed leaves the journal for the next run.
+    void rollBack();
+
+private:
+    struct CsvFile {
+        std::string path;
+        bool created;
+        std::uint64_t length;
+    };
+    struct DataLogPlace {
+        std::string directory;
+        std::string lead;
+        std::string application;
+        bool operator<(const DataLogPlace& other) const;
+    };
+    struct Source {
+        std::string path;
+        std::string identity;
+    };
+
+    // Creates the journal with its first line (and the directory entry) on disk, once.
+    void begin();
+    void writeLine(const std::vector<std::string>& fields);
+    // Writes what is buffered and syncs the journal.
+    void sync();
+    // Syncs the file systems of the target and data-log directories.
+    void syncFileSystems();
+    void parseLine(const std::vector<std::string>& fields, std::size_t lineNumber);
+    void removeJournal();
+    // The size and last write time of a file; "" when it does not exist.
+    static std::string identityOf(const std::string& path);
+    std::vector<std::string> heldDataLogs() const;
+
+    std::string directory_;
+    std::string path_;
+    std::unique_ptr<ZarvelCorelib::File> file_;
+    bool begun_ = false;
+    bool committed_ = false;
+    std::vector<CsvFile> csvFiles_;
+    std::set<std::string> notedCsvPaths_;
+    std::set<DataLogPlace> dataLogPlaces_;
+    std::set<std::string> statusTemporaries_;
+    std::string statusPath_;
+    StatusStep statusStep_ = StatusKept;
+    int handling_ = 0;
+    std::vector<Source> sources_;
+};
+
+} // namespace Zarvel

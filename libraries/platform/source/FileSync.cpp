@@ -1,0 +1,35 @@
+#include "FileSync.h"
+
+#include "FileSteps.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace ZarvelPlatform {
+namespace {
+
+// Opens the path read-only (a directory as well), runs the sync on it and closes it.
+template <typename Sync> bool syncOpened(const std::string& path, int flags, Sync sync) {
+    passFileStep();
+    const int descriptor = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+    if (descriptor < 0)
+        return false;
+    const bool synced = sync(descriptor) == 0;
+    return ::close(descriptor) == 0 && synced;
+}
+
+} // namespace
+
+bool syncFile(const std::string& path) {
+    return syncOpened(path, O_NOFOLLOW, ::fsync);
+}
+
+bool syncDirectory(const std::string& path) {
+    return syncOpened(path, O_DIRECTORY, ::fsync);
+}
+
+bool syncFileSystem(const std::string& path) {
+    return syncOpened(path, 0, ::syncfs);
+}
+
+} // namespace ZarvelPlatform
