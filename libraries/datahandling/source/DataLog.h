@@ -128,7 +128,7 @@ public:
     // Kept by reset.
     void setHoldFiles(bool hold) { holdFiles_ = hold; }
     // The held files in a directory whose names begin with the lead and an application
-    // (the first part of the base), as paths, in name order.
+    // (the first part of the base), as paths, in name order; regular files only.
     static std::vector<std::string> listHeldFiles(const std::string& directory, const std::string& lead,
                                                   const std::string& application);
     // Moves a held file to its final name: its own number, or the first free one when that

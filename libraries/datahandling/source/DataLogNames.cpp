@@ -3,6 +3,7 @@
 
 #include "DataLog.h"
 
+#include "DataLogFile.h"
 #include "FileTools.h"
 #include "StringTools.h"
 
@@ -99,8 +100,9 @@ std::vector<std::string> DataLog::listHeldFiles(const std::string& directory, co
     std::vector<std::string> paths;
     for (const std::string& name : FileTools::listFiles(folder, prefix + "*" + heldEnding)) {
         // The application is the whole first part of the base: "." or "-" follows it.
+        // Only a file that a writer made: a link at a held name is never published.
         const char next = name.size() > prefix.size() ? name[prefix.size()] : '\0';
-        if (next == '.' || next == '-')
+        if ((next == '.' || next == '-') && DataLogFile::isRegularFile(folder + name))
             paths.push_back(folder + name);
     }
     return paths;

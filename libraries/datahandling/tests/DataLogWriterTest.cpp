@@ -330,7 +330,7 @@ TEST(DataLogWriter, LeftoverWithTheCurrentNameDoesNotBlockNewFiles) {
 // A writer that holds its files writes, signs and closes each under a held name numbered
 // after the final names; the finishing of leftovers never publishes one (a file cut off by
 // a dead writer included); publication gives each file its own number, or the first free
-// one when that was taken meanwhile.
+// one when that was taken meanwhile. A link at a held name is not listed.
 TEST(DataLogWriter, HeldFilesGetAFinalNameOnlyWhenPublished) {
     TempDirectory dir;
     const std::string nine = stemOf(at(9, 0));
@@ -347,6 +347,8 @@ TEST(DataLogWriter, HeldFilesGetAFinalNameOnlyWhenPublished) {
     }
     writeFile(dir / (nine + "-02.pending"), "@META:\nlog.type=zarvel\n"); // a dead writer's
     writeFile(dir / "Zarvel-Apple.mod.kind-1-00.pending", "another application's");
+    // A link at a held name is no writer's file: it is never listed, so never published.
+    ASSERT_EQ(symlink((dir / (nine + "-00.data")).c_str(), (dir / (ten + "-05.pending")).c_str()), 0);
     {
         DataLog later;
         prepare(later, dir.path());
