@@ -32,13 +32,20 @@ bool DataLogBatch::prepare(StandardLogWriter& writer, const std::string& applica
 
 bool DataLogBatch::write(StandardLogWriter& writer, const std::string& applicationName,
                          ZarvelCorelib::Logger& logger) {
-    const bool targetSet = prepare(writer, applicationName, collectionInterval_, logger);
-    if (targetSet)
-        writer.logWriter(header_, rows_, numericTail_);
+    bool written = prepare(writer, applicationName, collectionInterval_, logger);
+    if (written) {
+        try {
+            writer.logWriter(header_, rows_, numericTail_);
+        } catch (const Exception& error) {
+            // A data log that could not be written whole fails the run.
+            logger.error(error);
+            written = false;
+        }
+    }
     header_.clear();
     rows_.clear();
     nextRowNumber_ = 0;
-    return targetSet;
+    return written;
 }
 
 bool DataLogBatch::finish(StandardLogWriter& writer, const std::string& applicationName,

@@ -30,8 +30,8 @@ public:
     // Sets the writer's target (target directory and application name from the
     // application name, the batch's interval) and writes the rows with the header as one
     // data log. The batch is empty afterwards. A target that cannot be set would make a
-    // data log without its records: the batch is then not written, the error is logged at
-    // error level and the answer is false.
+    // data log without its records: the batch is then not written. That, and a data log
+    // that could not be written or finished, is logged at error level and answers false.
     bool write(StandardLogWriter& writer, const std::string& applicationName, ZarvelCorelib::Logger& logger);
     // Writes the pending rows, if any (an empty batch answers true).
     bool finish(StandardLogWriter& writer, const std::string& applicationName, ZarvelCorelib::Logger& logger);

@@ -104,6 +104,13 @@ void StandardLogWriter::prepareDataLog(DataLog& log) {
                       target_.directory + "\"");
 }
 
+void StandardLogWriter::failToWrite() const {
+    ZARVEL_THROW(
+        LogWriter_WriteFailed,
+        "@standard-log-writer.log-writer.write-failed{Could not write data log in target dir \"%\"};",
+        target_.directory);
+}
+
 void StandardLogWriter::logWriter(Headers& headers, Rows& rows, bool numericTail) {
     logger_.debug("StandardLogWriter::logWriter: Now logging collected data...");
     if (headers.empty() || rows.empty())
@@ -123,9 +130,12 @@ void StandardLogWriter::logWriter(Headers& headers, Rows& rows, bool numericTail
             else
                 log.setField(column, texts[i]);
         }
-        log.write(true);
+        if (!log.write(true))
+            failToWrite();
     }
-    log.closeFile(false);
+    // A data log that could not be finished is not written: the run must fail.
+    if (!log.closeFile(false))
+        failToWrite();
     logger_.debug("StandardLogWriter::logWriter: Done logging data to disk.");
     headers.clear();
     rows.clear();

@@ -30,6 +30,7 @@ public:
     ZARVEL_ERROR_CLASS(Target_VoidDataType);
     ZARVEL_ERROR_CLASS(Target_TooShortInterval);
     ZARVEL_ERROR_CLASS(Target_VoidColumns);
+    ZARVEL_ERROR_CLASS(LogWriter_WriteFailed);
 
     // Source-file handling codes.
     enum SourceFileHandling { Leave = 0, Delete = 1, Rename = 2 };
@@ -76,12 +77,14 @@ public:
     // Writes the rows (in row-number order) with the headers as source meta into one new
     // data log and finishes it; then empties both maps. Column 0 of a row is the time in
     // milliseconds; with numericTail the last two columns are 32-bit numbers. Empty
-    // headers or rows write nothing.
+    // headers or rows write nothing. A record or the data log's end that cannot be written
+    // throws (LogWriter_WriteFailed or the data log's own error).
     void logWriter(Headers& headers, Rows& rows, bool numericTail);
 
 private:
     // Stores the trimmed text; true when it is not empty.
     static bool storeTrimmed(std::string& member, const std::string& text);
+    [[noreturn]] void failToWrite() const;
 
     Headers headerMap_;
     std::string columns_;

@@ -1,12 +1,16 @@
 #include "StandardLogWriter.h"
+#include "ChildProcess.h"
 #include "DataLog.h"
+#include "DataLogBatch.h"
 #include "FileContents.h"
 #include "OutputTestSupport.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sstream>
+#include <sys/resource.h>
 
 using Zarvel::StandardLogWriter;
 using ZarvelTest::listDirectory;
@@ -173,6 +177,26 @@ TEST_F(StandardLogWriterTest, EmptyBatchWritesNothing) {
     writer_.logWriter(none, rows, false);
     EXPECT_EQ(1u, rows.size());
     EXPECT_TRUE(listDirectory(dir_.path()).empty());
+}
+
+// A data log that cannot be written whole (here: beyond the file-size limit, in a child
+// process) is not a written batch: DataLogBatch answers false, so that the run fails, and
+// no finished data log is left.
+TEST_F(StandardLogWriterTest, ABatchThatCannotBeWrittenAnswersFalse) {
+    const std::string result = ZarvelTest::inChildProcess([this] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit size = {2048, 2048};
+        if (setrlimit(RLIMIT_FSIZE, &size) != 0)
+            return std::string("cannot limit the file size");
+        Zarvel::DataLogBatch batch("license", "wibukey", "time:time|name:string");
+        batch.setHeader({{"host", "h1"}});
+        for (int minute = 0; minute < 50; ++minute)
+            batch.addRow({at(minute), std::string(60, 'x')}, "300000");
+        ZarvelCorelib::Logger logger;
+        return std::string(batch.write(writer_, "Moltrap", logger) ? "written" : "failed");
+    });
+    EXPECT_EQ("failed", result);
+    EXPECT_TRUE(finishedFiles(dir_.path()).empty());
 }
 
 TEST(StandardLogWriterOptions, FormatAndSourceFileHandling) {
