@@ -83,8 +83,9 @@ bool Vennick::loadStatusFile() {
 bool Vennick::createStatusFile() {
     appLogger_.info("Vennick::createStatusFile: Creating status file.");
     const std::string path = statusFilePath();
-    // The six values joined by ",", no line end; written whole, then renamed into place.
-    const StatusWriteResult result = writeStatusFileSafely(path, [this](const std::string& temporary) {
+    // The six values joined by ",", no line end; written whole, then renamed into place
+    // (when the run's output is committed).
+    const StatusWriteResult result = csvWriter_->writeStatusFile(path, [this](const std::string& temporary) {
         return FileTools::writeList(statusList_, temporary, ',') ? StatusWriteResult::Written
                                                                  : StatusWriteResult::WriteFailed;
     });

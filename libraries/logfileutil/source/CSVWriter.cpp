@@ -150,13 +150,7 @@ void CSVWriter::createStatusFile(const std::string& text) {
             return StatusWriteResult::WriteFailed;
         return closed ? StatusWriteResult::Written : StatusWriteResult::CloseFailed;
     };
-    if (journal_)
-        journal_->noteStatusTemporary(statusPath_);
-    const StatusWriteResult result =
-        journal_ ? writeStatusTemporary(statusPath_, write) : writeStatusFileSafely(statusPath_, write);
-    if (journal_ && result == StatusWriteResult::Written)
-        journal_->setStatusStep(statusPath_, OutputJournal::StatusReplaced);
-    switch (result) {
+    switch (writeStatusFile(statusPath_, write)) {
     case StatusWriteResult::Written:
         return;
     case StatusWriteResult::OpenFailed:
@@ -167,6 +161,18 @@ void CSVWriter::createStatusFile(const std::string& text) {
         break;
     }
     fail<CSV_FailedToWriteStatusFile>(writeStatus, ZARVEL_LOGSRC);
+}
+
+StatusWriteResult
+CSVWriter::writeStatusFile(const std::string& path,
+                           const std::function<StatusWriteResult(const std::string&)>& write) {
+    if (!journal_)
+        return writeStatusFileSafely(path, write);
+    journal_->noteStatusTemporary(path);
+    const StatusWriteResult result = writeStatusTemporary(path, write);
+    if (result == StatusWriteResult::Written)
+        journal_->setStatusStep(path, OutputJournal::StatusReplaced);
+    return result;
 }
 
 std::string CSVWriter::field(const std::string& value) {

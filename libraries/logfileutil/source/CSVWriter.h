@@ -20,7 +20,9 @@
 #include "File.h"
 #include "Logger.h"
 #include "OutputJournal.h"
+#include "StatusFileWrite.h"
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -67,6 +69,11 @@ public:
     std::string readStatusFile(const std::string& name);
     // Writes the text as the one line of the status file named by readStatusFile.
     void createStatusFile(const std::string& text);
+    // Writes a status file of a program's own form at `path`: `write` writes the whole
+    // content to the temporary name it is given (see writeStatusFileSafely), which is
+    // renamed over `path` at once, or under a journal when the run commits.
+    StatusWriteResult writeStatusFile(const std::string& path,
+                                      const std::function<StatusWriteResult(const std::string&)>& write);
 
     // A value as a CSV field: unchanged unless it holds a comma, a double quote, a line
     // feed or a carriage return; then enclosed in double quotes with each double quote

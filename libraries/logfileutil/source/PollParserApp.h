@@ -36,7 +36,7 @@
 //         finish at the end); a false answer means the run must fail (produceOutput false);
 //       * CSV with a host-key status file: CsvRunOutput (status read before the rows,
 //         monthly files, status written at the end); other CSV layouts: a MonthlyCsvOutput
-//         over *csvWriter_ and, for a status file of another form, writeStatusFileSafely;
+//         over *csvWriter_ and, for a status file of another form, csvWriter_->writeStatusFile;
 //         each value of a line goes through CSVWriter::field;
 //       * Unix seconds of a meta time for the CSV Time column: unixSecondsOf (UnixSeconds.h).
 //   - write every output file through csvWriter_ and logWriter_ (CSV files, status file,
