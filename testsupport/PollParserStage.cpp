@@ -1,0 +1,228 @@
+#include "PollParserStage.h"
+
+#include "FileContents.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace ZarvelTest {
+
+namespace {
+
+void copyTree(const std::string& from, const std::string& to) {
+    std::filesystem::remove_all(to);
+    std::filesystem::copy(from, to, std::filesystem::copy_options::recursive);
+}
+
+std::unique_ptr<PollParserSandbox> memorySandbox(const std::string& program,
+                                                 const std::string& dumpDataType) {
+    if (access("/dev/shm", W_OK | X_OK) != 0)
+        return std::make_unique<PollParserSandbox>(program, dumpDataType);
+    const ScopedVariable temporary("TMPDIR", "/dev/shm");
+    return std::make_unique<PollParserSandbox>(program, dumpDataType);
+}
+
+} // namespace
+
+void expectSameOutcome(const Outcome& actual, const Outcome& expected) {
+    EXPECT_EQ(actual.target.size(), expected.target.size());
+    for (const auto& file : expected.target) {
+        const auto found = actual.target.find(file.first);
+        if (found == actual.target.end())
+            ADD_FAILURE() << "missing in the target: " << file.first;
+        else
+            EXPECT_TRUE(found->second == file.second) << "differs: " << file.first;
+    }
+    for (const auto& file : actual.target)
+        EXPECT_EQ(expected.target.count(file.first), 1u) << "more in the target: " << file.first;
+    EXPECT_TRUE(actual.sources == expected.sources) << "the source files differ";
+}
+
+ScopedVariable::ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    const char* const old = std::getenv(name);
+    had_ = old != nullptr;
+    old_ = had_ ? old : "";
+    setenv(name, value.c_str(), 1);
+}
+
+ScopedVariable::~ScopedVariable() {
+    if (had_)
+        setenv(name_, old_.c_str(), 1);
+    else
+        unsetenv(name_);
+}
+
+PollParserStage::PollParserStage(const std::string& program, const std::string& dumpDataType,
+                                 const Scenario& scenario)
+    : program_(program), scenario_(scenario), sandbox_(memorySandbox(program, dumpDataType)) {
+    sandbox_->addDumps(scenario.earlier);
+    if (!scenario.earlier.empty())
+        runToTheEnd();
+    sandbox_->addDumps(scenario.dumps);
+    copyTree(sandbox_->sourceDir(), saved("src"));
+    copyTree(sandbox_->targetDir(), saved("out"));
+    before_ = outcome();
+}
+
+void PollParserStage::restore() const {
+    copyTree(saved("src"), sandbox_->sourceDir());
+    copyTree(saved("out"), sandbox_->targetDir());
+}
+
+ProcessResult PollParserStage::run(long long killStep, long long fileSizeLimit) const {
+    Environment environment = sandbox_->environment();
+    if (killStep > 0)
+        environment.set["ZARVEL_TEST_KILL_AT_STEP"] = std::to_string(killStep);
+    else
+        environment.unset.push_back("ZARVEL_TEST_KILL_AT_STEP");
+    environment.fileSizeLimit = fileSizeLimit;
+    return runProcess({programPath(program_), "--srcdir", sandbox_->sourceDir(), "--trgdir",
+                       sandbox_->targetDir(), "--format", scenario_.format, "--srcfilehandling", "rename",
+                       "--srcpattern", "*.data"},
+                      environment, sandbox_->root(), "", 120);
+}
+
+void PollParserStage::runToTheEnd() const {
+    const ProcessResult result = run();
+    if (result.exitCode == 2) {
+        for (const auto& source : outcome().sources)
+            EXPECT_EQ(source.first.substr(source.first.size() - 7), ".parsed") << result.out << result.err;
+        return;
+    }
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+}
+
+long long PollParserStage::countSteps() const {
+    const auto killedAt = [this](long long step) {
+        restore();
+        return run(step).signal == SIGKILL;
+    };
+    long long killed = 0;
+    long long finished = 32;
+    while (killedAt(finished)) {
+        killed = finished;
+        finished *= 2;
+    }
+    while (finished - killed > 1) {
+        const long long middle = (killed + finished) / 2;
+        (killedAt(middle) ? killed : finished) = middle;
+    }
+    return killed;
+}
+
+Outcome PollParserStage::outcome() const {
+    return {files(sandbox_->targetDir()), files(sandbox_->sourceDir())};
+}
+
+std::string PollParserStage::logText() const {
+    std::string text;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(sandbox_->path("logs")))
+        if (entry.is_regular_file())
+            text += readFile(entry.path().string());
+    return text;
+}
+
+Snapshot PollParserStage::files(const std::string& directory) const {
+    Snapshot snapshot;
+    for (const std::string& name : sandbox_->names(directory))
+        snapshot[name] = readFile(directory + "/" + name);
+    return snapshot;
+}
+
+const Outcome& cleanOutcome(const std::string& program, const std::string& dumpDataType,
+                            const std::string& name, const Scenario& scenario) {
+    static std::map<std::string, Outcome> outcomes;
+    const std::string key = program + "/" + name;
+    auto found = outcomes.find(key);
+    if (found == outcomes.end()) {
+        const PollParserStage stage(program, dumpDataType, scenario);
+        stage.runToTheEnd();
+        found = outcomes.emplace(key, stage.outcome()).first;
+    }
+    return found->second;
+}
+
+std::vector<Part> appendedParts(const Outcome& before, const Outcome& after, const std::string& csvName,
+                                std::size_t linesPerPart) {
+    std::vector<Part> parts;
+    const auto old = before.target.find(csvName);
+    const std::string& text = after.target.at(csvName);
+    std::size_t start = old == before.target.end() ? 0 : old->second.size();
+    std::size_t lines = 0;
+    for (std::size_t i = start; i < text.size(); ++i) {
+        if (text[i] == '\n' && (++lines % linesPerPart == 0 || i + 1 == text.size())) {
+            parts.push_back({start, i + 1});
+            start = i + 1;
+        }
+    }
+    return parts;
+}
+
+std::vector<Part> addedFileParts(const Outcome& before, const Outcome& after) {
+    std::vector<Part> parts;
+    for (const auto& file : after.target)
+        if (before.target.count(file.first) == 0)
+            parts.push_back({parts.empty() ? 0 : parts.back().second, file.second.size()});
+    return parts;
+}
+
+void expectFailedWriteUndoneAndRerunComplete(const PollParserStage& stage, const Outcome& clean,
+                                             const Part& part) {
+    ASSERT_LT(part.first, part.second);
+    const long long limit = static_cast<long long>(part.first + part.second) / 2;
+    const ProcessResult failed = stage.run(0, limit);
+    EXPECT_EQ(failed.signal, 0);
+    EXPECT_EQ(failed.exitCode, 2) << failed.out << failed.err;
+    // Printed, or (a failure of the last lines) logged.
+    EXPECT_NE((failed.out + stage.logText()).find("write"), std::string::npos) << failed.out;
+    {
+        SCOPED_TRACE("after the failed run");
+        expectSameOutcome(stage.outcome(), stage.before());
+    }
+    stage.runToTheEnd();
+    SCOPED_TRACE("after the rerun");
+    expectSameOutcome(stage.outcome(), clean);
+}
+
+void expectKilledRunsCompleted(const PollParserStage& stage, const Outcome& clean) {
+    const long long steps = stage.countSteps();
+    for (long long step = 1; step <= steps && !testing::Test::HasFailure(); ++step) {
+        if (step > 15 && step <= steps - 30 && step % 5 != 0)
+            continue;
+        SCOPED_TRACE("killed at step " + std::to_string(step) + " of " + std::to_string(steps));
+        stage.restore();
+        ASSERT_EQ(stage.run(step).signal, SIGKILL);
+        stage.runToTheEnd();
+        expectSameOutcome(stage.outcome(), clean);
+    }
+}
+
+std::ostream& operator<<(std::ostream& out, const FailurePoint& c) {
+    return out << c.name;
+}
+
+void expectFailurePointUndone(const std::string& program, const std::string& dumpDataType,
+                              const FailurePoint& c, const std::string& csvName,
+                              const std::string& statusName) {
+    const Outcome& clean = cleanOutcome(program, dumpDataType, c.name, c.scenario);
+    const PollParserStage stage(program, dumpDataType, c.scenario);
+    if (c.scenario.format != "csv") {
+        const std::vector<Part> parts = addedFileParts(stage.before(), clean);
+        ASSERT_GE(parts.size(), 3u);
+        expectFailedWriteUndoneAndRerunComplete(stage, clean, parts[parts.size() / 2]);
+        return;
+    }
+    const auto status = stage.before().target.find(statusName);
+    ASSERT_NE(status, stage.before().target.end());
+    ASSERT_NE(clean.target.at(statusName), status->second);
+    const std::vector<Part> parts = appendedParts(stage.before(), clean, csvName, SIZE_MAX);
+    ASSERT_EQ(parts.size(), 1u);
+    expectFailedWriteUndoneAndRerunComplete(stage, clean, parts[0]);
+}
+
+} // namespace ZarvelTest

@@ -1,0 +1,127 @@
+#pragma once
+// A poll parser's run under test, repeatable from one saved state: for the tests that a run
+// publishes all of its output or none of it (runs that fail part-way or are killed at a file
+// step, each followed by a rerun that must leave exactly what one clean run leaves).
+
+#include "PollParserSandbox.h"
+
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ZarvelTest {
+
+using Snapshot = std::map<std::string, std::string>; // file name -> bytes
+
+// The run under test converts `dumps`, after a clean run has converted `earlier` (so that
+// CSV files are appended to, data-log names are taken and a status file is there).
+struct Scenario {
+    std::string format; // "csv" or "zarvel"
+    std::vector<Dump> earlier;
+    std::vector<Dump> dumps;
+};
+
+// What a run leaves: the target files, and the source files.
+struct Outcome {
+    Snapshot target;
+    Snapshot sources;
+};
+
+// Fails the current test unless both have the same files with the same bytes.
+void expectSameOutcome(const Outcome& actual, const Outcome& expected);
+
+// An environment variable of this process set for the life of the object.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value);
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+    ~ScopedVariable();
+
+private:
+    const char* name_;
+    bool had_;
+    std::string old_;
+};
+
+// The program's poll-parser sandbox (on a memory file system where the machine has one, so
+// that the many runs sync nothing to a shared disk) with the earlier dumps converted and the
+// dumps of the run under test added; the source and target directories are saved so that
+// each run starts from them.
+class PollParserStage {
+public:
+    PollParserStage(const std::string& program, const std::string& dumpDataType, const Scenario& scenario);
+
+    // The source and target directories back as they were before the run under test.
+    void restore() const;
+    // The program over the stage (source files renamed, "*.data" only), killed at a file
+    // step (0: not) and with a file-size limit (-1: none).
+    ProcessResult run(long long killStep = 0, long long fileSizeLimit = -1) const;
+    // A run that must end normally: exit code 0, or 2 when a run before had handled every
+    // source file already and nothing is left to convert.
+    void runToTheEnd() const;
+    // The number of file steps of a whole run from the saved state: the last step at which
+    // a run can be killed.
+    long long countSteps() const;
+
+    Outcome outcome() const;
+    // As the run under test found it.
+    const Outcome& before() const { return before_; }
+    const Environment& environment() const { return sandbox_->environment(); }
+    // Everything in the log files of the sandbox's programs.
+    std::string logText() const;
+
+private:
+    std::string saved(const std::string& name) const { return sandbox_->path("saved-" + name); }
+    Snapshot files(const std::string& directory) const;
+
+    std::string program_;
+    Scenario scenario_;
+    std::unique_ptr<PollParserSandbox> sandbox_;
+    Outcome before_;
+};
+
+// What one clean run of the scenario leaves; made once per program and name.
+const Outcome& cleanOutcome(const std::string& program, const std::string& dumpDataType,
+                            const std::string& name, const Scenario& scenario);
+
+// A byte range [first, second) that a run writes into one file.
+using Part = std::pair<std::size_t, std::size_t>;
+// The bytes the run appended to a CSV file, in parts of `linesPerPart` lines (the last one
+// shorter).
+std::vector<Part> appendedParts(const Outcome& before, const Outcome& after, const std::string& csvName,
+                                std::size_t linesPerPart);
+// The files the run added, in name order (data logs are numbered in the order they were
+// written): each from the size of the one before to its own size, so that a file-size limit
+// inside a part makes that file fail and none before it.
+std::vector<Part> addedFileParts(const Outcome& before, const Outcome& after);
+
+// A write beyond a file-size limit in the middle of the part fails: the run must report it
+// with exit code 2 and leave every file as it was; a rerun with room must leave what one
+// clean run leaves.
+void expectFailedWriteUndoneAndRerunComplete(const PollParserStage& stage, const Outcome& clean,
+                                             const Part& part);
+
+// The run killed at each of its file steps (every step of the first 15 and the last 30,
+// every fifth between), each time followed by a rerun that must leave what one clean run
+// leaves.
+void expectKilledRunsCompleted(const PollParserStage& stage, const Outcome& clean);
+
+// A table case of a program's run that fails part-way, then the rerun (see
+// expectFailedWriteUndoneAndRerunComplete): for CSV output the limit falls in the middle of
+// what the run appends to the CSV file `csvName`, and the run must change the status file
+// `statusName`; for data logs it falls in the middle data log of the run's (of at least
+// three, each larger than the one before).
+struct FailurePoint {
+    std::string name;
+    Scenario scenario;
+};
+std::ostream& operator<<(std::ostream& out, const FailurePoint& c);
+void expectFailurePointUndone(const std::string& program, const std::string& dumpDataType,
+                              const FailurePoint& c, const std::string& csvName,
+                              const std::string& statusName);
+
+} // namespace ZarvelTest
