@@ -29,7 +29,8 @@ void splitMetaLine(std::string line, std::string& key, std::string& value) {
 } // namespace
 
 bool DataLog::openFileForReading(const std::string& path) {
-    logger_.debug("DataLog::openFileForReading: Opening \"%\"", ParamStream::of(path));
+    if (logger_.isDebugEnabled())
+        logger_.debug("DataLog::openFileForReading: Opening \"%\"", ParamStream::of(path));
     checkReadFile(path);
     createReadFile(path);
     try {
@@ -61,7 +62,8 @@ bool DataLog::openFileForReading(const std::string& path) {
         }
     }
     currentPath_ = path;
-    logger_.debug("DataLog::openFileForReading: Opened \"%\"", ParamStream::of(path));
+    if (logger_.isDebugEnabled())
+        logger_.debug("DataLog::openFileForReading: Opened \"%\"", ParamStream::of(path));
     return true;
 }
 

@@ -79,7 +79,8 @@ IParser& KeyValueParser::assertPrev() {
 }
 
 bool KeyValueParser::doScan() {
-    logger().flood("KeyValueParser::doScan: Scanning for next key-value pair...");
+    if (flooding())
+        logger().flood("KeyValueParser::doScan: Scanning for next key-value pair...");
     try {
         if (probe_.isAtEnd())
             return false;
@@ -191,7 +192,8 @@ KeyValueParser::State KeyValueParser::saveValue(char end) {
 bool KeyValueParser::endOfString() {
     if (!probe_.getMatch().empty())
         return false;
-    logger().flood("KeyValueParser::endOfString: Encountered end of string. Got no value.");
+    if (flooding())
+        logger().flood("KeyValueParser::endOfString: Encountered end of string. Got no value.");
     // An empty value segment at the end of the text, right after the key segment.
     probe_.rscan();
     probe_.nextScan();
