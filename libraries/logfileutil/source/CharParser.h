@@ -14,6 +14,7 @@ public:
     ~CharParser() override;
 
     IParser& assertNext() override;
+    bool tryNext() override;
     void setSearchCharSeq(const std::string& characterSet);
 
 private:

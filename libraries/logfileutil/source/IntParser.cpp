@@ -15,14 +15,21 @@ void IntParser::setRegex(const Regex& expression) {
 }
 
 IParser& IntParser::assertNext() {
-    if (moveOrPrepareScan(atEndTemplate))
-        return *this;
+    if (!tryNext())
+        ZARVEL_THROW(ParserUtil_AtEnd, atEndTemplate);
+    return *this;
+}
+
+bool IntParser::tryNext() {
+    const ScanStep step = moveOrPrepare();
+    if (step != ScanStep::ScanReady)
+        return step == ScanStep::Moved;
     if (probe_.regexScan(*expression_) == 0) {
         // Drop the empty segment and stand on the previous match again.
         probe_.rerase();
-        ZARVEL_THROW(ParserUtil_AtEnd, atEndTemplate);
+        return false;
     }
-    return *this;
+    return true;
 }
 
 } // namespace Zarvel

@@ -13,6 +13,7 @@ public:
     ~IntParser() override;
 
     IParser& assertNext() override;
+    bool tryNext() override;
     void setRegex(const Regex& expression);
 
 private:

@@ -44,23 +44,30 @@ std::string KeyValueParser::getValue() const {
 }
 
 IParser& KeyValueParser::assertNext() {
-    try {
-        // The pairs beyond this one may have been found before and kept.
-        probe_.next();
-        probe_.next();
+    if (!tryNext())
+        ZARVEL_THROW(ParserUtil_AtEnd, atEndTemplate);
+    return *this;
+}
+
+bool KeyValueParser::tryNext() {
+    if (probe_.isVoid()) {
+        // The error entry of the move that a void probe refuses.
+        try {
+            probe_.next();
+        } catch (const Probe::Probe_ProbeIsVoid& error) {
+            logger().error(error);
+        }
+        return false;
+    }
+    // The pairs beyond this one may have been found before and kept.
+    if (probe_.tryNext() && probe_.tryNext()) {
         if (flooding())
             logger().flood("KeyValueParser::assertNext: Next key-value pair \"%=%\"",
                            ParamStream::of(getMatch(), getValue()));
-        return *this;
-    } catch (const Probe::Probe_NoMoreProbe&) {
-        // The probe may stand on the current pair's value segment now.
-    } catch (const Probe::Probe_ProbeIsVoid& error) {
-        logger().error(error);
-        ZARVEL_THROW(ParserUtil_AtEnd, atEndTemplate);
+        return true;
     }
-    if (!doScan())
-        ZARVEL_THROW(ParserUtil_AtEnd, atEndTemplate);
-    return *this;
+    // The probe may stand on the current pair's value segment now.
+    return doScan();
 }
 
 IParser& KeyValueParser::assertPrev() {
@@ -100,6 +107,8 @@ bool KeyValueParser::scanPair() {
         if (probe_.isAtEnd())
             return false;
         switch (state) {
+        case NoKey:
+            return false;
         case Done:
             return true;
         case FindKey:
@@ -136,8 +145,8 @@ KeyValueParser::State KeyValueParser::findKey() {
     // at the same position or for the next position.
     if (probe_.scan(keywords_, false) == 0) {
         probe_.rerase();
-        probe_.prev();
-        ZARVEL_THROW(ParserUtil_AtEnd, atEndTemplate);
+        probe_.tryPrev();
+        return NoKey;
     }
     if (flooding())
         logger().flood("KeyValueParser::findKey: Found key \"%\"", ParamStream::of(probe_.getMatch()));

@@ -49,12 +49,19 @@ void KeywordParser::setKeywords(const Keywords& keywords) {
 }
 
 IParser& KeywordParser::assertNext() {
-    if (moveOrPrepareScan("@keyword-parser.assert-next.at-end{Already at the last match.}"))
-        return *this;
+    if (!tryNext())
+        ZARVEL_THROW(ParserUtil_AtEnd, "@keyword-parser.assert-next.at-end{Already at the last match.}");
+    return *this;
+}
+
+bool KeywordParser::tryNext() {
+    const ScanStep step = moveOrPrepare();
+    if (step != ScanStep::ScanReady)
+        return step == ScanStep::Moved;
     // Nothing found leaves the match at the end; the next call then reports the end.
     if (probe_.scan(keywords_, true) == 0)
         probe_.scan(Probe::npos);
-    return *this;
+    return true;
 }
 
 } // namespace Zarvel

@@ -22,6 +22,7 @@ public:
     ~KeywordParser() override;
 
     IParser& assertNext() override;
+    bool tryNext() override;
 
     // ParserUtil_InvalidSearchString for an empty keyword.
     void addKeyword(const std::string& keyword);

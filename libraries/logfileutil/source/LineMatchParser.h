@@ -18,6 +18,7 @@ public:
     ~LineMatchParser() override;
 
     IParser& assertNext() override;
+    bool tryNext() override;
 
 private:
     // Takes the segments of the lines passed over out of the ring, so that the found

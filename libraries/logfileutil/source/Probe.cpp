@@ -247,21 +247,33 @@ std::size_t Probe::regexScan(const boost::regex& expression) {
 }
 
 Probe& Probe::next() {
-    requireText("@probe.next.probe-is-void{Cannot do operation on this void Probe!}");
-    const Probe* following = stored_->next_;
-    if (following->isVoid())
+    if (!tryNext())
         ZARVEL_THROW(Probe_NoMoreProbe, "@probe.next.no-more-probe{No more probe available!}");
-    takeSegment(following);
     return *this;
 }
 
 Probe& Probe::prev() {
+    if (!tryPrev())
+        ZARVEL_THROW(Probe_NoMoreProbe, "@probe.prev.no-more-probe{No more probe available!}");
+    return *this;
+}
+
+bool Probe::tryNext() {
+    requireText("@probe.next.probe-is-void{Cannot do operation on this void Probe!}");
+    const Probe* following = stored_->next_;
+    if (following->isVoid())
+        return false;
+    takeSegment(following);
+    return true;
+}
+
+bool Probe::tryPrev() {
     requireText("@probe.prev.probe-is-void{Cannot do operation on this void Probe!}");
     const Probe* preceding = stored_->prev_;
     if (preceding->isVoid())
-        ZARVEL_THROW(Probe_NoMoreProbe, "@probe.prev.no-more-probe{No more probe available!}");
+        return false;
     takeSegment(preceding);
-    return *this;
+    return true;
 }
 
 Probe& Probe::nextScan() {

@@ -95,6 +95,10 @@ public:
     // Move to the following (preceding) segment; Probe_NoMoreProbe at the end of the ring.
     Probe& next();
     Probe& prev();
+    // next and prev for callers that expect the end: false at the end of the ring, where the
+    // handle stays unchanged. Probe_ProbeIsVoid on a void handle, as next and prev.
+    bool tryNext();
+    bool tryPrev();
     // Splits off a new segment after the match, discarding every later segment, and moves
     // to it. Probe_NextScanNotReady while the match has not moved (mark and size 0).
     Probe& nextScan();
