@@ -17,6 +17,9 @@ public:
     void setRegex(const Regex& expression);
 
 private:
+    // The scan of the match: the expression, or for the integer and decimal expressions of
+    // the number parsers a plain character scan that finds the same match.
+    Probe::Finder finder_;
     Regex expression_;
 };
 

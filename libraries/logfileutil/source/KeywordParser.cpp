@@ -18,8 +18,10 @@ KeywordParser::KeywordParser(const std::string& text, const std::string& keyword
 KeywordParser::~KeywordParser() = default;
 
 void KeywordParser::sortKeywords() {
-    std::stable_sort(keywords_.begin(), keywords_.end(),
-                     [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+    const auto shorter = [](const std::string& a, const std::string& b) { return a.size() < b.size(); };
+    // Converters pass lists that are in order already: a stable sort would leave them as they are.
+    if (!std::is_sorted(keywords_.begin(), keywords_.end(), shorter))
+        std::stable_sort(keywords_.begin(), keywords_.end(), shorter);
 }
 
 void KeywordParser::addKeyword(const std::string& keyword) {
