@@ -197,6 +197,9 @@ private:
 
     void checkReadFile(const std::string& path);
     void createReadFile(const std::string& path);
+    // Digests the file from its start up to its first signature line and gives that line's
+    // signature text ("" when there is none); collects the existing meta when appending.
+    std::string digestToSignature(Crypto::Signature& signature);
     bool readMeta(const std::string& firstLine);
     bool readColumns();
     void checkReadLine();

@@ -25,9 +25,13 @@ bool isRegularFile(const std::string& path) {
     return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// Files above this size are read through a buffer of this size instead of the stream's
+// small default one: a data log is read whole, twice on opening (signature and data).
+const std::size_t largeReadBuffer = std::size_t(1) << 18;
+
 // The plain file opened for reading without following a link at its name and without
-// waiting on a pipe; null unless it is a regular file.
-std::FILE* openRegularFile(const std::string& path) {
+// waiting on a pipe; null unless it is a regular file. `size` is its size.
+std::FILE* openRegularFile(const std::string& path, off_t& size) {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0)
         return nullptr;
@@ -39,6 +43,8 @@ std::FILE* openRegularFile(const std::string& path) {
         stream = fdopen(descriptor, "rb");
     if (stream == nullptr)
         ::close(descriptor);
+    else
+        size = info.st_size;
     return stream;
 }
 
@@ -49,8 +55,18 @@ bool DataLogFile::openRead() {
         return false;
     if (File::kindFromName(path_) == File::kindGzip)
         return isRegularFile(path_) && openFile(&File::openRead);
-    reader_ = openRegularFile(path_);
-    return reader_ != nullptr;
+    off_t size = 0;
+    reader_ = openRegularFile(path_, size);
+    if (reader_ == nullptr)
+        return false;
+    if (static_cast<std::uint64_t>(size) > largeReadBuffer) {
+        if (!readBuffer_)
+            readBuffer_.reset(new (std::nothrow) char[largeReadBuffer]);
+        // Without the buffer the stream keeps its own.
+        if (readBuffer_)
+            setvbuf(reader_, readBuffer_.get(), _IOFBF, largeReadBuffer);
+    }
+    return true;
 }
 
 bool DataLogFile::openWrite() {
@@ -127,6 +143,10 @@ bool DataLogFile::readLine(std::string& line) {
     // A gzip file tells its end only once a read has run into it: an empty text read
     // there is no line.
     return !(line.empty() && file_->isEof());
+}
+
+std::size_t DataLogFile::readBlock(char* data, std::size_t size) {
+    return reader_ != nullptr ? std::fread(data, 1, size, reader_) : 0;
 }
 
 bool DataLogFile::seek(std::int64_t position) {
