@@ -2,12 +2,14 @@
 // The one way this library opens a file: open(2) that never follows a symbolic link in
 // the last path element, never waits on a FIFO and accepts regular files only.
 
+#include <cstdint>
 #include <string>
 
 namespace Zarvel {
 
 // `flags` as for open(2); O_TRUNC is applied only once the file is known to be
-// regular. New files get mode 0666 less the umask. Returns the descriptor or -1.
-int openRegularFile(const std::string& path, int flags);
+// regular. New files get mode 0666 less the umask. Returns the descriptor or -1; `size`,
+// when given, receives the size of the opened file.
+int openRegularFile(const std::string& path, int flags, std::int64_t* size = nullptr);
 
 } // namespace Zarvel
