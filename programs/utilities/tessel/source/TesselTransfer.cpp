@@ -3,11 +3,15 @@
 
 #include "Tessel.h"
 
+#include "ContentHash.h"
 #include "FileException.h"
 #include "FileUtils.h"
 #include "ProtocolException.h"
 
+#include <algorithm>
 #include <iostream>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace Zarvel {
@@ -15,25 +19,69 @@ namespace {
 
 constexpr std::size_t kTypeLength = 13;
 constexpr std::int64_t kPieceSize = 65536;
+// A file is hashed in pieces of this size.
+constexpr std::int64_t kFilePiece = std::int64_t(1) << 20;
+// From this size on a file is hashed in parts, by up to this many threads.
+constexpr std::int64_t kPartedHashSize = std::int64_t(16) << 20;
+constexpr unsigned kMaxHashThreads = 4;
 constexpr int kMaxAttempts = 1000;
 // Sizes travel in 32 bits: a file this large cannot be announced.
 constexpr std::int64_t kUnannounceableSize = std::int64_t(1) << 32;
+
+// The hash of the bytes [from, to) of the open file; false when they cannot all be read.
+bool hashRange(const FilePlain& file, std::int64_t from, std::int64_t to, std::uint64_t& hash) {
+    hash = 0;
+    try {
+        std::vector<char> piece(static_cast<std::size_t>(std::min(to - from, kFilePiece)));
+        for (std::int64_t at = from; at < to;) {
+            const std::int64_t want = std::min(kFilePiece, to - at);
+            if (file.readAt(piece.data(), want, at) != want)
+                return false;
+            hash = updateContentHash(hash, piece.data(), static_cast<std::size_t>(want));
+            at += want;
+        }
+    } catch (...) {
+        // A read error, or no memory for the piece.
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
 bool contentHash(FilePlain& file, std::int64_t size, std::uint64_t& hash) {
     hash = 0;
+    // A large file is hashed in parts by threads at once: no byte can be sent before the
+    // whole file has been hashed.
+    unsigned parts = 1;
+    if (size >= kPartedHashSize)
+        parts = std::max(1u, std::min(kMaxHashThreads, std::thread::hardware_concurrency()));
+    const std::int64_t partSize = size / parts;
+    const auto partEnd = [&](unsigned part) { return part + 1 == parts ? size : (part + 1) * partSize; };
+    std::vector<std::uint64_t> hashes(parts);
+    std::vector<char> read(parts, 0);
+    const auto hashPart = [&](unsigned part) {
+        read[part] = hashRange(file, part * partSize, partEnd(part), hashes[part]);
+    };
+    std::vector<std::thread> threads;
     try {
-        file.seek(0, 0);
-        std::vector<char> piece(static_cast<std::size_t>(kPieceSize));
-        std::int64_t done = 0;
-        while (done < size) {
-            std::int64_t got = file.read(piece.data(), std::min(kPieceSize, size - done));
-            for (std::int64_t i = 0; i < got; ++i)
-                hash = hash * 37 + static_cast<std::uint64_t>(static_cast<std::int64_t>(
-                                       static_cast<signed char>(piece[static_cast<std::size_t>(i)])));
-            done += got;
-        }
+        for (unsigned part = 1; part < parts; ++part)
+            threads.emplace_back(hashPart, part);
+    } catch (const std::system_error&) {
+        // The parts that got no thread are hashed here.
+    }
+    hashPart(0);
+    for (unsigned part = static_cast<unsigned>(threads.size()) + 1; part < parts; ++part)
+        hashPart(part);
+    for (std::thread& thread : threads)
+        thread.join();
+    for (unsigned part = 0; part < parts; ++part) {
+        if (!read[part])
+            return false;
+        hash = joinContentHashes(hash, hashes[part],
+                                 static_cast<std::uint64_t>(partEnd(part) - part * partSize));
+    }
+    try {
         file.seek(0, 0);
     } catch (const Exception&) {
         return false;

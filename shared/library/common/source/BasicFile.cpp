@@ -139,6 +139,23 @@ bool BasicFile::read(char* data, std::int64_t count, std::int64_t& got) {
     return true;
 }
 
+bool BasicFile::readAt(char* data, std::int64_t count, std::int64_t offset, std::int64_t& got) const {
+    got = 0;
+    if (mode_ == MODE_NONE || !readable())
+        return false;
+    while (got < count) {
+        ssize_t piece = ::pread(fd_, data + got, static_cast<std::size_t>(count - got), offset + got);
+        if (piece < 0 && errno == EINTR)
+            continue;
+        if (piece < 0)
+            return false;
+        if (piece == 0)
+            break;
+        got += piece;
+    }
+    return true;
+}
+
 std::string BasicFile::readLine() {
     lastError_ = ERR_NONE;
     std::string line;

@@ -91,6 +91,13 @@ std::int64_t FilePlain::read(char* buffer, std::int64_t count) {
     return got;
 }
 
+std::int64_t FilePlain::readAt(char* buffer, std::int64_t count, std::int64_t offset) const {
+    std::int64_t got = 0;
+    if (closed_ || !(access_ & ACCESS_READ) || !stream_.readAt(buffer, count, offset, got))
+        ZARVEL_THROW(FileException, FileException::FL_READ, path_);
+    return got;
+}
+
 bool FilePlain::read(std::string& text, std::int64_t count) {
     if (!stream_.read(text, count))
         ZARVEL_THROW(FileException, FileException::FL_READ, path_);
