@@ -9,6 +9,7 @@
 #include "ProtocolException.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <iostream>
 #include <system_error>
 #include <thread>
@@ -19,7 +20,9 @@ namespace {
 
 constexpr std::size_t kTypeLength = 13;
 constexpr std::int64_t kPieceSize = 65536;
-// A file is hashed in pieces of this size.
+// A file up to this size is read once, hashed and sent from memory; a larger one is read in
+// pieces of kFilePiece, once for the hash and once for sending.
+constexpr std::int64_t kHeldFileSize = 65536;
 constexpr std::int64_t kFilePiece = std::int64_t(1) << 20;
 // From this size on a file is hashed in parts, by up to this many threads.
 constexpr std::int64_t kPartedHashSize = std::int64_t(16) << 20;
@@ -113,6 +116,18 @@ Tessel::Preparation Tessel::PrepareFile(const std::string& path, QueuedFile& que
         return Preparation::Empty;
     if (queued.size >= kUnannounceableSize)
         return Preparation::TooLarge;
+    if (queued.size <= kHeldFileSize) {
+        // The file's one read: what is hashed is what is sent.
+        queued.bytes.resize(static_cast<std::size_t>(queued.size));
+        try {
+            if (queued.file->read(&queued.bytes[0], queued.size) != queued.size)
+                return Preparation::Unreadable;
+        } catch (const Exception&) {
+            return Preparation::Unreadable;
+        }
+        queued.hash = updateContentHash(0, queued.bytes.data(), queued.bytes.size());
+        return Preparation::Ready;
+    }
     if (!contentHash(*queued.file, queued.size, queued.hash))
         return Preparation::Unreadable;
     return Preparation::Ready;
@@ -176,8 +191,15 @@ void Tessel::ExpectType(const std::string& expected) {
 }
 
 void Tessel::SendString(const std::string& text) {
-    SendInteger(static_cast<std::uint32_t>(text.size()));
-    if (!Wire::sendAll(socket_, text.data(), text.size(), ioTimeoutMs_).ok())
+    // Length and text in one send.
+    SendSized(text.data(), text.size());
+}
+
+void Tessel::SendSized(const char* data, std::size_t size) {
+    const std::uint32_t length = htonl(static_cast<std::uint32_t>(size));
+    std::string message(reinterpret_cast<const char*>(&length), sizeof length);
+    message.append(data, size);
+    if (!Wire::sendAll(socket_, message.data(), message.size(), ioTimeoutMs_).ok())
         ZARVEL_THROW(ProtocolException, ProtocolException::PR_SEND, "");
 }
 
@@ -206,23 +228,28 @@ bool Tessel::SendFile(QueuedFile& queued) {
     SendString(std::to_string(queued.hash));
     if (ReceiveString() != "OK")
         return false;
-    std::vector<char> piece(static_cast<std::size_t>(std::min(queued.size, kPieceSize)) + 1);
+    const bool held = queued.size <= kHeldFileSize;
+    std::vector<char> piece(held ? 0 : static_cast<std::size_t>(std::min(queued.size, kFilePiece)));
     for (int attempt = 1;; ++attempt) {
         if (attempt >= kMaxAttempts) {
             // Never over a file set aside earlier.
             FileUtils::rename(queued.path, queued.path + ".failsend", false);
             return false;
         }
-        queued.file->seek(0, 0);
-        SendInteger(static_cast<std::uint32_t>(queued.size));
-        // Exactly the bytes the size announced: a file that lost bytes since it was
-        // opened throws FL_EOF here instead of sending less.
-        std::int64_t sent = 0;
-        while (sent < queued.size) {
-            std::int64_t got = queued.file->read(piece.data(), std::min(kPieceSize, queued.size - sent));
-            if (!Wire::sendAll(socket_, piece.data(), static_cast<std::size_t>(got), ioTimeoutMs_).ok())
-                ZARVEL_THROW(ProtocolException, ProtocolException::PR_SEND, "");
-            sent += got;
+        if (held) {
+            SendSized(queued.bytes.data(), queued.bytes.size());
+        } else {
+            queued.file->seek(0, 0);
+            SendInteger(static_cast<std::uint32_t>(queued.size));
+            // Exactly the bytes the size announced: a file that lost bytes since it was
+            // opened throws FL_EOF here instead of sending less.
+            std::int64_t sent = 0;
+            while (sent < queued.size) {
+                std::int64_t got = queued.file->read(piece.data(), std::min(kFilePiece, queued.size - sent));
+                if (!Wire::sendAll(socket_, piece.data(), static_cast<std::size_t>(got), ioTimeoutMs_).ok())
+                    ZARVEL_THROW(ProtocolException, ProtocolException::PR_SEND, "");
+                sent += got;
+            }
         }
         std::string answer = ReceiveString();
         if (answer == "OK")
