@@ -18,6 +18,9 @@ public:
     void setSearchCharSeq(const std::string& characterSet);
 
 private:
+    // The scan after moveOrPrepare has prepared one.
+    void scanNext();
+
     std::string characterSet_;
 };
 

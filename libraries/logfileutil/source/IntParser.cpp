@@ -79,7 +79,7 @@ void IntParser::setRegex(const Regex& expression) {
 }
 
 IParser& IntParser::assertNext() {
-    if (!tryNext())
+    if (!moveOrPrepareScan(atEndTemplate) && !scanNext())
         ZARVEL_THROW(ParserUtil_AtEnd, atEndTemplate);
     return *this;
 }
@@ -88,6 +88,10 @@ bool IntParser::tryNext() {
     const ScanStep step = moveOrPrepare();
     if (step != ScanStep::ScanReady)
         return step == ScanStep::Moved;
+    return scanNext();
+}
+
+bool IntParser::scanNext() {
     const std::size_t size = finder_ != nullptr ? probe_.findScan(finder_) : probe_.regexScan(*expression_);
     if (size == 0) {
         // Drop the empty segment and stand on the previous match again.

@@ -51,19 +51,22 @@ void KeywordParser::setKeywords(const Keywords& keywords) {
 }
 
 IParser& KeywordParser::assertNext() {
-    if (!tryNext())
-        ZARVEL_THROW(ParserUtil_AtEnd, "@keyword-parser.assert-next.at-end{Already at the last match.}");
+    if (!moveOrPrepareScan("@keyword-parser.assert-next.at-end{Already at the last match.}"))
+        scanNext();
     return *this;
 }
 
 bool KeywordParser::tryNext() {
     const ScanStep step = moveOrPrepare();
-    if (step != ScanStep::ScanReady)
-        return step == ScanStep::Moved;
+    if (step == ScanStep::ScanReady)
+        scanNext();
+    return step != ScanStep::AtEnd;
+}
+
+void KeywordParser::scanNext() {
     // Nothing found leaves the match at the end; the next call then reports the end.
     if (probe_.scan(keywords_, true) == 0)
         probe_.scan(Probe::npos);
-    return true;
 }
 
 } // namespace Zarvel

@@ -37,6 +37,8 @@ protected:
 
 private:
     void sortKeywords();
+    // The scan after moveOrPrepare has prepared one.
+    void scanNext();
 };
 
 } // namespace Zarvel

@@ -19,7 +19,7 @@ void LineMatchParser::dropSkippedLines(std::size_t skipped) {
 }
 
 IParser& LineMatchParser::assertNext() {
-    if (!tryNext())
+    if (!moveOrPrepareScan(atEndTemplate) && !scanNext())
         ZARVEL_THROW(ParserUtil_AtEnd, atEndTemplate);
     return *this;
 }
@@ -28,6 +28,10 @@ bool LineMatchParser::tryNext() {
     const ScanStep step = moveOrPrepare();
     if (step != ScanStep::ScanReady)
         return step == ScanStep::Moved;
+    return scanNext();
+}
+
+bool LineMatchParser::scanNext() {
     if (probe_.isAtEnd())
         return false;
     std::size_t skipped = 0;
