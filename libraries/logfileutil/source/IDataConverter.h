@@ -37,8 +37,6 @@ public:
 
     void setSourcePath(const std::string& path) { sourcePath_ = path; }
     const std::string& getSourcePath() const { return sourcePath_; }
-    void setSourceText(const std::string& text) { sourceText_ = text; }
-    const std::string& getSourceText() const { return sourceText_; }
 
     // Creates the root once; later calls only log.
     void setupRootNode(const std::string& name);
@@ -69,7 +67,6 @@ protected:
     Node& toFileChild(const std::string& name);
 
     std::string sourcePath_;
-    std::string sourceText_;
     Node rootNode_;
     ZarvelCorelib::Logger logger_;
 };
