@@ -16,7 +16,9 @@
 #include "Logger.h"
 #include "Node.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace Zarvel {
 
@@ -49,6 +51,8 @@ public:
     // The order of file nodes: by the meta "host", then by the meta "time" as a number of
     // up to 16 digits. A file node without "meta" is less than none and none is less than it.
     static bool compareFileNodes(const Node& a, const Node& b);
+    // Sorts file nodes stably in that order, each file's sort key worked out once.
+    static void sortFileNodes(std::vector<Node>& files);
     Node getRootNode() const { return rootNode_; }
 
 protected:

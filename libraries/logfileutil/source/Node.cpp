@@ -411,4 +411,8 @@ Node Node::duplicate(const std::string& name) {
     return Node(*node);
 }
 
+bool Node::isTracing() {
+    return tracing();
+}
+
 } // namespace Zarvel

@@ -59,6 +59,9 @@ public:
     static Node createRoot(const std::string& name);
     // Frees every tree of the process and empties the holder registry.
     static void freeAll();
+    // Whether handle moves write trace entries: a caller may skip moves only while none is
+    // written.
+    static bool isTracing();
     // Deletes the node's subtrees, first to last and depth first, then the node. The node
     // must hang in no children list of a living node (a holder, or a free node).
     static void deleteTree(Node* node);
