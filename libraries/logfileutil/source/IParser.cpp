@@ -105,4 +105,11 @@ std::string IParser::removeChars(const std::string& text, const std::string& cha
     return ZarvelCorelib::StringTools::removeChars(copy, characterSet, start, length);
 }
 
+bool IParser::tryNextUnlessDebug(const ZarvelCorelib::Logger& endLogger) {
+    if (!endLogger.isDebugEnabled())
+        return tryNext();
+    assertNext();
+    return true;
+}
+
 } // namespace Zarvel

@@ -9,6 +9,7 @@
 // ParserUtil_AtEnd for the callers that want the exception.
 
 #include "Exception.h"
+#include "Logger.h"
 #include "Probe.h"
 
 #include <boost/regex.hpp>
@@ -45,6 +46,10 @@ public:
     // stays where the failed move left it. A parser that only overrides assertNext gets it
     // through assertNext.
     virtual bool tryNext();
+    // tryNext for callers that catch the end and log it at debug level: while `endLogger`
+    // writes debug entries the end is assertNext's ParserUtil_AtEnd, for the caller to log
+    // as before; otherwise it is false.
+    bool tryNextUnlessDebug(const ZarvelCorelib::Logger& endLogger);
 
     // Compiles "(" + text + ")" in Boost.Regex's default (Perl) syntax;
     // LicenseParser_BadRegex with the library's error text when it is rejected.
