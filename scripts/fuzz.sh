@@ -15,7 +15,8 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(configuration_file datalog_reader wibukey_converter time_text client_time_text)
+    targets=(configuration_file datalog_reader wibukey_converter vector_converter codemeter_converter time_text
+        client_time_text)
 fi
 
 # clang and its fuzzer runtime are needed here only, so they are asked for here only.

@@ -206,7 +206,8 @@ bool RawPollCvtrWibuKey::parseWibuBox(const std::string& boxText) {
     // a key that is no further field is taken as the next usage field.
     try {
         for (;;) {
-            parserUsageInfo(key, parser);
+            if (!parserUsageInfo(key, parser))
+                return true;
             key = parser.getMatch();
             if (key.empty())
                 return false;
@@ -219,26 +220,29 @@ bool RawPollCvtrWibuKey::parseWibuBox(const std::string& boxText) {
     return true;
 }
 
-void RawPollCvtrWibuKey::parserUsageInfo(const std::string& key, IParser& parser) {
+bool RawPollCvtrWibuKey::parserUsageInfo(const std::string& key, IParser& parser) {
     wibuKeyLogger_.info("Getting WibuKey Usage Info Details...");
     Node& node = toCurrentBox();
-    const std::string value = nextValue(parser);
+    // The box's last keyword ends it here.
+    if (!parser.tryNextUnlessDebug(wibuKeyLogger_))
+        return false;
+    const std::string value = parser.getValue();
     logCurrentLine("RawPollCvtrWibuKey::parserUsageInfo", value);
-    // "[0]=10:20; ": index, firm code (data2), user code (data1).
+    // "[0]=10:20; ": index, firm code (data2), user code (data1); the attributes set before
+    // the numbers end stay.
     NumberParser numbers(value);
-    try {
-        numbers.assertNext();
+    if (numbers.tryNext()) {
         const std::string index = numbers.getMatch();
         node.addChild(index).firstChild(index);
         node.setAttribute("type", key);
-        numbers.assertNext();
-        node.setAttribute("data2", numbers.getMatch());
-        numbers.assertNext();
-        node.setAttribute("data1", numbers.getMatch());
-    } catch (const IParser::ParserUtil_AtEnd&) {
-        // The attributes set so far stay.
+        if (numbers.tryNext()) {
+            node.setAttribute("data2", numbers.getMatch());
+            if (numbers.tryNext())
+                node.setAttribute("data1", numbers.getMatch());
+        }
     }
     node.root();
+    return true;
 }
 
 void RawPollCvtrWibuKey::parseOtherData(const std::string& key, IParser& parser) {
@@ -260,11 +264,11 @@ void RawPollCvtrWibuKey::parseAdditionalData(const std::string& key, IParser& pa
     std::string third;
     NumberParser numbers(value);
     try {
-        numbers.assertNext();
-        numbers.assertNext();
-        second = numbers.getMatch();
-        numbers.assertNext();
-        third = numbers.getMatch();
+        if (numbers.tryNextUnlessDebug(wibuKeyLogger_) && numbers.tryNextUnlessDebug(wibuKeyLogger_)) {
+            second = numbers.getMatch();
+            if (numbers.tryNextUnlessDebug(wibuKeyLogger_))
+                third = numbers.getMatch();
+        }
     } catch (const IParser::ParserUtil_AtEnd& end) {
         wibuKeyLogger_.debug(end);
     }

@@ -43,7 +43,8 @@ private:
     bool collectEntryLines(std::string& boxText);
     void getEntryDetails(const std::string& boxText);
     bool parseWibuBox(const std::string& boxText);
-    void parserUsageInfo(const std::string& key, IParser& parser);
+    // False, with nothing converted, when the parser's keywords end before the value.
+    bool parserUsageInfo(const std::string& key, IParser& parser);
     void parseOtherData(const std::string& key, IParser& parser);
     void parseAdditionalData(const std::string& key, IParser& parser);
     void parseExpiryDate(const std::string& key, IParser& parser);

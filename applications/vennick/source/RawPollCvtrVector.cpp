@@ -107,13 +107,13 @@ RawPollCvtrVector::State RawPollCvtrVector::classifyLine(DataLog& reader) {
         return ClassifyLine;
     KeyValueParser pairs(text, lineKeywords_, separator, terminator, 0, 0);
     try {
-        pairs.assertNext();
-    } catch (const IParser::ParserUtil_AtEnd& end) {
         // Error lines and the exit-code line hold no pair of these keys.
+        if (pairs.tryNextUnlessDebug(vectorLogger_))
+            return pairs.getMatch() == "serial" ? DeviceLine : DllLine;
+    } catch (const IParser::ParserUtil_AtEnd& end) {
         vectorLogger_.debug(end);
-        return ClassifyLine;
     }
-    return pairs.getMatch() == "serial" ? DeviceLine : DllLine;
+    return ClassifyLine;
 }
 
 void RawPollCvtrVector::getDLL(const std::string& line) {
@@ -163,31 +163,28 @@ void RawPollCvtrVector::getLicenseDetails(const std::string& line) {
     vectorLogger_.info("RawPollCvtrVector::getUsageDetails: Started parsing license line...");
     Node& device = rootNode_;
     KeyValueParser licences(line, "license", separator, terminator, 0, 0);
-    try {
-        for (;;) {
-            licences.assertNext();
-            const std::string value = licences.getValue();
-            if (vectorLogger_.isDebugEnabled())
-                vectorLogger_.debug("RawPollCvtrVector::getLicenseDetails: Parsing license information \"%\"",
-                                    ParamStream::of(value));
-            std::string name;
-            std::string index;
-            if (!splitLicence(value, name, index)) {
-                vectorLogger_.warning(unexpectedLicenceTemplate, ParamStream::of(value, sourcePath_));
-                vectorLogger_.debug(
-                    "RawPollCvtrVector::getLicenseDetails: Parsing license line \"%\" was skipped.",
-                    ParamStream::of(value));
-                continue;
-            }
-            // Two licences of one name keep one node each, each with its own index.
-            device.addChild(name).lastChild(name).setAttribute("index", index).parent();
-        }
-    } catch (const IParser::ParserUtil_AtEnd&) {
+    while (licences.tryNext()) {
+        const std::string value = licences.getValue();
         if (vectorLogger_.isDebugEnabled())
-            vectorLogger_.debug("RawPollCvtrVector::getLicenseDetails: Reached the end of license usage line "
-                                "\"%\" found in log file \"%\"",
-                                ParamStream::of(line, sourcePath_));
+            vectorLogger_.debug("RawPollCvtrVector::getLicenseDetails: Parsing license information \"%\"",
+                                ParamStream::of(value));
+        std::string name;
+        std::string index;
+        if (!splitLicence(value, name, index)) {
+            vectorLogger_.warning(unexpectedLicenceTemplate, ParamStream::of(value, sourcePath_));
+            vectorLogger_.debug(
+                "RawPollCvtrVector::getLicenseDetails: Parsing license line \"%\" was skipped.",
+                ParamStream::of(value));
+            continue;
+        }
+        // Two licences of one name keep one node each, each with its own index.
+        device.addChild(name).lastChild(name).setAttribute("index", index).parent();
     }
+    // The end of the line's licences.
+    if (vectorLogger_.isDebugEnabled())
+        vectorLogger_.debug("RawPollCvtrVector::getLicenseDetails: Reached the end of license usage line "
+                            "\"%\" found in log file \"%\"",
+                            ParamStream::of(line, sourcePath_));
     toFileNode();
     vectorLogger_.info("RawPollCvtrVector::getUsageDetails: Done parsing license line...");
 }

@@ -2,6 +2,7 @@
 
 #include "DateTime.h"
 #include "FileTools.h"
+#include "Ims.h"
 
 #include <cstdlib>
 
@@ -15,6 +16,8 @@ const char* const hookGroups[] = {"level", "debug", "functional"};
 FileLogger::FileLogger(std::uint64_t sizeLimit)
     : ImsAgent("file-logger"), level_(LogLevelFlood), hookIds_{0, 0, 0}, enabled_(false),
       sizeLimit_(sizeLimit) {
+    // Declared a writer before its hooks exist, so that they never count as hearing every level.
+    publishLevel();
     for (int index = 0; index < 3; ++index)
         hookIds_[index] = setMessageHook(false, "debug", hookGroups[index], "", 1);
 }
@@ -41,38 +44,47 @@ FileLogger::~FileLogger() {
 }
 
 void FileLogger::enable(const std::string& directory, const std::string& baseName) {
-    ThreadLockGuard guard(writeLock_);
-    if (enabled_.load())
-        ZARVEL_THROW(Enable_AlreadyEnabled,
-                     "@file-logger.enable.already-enabled{Trying to enable when already enabled};");
-    if (baseName.empty())
-        ZARVEL_THROW(Enable_EmptyBaseName,
-                     "@file-logger.enable.empty-base-name{Trying to enable with empty file base name};");
-    std::string logDirectory = directory;
-    FileTools::addTrailingSeparator(FileTools::toSlashes(logDirectory));
-    if (!FileTools::createPath(logDirectory))
-        ZARVEL_THROW(Enable_InvalidDir,
-                     "@file-logger.enable.invalid-dir{Trying to enable with invalid log directory \"%\"};",
-                     directory);
-    directory_ = logDirectory;
-    baseName_ = baseName;
-    enabled_.store(true);
+    {
+        ThreadLockGuard guard(writeLock_);
+        if (enabled_.load())
+            ZARVEL_THROW(Enable_AlreadyEnabled,
+                         "@file-logger.enable.already-enabled{Trying to enable when already enabled};");
+        if (baseName.empty())
+            ZARVEL_THROW(Enable_EmptyBaseName,
+                         "@file-logger.enable.empty-base-name{Trying to enable with empty file base name};");
+        std::string logDirectory = directory;
+        FileTools::addTrailingSeparator(FileTools::toSlashes(logDirectory));
+        if (!FileTools::createPath(logDirectory))
+            ZARVEL_THROW(
+                Enable_InvalidDir,
+                "@file-logger.enable.invalid-dir{Trying to enable with invalid log directory \"%\"};",
+                directory);
+        directory_ = logDirectory;
+        baseName_ = baseName;
+        enabled_.store(true);
+    }
+    // Outside the write lock: the bus's lock traces may be written while that lock is held.
+    publishLevel();
 }
 
 void FileLogger::disable() {
-    ThreadLockGuard guard(writeLock_);
-    if (!enabled_.load())
-        return;
-    if (isFileOpen()) {
-        try {
-            writeLine("Disabling logging to this file at " + utcTimeText(DateTime::now().getMilliseconds()));
-        } catch (const Exception&) {
-            // Logging goes off whether or not the line could be written.
+    {
+        ThreadLockGuard guard(writeLock_);
+        if (!enabled_.load())
+            return;
+        if (isFileOpen()) {
+            try {
+                writeLine("Disabling logging to this file at " +
+                          utcTimeText(DateTime::now().getMilliseconds()));
+            } catch (const Exception&) {
+                // Logging goes off whether or not the line could be written.
+            }
         }
+        lastDisabledPath_ = file_.getPath();
+        enabled_.store(false);
+        file_.close();
     }
-    lastDisabledPath_ = file_.getPath();
-    enabled_.store(false);
-    file_.close();
+    publishLevel();
 }
 
 void FileLogger::setLevel(int level) {
@@ -80,6 +92,13 @@ void FileLogger::setLevel(int level) {
         ZARVEL_THROW(Level_OutOfBounds,
                      "@file-logger.level.out-of-bounds{Trying to set an invalid log level (%)};", level);
     level_.store(level);
+    publishLevel();
+}
+
+void FileLogger::publishLevel() {
+    std::lock_guard<std::mutex> guard(publishLock_);
+    if (Ims* bus = getBus())
+        bus->setLogWriterLevel(this, enabled_.load() ? level_.load() : Ims::noLogDemand);
 }
 
 int FileLogger::handleMessage(const ImsMessage& message) {
@@ -93,8 +112,10 @@ int FileLogger::handleMessage(const ImsMessage& message) {
         return Handled;
     }
     if (message.groupType == "level") {
-        if (number >= LogLevelNone && number <= LogLevelTrace)
+        if (number >= LogLevelNone && number <= LogLevelTrace) {
             level_.store(static_cast<int>(number));
+            publishLevel();
+        }
         return Handled;
     }
     return NotHandled;

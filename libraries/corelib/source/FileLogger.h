@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace ZarvelCorelib {
@@ -90,11 +91,18 @@ private:
     // Writes text and "\n" and flushes; Log_FileWriteError when that fails.
     void writeLine(const std::string& text);
     bool isFileOpen() const { return file_.getMode() != BasicFile::modeClosed; }
+    // Tells the bus up to which level this logger takes entries now (none while it is not
+    // enabled), so that loggers skip building entries that nobody writes.
+    void publishLevel();
 
     std::atomic<int> level_;
     std::uint64_t hookIds_[3];
     BasicFile file_;
     ThreadLock writeLock_;
+    // Orders the level reports to the bus, so that the last one reports the state in force.
+    // Separate from writeLock_: reporting takes the bus's lock, and the bus's lock traces
+    // may reach log() while it is held.
+    std::mutex publishLock_;
     std::atomic<bool> enabled_;
     std::string lastDisabledPath_;
     std::string directory_;

@@ -3,6 +3,7 @@
 #include "ImsAgent.h"
 #include "StringTools.h"
 
+#include <algorithm>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -32,6 +33,14 @@ int validTier(int tier) {
 }
 
 enum HandlerResult { NotHandled = 1, Handled = 2, HandledStop = 3 };
+
+// The pattern hears log entries of some level: it matches their general type and one of
+// their two group types (below info and from info on). Its level glob is left aside.
+bool hearsLogEntries(const ImsMessage& pattern) {
+    const ImsMessage anyLevel(pattern.generalType, pattern.groupType, "", nullptr);
+    return Ims::matches(anyLevel, ImsMessage("debug", "functional", "", nullptr)) ||
+           Ims::matches(anyLevel, ImsMessage("debug", "debug", "", nullptr));
+}
 
 } // namespace
 
@@ -82,10 +91,11 @@ std::uint64_t Ims::setHook(ImsAgent* agent, bool once, const std::string& genera
         break;
     }
     const std::uint64_t id = hooks_.empty() ? 1 : hooks_.rbegin()->first + 1;
-    hooks_[id] = Hook{id, agent, pattern, once, tier};
+    hooks_[id] = Hook{id, agent, pattern, once, tier, hearsLogEntries(pattern)};
     auto updated = std::make_shared<TierMap>(*tiers_[tier]);
     (*updated)[pattern].insert(id);
     tiers_[tier] = std::move(updated);
+    updateLogDemand();
     return id;
 }
 
@@ -103,7 +113,10 @@ void Ims::eraseHook(std::map<std::uint64_t, Hook>::iterator hook) {
             updated->erase(entry);
         current = std::move(updated);
     }
+    const bool hearsEntries = hook->second.hearsLogEntries;
     hooks_.erase(hook);
+    if (hearsEntries)
+        updateLogDemand();
 }
 
 bool Ims::removeHook(std::uint64_t id) {
@@ -126,6 +139,8 @@ std::size_t Ims::removeAgentHooks(const ImsAgent* agent) {
         }
         hook = next;
     }
+    if (logWriters_.erase(agent) != 0)
+        updateLogDemand();
     return removed;
 }
 
@@ -139,6 +154,25 @@ void Ims::forgetAgent(const ImsAgent* agent) {
 std::size_t Ims::hookCount() {
     ThreadLockGuard guard(lock_);
     return hooks_.size();
+}
+
+void Ims::setLogWriterLevel(const ImsAgent* writer, int level) {
+    ThreadLockGuard guard(lock_);
+    logWriters_[writer] = level;
+    updateLogDemand();
+}
+
+void Ims::updateLogDemand() {
+    int demand = noLogDemand;
+    for (const auto& writer : logWriters_)
+        demand = std::max(demand, writer.second);
+    for (const auto& hook : hooks_) {
+        if (hook.second.hearsLogEntries && logWriters_.count(hook.second.agent) == 0) {
+            demand = INT_MAX;
+            break;
+        }
+    }
+    logEntryDemand_.store(demand, std::memory_order_relaxed);
 }
 
 bool Ims::matches(const ImsMessage& pattern, const ImsMessage& message) {

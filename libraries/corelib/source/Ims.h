@@ -9,6 +9,8 @@
 #include "ImsMessage.h"
 #include "ThreadLock.h"
 
+#include <atomic>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -55,6 +57,16 @@ public:
 
     std::size_t hookCount();
 
+    // Log entries ("debug", "debug" or "functional", level) above this level reach no
+    // receiver that would take them, so loggers skip them before building them. A declared
+    // log writer takes the entries up to its own level; any other hook that can hear entries
+    // takes every level.
+    static constexpr int noLogDemand = INT_MIN;
+    int logEntryDemand() const { return logEntryDemand_.load(std::memory_order_relaxed); }
+    // Declares the agent a log writer that takes the entries up to `level` (noLogDemand:
+    // none); its hooks then add no demand of their own. removeAgentHooks forgets it.
+    void setLogWriterLevel(const ImsAgent* writer, int level);
+
 private:
     struct Hook {
         std::uint64_t id;
@@ -62,6 +74,8 @@ private:
         ImsMessage pattern;
         bool once;
         int tier;
+        // The pattern matches log entries of some level.
+        bool hearsLogEntries;
     };
     // Patterns ordered by general, then group, then message glob (plain byte order).
     struct PatternLess {
@@ -73,12 +87,17 @@ private:
     // the record; the caller holds the lock.
     void eraseHook(std::map<std::uint64_t, Hook>::iterator hook);
     void deliverTier(int tier, const ImsMessage& message, int& result, std::vector<std::uint64_t>& toRemove);
+    // Works out logEntryDemand_ again after a hook or a writer changed; the caller holds the lock.
+    void updateLogDemand();
 
     std::map<std::uint64_t, Hook> hooks_;
     // Each tier's table is replaced, never changed in place, so a send takes its snapshot
     // by sharing the current table instead of copying it: hooks change rarely, messages
     // (every log entry) are sent all the time.
     std::shared_ptr<const TierMap> tiers_[tierCount];
+    // The declared log writers and the highest level each takes.
+    std::map<const ImsAgent*, int> logWriters_;
+    std::atomic<int> logEntryDemand_{noLogDemand};
     ThreadLock lock_;
 };
 

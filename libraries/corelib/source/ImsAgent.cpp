@@ -27,12 +27,12 @@ BusLogger& busLoggerHolder() {
 
 const bool busLoggerBuilt = (busLoggerHolder(), true);
 
-// The bus's logger when an agent's debug entries at `level` pass both gates.
+// The bus's logger when an agent's debug entries at `level` would be written.
 Logger* debugLogger(bool quiet, int level) {
     if (quiet || maxLogLevel() < level)
         return nullptr;
     Logger* logger = ImsAgent::busLogger();
-    if (logger == nullptr || logger->getLevel() < level)
+    if (logger == nullptr || !logger->isEnabled(level))
         return nullptr;
     return logger;
 }

@@ -2,6 +2,7 @@
 
 #include "DateTime.h"
 #include "Exception.h"
+#include "Ims.h"
 #include "ProcessIds.h"
 
 #include <cstdlib>
@@ -26,10 +27,18 @@ void Logger::setModule(const std::string& name) {
 }
 
 bool Logger::isEnabled(int level) const {
-    return level_.load() >= level && maxLogLevel() >= level;
+    return level_.load() >= level && maxLogLevel() >= level && isWanted(level);
+}
+
+bool Logger::isWanted(int level) const {
+    const Ims* bus = getBus();
+    return bus != nullptr && bus->logEntryDemand() >= level;
 }
 
 void Logger::log(int level, const std::string& text, const ParamStream& parameters) {
+    // An entry that no receiver would take is not built at all.
+    if (!isWanted(level))
+        return;
     LogMessageParameter entry;
     entry.level = level;
     entry.module = module_;
@@ -43,6 +52,8 @@ void Logger::log(int level, const std::string& text, const ParamStream& paramete
 }
 
 void Logger::logException(int level, const Exception& error) {
+    if (!isWanted(level))
+        return;
     for (const Exception& nested : error.getNested())
         logException(level, nested);
     if (!error.getTemplate().empty())

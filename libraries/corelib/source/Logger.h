@@ -1,7 +1,8 @@
 #pragma once
 // The log front end that every component owns: a module name and a level. An entry that
 // passes the logger's level and the process-wide maximum level is sent as a message on the
-// bus to whatever file loggers exist; the logger itself writes nothing.
+// bus to whatever file loggers exist; the logger itself writes nothing. An entry that no
+// receiver on the bus would take (see Ims::logEntryDemand) is neither built nor sent.
 
 #include "ImsAgent.h"
 #include "ImsMessageParameter.h"
@@ -41,11 +42,12 @@ public:
     void setModule(const std::string& name);
     const std::string& getModule() const { return module_; }
     int getLevel() const { return level_.load(); }
-    // An entry of `level` passes the logger's level and the process-wide maximum.
+    // An entry of `level` passes the logger's level and the process-wide maximum, and some
+    // receiver would take it. Callers check it before building an entry's parameters.
     bool isEnabled(int level) const;
     bool isDebugEnabled() const { return isEnabled(LogLevelDebug); }
 
-    // Sends one entry without any gate.
+    // Sends one entry without the level gates (dropped only when no receiver would take it).
     void log(int level, const std::string& text, const ParamStream& parameters);
     // Logs the nested exceptions of `error` (oldest first) and then `error`, without gate.
     void logException(int level, const Exception& error);
@@ -76,6 +78,8 @@ public:
     int handleHookedMessage(std::uint64_t hookId, const ImsMessage& message) override;
 
 private:
+    // Some receiver on the bus takes entries of this level.
+    bool isWanted(int level) const;
     void gated(int level, const std::string& text, const ParamStream& parameters);
     void gated(int level, const Exception& error);
 

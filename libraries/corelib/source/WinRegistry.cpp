@@ -4,6 +4,7 @@
 #include "RegistryStore.h"
 #include "StringTools.h"
 
+#include <atomic>
 #include <new>
 #include <vector>
 
@@ -15,6 +16,8 @@ using ZarvelPlatform::RegistryStore;
 using ZarvelPlatform::RegistryValue;
 
 namespace {
+
+std::atomic<std::uint64_t> writes{0};
 
 // Raises the error of a failed key creation or value write.
 void raiseSetFailure(RegistryStatus status, const std::string& first, const std::string& second) {
@@ -53,6 +56,8 @@ void set(const std::string& rootName, const std::string& keyPath, const std::str
          std::uint32_t type, const void* data, std::size_t size, bool) {
     if (!RegistryStore::isHive(rootName))
         ZARVEL_THROW(Set_BadArguments, "@winregistry.set.bad-arguments{Invalid argument \"%\"};", rootName);
+    // Counted before the write: a write that fails half-way may still have changed the store.
+    writes.fetch_add(1);
     std::string path = redirectPath(keyPath);
     RegistryStore store = RegistryStore::fromEnvironment();
     RegistryStatus status = store.createKey(rootName, path);
@@ -132,6 +137,10 @@ std::list<std::string> getMultiString(const std::string& rootName, const std::st
     std::vector<std::string> elements =
         ZarvelPlatform::decodeMultiString(get(rootName, keyPath, valueName, typeMultiString, view64));
     return std::list<std::string>(elements.begin(), elements.end());
+}
+
+std::uint64_t writeCount() {
+    return writes.load();
 }
 
 } // namespace WinRegistry

@@ -56,5 +56,9 @@ std::string getString(const std::string& rootName, const std::string& keyPath, c
 std::list<std::string> getMultiString(const std::string& rootName, const std::string& keyPath,
                                       const std::string& valueName, bool view64 = false);
 
+// How many writes this process has made through set: a reader that keeps a setting for the
+// run reads it again when the count has changed since.
+std::uint64_t writeCount();
+
 } // namespace WinRegistry
 } // namespace ZarvelCorelib

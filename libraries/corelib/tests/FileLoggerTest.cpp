@@ -5,6 +5,7 @@
 #include "DateTime.h"
 #include "FileContents.h"
 #include "Ims.h"
+#include "LogEntrySink.h"
 #include "LogLevels.h"
 #include "Logger.h"
 #include "TempDirectory.h"
@@ -175,6 +176,52 @@ TEST_F(FileLoggerTest, LevelMessagesAndBounds) {
         ImsMessage message(row.general, row.group, row.type, nullptr);
         EXPECT_EQ(fileLogger.handleMessage(message), row.answer) << row.group << " " << row.type;
         EXPECT_EQ(fileLogger.getLevel(), row.levelAfter) << row.group << " " << row.type;
+    }
+}
+
+// Loggers build and send only the entries that some receiver takes: an enabled file logger
+// those up to its level, any other receiver of entries all of them.
+TEST_F(FileLoggerTest, LoggersBuildOnlyEntriesThatAReceiverTakes) {
+    setMaxLogLevel(LogLevelFlood);
+    Logger logger;
+    ImsMessage everything("debug", "level", "8", nullptr);
+    logger.handleMessage(everything);
+    const auto highestBuilt = [&logger] {
+        int level = LogLevelFlood;
+        while (level > LogLevelNone && !logger.isEnabled(level))
+            --level;
+        return level;
+    };
+    FileLogger fileLogger;
+    std::optional<FileLogger> second;
+    std::optional<ZarvelTest::LogEntrySink> sink;
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        int highest;
+    };
+    const std::vector<Step> steps = {
+        {"made", [] {}, LogLevelNone},
+        {"level set while not enabled", [&] { fileLogger.setLevel(LogLevelWarning); }, LogLevelNone},
+        {"enabled", [&] { fileLogger.enable(temp_.path(), "Demand"); }, LogLevelWarning},
+        {"level raised", [&] { fileLogger.setLevel(LogLevelDebug); }, LogLevelDebug},
+        {"level message", [&] { fileLogger.handleMessage(ImsMessage("debug", "level", "4", nullptr)); },
+         LogLevelInfo},
+        {"second logger enabled higher",
+         [&] {
+             second.emplace();
+             second->setLevel(LogLevelTrace);
+             second->enable(temp_.path(), "Second");
+         },
+         LogLevelTrace},
+        {"second logger gone", [&] { second.reset(); }, LogLevelInfo},
+        {"another receiver", [&] { sink.emplace("nobody"); }, LogLevelFlood},
+        {"other receiver gone", [&] { sink.reset(); }, LogLevelInfo},
+        {"disabled", [&] { fileLogger.disable(); }, LogLevelNone},
+    };
+    for (const Step& step : steps) {
+        step.run();
+        EXPECT_EQ(highestBuilt(), step.highest) << step.what;
     }
 }
 

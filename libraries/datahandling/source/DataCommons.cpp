@@ -84,10 +84,14 @@ std::string DataCommons::getSourceMeta(const std::string& key) const {
 }
 
 std::int32_t DataCommons::getLogType() const {
-    std::string type = getMeta("log.type");
-    if (type == logTypeNames[LogTypeRecords])
+    // Asked for every field and record written: the stored text is compared where it is.
+    static const std::string key = "log.type";
+    const auto found = meta_.find(key);
+    if (found == meta_.end())
+        return LogTypeOther;
+    if (found->second == logTypeNames[LogTypeRecords])
         return LogTypeRecords;
-    if (type == logTypeNames[LogTypeRaw])
+    if (found->second == logTypeNames[LogTypeRaw])
         return LogTypeRaw;
     return LogTypeOther;
 }

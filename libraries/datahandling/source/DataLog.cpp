@@ -5,6 +5,8 @@
 
 #include "StringTools.h"
 
+#include <charconv>
+
 namespace ZarvelCorelib {
 
 DataLog::DataLog() : signature_(2, true) {
@@ -145,19 +147,22 @@ std::string DataLog::columnLine() const {
 std::string DataLog::recordLine() const {
     if (cells_.size() != columns_.size())
         return std::string();
-    std::vector<std::string> texts;
-    texts.reserve(cells_.size());
+    const char separator = fieldSeparator(logVersion_);
+    std::string line;
+    char digits[24];
     for (const Cell& cell : cells_) {
+        // As StringTools::join: no separator while the line is still empty.
+        if (!line.empty())
+            line += separator;
+        // Numbers in decimal, as StringTools::toString writes them.
         if (const std::string* text = std::get_if<std::string>(&cell))
-            texts.push_back(*text);
+            line += *text;
         else if (const std::int32_t* number = std::get_if<std::int32_t>(&cell))
-            texts.push_back(StringTools::toString(*number));
+            line.append(digits, std::to_chars(digits, digits + sizeof digits, *number).ptr);
         else if (const std::uint64_t* milliseconds = std::get_if<std::uint64_t>(&cell))
-            texts.push_back(StringTools::toString(static_cast<unsigned long long>(*milliseconds)));
-        else
-            texts.emplace_back();
+            line.append(digits, std::to_chars(digits, digits + sizeof digits, *milliseconds).ptr);
     }
-    return StringTools::join(texts, fieldSeparator(logVersion_));
+    return line;
 }
 
 bool DataLog::recordTime(std::uint64_t& milliseconds) const {

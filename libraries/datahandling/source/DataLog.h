@@ -218,6 +218,9 @@ private:
 
     void checkReadFile(const std::string& path);
     void createReadFile(const std::string& path);
+    // Digests the file from its start up to its first signature line and gives that line's
+    // signature text ("" when there is none); collects the existing meta when appending.
+    std::string digestToSignature(Crypto::Signature& signature);
     bool readMeta(const std::string& firstLine);
     bool readColumns();
     void checkReadLine();
@@ -247,6 +250,8 @@ private:
     std::uint64_t countLimit_ = defaultCountLimit;
     // Records written since the file was opened (rotation mode 2).
     std::uint64_t count_ = 0;
+    // The line being written, with its line feed.
+    std::string lineBuffer_;
     // A line, the flush or the close of the file open for writing failed: it must never
     // get a final name.
     bool writeFailed_ = false;

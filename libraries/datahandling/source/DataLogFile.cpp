@@ -18,11 +18,15 @@ DataLogFile::~DataLogFile() {
 
 namespace {
 
+// Files above this size are read through a buffer of this size instead of the stream's
+// small default one: a data log is read whole, twice on opening (signature and data).
+const std::size_t largeReadBuffer = std::size_t(1) << 18;
+
 // A stream on the regular file of that name, opened with `flags` (open(2) flags; O_TRUNC
 // is applied only once the file is known to be regular) in the stdio `mode`. Never
 // through a link at the name, and never waiting on a pipe: null for anything but a regular
-// file.
-std::FILE* openRegularFile(const std::string& path, int flags, const char* mode) {
+// file. `size` is the size of the opened file.
+std::FILE* openRegularFile(const std::string& path, int flags, const char* mode, off_t& size) {
     const int descriptor =
         ::open(path.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
     if (descriptor < 0)
@@ -36,6 +40,8 @@ std::FILE* openRegularFile(const std::string& path, int flags, const char* mode)
         stream = fdopen(descriptor, mode);
     if (stream == nullptr)
         ::close(descriptor);
+    else
+        size = info.st_size;
     return stream;
 }
 
@@ -58,8 +64,18 @@ bool DataLogFile::openRead() {
         file_.reset();
         return false;
     }
-    reader_ = openRegularFile(path_, O_RDONLY, "rb");
-    return reader_ != nullptr;
+    off_t size = 0;
+    reader_ = openRegularFile(path_, O_RDONLY, "rb", size);
+    if (reader_ == nullptr)
+        return false;
+    if (static_cast<std::uint64_t>(size) > largeReadBuffer) {
+        if (!readBuffer_)
+            readBuffer_.reset(new (std::nothrow) char[largeReadBuffer]);
+        // Without the buffer the stream keeps its own.
+        if (readBuffer_)
+            setvbuf(reader_, readBuffer_.get(), _IOFBF, largeReadBuffer);
+    }
+    return true;
 }
 
 bool DataLogFile::openCreate() {
@@ -77,7 +93,8 @@ bool DataLogFile::openAppend() {
 bool DataLogFile::openWriter(int flags) {
     if (isOpen())
         return false;
-    writer_ = openRegularFile(path_, O_WRONLY | flags, (flags & O_APPEND) != 0 ? "ab" : "wb");
+    off_t size = 0;
+    writer_ = openRegularFile(path_, O_WRONLY | flags, (flags & O_APPEND) != 0 ? "ab" : "wb", size);
     return writer_ != nullptr;
 }
 
@@ -145,6 +162,10 @@ bool DataLogFile::readLine(std::string& line) {
     // A gzip file tells its end only once a read has run into it: an empty text read
     // there is no line.
     return !(line.empty() && file_->isEof());
+}
+
+std::size_t DataLogFile::readBlock(char* data, std::size_t size) {
+    return reader_ != nullptr ? std::fread(data, 1, size, reader_) : 0;
 }
 
 bool DataLogFile::seek(std::int64_t position) {

@@ -52,6 +52,10 @@ public:
     // The bytes up to the next line feed (not stored), carriage returns included. False
     // when nothing could be read (the end of the data, or an error).
     bool readLine(std::string& line);
+    // A plain file open for reading is read as it is stored: readBlock gives its next bytes
+    // (fewer than size, or 0, at the end or on an error).
+    bool readsStoredBytes() const { return reader_ != nullptr; }
+    std::size_t readBlock(char* data, std::size_t size);
     bool seek(std::int64_t position);
     std::int64_t tell() const;
 
@@ -71,6 +75,8 @@ private:
     std::FILE* reader_ = nullptr;
     // Writing.
     std::FILE* writer_ = nullptr;
+    // The buffer of a large file's reader; it outlives the stream.
+    std::unique_ptr<char[]> readBuffer_;
     char* lineBuffer_ = nullptr;
     std::size_t lineCapacity_ = 0;
 };

@@ -6,7 +6,11 @@
 #include "FileTools.h"
 #include "StringTools.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <new>
+#include <string_view>
 
 namespace ZarvelCorelib {
 
@@ -29,7 +33,8 @@ void splitMetaLine(std::string line, std::string& key, std::string& value) {
 } // namespace
 
 bool DataLog::openFileForReading(const std::string& path) {
-    logger_.debug("DataLog::openFileForReading: Opening \"%\"", ParamStream::of(path));
+    if (logger_.isDebugEnabled())
+        logger_.debug("DataLog::openFileForReading: Opening \"%\"", ParamStream::of(path));
     checkReadFile(path);
     createReadFile(path);
     try {
@@ -61,7 +66,8 @@ bool DataLog::openFileForReading(const std::string& path) {
         }
     }
     currentPath_ = path;
-    logger_.debug("DataLog::openFileForReading: Opened \"%\"", ParamStream::of(path));
+    if (logger_.isDebugEnabled())
+        logger_.debug("DataLog::openFileForReading: Opened \"%\"", ParamStream::of(path));
     return true;
 }
 
@@ -97,10 +103,107 @@ bool DataLog::getSignature() {
         ZARVEL_THROW(GetSignature_CannotRead,
                      "@data-log.get-signature.cannot-read{Current file is not open for reading};");
     const std::int64_t position = file_->tell();
-    file_->seek(0);
+    // The files of this system carry the own form: the standard form is computed only for
+    // a file whose stored signature turns out to be in that form.
     Crypto::Signature own(2, true);
-    Crypto::Signature standard(2, false);
-    std::string stored;
+    std::string stored = digestToSignature(own);
+    std::string expected;
+    if (StringTools::wildcardMatch(stored, "*(*)*")) {
+        expected = own.signature(2, true);
+    } else {
+        Crypto::Signature standard(2, false);
+        stored = digestToSignature(standard);
+        expected = standard.signature(3, false);
+        StringTools::toLower(expected);
+    }
+    signatureInvalid_ = expected != stored;
+    file_->seek(position);
+    return true;
+}
+
+namespace {
+
+// The signature pass over a plain file in blocks: the same bytes as the line by line pass
+// (every line with its line feed up to the first line that begins with the signature
+// prefix, a line feed added to a last line without one), found by searching the blocks for
+// a line feed followed by the prefix.
+class BlockDigest {
+public:
+    BlockDigest(DataLogFile& file, Crypto::Signature& signature) : file_(file), signature_(signature) {}
+
+    // The stored signature text, "" when there is none.
+    std::string run() {
+        static const std::string lineStart = "\n" + signaturePrefix;
+        // A line feed before the first byte lets the first line be found like any other;
+        // it is not digested.
+        buffer_[0] = '\n';
+        std::size_t have = 1;
+        std::size_t digestFrom = 1;
+        char last = '\n';
+        for (;;) {
+            const std::size_t got = read(buffer_.get() + have, blockSize);
+            if (got > 0)
+                last = buffer_[have + got - 1];
+            have += got;
+            const std::size_t found = std::string_view(buffer_.get(), have).find(lineStart);
+            if (found != std::string_view::npos) {
+                digest(digestFrom, found + 1);
+                return signatureText(found + lineStart.size(), have);
+            }
+            if (got == 0)
+                break;
+            // A line feed and prefix may begin in the last bytes: they wait for the next block.
+            const std::size_t moved = have - std::min(have, signaturePrefix.size());
+            digest(digestFrom, moved);
+            std::memmove(buffer_.get(), buffer_.get() + moved, have - moved);
+            digestFrom = digestFrom > moved ? digestFrom - moved : 0;
+            have -= moved;
+        }
+        digest(digestFrom, have);
+        if (last != '\n')
+            signature_.digest("\n", 1);
+        return std::string();
+    }
+
+private:
+    static const std::size_t blockSize = std::size_t(1) << 16;
+
+    std::size_t read(char* data, std::size_t size) {
+        const std::size_t got = file_.readBlock(data, size);
+        if (got < size && file_.hasError())
+            ZARVEL_THROW(DataLog::ReadLine_ReadError,
+                         "@data-log.read-line.file-error{Failed to read from file \"%\"};", file_.getPath());
+        return got;
+    }
+    void digest(std::size_t from, std::size_t to) {
+        if (to > from)
+            signature_.digest(buffer_.get() + from, to - from);
+    }
+    // The rest of the signature line, read on up to its line feed or the end of the file.
+    std::string signatureText(std::size_t from, std::size_t have) {
+        std::string text(buffer_.get() + from, have - from);
+        for (std::size_t end; (end = text.find('\n')) == std::string::npos;) {
+            const std::size_t got = read(buffer_.get(), blockSize);
+            if (got == 0)
+                return text;
+            text.append(buffer_.get(), got);
+        }
+        return text.substr(0, text.find('\n'));
+    }
+
+    DataLogFile& file_;
+    Crypto::Signature& signature_;
+    // A block and the bytes kept from the one before.
+    std::unique_ptr<char[]> buffer_{new char[blockSize + 64]};
+};
+
+} // namespace
+
+std::string DataLog::digestToSignature(Crypto::Signature& signature) {
+    file_->seek(0);
+    // The meta lines that appending needs come from the line by line pass.
+    if (file_->readsStoredBytes() && !appending_)
+        return BlockDigest(*file_, signature).run();
     bool inMeta = false;
     std::string line;
     while (!file_->atEnd()) {
@@ -111,36 +214,24 @@ bool DataLog::getSignature() {
                              file_->getPath());
             break;
         }
-        if (beginsWith(line, signaturePrefix)) {
-            stored = line.substr(signaturePrefix.size());
-            break;
+        if (beginsWith(line, signaturePrefix))
+            return line.substr(signaturePrefix.size());
+        if (appending_) {
+            if (!inMeta) {
+                inMeta = line == "@META:";
+            } else if (line == "@DATA:") {
+                inMeta = false;
+            } else {
+                std::string key, value;
+                splitMetaLine(StringTools::trimmed(line, true), key, value);
+                existingMeta_[key] = value;
+            }
         }
-        own.digest(line);
-        own.digest("\n");
-        standard.digest(line);
-        standard.digest("\n");
-        if (!appending_)
-            continue;
-        if (!inMeta) {
-            inMeta = line == "@META:";
-        } else if (line == "@DATA:") {
-            inMeta = false;
-        } else {
-            std::string key, value;
-            splitMetaLine(StringTools::trimmed(line, true), key, value);
-            existingMeta_[key] = value;
-        }
+        // Each line is digested with its line feed.
+        line.push_back('\n');
+        signature.digest(line);
     }
-    std::string expected;
-    if (StringTools::wildcardMatch(stored, "*(*)*")) {
-        expected = own.signature(2, true);
-    } else {
-        expected = standard.signature(3, false);
-        StringTools::toLower(expected);
-    }
-    signatureInvalid_ = expected != stored;
-    file_->seek(position);
-    return true;
+    return std::string();
 }
 
 bool DataLog::readMeta(const std::string& firstLine) {

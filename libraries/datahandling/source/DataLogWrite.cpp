@@ -27,8 +27,9 @@ TimeZone systemZone() {
 
 // The instant truncated to period milliseconds on the wall clock of the system zone.
 std::uint64_t truncated(std::uint64_t milliseconds, std::int64_t period) {
-    DateTime instant(milliseconds);
-    instant.truncate(static_cast<std::uint64_t>(period), systemZone());
+    const TimeZone zone = systemZone();
+    DateTime instant(milliseconds, zone);
+    instant.truncate(static_cast<std::uint64_t>(period), zone);
     return instant.getMilliseconds();
 }
 
@@ -200,16 +201,17 @@ bool DataLog::writeLine(const std::string& text, bool digest) {
             "@data-log.write-line.not-open-for-reading{Attempting to write to file \"%s\", but it is not "
             "open for writing};",
             currentPath_);
-    if (!file_->writeString(text) || !file_->writeChar('\n')) {
+    // The line and its line feed in one piece, for the file and for the signature.
+    lineBuffer_.assign(text);
+    lineBuffer_.push_back('\n');
+    if (!file_->writeString(lineBuffer_)) {
         writeFailed_ = true;
         // The current path, as in every message of a line: empty while the meta block of
         // an opening is written.
         ZARVEL_THROW(WriteLine_WriteError, writeErrorTemplate, currentPath_);
     }
-    if (digest) {
-        signature_.digest(text);
-        signature_.digest("\n");
-    }
+    if (digest)
+        signature_.digest(lineBuffer_);
     ++linesWritten_;
     return true;
 }
@@ -262,7 +264,10 @@ bool DataLog::writeRaw(const std::string& line) {
 }
 
 std::int64_t DataLog::rotationPeriodMilliseconds() const {
-    return StringTools::toInt64(getMeta("source.rotation-period"));
+    // Asked for every record written.
+    static const std::string key = "source.rotation-period";
+    const auto found = meta_.find(key);
+    return found == meta_.end() ? StringTools::toInt64(std::string()) : StringTools::toInt64(found->second);
 }
 
 bool DataLog::updateWriteFile() {

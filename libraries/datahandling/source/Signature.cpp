@@ -32,14 +32,18 @@ void Signature::start() {
 }
 
 void Signature::digest(const std::string& text) {
+    digest(text.data(), text.size());
+}
+
+void Signature::digest(const char* data, std::size_t size) {
     switch (digestMethod_) {
     case 0:
         return;
     case 1:
         start();
-        for (char c : text) {
+        for (std::size_t n = 0; n < size; ++n) {
             // Each byte counts as a signed 8-bit number.
-            auto byte = std::int64_t(static_cast<signed char>(c));
+            auto byte = std::int64_t(static_cast<signed char>(data[n]));
             hshValue_ = hshValue_ * hshMultiplier_ + std::uint64_t(byte);
         }
         break;
@@ -47,7 +51,7 @@ void Signature::digest(const std::string& text) {
         if (finalised_)
             throw Digest_AlreadyFinalized("", ZARVEL_LOGSRC);
         start();
-        md5_.update(text.data(), text.size());
+        md5_.update(data, size);
         break;
     default:
         throw Digest_NoMethod("", ZARVEL_LOGSRC);

@@ -33,6 +33,7 @@ public:
 
     // Feeds the bytes of text (NUL bytes included).
     void digest(const std::string& text);
+    void digest(const char* data, std::size_t size);
 
     // Finishes the digest, enciphers it with cipherMethod and returns the upper-case hex
     // text, with withPrefix preceded by cipher name, "(", digest name and "):". May be

@@ -163,16 +163,59 @@ std::string SignatureKeys::keyFilePath() {
                  "Resources\\SignatureKeyFile or environment variable ZARVEL_SIGNATURE_KEYS)};");
 }
 
+namespace {
+
+// What the key file's path is worked out from, as far as this process can tell that it
+// changed: the environment variables that name the file, the settings store and the key
+// of the setting, and the writes this process made to the store.
+struct PathSources {
+    std::string keysVariable;
+    std::string storeRoot;
+    std::string environment;
+    bool environmentSet = false;
+    std::uint64_t settingWrites = 0;
+
+    static PathSources now() {
+        PathSources sources;
+        sources.keysVariable = variable(environmentVariable);
+        sources.storeRoot = variable("ZARVEL_REGISTRY_ROOT");
+        sources.environmentSet = std::getenv("ZARVEL_ENV") != nullptr;
+        sources.environment = variable("ZARVEL_ENV");
+        sources.settingWrites = WinRegistry::writeCount();
+        return sources;
+    }
+    static std::string variable(const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr ? value : "";
+    }
+    bool operator==(const PathSources& other) const {
+        return keysVariable == other.keysVariable && storeRoot == other.storeRoot &&
+               environment == other.environment && environmentSet == other.environmentSet &&
+               settingWrites == other.settingWrites;
+    }
+};
+
+} // namespace
+
 SignatureKeys SignatureKeys::current() {
     static bool loaded = false;
     static std::string loadedPath;
     static SignatureKeys keys;
+    // The path is worked out once per run (a lookup in the settings store each time would
+    // cost more than the signature of a small file) and again only when its sources change.
+    static bool resolved = false;
+    static PathSources resolvedFrom;
+    PathSources sources = PathSources::now();
+    if (resolved && sources == resolvedFrom)
+        return keys;
     std::string path = keyFilePath();
     if (!loaded || path != loadedPath) {
         keys = loadFile(path);
         loadedPath = path;
         loaded = true;
     }
+    resolvedFrom = std::move(sources);
+    resolved = true;
     return keys;
 }
 

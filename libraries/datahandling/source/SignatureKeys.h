@@ -40,7 +40,9 @@ public:
     static std::string keyFilePath();
 
     // The keys of the key file in use. A file is read once and kept for the life of the
-    // process; it is read again only when the configured path changes.
+    // process; it is read again only when the configured path changes. The path is worked
+    // out once per run and again only when the environment variables it depends on, or the
+    // settings this process writes, change.
     static SignatureKeys current();
 
     const AesKey& aesKey() const { return aesKey_; }

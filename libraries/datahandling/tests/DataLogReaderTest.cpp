@@ -281,6 +281,34 @@ TEST(DataLogReader, CarriageReturnsArePartOfTheSignature) {
     EXPECT_EQ(readAll(reader), (std::vector<std::string>{"line one\r", ""}));
 }
 
+// The signature pass reads plain files in blocks of 64 KiB: the signature line is found
+// wherever it begins, also when it or the line feed before it is cut by a block's end.
+TEST(DataLogReader, SignatureLinesAroundReadBlockBoundaries) {
+    TempDirectory dir;
+    const std::string head = "@META:\nlog.type=raw\n\n@DATA:\n";
+    for (std::size_t block : {std::size_t(1) << 16, std::size_t(2) << 16}) {
+        for (std::size_t offset = block - 16; offset <= block + 16; ++offset) {
+            SCOPED_TRACE(offset);
+            // Lines of 100 bytes, the last one cut so that the signature line begins at `offset`.
+            std::string digested = head;
+            while (digested.size() + 100 < offset)
+                digested += std::string(99, 'x') + "\n";
+            digested += std::string(offset - digested.size() - 1, 'y') + "\n";
+            ASSERT_EQ(digested.size(), offset);
+            const std::string signature = signatureLineOf(digested);
+            for (bool changed : {false, true}) {
+                std::string bytes = digested + signature + "\n";
+                if (changed)
+                    bytes[offset - 2] = 'z';
+                writeFile(dir / "blocks.log", bytes);
+                DataLog reader;
+                ASSERT_TRUE(reader.openFileForReading(dir / "blocks.log"));
+                EXPECT_EQ(reader.isSignatureInvalid(), changed);
+            }
+        }
+    }
+}
+
 TEST(DataLogReader, GzipRawLog) {
     TempDirectory dir;
     const std::string bytes = rawLog("x\r\ny\n");

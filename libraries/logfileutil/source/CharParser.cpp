@@ -16,12 +16,22 @@ void CharParser::setSearchCharSeq(const std::string& characterSet) {
 }
 
 IParser& CharParser::assertNext() {
-    if (moveOrPrepareScan("@char-parser.assert-next.at-end{Already at the last match.}"))
-        return *this;
+    if (!moveOrPrepareScan("@char-parser.assert-next.at-end{Already at the last match.}"))
+        scanNext();
+    return *this;
+}
+
+bool CharParser::tryNext() {
+    const ScanStep step = moveOrPrepare();
+    if (step == ScanStep::ScanReady)
+        scanNext();
+    return step != ScanStep::AtEnd;
+}
+
+void CharParser::scanNext() {
     // Nothing found leaves the match at the end; the next call then reports the end.
     if (probe_.scan(characterSet_.c_str(), true) == 0)
         probe_.scan(Probe::npos);
-    return *this;
 }
 
 } // namespace Zarvel

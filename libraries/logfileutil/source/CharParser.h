@@ -14,9 +14,13 @@ public:
     ~CharParser() override;
 
     IParser& assertNext() override;
+    bool tryNext() override;
     void setSearchCharSeq(const std::string& characterSet);
 
 private:
+    // The scan after moveOrPrepare has prepared one.
+    void scanNext();
+
     std::string characterSet_;
 };
 

@@ -127,4 +127,39 @@ bool IDataConverter::compareFileNodes(const Node& a, const Node& b) {
     return sortKey(metaA) < sortKey(metaB);
 }
 
+void IDataConverter::sortFileNodes(std::vector<Node>& files) {
+    if (Node::isTracing()) {
+        // Every comparison's moves are traced as they always were.
+        std::stable_sort(files.begin(), files.end(), compareFileNodes);
+        return;
+    }
+    // The same comparisons on keys worked out beforehand give the same order.
+    struct Keyed {
+        bool hasMeta;
+        std::string key;
+        std::size_t index;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(files.size());
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        Node meta = files[index];
+        Keyed entry{false, std::string(), index};
+        try {
+            meta.firstChild("meta");
+            entry.hasMeta = true;
+            entry.key = sortKey(meta);
+        } catch (const Node::Node_NoChild&) {
+            // Neither less nor greater than any other file node.
+        }
+        keyed.push_back(std::move(entry));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const Keyed& a, const Keyed& b) { return a.hasMeta && b.hasMeta && a.key < b.key; });
+    std::vector<Node> sorted;
+    sorted.reserve(files.size());
+    for (const Keyed& entry : keyed)
+        sorted.push_back(files[entry.index]);
+    files.swap(sorted);
+}
+
 } // namespace Zarvel

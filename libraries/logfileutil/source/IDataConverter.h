@@ -16,7 +16,9 @@
 #include "Logger.h"
 #include "Node.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace Zarvel {
 
@@ -37,8 +39,6 @@ public:
 
     void setSourcePath(const std::string& path) { sourcePath_ = path; }
     const std::string& getSourcePath() const { return sourcePath_; }
-    void setSourceText(const std::string& text) { sourceText_ = text; }
-    const std::string& getSourceText() const { return sourceText_; }
 
     // Creates the root once; later calls only log.
     void setupRootNode(const std::string& name);
@@ -51,6 +51,8 @@ public:
     // The order of file nodes: by the meta "host", then by the meta "time" as a number of
     // up to 16 digits. A file node without "meta" is less than none and none is less than it.
     static bool compareFileNodes(const Node& a, const Node& b);
+    // Sorts file nodes stably in that order, each file's sort key worked out once.
+    static void sortFileNodes(std::vector<Node>& files);
     Node getRootNode() const { return rootNode_; }
 
 protected:
@@ -69,7 +71,6 @@ protected:
     Node& toFileChild(const std::string& name);
 
     std::string sourcePath_;
-    std::string sourceText_;
     Node rootNode_;
     ZarvelCorelib::Logger logger_;
 };

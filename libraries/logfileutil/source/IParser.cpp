@@ -19,11 +19,17 @@ std::string IParser::getMatch() const {
 }
 
 IParser& IParser::next() {
+    tryNext();
+    return *this;
+}
+
+bool IParser::tryNext() {
     try {
         assertNext();
     } catch (const ParserUtil_AtEnd&) {
+        return false;
     }
-    return *this;
+    return true;
 }
 
 IParser& IParser::prev() {
@@ -46,18 +52,23 @@ IParser& IParser::assertPrev() {
 }
 
 bool IParser::moveOrPrepareScan(const char* atEndTemplate) {
-    try {
-        if (probe_.tryNext())
-            return true;
-        // At the last segment: a new scan follows.
-    } catch (const Probe::Probe_ProbeIsVoid&) {
+    const ScanStep step = moveOrPrepare();
+    if (step == ScanStep::AtEnd)
         ZARVEL_THROW(ParserUtil_AtEnd, atEndTemplate);
-    }
+    return step == ScanStep::Moved;
+}
+
+IParser::ScanStep IParser::moveOrPrepare() {
+    if (probe_.isVoid())
+        return ScanStep::AtEnd;
+    if (probe_.tryNext())
+        return ScanStep::Moved;
+    // At the last segment: a new scan follows, unless the match sits at the end of the text.
     if (probe_.isAtEnd())
-        ZARVEL_THROW(ParserUtil_AtEnd, atEndTemplate);
+        return ScanStep::AtEnd;
     if (probe_.getSize() > 0)
         probe_.nextScan();
-    return false;
+    return ScanStep::ScanReady;
 }
 
 IParser::Regex IParser::makeRegex(const std::string& text) {
@@ -92,6 +103,13 @@ std::string IParser::removeChars(const std::string& text, const std::string& cha
                                  std::size_t length) {
     std::string copy = text;
     return ZarvelCorelib::StringTools::removeChars(copy, characterSet, start, length);
+}
+
+bool IParser::tryNextUnlessDebug(const ZarvelCorelib::Logger& endLogger) {
+    if (!endLogger.isDebugEnabled())
+        return tryNext();
+    assertNext();
+    return true;
 }
 
 } // namespace Zarvel

@@ -3,8 +3,13 @@
 // parser registers a probe ring over its own copy of the text and moves its probe from
 // match to match; the match is the thing found, the value the text between the start of
 // the match's segment and the match.
+//
+// The end of the matches is an ordinary outcome, met at least once per parser: the parsers
+// move in tryNext, which answers it with false, and assertNext only turns that false into
+// ParserUtil_AtEnd for the callers that want the exception.
 
 #include "Exception.h"
+#include "Logger.h"
 #include "Probe.h"
 
 #include <boost/regex.hpp>
@@ -37,6 +42,14 @@ public:
     virtual IParser& prev();
     // Moves back to the previous match; ParserUtil_AtEnd on the first one.
     virtual IParser& assertPrev();
+    // assertNext without the exception: false at the end of the matches, where the parser
+    // stays where the failed move left it. A parser that only overrides assertNext gets it
+    // through assertNext.
+    virtual bool tryNext();
+    // tryNext for callers that catch the end and log it at debug level: while `endLogger`
+    // writes debug entries the end is assertNext's ParserUtil_AtEnd, for the caller to log
+    // as before; otherwise it is false.
+    bool tryNextUnlessDebug(const ZarvelCorelib::Logger& endLogger);
 
     // Compiles "(" + text + ")" in Boost.Regex's default (Perl) syntax;
     // LicenseParser_BadRegex with the library's error text when it is rejected.
@@ -54,6 +67,9 @@ protected:
     // ParserUtil_AtEnd with the caller's template when the probe is void or its match
     // sits at the end of the text.
     bool moveOrPrepareScan(const char* atEndTemplate);
+    // moveOrPrepareScan without the exception.
+    enum class ScanStep { Moved, ScanReady, AtEnd };
+    ScanStep moveOrPrepare();
 
     Probe probe_;
 };

@@ -13,9 +13,16 @@ public:
     ~IntParser() override;
 
     IParser& assertNext() override;
+    bool tryNext() override;
     void setRegex(const Regex& expression);
 
 private:
+    // The scan after moveOrPrepare has prepared one; false when no number follows.
+    bool scanNext();
+
+    // The scan of the match: the expression, or for the integer and decimal expressions of
+    // the number parsers a plain character scan that finds the same match.
+    Probe::Finder finder_;
     Regex expression_;
 };
 

@@ -44,22 +44,30 @@ std::string KeyValueParser::getValue() const {
 }
 
 IParser& KeyValueParser::assertNext() {
-    try {
-        // The pairs beyond this one may have been found before and kept.
-        if (probe_.tryNext() && probe_.tryNext()) {
-            if (flooding())
-                logger().flood("KeyValueParser::assertNext: Next key-value pair \"%=%\"",
-                               ParamStream::of(getMatch(), getValue()));
-            return *this;
-        }
-        // No further segment: the probe may stand on the current pair's value segment now.
-    } catch (const Probe::Probe_ProbeIsVoid& error) {
-        logger().error(error);
-        ZARVEL_THROW(ParserUtil_AtEnd, atEndTemplate);
-    }
-    if (!doScan())
+    if (!tryNext())
         ZARVEL_THROW(ParserUtil_AtEnd, atEndTemplate);
     return *this;
+}
+
+bool KeyValueParser::tryNext() {
+    if (probe_.isVoid()) {
+        // The error entry of the move that a void probe refuses.
+        try {
+            probe_.next();
+        } catch (const Probe::Probe_ProbeIsVoid& error) {
+            logger().error(error);
+        }
+        return false;
+    }
+    // The pairs beyond this one may have been found before and kept.
+    if (probe_.tryNext() && probe_.tryNext()) {
+        if (flooding())
+            logger().flood("KeyValueParser::assertNext: Next key-value pair \"%=%\"",
+                           ParamStream::of(getMatch(), getValue()));
+        return true;
+    }
+    // The probe may stand on the current pair's value segment now.
+    return doScan();
 }
 
 IParser& KeyValueParser::assertPrev() {
@@ -78,7 +86,8 @@ IParser& KeyValueParser::assertPrev() {
 }
 
 bool KeyValueParser::doScan() {
-    logger().flood("KeyValueParser::doScan: Scanning for next key-value pair...");
+    if (flooding())
+        logger().flood("KeyValueParser::doScan: Scanning for next key-value pair...");
     try {
         if (probe_.isAtEnd())
             return false;
@@ -98,6 +107,8 @@ bool KeyValueParser::scanPair() {
         if (probe_.isAtEnd())
             return false;
         switch (state) {
+        case NoKey:
+            return false;
         case Done:
             return true;
         case FindKey:
@@ -134,8 +145,8 @@ KeyValueParser::State KeyValueParser::findKey() {
     // at the same position or for the next position.
     if (probe_.scan(keywords_, false) == 0) {
         probe_.rerase();
-        probe_.prev();
-        ZARVEL_THROW(ParserUtil_AtEnd, atEndTemplate);
+        probe_.tryPrev();
+        return NoKey;
     }
     if (flooding())
         logger().flood("KeyValueParser::findKey: Found key \"%\"", ParamStream::of(probe_.getMatch()));
@@ -190,7 +201,8 @@ KeyValueParser::State KeyValueParser::saveValue(char end) {
 bool KeyValueParser::endOfString() {
     if (!probe_.getMatch().empty())
         return false;
-    logger().flood("KeyValueParser::endOfString: Encountered end of string. Got no value.");
+    if (flooding())
+        logger().flood("KeyValueParser::endOfString: Encountered end of string. Got no value.");
     // An empty value segment at the end of the text, right after the key segment.
     probe_.rscan();
     probe_.nextScan();

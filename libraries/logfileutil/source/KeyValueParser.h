@@ -34,10 +34,12 @@ public:
     // Moves to the next (previous) pair; ParserUtil_AtEnd when there is none.
     IParser& assertNext() override;
     IParser& assertPrev() override;
+    bool tryNext() override;
 
 private:
     // The state machine's states.
     enum State {
+        NoKey = -1, // no further key: no further pair
         Done = 0,
         FindKey = 1,
         SaveValue = 2,

@@ -18,8 +18,10 @@ KeywordParser::KeywordParser(const std::string& text, const std::string& keyword
 KeywordParser::~KeywordParser() = default;
 
 void KeywordParser::sortKeywords() {
-    std::stable_sort(keywords_.begin(), keywords_.end(),
-                     [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+    const auto shorter = [](const std::string& a, const std::string& b) { return a.size() < b.size(); };
+    // Converters pass lists that are in order already: a stable sort would leave them as they are.
+    if (!std::is_sorted(keywords_.begin(), keywords_.end(), shorter))
+        std::stable_sort(keywords_.begin(), keywords_.end(), shorter);
 }
 
 void KeywordParser::addKeyword(const std::string& keyword) {
@@ -49,12 +51,22 @@ void KeywordParser::setKeywords(const Keywords& keywords) {
 }
 
 IParser& KeywordParser::assertNext() {
-    if (moveOrPrepareScan("@keyword-parser.assert-next.at-end{Already at the last match.}"))
-        return *this;
+    if (!moveOrPrepareScan("@keyword-parser.assert-next.at-end{Already at the last match.}"))
+        scanNext();
+    return *this;
+}
+
+bool KeywordParser::tryNext() {
+    const ScanStep step = moveOrPrepare();
+    if (step == ScanStep::ScanReady)
+        scanNext();
+    return step != ScanStep::AtEnd;
+}
+
+void KeywordParser::scanNext() {
     // Nothing found leaves the match at the end; the next call then reports the end.
     if (probe_.scan(keywords_, true) == 0)
         probe_.scan(Probe::npos);
-    return *this;
 }
 
 } // namespace Zarvel

@@ -22,6 +22,7 @@ public:
     ~KeywordParser() override;
 
     IParser& assertNext() override;
+    bool tryNext() override;
 
     // ParserUtil_InvalidSearchString for an empty keyword.
     void addKeyword(const std::string& keyword);
@@ -36,6 +37,8 @@ protected:
 
 private:
     void sortKeywords();
+    // The scan after moveOrPrepare has prepared one.
+    void scanNext();
 };
 
 } // namespace Zarvel

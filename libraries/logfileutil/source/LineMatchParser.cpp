@@ -19,10 +19,21 @@ void LineMatchParser::dropSkippedLines(std::size_t skipped) {
 }
 
 IParser& LineMatchParser::assertNext() {
-    if (moveOrPrepareScan(atEndTemplate))
-        return *this;
-    if (probe_.isAtEnd())
+    if (!moveOrPrepareScan(atEndTemplate) && !scanNext())
         ZARVEL_THROW(ParserUtil_AtEnd, atEndTemplate);
+    return *this;
+}
+
+bool LineMatchParser::tryNext() {
+    const ScanStep step = moveOrPrepare();
+    if (step != ScanStep::ScanReady)
+        return step == ScanStep::Moved;
+    return scanNext();
+}
+
+bool LineMatchParser::scanNext() {
+    if (probe_.isAtEnd())
+        return false;
     std::size_t skipped = 0;
     for (;;) {
         // The match becomes the line feed that ends the current line.
@@ -32,14 +43,14 @@ IParser& LineMatchParser::assertNext() {
         if (found) {
             if (skipped > 0)
                 dropSkippedLines(skipped);
-            return *this;
+            return true;
         }
         if (probe_.isAtEnd()) {
             if (skipped > 0)
                 dropSkippedLines(skipped);
             else
                 probe_.rerase();
-            ZARVEL_THROW(ParserUtil_AtEnd, atEndTemplate);
+            return false;
         }
         // The next line becomes the segment.
         probe_.setMatch(0, 0);
@@ -47,7 +58,7 @@ IParser& LineMatchParser::assertNext() {
         probe_.nextScan();
         ++skipped;
         if (probe_.isAtEnd())
-            ZARVEL_THROW(ParserUtil_AtEnd, atEndTemplate);
+            return false;
     }
 }
 

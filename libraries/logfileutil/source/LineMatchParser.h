@@ -18,8 +18,11 @@ public:
     ~LineMatchParser() override;
 
     IParser& assertNext() override;
+    bool tryNext() override;
 
 private:
+    // The scan after moveOrPrepare has prepared one; false when no further line matches.
+    bool scanNext();
     // Takes the segments of the lines passed over out of the ring, so that the found
     // line's segment follows the previous match.
     void dropSkippedLines(std::size_t skipped);

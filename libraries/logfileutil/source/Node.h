@@ -12,10 +12,12 @@
 // be used once their tree has been freed.
 //
 // Children are only ever appended, so a snapshot of a node's children is the first n
-// children of the stored node; snapshots of the attribute map share the stored map until
-// it changes. Moving a handle therefore costs nothing that grows with the number of
-// children, and children are found by name through an index, so that a root with
-// thousands of file nodes is as quick to walk as a small one.
+// children of the stored node; snapshots of the attributes share the stored node's list
+// until it changes. A handle on a stored node refers to the stored node's name instead of
+// copying it. Moving a handle therefore costs nothing that grows with the number of
+// children or the length of names. Attributes are a small flat list sorted by name, whose
+// names are kept once per process; a long list of children is found by name through an
+// index, so that a root with thousands of file nodes is as quick to walk as a small one.
 
 #include "Exception.h"
 
@@ -57,6 +59,9 @@ public:
     static Node createRoot(const std::string& name);
     // Frees every tree of the process and empties the holder registry.
     static void freeAll();
+    // Whether handle moves write trace entries: a caller may skip moves only while none is
+    // written.
+    static bool isTracing();
     // Deletes the node's subtrees, first to last and depth first, then the node. The node
     // must hang in no children list of a living node (a holder, or a free node).
     static void deleteTree(Node* node);
@@ -86,7 +91,7 @@ public:
     std::size_t childCount() const { return childCount_; }
     // The names from the root down to this node joined by "=>"; "" for a void handle.
     std::string path() const;
-    const std::string& getName() const { return name_; }
+    const std::string& getName() const { return *name_; }
     bool hasAttribute(const std::string& name) const;
     // The value, or "" when the snapshot has no such attribute.
     std::string getAttribute(const std::string& name) const;
@@ -97,6 +102,7 @@ public:
 private:
     struct ChildList;
     struct Holders;
+    struct Attributes;
 
     const std::vector<Node*>& storedChildren() const;
     // Appends a new child named `name` to this stored node and returns it.
@@ -105,9 +111,16 @@ private:
     // Throws Node_NodeIsVoid with the add-child text unless the handle mirrors a stored node.
     void requireStored() const;
     Node& refresh();
+    // Takes the name of the node or handle: a reference to a stored node's name, a copy of
+    // a free node's.
+    void takeName(const Node& source);
     static Holders& holders();
 
-    std::string name_;
+    // The name of a stored node or a free node; unused in a handle on a stored node.
+    std::string ownName_;
+    // The name: ownName_ of the stored node (or of this free node); a shared empty name in
+    // a void handle.
+    const std::string* name_;
     Node* parent_;
     // The stored node this value mirrors (itself for a stored node); null for a void
     // handle or a free node made on the stack.
@@ -115,7 +128,7 @@ private:
     std::size_t childCount_;
     // Shared with the stored node and other snapshots; changed in place only while the
     // stored node alone holds it, else replaced by a changed copy.
-    std::shared_ptr<AttributeMap> attributes_;
+    std::shared_ptr<Attributes> attributes_;
     // Only in stored nodes that have children: the children and their index by name.
     std::unique_ptr<ChildList> childList_;
 };

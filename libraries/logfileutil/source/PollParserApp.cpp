@@ -3,8 +3,6 @@
 #include "LogFilesLoader.h"
 #include "Signals.h"
 
-#include <algorithm>
-
 namespace Zarvel {
 
 using ZarvelCorelib::Exception;
@@ -87,8 +85,7 @@ bool PollParserApp::parse() {
 
 const std::vector<Node>& PollParserApp::sortedFileNodes() {
     fileNodes_ = converter_->getRootNode().children("");
-    std::stable_sort(fileNodes_.begin(), fileNodes_.end(),
-                     [](const Node& a, const Node& b) { return IDataConverter::compareFileNodes(a, b); });
+    IDataConverter::sortFileNodes(fileNodes_);
     return fileNodes_;
 }
 

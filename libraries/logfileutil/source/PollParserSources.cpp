@@ -32,9 +32,9 @@ bool PollParserApp::processSourceFiles() {
         // The loader gives the paths normalised; a name from the directory listing is
         // taken as it stands (normalising it again could expand "$NAME/" in it).
         converter_->setSourcePath(path);
-        std::string text;
-        FileTools::readFile(path, text);
-        converter_->setSourceText(text);
+        // The converter opens and reads the file itself, through the raw data log, which
+        // also checks its signature: nothing else reads the file before the converted
+        // output is made.
         try {
             converter_->parse();
         } catch (const Exception& error) {

@@ -178,18 +178,26 @@ std::size_t Probe::scan(const std::vector<std::string>& keywords, bool wrap) {
 }
 
 std::size_t Probe::scan(const char* characterSet, bool wrap) {
-    std::vector<std::string> keywords;
-    for (const char* character = characterSet; *character != '\0'; ++character)
-        keywords.emplace_back(1, *character);
-    return scan(keywords, wrap);
+    requireText(scanVoidTemplate);
+    const std::size_t count = std::char_traits<char>::length(characterSet);
+    return scanKeywordsOf(
+        count, [characterSet](std::size_t n) { return std::string_view(characterSet + n, 1); }, mark_, wrap);
 }
 
 std::size_t Probe::scan(const std::string& keyword, bool wrap) {
-    return scan(std::vector<std::string>{keyword}, wrap);
+    requireText(scanVoidTemplate);
+    return scanKeywordsOf(
+        1, [&keyword](std::size_t) { return std::string_view(keyword); }, mark_, wrap);
 }
 
 std::size_t Probe::scan(char character, bool wrap) {
-    return scan(std::vector<std::string>{std::string(1, character)}, wrap);
+    requireText(scanVoidTemplate);
+    return scanKeywordsOf(
+        1, [&character](std::size_t) { return std::string_view(&character, 1); }, mark_, wrap);
+}
+
+std::string_view Probe::segmentText() const {
+    return std::string_view(text_->data() + start_, end_ - start_);
 }
 
 Probe::Hits Probe::findKeywords(const std::vector<std::string>& keywords, std::size_t offset) const {
@@ -219,19 +227,43 @@ Probe::Hits::const_iterator Probe::pickHit(const Hits& hits) const {
 }
 
 std::size_t Probe::scanKeywords(const std::vector<std::string>& keywords, std::size_t offset, bool wrap) {
-    for (;; ++offset) {
-        const Hits hits = findKeywords(keywords, offset);
-        if (hits.empty())
-            break;
-        const auto hit = pickHit(hits);
-        if (hit != hits.end())
-            return setMatch(hit->first, hit->second.size());
-        // Every hit at the nearest position was taken before: look one character further.
+    return scanKeywordsOf(
+        keywords.size(), [&keywords](std::size_t n) { return std::string_view(keywords[n]); }, offset, wrap);
+}
+
+// The hits of findKeywords, taken as pickHit takes them, without building the hit list:
+// among the keywords found nearest to the offset, the first in keyword order that was not
+// taken before; when each of them was, the search goes on after that position.
+template <typename Keyword>
+std::size_t Probe::scanKeywordsOf(std::size_t count, Keyword keyword, std::size_t offset, bool wrap) {
+    const std::string_view segment = segmentText();
+    const auto nearest = [&](std::size_t from) {
+        std::size_t position = std::string_view::npos;
+        for (std::size_t n = 0; n < count; ++n)
+            position = std::min(position, segment.find(keyword(n), from));
+        return position;
+    };
+    for (std::size_t position; (position = nearest(offset)) != std::string_view::npos;
+         offset = position + 1) {
+        for (std::size_t n = 0; n < count; ++n) {
+            const std::string_view word = keyword(n);
+            if (segment.compare(position, word.size(), word) != 0)
+                continue;
+            // A hit no longer than the current match and not beyond it was taken before.
+            const bool takenBefore = size_ >= word.size() && mark_ >= position;
+            if (!takenBefore)
+                return setMatch(position, word.size());
+        }
     }
     if (wrap) {
-        const Hits hits = findKeywords(keywords, 0);
-        if (!hits.empty())
-            return setMatch(hits.begin()->first, hits.begin()->second.size());
+        const std::size_t position = nearest(0);
+        if (position != std::string_view::npos) {
+            for (std::size_t n = 0; n < count; ++n) {
+                const std::string_view word = keyword(n);
+                if (segment.compare(position, word.size(), word) == 0)
+                    return setMatch(position, word.size());
+            }
+        }
     }
     return setMatch(npos, 0);
 }
@@ -242,16 +274,29 @@ std::size_t Probe::regexScan(const boost::regex& expression) {
     const auto begin = text_->begin() + static_cast<std::ptrdiff_t>(start_);
     const auto end = text_->begin() + static_cast<std::ptrdiff_t>(end_);
     if (boost::regex_search(begin, end, found, expression))
-        return scan(found.str(0), true);
+        return placeFound(std::string_view(text_->data() + (found[0].first - text_->begin()),
+                                           static_cast<std::size_t>(found.length(0))));
     return setMatch(npos, 0);
 }
 
+std::size_t Probe::findScan(Finder find) {
+    requireText("@probe.reegx-scan.probe-is-void{Cannot do operation on this void Probe!}");
+    const std::string_view segment = segmentText();
+    std::size_t position = 0;
+    std::size_t length = 0;
+    if (find(segment, position, length))
+        return placeFound(segment.substr(position, length));
+    return setMatch(npos, 0);
+}
+
+std::size_t Probe::placeFound(std::string_view found) {
+    return scanKeywordsOf(
+        1, [found](std::size_t) { return found; }, mark_, true);
+}
+
 Probe& Probe::next() {
-    requireText("@probe.next.probe-is-void{Cannot do operation on this void Probe!}");
-    const Probe* following = stored_->next_;
-    if (following->isVoid())
+    if (!tryNext())
         ZARVEL_THROW(Probe_NoMoreProbe, "@probe.next.no-more-probe{No more probe available!}");
-    takeSegment(following);
     return *this;
 }
 
@@ -265,12 +310,18 @@ bool Probe::tryNext() {
 }
 
 Probe& Probe::prev() {
+    if (!tryPrev())
+        ZARVEL_THROW(Probe_NoMoreProbe, "@probe.prev.no-more-probe{No more probe available!}");
+    return *this;
+}
+
+bool Probe::tryPrev() {
     requireText("@probe.prev.probe-is-void{Cannot do operation on this void Probe!}");
     const Probe* preceding = stored_->prev_;
     if (preceding->isVoid())
-        ZARVEL_THROW(Probe_NoMoreProbe, "@probe.prev.no-more-probe{No more probe available!}");
+        return false;
     takeSegment(preceding);
-    return *this;
+    return true;
 }
 
 Probe& Probe::nextScan() {

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Zarvel {
@@ -91,13 +92,18 @@ public:
     // Searches the segment text with the expression and places the match on the matched
     // characters, found by a keyword scan from the current mark. Returns the size.
     std::size_t regexScan(const boost::regex& expression);
+    // regexScan with a search of the caller's own: `find` gets the segment text and gives
+    // the position and length of the match it finds there (false: none).
+    using Finder = bool (*)(std::string_view text, std::size_t& position, std::size_t& length);
+    std::size_t findScan(Finder find);
 
     // Move to the following (preceding) segment; Probe_NoMoreProbe at the end of the ring.
     Probe& next();
     Probe& prev();
-    // next without the exception, for the parsers' scans that reach the last segment on
-    // every new match: false (and no move) at the last segment; Probe_ProbeIsVoid as next.
+    // next and prev for callers that expect the end: false at the end of the ring, where the
+    // handle stays unchanged. Probe_ProbeIsVoid on a void handle, as next and prev.
     bool tryNext();
+    bool tryPrev();
     // Splits off a new segment after the match, discarding every later segment, and moves
     // to it. Probe_NextScanNotReady while the match has not moved (mark and size 0).
     Probe& nextScan();
@@ -124,6 +130,13 @@ private:
     static Probe* newSegment(const std::string* text, std::size_t start, std::size_t end);
     // Throws Probe_ProbeIsVoid with the operation's message template when void.
     void requireText(const char* messageTemplate) const;
+    std::string_view segmentText() const;
+    // scanKeywords for keywords given by a count and the n-th keyword.
+    template <typename Keyword>
+    std::size_t scanKeywordsOf(std::size_t count, Keyword keyword, std::size_t offset, bool wrap);
+    // The keyword scan of a found text from the current mark, with wrapping, that places
+    // the match of regexScan and findScan.
+    std::size_t placeFound(std::string_view found);
     void writeBack();
     // Becomes a copy of the segment, or void for the sentinel.
     void takeSegment(const Probe* segment);

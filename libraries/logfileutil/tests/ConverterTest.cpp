@@ -168,6 +168,15 @@ TEST_F(Converter, FileNodesSortByHostThenNumericTime) {
     for (const Node& node : sorted)
         order += node.getName();
     EXPECT_EQ("4210", order);
+    // Sorting on keys worked out once gives the comparator's order, the node without
+    // "meta" included.
+    std::vector<Node> byComparator(files.begin(), files.end());
+    std::stable_sort(byComparator.begin(), byComparator.end(), IDataConverter::compareFileNodes);
+    std::vector<Node> byKeys(files.begin(), files.end());
+    IDataConverter::sortFileNodes(byKeys);
+    ASSERT_EQ(byComparator.size(), byKeys.size());
+    for (std::size_t i = 0; i < byKeys.size(); ++i)
+        EXPECT_EQ(byComparator[i].getName(), byKeys[i].getName()) << i;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,40 @@ TEST_F(RegistryFixture, BadRegexCarriesTheLibrarysText) {
         EXPECT_EQ(" Bad regex: " + libraryText, error.getMessage(false));
     }
     EXPECT_THROW(Zarvel::LineMatchParser("text", "[a-"), IParser::LicenseParser_BadRegex);
+}
+
+// The integer and decimal parsers scan characters instead of running their expressions;
+// the same expressions written another way still run as expressions, and both find the
+// same matches and values.
+TEST_F(RegistryFixture, NumberScansFindWhatTheirExpressionsFind) {
+    std::mt19937 random(21);
+    const std::string alphabet = "0123456789+-.a ";
+    for (int round = 0; round < 4000; ++round) {
+        std::string text;
+        for (std::size_t length = 1 + random() % 14; text.size() < length;)
+            text += alphabet[random() % alphabet.size()];
+        const bool decimal = round % 2 == 1;
+        std::unique_ptr<Zarvel::IntParser> scanned;
+        std::unique_ptr<Zarvel::IntParser> matched;
+        if (decimal) {
+            scanned = std::make_unique<Zarvel::NumberParser>(text);
+            matched = std::make_unique<Zarvel::NumberParser>(text);
+            matched->setRegex(IParser::makeRegex("(?:[-+]?[0-9]*\\.?[0-9]+)"));
+        } else {
+            scanned = std::make_unique<Zarvel::IntParser>(text);
+            matched = std::make_unique<Zarvel::IntParser>(text);
+            matched->setRegex(IParser::makeRegex("(?:[-+]?\\d+)"));
+        }
+        for (int move = 0; move < 20; ++move) {
+            const bool moved = scanned->tryNext();
+            ASSERT_EQ(matched->tryNext(), moved) << text;
+            ASSERT_EQ(matched->getMatch(), scanned->getMatch()) << text;
+            ASSERT_EQ(matched->getValue(), scanned->getValue()) << text;
+            if (!moved)
+                break;
+        }
+        Zarvel::Probe::clearRegistry();
+    }
 }
 
 TEST_F(RegistryFixture, ExpressionsAreCompiledOncePerText) {

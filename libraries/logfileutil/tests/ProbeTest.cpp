@@ -3,6 +3,8 @@
 
 #include <boost/regex.hpp>
 
+#include <random>
+
 #include <string>
 #include <vector>
 
@@ -235,6 +237,74 @@ TEST_F(ProbeTest, RegexScanPlacesTheMatchByItsCharacters) {
     EXPECT_TRUE(probe.isAtEnd());
     // "^" anchors at the segment start.
     EXPECT_EQ(2u, probe.regexScan(boost::regex("^ef")));
+}
+
+// The keyword scans take the hit that findKeywords and pickHit give, stepping on while
+// every hit at the nearest position was taken before, and wrapping to the first hit.
+std::size_t scanByHits(Probe& probe, const std::vector<std::string>& keywords, bool wrap) {
+    for (std::size_t offset = probe.getMark();; ++offset) {
+        const Probe::Hits hits = probe.findKeywords(keywords, offset);
+        if (hits.empty())
+            break;
+        const auto hit = probe.pickHit(hits);
+        if (hit != hits.end())
+            return probe.setMatch(hit->first, hit->second.size());
+    }
+    if (wrap) {
+        const Probe::Hits hits = probe.findKeywords(keywords, 0);
+        if (!hits.empty())
+            return probe.setMatch(hits.begin()->first, hits.begin()->second.size());
+    }
+    return probe.setMatch(Probe::npos, 0);
+}
+
+TEST_F(ProbeTest, KeywordScansTakeTheHitsThatFindKeywordsAndPickHitGive) {
+    std::mt19937 random(21);
+    const std::vector<std::string> words = {"a", "b", "ab", "ba", "aa", "aba", "c", ""};
+    const auto pick = [&random](std::size_t count) { return std::size_t(random() % count); };
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (std::size_t length = 1 + pick(12); text.size() < length;)
+            text += "abc"[pick(3)];
+        std::vector<std::string> keywords;
+        for (std::size_t count = pick(4); keywords.size() < count;)
+            keywords.push_back(words[pick(words.size())]);
+        const bool wrap = pick(2) == 1;
+        const std::size_t mark = pick(text.size() + 1);
+        const std::size_t size = pick(4);
+        // Every form of the scan: a list, a character set, one keyword, one character.
+        const int form = round % 4;
+        std::string set;
+        std::vector<std::string> searched = keywords;
+        if (form == 1) {
+            searched.clear();
+            for (const std::string& keyword : keywords) {
+                if (keyword.empty())
+                    continue;
+                set += keyword[0];
+                searched.emplace_back(1, keyword[0]);
+            }
+        }
+        Probe expected = Probe::create(text);
+        Probe actual = Probe::create(text);
+        expected.setMatch(mark, size);
+        actual.setMatch(mark, size);
+        const std::size_t want = scanByHits(expected, searched, wrap);
+        std::size_t got = 0;
+        if (form == 1)
+            got = actual.scan(set.c_str(), wrap);
+        else if (form == 2 && keywords.size() == 1)
+            got = actual.scan(keywords[0], wrap);
+        else if (form == 3 && keywords.size() == 1 && keywords[0].size() == 1)
+            got = actual.scan(keywords[0][0], wrap);
+        else
+            got = actual.scan(keywords, wrap);
+        const std::string where = text + " mark " + std::to_string(mark) + " size " + std::to_string(size);
+        ASSERT_EQ(want, got) << where;
+        ASSERT_EQ(expected.getMark(), actual.getMark()) << where;
+        ASSERT_EQ(expected.getSize(), actual.getSize()) << where;
+        Probe::clearRegistry();
+    }
 }
 
 TEST_F(ProbeTest, RingsLiveUntilTheRegistryIsCleared) {

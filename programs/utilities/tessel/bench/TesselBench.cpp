@@ -1,18 +1,25 @@
 // Throughput of tessel against the collecting-server stand-in on loopback: 10,000 small
-// files in one run, then one file of 1 GiB. Prints files per second and MB/s.
+// files in one run, then one file of 1 GiB, side by side with a raw loopback copy of the
+// same file (read in 1 MiB blocks, sent over TCP to a reader that drops the bytes). Prints
+// files per second and MB/s.
 //
 //   tessel-bench [work directory]   (default: a fresh directory under /tmp)
 
 #include "CollectorStandin.h"
 #include "ProcessRunner.h"
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace ZarvelStandin;
 
@@ -30,6 +37,45 @@ void writeBytes(const std::string& path, std::size_t size, unsigned seed) {
         done += n;
     }
     close(fd);
+}
+
+// Seconds for copying the file over a loopback TCP connection without any protocol.
+double rawLoopbackCopy(const std::string& path) {
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        std::abort();
+    std::thread reader([listener] {
+        int connection = accept(listener, nullptr, nullptr);
+        std::vector<char> block(1 << 20);
+        while (read(connection, block.data(), block.size()) > 0) {
+        }
+        close(connection);
+    });
+    auto start = std::chrono::steady_clock::now();
+    int file = open(path.c_str(), O_RDONLY);
+    int sender = socket(AF_INET, SOCK_STREAM, 0);
+    if (file < 0 || sender < 0 || connect(sender, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        std::abort();
+    std::vector<char> block(1 << 20);
+    for (ssize_t got; (got = read(file, block.data(), block.size())) > 0;) {
+        for (ssize_t sent = 0; sent < got;) {
+            ssize_t n = write(sender, block.data() + sent, static_cast<std::size_t>(got - sent));
+            if (n <= 0)
+                std::abort();
+            sent += n;
+        }
+    }
+    close(sender);
+    close(file);
+    reader.join();
+    close(listener);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 double runTessel(const std::string& root, const std::string& logs, int port, std::size_t expectedFiles,
@@ -79,9 +125,13 @@ int main(int argc, char** argv) {
 
     const std::size_t largeSize = std::size_t(1) << 30;
     writeBytes(large + "big-01.data", largeSize, 7);
+    double rawSeconds = rawLoopbackCopy(large + "big-01.data");
     double largeSeconds = runTessel(root, large, server.port(), 1, server, 1);
-    std::printf("1 file of %zu bytes: %.2f s, %.1f MB/s\n", largeSize, largeSeconds,
-                largeSize / 1e6 / largeSeconds);
+    std::printf(
+        "1 file of %zu bytes: %.2f s, %.1f MB/s; raw loopback copy %.2f s, %.1f MB/s; tessel at %.2f of "
+        "the raw copy\n",
+        largeSize, largeSeconds, largeSize / 1e6 / largeSeconds, rawSeconds, largeSize / 1e6 / rawSeconds,
+        rawSeconds / largeSeconds);
     server.stop();
     std::string cleanup = "rm -rf '" + root + "'";
     if (argc <= 1 && std::system(cleanup.c_str()) != 0)

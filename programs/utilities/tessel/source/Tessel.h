@@ -66,6 +66,9 @@ public:
     void ExpectType(const std::string& expected);
     void SendString(const std::string& text);
     std::string ReceiveString();
+    // The length as a protocol integer followed by the bytes, in one send, all within
+    // `boundMs` (or the deadline of an exchange already under way).
+    void SendSized(const char* data, std::size_t size, std::int64_t boundMs);
 
     const std::string& server() const { return server_; }
     int port() const { return port_; }
@@ -78,6 +81,8 @@ public:
         std::unique_ptr<FilePlain> file;
         std::int64_t size = 0;
         std::uint64_t hash = 0;
+        // The whole content of a small file, read once for hashing and sending.
+        std::string bytes;
     };
     enum class Preparation { Ready, Empty, TooLarge, Unreadable };
     static Preparation PrepareFile(const std::string& path, QueuedFile& queued);

@@ -3,11 +3,16 @@
 
 #include "Tessel.h"
 
+#include "ContentHash.h"
 #include "FileException.h"
 #include "FileUtils.h"
 #include "ProtocolException.h"
 
+#include <algorithm>
+#include <arpa/inet.h>
 #include <iostream>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace Zarvel {
@@ -15,11 +20,37 @@ namespace {
 
 constexpr std::size_t kTypeLength = 13;
 constexpr std::int64_t kPieceSize = 65536;
+// A file up to this size is read once, hashed and sent from memory; a larger one is read in
+// pieces of kFilePiece, once for the hash and once for sending.
+constexpr std::int64_t kHeldFileSize = 65536;
+constexpr std::int64_t kFilePiece = std::int64_t(1) << 20;
+// From this size on a file is hashed in parts, by up to this many threads.
+constexpr std::int64_t kPartedHashSize = std::int64_t(16) << 20;
+constexpr unsigned kMaxHashThreads = 4;
 constexpr int kMaxAttempts = 1000;
 // Sizes travel in 32 bits: a file this large cannot be announced.
 constexpr std::int64_t kUnannounceableSize = std::int64_t(1) << 32;
 // A file's data may take the bound once, and once more for every started MiB of it.
 constexpr std::int64_t kBytesPerBound = std::int64_t(1) << 20;
+
+// The hash of the bytes [from, to) of the open file; false when they cannot all be read.
+bool hashRange(const FilePlain& file, std::int64_t from, std::int64_t to, std::uint64_t& hash) {
+    hash = 0;
+    try {
+        std::vector<char> piece(static_cast<std::size_t>(std::min(to - from, kFilePiece)));
+        for (std::int64_t at = from; at < to;) {
+            const std::int64_t want = std::min(kFilePiece, to - at);
+            if (file.readAt(piece.data(), want, at) != want)
+                return false;
+            hash = updateContentHash(hash, piece.data(), static_cast<std::size_t>(want));
+            at += want;
+        }
+    } catch (...) {
+        // A read error, or no memory for the piece.
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -48,17 +79,37 @@ std::int64_t Tessel::dataBoundMs(std::int64_t size) const {
 
 bool contentHash(FilePlain& file, std::int64_t size, std::uint64_t& hash) {
     hash = 0;
+    // A large file is hashed in parts by threads at once: no byte can be sent before the
+    // whole file has been hashed.
+    unsigned parts = 1;
+    if (size >= kPartedHashSize)
+        parts = std::max(1u, std::min(kMaxHashThreads, std::thread::hardware_concurrency()));
+    const std::int64_t partSize = size / parts;
+    const auto partEnd = [&](unsigned part) { return part + 1 == parts ? size : (part + 1) * partSize; };
+    std::vector<std::uint64_t> hashes(parts);
+    std::vector<char> read(parts, 0);
+    const auto hashPart = [&](unsigned part) {
+        read[part] = hashRange(file, part * partSize, partEnd(part), hashes[part]);
+    };
+    std::vector<std::thread> threads;
     try {
-        file.seek(0, 0);
-        std::vector<char> piece(static_cast<std::size_t>(kPieceSize));
-        std::int64_t done = 0;
-        while (done < size) {
-            std::int64_t got = file.read(piece.data(), std::min(kPieceSize, size - done));
-            for (std::int64_t i = 0; i < got; ++i)
-                hash = hash * 37 + static_cast<std::uint64_t>(static_cast<std::int64_t>(
-                                       static_cast<signed char>(piece[static_cast<std::size_t>(i)])));
-            done += got;
-        }
+        for (unsigned part = 1; part < parts; ++part)
+            threads.emplace_back(hashPart, part);
+    } catch (const std::system_error&) {
+        // The parts that got no thread are hashed here.
+    }
+    hashPart(0);
+    for (unsigned part = static_cast<unsigned>(threads.size()) + 1; part < parts; ++part)
+        hashPart(part);
+    for (std::thread& thread : threads)
+        thread.join();
+    for (unsigned part = 0; part < parts; ++part) {
+        if (!read[part])
+            return false;
+        hash = joinContentHashes(hash, hashes[part],
+                                 static_cast<std::uint64_t>(partEnd(part) - part * partSize));
+    }
+    try {
         file.seek(0, 0);
     } catch (const Exception&) {
         return false;
@@ -90,6 +141,18 @@ Tessel::Preparation Tessel::PrepareFile(const std::string& path, QueuedFile& que
         return Preparation::Empty;
     if (queued.size >= kUnannounceableSize)
         return Preparation::TooLarge;
+    if (queued.size <= kHeldFileSize) {
+        // The file's one read: what is hashed is what is sent.
+        queued.bytes.resize(static_cast<std::size_t>(queued.size));
+        try {
+            if (queued.file->read(&queued.bytes[0], queued.size) != queued.size)
+                return Preparation::Unreadable;
+        } catch (const Exception&) {
+            return Preparation::Unreadable;
+        }
+        queued.hash = updateContentHash(0, queued.bytes.data(), queued.bytes.size());
+        return Preparation::Ready;
+    }
     if (!contentHash(*queued.file, queued.size, queued.hash))
         return Preparation::Unreadable;
     return Preparation::Ready;
@@ -158,9 +221,16 @@ void Tessel::ExpectType(const std::string& expected) {
 }
 
 void Tessel::SendString(const std::string& text) {
-    Exchange message(*this, ioTimeoutMs_);
-    SendInteger(static_cast<std::uint32_t>(text.size()));
-    if (!Wire::sendAll(socket_, text.data(), text.size(), message.deadline()).ok())
+    // Length and text in one send.
+    SendSized(text.data(), text.size(), ioTimeoutMs_);
+}
+
+void Tessel::SendSized(const char* data, std::size_t size, std::int64_t boundMs) {
+    Exchange exchange(*this, boundMs);
+    const std::uint32_t length = htonl(static_cast<std::uint32_t>(size));
+    std::string message(reinterpret_cast<const char*>(&length), sizeof length);
+    message.append(data, size);
+    if (!Wire::sendAll(socket_, message.data(), message.size(), exchange.deadline()).ok())
         ZARVEL_THROW(ProtocolException, ProtocolException::PR_SEND, "");
 }
 
@@ -193,15 +263,19 @@ bool Tessel::SendFile(QueuedFile& queued) {
     SendString(std::to_string(queued.hash));
     if (ReceiveString() != "OK")
         return false;
-    std::vector<char> piece(static_cast<std::size_t>(std::min(queued.size, kPieceSize)) + 1);
+    const bool held = queued.size <= kHeldFileSize;
+    std::vector<char> piece(held ? 0 : static_cast<std::size_t>(std::min(queued.size, kFilePiece)));
     for (int attempt = 1;; ++attempt) {
         if (attempt >= kMaxAttempts) {
             // Never over a file set aside earlier.
             FileUtils::rename(queued.path, queued.path + ".failsend", false);
             return false;
         }
-        queued.file->seek(0, 0);
-        {
+        if (held) {
+            // One deadline for the size and all the data of this sending.
+            SendSized(queued.bytes.data(), queued.bytes.size(), dataBoundMs(queued.size));
+        } else {
+            queued.file->seek(0, 0);
             // One deadline for the size and all the data of this sending.
             Exchange data(*this, dataBoundMs(queued.size));
             SendInteger(static_cast<std::uint32_t>(queued.size));
@@ -209,7 +283,7 @@ bool Tessel::SendFile(QueuedFile& queued) {
             // opened throws FL_EOF here instead of sending less.
             std::int64_t sent = 0;
             while (sent < queued.size) {
-                std::int64_t got = queued.file->read(piece.data(), std::min(kPieceSize, queued.size - sent));
+                std::int64_t got = queued.file->read(piece.data(), std::min(kFilePiece, queued.size - sent));
                 if (!Wire::sendAll(socket_, piece.data(), static_cast<std::size_t>(got), data.deadline())
                          .ok())
                     ZARVEL_THROW(ProtocolException, ProtocolException::PR_SEND, "");

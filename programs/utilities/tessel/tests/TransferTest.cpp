@@ -44,6 +44,26 @@ TEST(ContentHash, KnownValues) {
     EXPECT_FALSE(contentHash(dir / "missing", hash));
 }
 
+// A large file is hashed in parts by several threads; the value is the one of its bytes
+// taken one at a time.
+TEST(ContentHash, LargeFileHashedInParts) {
+    TempDirectory dir;
+    std::string bytes((std::size_t(17) << 20) + 12345, '\0');
+    std::uint64_t state = 21;
+    for (char& byte : bytes) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        byte = static_cast<char>(state >> 56);
+    }
+    std::uint64_t expected = 0;
+    for (char byte : bytes)
+        expected = expected * 37 +
+                   static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<signed char>(byte)));
+    writeFile(dir / "large", bytes);
+    std::uint64_t hash = 0;
+    ASSERT_TRUE(contentHash(dir / "large", hash));
+    EXPECT_EQ(hash, expected);
+}
+
 struct StallCase {
     Step step;
     int offer;

@@ -11,7 +11,6 @@
 namespace Zarvel {
 namespace {
 
-constexpr std::int64_t kReadPiece = 65536;
 constexpr std::int64_t kLinePiece = 4096;
 
 int openFlags(int mode) {
@@ -66,15 +65,16 @@ bool BasicFile::open(const std::string& path, int mode) {
         return fail(ERR_UNKNOWN_MODE);
     if (mode == MODE_NONE)
         return true;
-    int fd = openRegularFile(path, openFlags(mode));
+    // The size comes from the open's own status check; a new descriptor stands at 0.
+    std::int64_t size = 0;
+    int fd = openRegularFile(path, openFlags(mode), &size);
     if (fd < 0)
         return fail(ERR_OPEN_FAILED);
     fd_ = fd;
     path_ = path;
     mode_ = mode;
     position_ = 0;
-    size_ = lseek(fd_, 0, SEEK_END);
-    lseek(fd_, 0, SEEK_SET);
+    size_ = size;
     endFlag_ = size_ == position_;
     lastDirection_ = mode == MODE_READ ? SIDE_READ : SIDE_WRITE;
     return true;
@@ -91,8 +91,18 @@ void BasicFile::close() {
 }
 
 bool BasicFile::read(std::string& text, std::int64_t count) {
-    lastError_ = ERR_NONE;
     text.clear();
+    if (mode_ != MODE_NONE && readable() && count > 0 && !endFlag_)
+        text.resize(static_cast<std::size_t>(std::max<std::int64_t>(0, std::min(count, size_ - position_))));
+    std::int64_t got = 0;
+    const bool read = this->read(text.empty() ? nullptr : &text[0], count, got);
+    text.resize(static_cast<std::size_t>(got));
+    return read;
+}
+
+bool BasicFile::read(char* data, std::int64_t count, std::int64_t& got) {
+    lastError_ = ERR_NONE;
+    got = 0;
     if (mode_ == MODE_NONE)
         return fail(ERR_NOT_OPEN);
     if (!readable())
@@ -103,26 +113,20 @@ bool BasicFile::read(std::string& text, std::int64_t count) {
         return fail(ERR_AT_END);
     count = std::min(count, size_ - position_);
     bool atEof = false;
-    while (static_cast<std::int64_t>(text.size()) < count) {
-        std::int64_t piece = std::min(kReadPiece, count - static_cast<std::int64_t>(text.size()));
-        std::size_t old = text.size();
-        text.resize(old + static_cast<std::size_t>(piece));
-        ssize_t got = ::read(fd_, &text[old], static_cast<std::size_t>(piece));
-        if (got < 0 && errno == EINTR) {
-            text.resize(old);
+    while (got < count) {
+        ssize_t piece = ::read(fd_, data + got, static_cast<std::size_t>(count - got));
+        if (piece < 0 && errno == EINTR)
             continue;
-        }
-        if (got <= 0) {
-            text.resize(old);
-            if (got < 0) {
-                text.clear();
+        if (piece <= 0) {
+            if (piece < 0) {
+                got = 0;
                 restorePosition();
                 return fail(ERR_READ);
             }
             atEof = true;
             break;
         }
-        text.resize(old + static_cast<std::size_t>(got));
+        got += piece;
     }
     position_ = streamPosition();
     lastDirection_ = SIDE_READ;
@@ -132,6 +136,23 @@ bool BasicFile::read(std::string& text, std::int64_t count) {
     }
     if (position_ >= size_)
         endFlag_ = true;
+    return true;
+}
+
+bool BasicFile::readAt(char* data, std::int64_t count, std::int64_t offset, std::int64_t& got) const {
+    got = 0;
+    if (mode_ == MODE_NONE || !readable())
+        return false;
+    while (got < count) {
+        ssize_t piece = ::pread(fd_, data + got, static_cast<std::size_t>(count - got), offset + got);
+        if (piece < 0 && errno == EINTR)
+            continue;
+        if (piece < 0)
+            return false;
+        if (piece == 0)
+            break;
+        got += piece;
+    }
     return true;
 }
 

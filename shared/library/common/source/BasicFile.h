@@ -50,6 +50,11 @@ public:
     void close();
     // Reads up to `count` bytes into `text` (replacing it).
     bool read(std::string& text, std::int64_t count);
+    // Reads up to `count` bytes into `data`; `got` tells how many.
+    bool read(char* data, std::int64_t count, std::int64_t& got);
+    // Reads up to `count` bytes from `offset` into `data` without moving the position; the
+    // end of the file ends it early. Threads may do so at the same time.
+    bool readAt(char* data, std::int64_t count, std::int64_t offset, std::int64_t& got) const;
     // One line without its line feed; carriage returns are dropped.
     std::string readLine();
     bool write(const std::string& text);

@@ -125,16 +125,12 @@ bool readInfo(const std::string& path, FileInfo& info) {
         info.size = 0;
         return true;
     }
-    // The size is taken from the opened file; a link, FIFO or other special file is
-    // not opened, and the information then fails.
-    int fd = openRegularFile(path, O_RDONLY);
-    if (fd < 0)
+    // Only a regular file that can be opened for reading has information: a link, FIFO or
+    // other special file fails, as does a file that may not be read. Asked of the file's
+    // status rather than by opening it, which costs five system calls more per file.
+    if (!S_ISREG(st.st_mode) || access(path.c_str(), R_OK) != 0)
         return false;
-    off_t end = lseek(fd, 0, SEEK_END);
-    close(fd);
-    if (end < 0)
-        return false;
-    info.size = end;
+    info.size = st.st_size;
     return true;
 }
 

@@ -3,8 +3,6 @@
 #include "FileException.h"
 #include "FileUtils.h"
 
-#include <cstring>
-
 namespace Zarvel {
 
 FilePlain::FilePlain(const std::string& path) : FileBase(path) {}
@@ -86,12 +84,18 @@ std::int64_t FilePlain::read(char* buffer, std::int64_t count) {
         ZARVEL_THROW(FileException, FileException::FL_READ, path_);
     if (atEnd())
         ZARVEL_THROW(FileException, FileException::FL_EOF, path_);
-    std::string bytes;
-    if (!stream_.read(bytes, count))
+    std::int64_t got = 0;
+    if (!stream_.read(buffer, count, got))
         ZARVEL_THROW(FileException, FileException::FL_READ, path_);
-    std::memcpy(buffer, bytes.data(), bytes.size());
-    position_ += static_cast<std::int64_t>(bytes.size());
-    return static_cast<std::int64_t>(bytes.size());
+    position_ += got;
+    return got;
+}
+
+std::int64_t FilePlain::readAt(char* buffer, std::int64_t count, std::int64_t offset) const {
+    std::int64_t got = 0;
+    if (closed_ || !(access_ & ACCESS_READ) || !stream_.readAt(buffer, count, offset, got))
+        ZARVEL_THROW(FileException, FileException::FL_READ, path_);
+    return got;
 }
 
 bool FilePlain::read(std::string& text, std::int64_t count) {

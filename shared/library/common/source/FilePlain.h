@@ -16,6 +16,9 @@ public:
     void abort() override;
     bool read(std::string& text, std::int64_t count) override;
     std::int64_t read(char* buffer, std::int64_t count) override;
+    // Up to `count` bytes from `offset` (fewer at the end of the file) without moving the
+    // position; threads may read so at the same time. FL_READ when reading fails.
+    std::int64_t readAt(char* buffer, std::int64_t count, std::int64_t offset) const;
     bool write(const std::string& text) override;
     std::int64_t write(const char* buffer, std::int64_t count) override;
     std::string readLine() override;

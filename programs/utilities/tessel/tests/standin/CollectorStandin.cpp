@@ -1,5 +1,7 @@
 #include "CollectorStandin.h"
 
+#include "ContentHash.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -27,9 +29,7 @@ constexpr std::size_t kTrickleReadSize = 1024;
 struct SessionEnd {};
 
 void addHash(std::uint64_t& hash, const char* data, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i)
-        hash = hash * 37 +
-               static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<signed char>(data[i])));
+    hash = Zarvel::updateContentHash(hash, data, size);
 }
 
 } // namespace
