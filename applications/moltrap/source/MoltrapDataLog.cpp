@@ -7,7 +7,7 @@ namespace Zarvel {
 
 void Moltrap::addDataLogRow() {
     // A row of another host opens a new group; the pending one is written first, and a
-    // group whose target could not be set is not written and fails the run.
+    // group that could not be written (its target not set, or a write failed) fails the run.
     if (!sameHost_ && !group_.startGroup(row_.groupHeader(), *logWriter_, getApplicationName(), appLogger_))
         outputFailed_ = true;
     group_.addRow(row_.dataLogValues(), row_.collectionInterval);

@@ -63,7 +63,7 @@ void Vennick::writeZarvelOutput() {
     if (batch_.empty())
         return;
     addZarvelMetaData();
-    // A batch whose target could not be set is not written, and the run fails.
+    // A batch that could not be written (its target not set, or a write failed) fails the run.
     if (!batch_.write(*logWriter_, getApplicationName(), appLogger_))
         outputFailed_ = true;
     batchInterval_.clear();
