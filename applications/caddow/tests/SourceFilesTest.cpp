@@ -21,19 +21,8 @@ const std::string oneProduct = dump("serial=3-1; hardware_version=1.0;\nFC=1; fi
 // A container line without its hardware version: the conversion fails.
 const std::string badContainer = dump("serial=3-1;\nFC=1; firmname=F;\n");
 
-struct HandlingCase {
-    std::string name;
-    std::vector<std::string> arguments;            // after srcdir and trgdir
-    std::vector<std::string> dumps;                // names of good dumps in the source directory
-    std::map<std::string, std::string> afterwards; // source name after the run -> name it had before
-    int exitCode = 0;
-};
-
-std::ostream& operator<<(std::ostream& out, const HandlingCase& c) {
-    return out << c.name;
-}
-
-std::vector<HandlingCase> handlingCases() {
+// Fewer cases and dumps than the shared ones: each converted line costs the converter's wait.
+std::vector<ZarvelTest::SourceHandlingCase> handlingCases() {
     return {
         {"leave",
          {"--format", "csv", "--srcfilehandling", "leave"},
@@ -57,29 +46,15 @@ std::vector<HandlingCase> handlingCases() {
     };
 }
 
-class SourceFileHandling : public testing::TestWithParam<HandlingCase> {};
+class SourceFileHandling : public testing::TestWithParam<ZarvelTest::SourceHandlingCase> {};
 
 TEST_P(SourceFileHandling, HandlesEachConvertedFileAfterTheOutput) {
-    const HandlingCase& c = GetParam();
     Sandbox sandbox;
-    std::map<std::string, std::string> contents;
-    for (const std::string& name : c.dumps)
-        contents[name] = ZarvelTest::readFile(sandbox.addDump(oneProduct, DumpMeta(), name));
-    std::vector<std::string> arguments = {"--srcdir", sandbox.sourceDir(), "--trgdir", sandbox.targetDir()};
-    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-
-    const ZarvelTest::ProcessResult result = sandbox.run(arguments);
-    EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
-
-    std::map<std::string, std::string> afterwards;
-    for (const auto& file : c.afterwards)
-        afterwards[file.first] = contents[file.second];
-    sandbox.expectFiles(sandbox.sourceDir(), afterwards);
-    EXPECT_FALSE(sandbox.names(sandbox.targetDir()).empty());
+    ZarvelTest::runSourceHandlingCase(sandbox, GetParam(), oneProduct);
 }
 
 INSTANTIATE_TEST_SUITE_P(Caddow, SourceFileHandling, testing::ValuesIn(handlingCases()),
-                         caseName<HandlingCase>);
+                         caseName<ZarvelTest::SourceHandlingCase>);
 
 // Runs that fail before their output is finished: exit code 2, and every source file is
 // still there, byte for byte, although the handling asks for deletion.
