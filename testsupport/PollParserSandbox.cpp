@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -223,6 +224,46 @@ void runSourceHandlingCase(PollParserSandbox& sandbox, const SourceHandlingCase&
         afterwards[file.first] = contents[file.second];
     sandbox.expectFiles(sandbox.sourceDir(), afterwards);
     EXPECT_EQ(!sandbox.names(sandbox.targetDir()).empty(), c.output);
+}
+
+std::ostream& operator<<(std::ostream& out, const FailedRunCase& c) {
+    return out << c.name;
+}
+
+void runFailedRunCase(PollParserSandbox& sandbox, const FailedRunCase& c, const std::string& goodDump,
+                      const std::vector<std::string>& wrappedDumps, const std::string& statusName) {
+    std::map<std::string, std::string> contents;
+    DumpMeta meta;
+    meta.intervalMilliseconds = c.intervalMilliseconds;
+    for (const auto& file : c.files) {
+        const std::string path = sandbox.sourceDir() + "/" + file.first;
+        if (file.second.empty())
+            sandbox.addDump(goodDump, meta, file.first);
+        else if (std::find(wrappedDumps.begin(), wrappedDumps.end(), file.second) != wrappedDumps.end())
+            sandbox.addDump(file.second, meta, file.first);
+        else
+            writeFile(path, file.second);
+        contents[file.first] = readFile(path);
+    }
+    std::string target = sandbox.targetDir();
+    if (c.target == "file") {
+        target = sandbox.path("target-file");
+        writeFile(target, "");
+    } else if (c.target == "status dir") {
+        ASSERT_EQ(mkdir((target + "/" + statusName).c_str(), 0755), 0);
+    }
+
+    const ProcessResult result = sandbox.run({"--srcdir", sandbox.sourceDir(), "--trgdir", target, "--format",
+                                              c.format, "--srcfilehandling", "delete"});
+    EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
+    sandbox.expectFiles(sandbox.sourceDir(), contents);
+}
+
+void expectNoFinishedOutput(const PollParserSandbox& sandbox, const std::string& statusName) {
+    for (const std::string& name : sandbox.names(sandbox.targetDir())) {
+        EXPECT_EQ(name.find(".data"), std::string::npos) << name;
+        EXPECT_NE(name, statusName);
+    }
 }
 
 } // namespace ZarvelTest

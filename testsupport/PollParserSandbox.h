@@ -15,6 +15,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ZarvelTest {
@@ -119,6 +120,24 @@ std::vector<SourceHandlingCase> sourceHandlingCases();
 // program and checks the exit code, the source files afterwards and the output.
 void runSourceHandlingCase(PollParserSandbox& sandbox, const SourceHandlingCase& c,
                            const std::string& dumpText);
+
+// A run that fails before its output is finished, although the handling asks for deletion.
+struct FailedRunCase {
+    std::string name;
+    std::string format;
+    std::vector<std::pair<std::string, std::string>> files; // source name -> content ("" a good dump)
+    std::string intervalMilliseconds = "300000";
+    std::string target = "out"; // "file": the target is a file; "status dir": the status file is a directory
+};
+std::ostream& operator<<(std::ostream& out, const FailedRunCase& c);
+// Puts the case's files into the source directory (a good dump for "", the texts among
+// `wrappedDumps` wrapped as raw data logs, any other written as it is), runs the program
+// with deletion into the case's target and checks exit code 2 and that every source file is
+// still there, byte for byte. A status directory is named `statusName`.
+void runFailedRunCase(PollParserSandbox& sandbox, const FailedRunCase& c, const std::string& goodDump,
+                      const std::vector<std::string>& wrappedDumps, const std::string& statusName);
+// Nothing finished in the target directory: no data log and no status file `statusName`.
+void expectNoFinishedOutput(const PollParserSandbox& sandbox, const std::string& statusName);
 
 // Runs a program as a subprocess; fails the current test when it exits with another code.
 ProcessResult runChecked(const std::vector<std::string>& argv, const Environment& env,

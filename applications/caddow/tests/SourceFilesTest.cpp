@@ -3,13 +3,10 @@
 // exit codes of runs that find nothing to convert.
 
 #include "CodeMeterFixtures.h"
-#include "FileContents.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace CaddowTest {
@@ -58,68 +55,31 @@ INSTANTIATE_TEST_SUITE_P(Caddow, SourceFileHandling, testing::ValuesIn(handlingC
 
 // Runs that fail before their output is finished: exit code 2, and every source file is
 // still there, byte for byte, although the handling asks for deletion.
-struct FailureCase {
-    std::string name;
-    std::string format;
-    std::vector<std::pair<std::string, std::string>> files; // source name -> dump ("" a good one)
-    std::string intervalMilliseconds = "300000";
-    bool targetIsAFile = false;
-};
-
-std::ostream& operator<<(std::ostream& out, const FailureCase& c) {
-    return out << c.name;
-}
-
 const std::string notADataLog = "plain text\n";
 
-std::vector<FailureCase> failureCases() {
+std::vector<ZarvelTest::FailedRunCase> failureCases() {
     return {
         {"not a data log among good dumps", "csv", {{"a.data", ""}, {"b.data", notADataLog}, {"c.data", ""}}},
         {"dump that cannot be converted among good dumps",
          "zarvel",
          {{"a.data", ""}, {"b.data", badContainer}, {"c.data", ""}}},
-        {"csv target cannot be written", "csv", {{"a.data", ""}}, "300000", true},
-        {"data-log target cannot be written", "zarvel", {{"a.data", ""}}, "300000", true},
+        {"csv target cannot be written", "csv", {{"a.data", ""}}, "300000", "file"},
+        {"data-log target cannot be written", "zarvel", {{"a.data", ""}}, "300000", "file"},
         {"collection interval too short for a data log", "zarvel", {{"a.data", ""}}, "0"},
     };
 }
 
-class FailedRun : public testing::TestWithParam<FailureCase> {};
+class FailedRun : public testing::TestWithParam<ZarvelTest::FailedRunCase> {};
 
 TEST_P(FailedRun, LosesNothing) {
-    const FailureCase& c = GetParam();
     Sandbox sandbox;
-    std::map<std::string, std::string> contents;
-    DumpMeta meta;
-    meta.intervalMilliseconds = c.intervalMilliseconds;
-    for (const auto& file : c.files) {
-        const std::string path = sandbox.sourceDir() + "/" + file.first;
-        if (file.second == notADataLog)
-            ZarvelTest::writeFile(path, file.second);
-        else
-            sandbox.addDump(file.second.empty() ? oneProduct : file.second, meta, file.first);
-        contents[file.first] = ZarvelTest::readFile(path);
-    }
-    std::string target = sandbox.targetDir();
-    if (c.targetIsAFile) {
-        target = sandbox.path("target-file");
-        ZarvelTest::writeFile(target, "");
-    }
-
-    const ZarvelTest::ProcessResult result =
-        sandbox.run({"--srcdir", sandbox.sourceDir(), "--trgdir", target, "--format", c.format,
-                     "--srcfilehandling", "delete"});
-    EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
-
-    sandbox.expectFiles(sandbox.sourceDir(), contents);
+    ZarvelTest::runFailedRunCase(sandbox, GetParam(), oneProduct, {badContainer}, "codemeter.status");
     // Nothing finished in the target: no data log, no status file.
-    for (const std::string& name : sandbox.names(sandbox.targetDir())) {
-        EXPECT_EQ(name.find(".data"), std::string::npos) << name;
-        EXPECT_NE(name, "codemeter.status");
-    }
+    ZarvelTest::expectNoFinishedOutput(sandbox, "codemeter.status");
 }
 
-INSTANTIATE_TEST_SUITE_P(Caddow, FailedRun, testing::ValuesIn(failureCases()), caseName<FailureCase>);
+INSTANTIATE_TEST_SUITE_P(Caddow, FailedRun, testing::ValuesIn(failureCases()),
+                         caseName<ZarvelTest::FailedRunCase>);
 
 // Runs that find nothing to convert, or cannot start, end with their code and write nothing.
 struct ExitCase {

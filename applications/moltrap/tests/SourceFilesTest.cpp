@@ -2,15 +2,12 @@
 // output is finished; left exactly as they were when anything fails before; and the exit
 // codes of runs that find nothing to convert.
 
-#include "FileContents.h"
 #include "MoltrapSandbox.h"
 #include "WibuKeyFixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace MoltrapTest {
@@ -42,19 +39,7 @@ INSTANTIATE_TEST_SUITE_P(Moltrap, SourceFileHandling, testing::ValuesIn(handling
 
 // Runs that fail before their output is finished: exit code 2, and every source file is
 // still there, byte for byte, although the handling asks for deletion.
-struct FailureCase {
-    std::string name;
-    std::string format;
-    std::vector<std::pair<std::string, std::string>> files; // source name -> content ("" a good dump)
-    std::string intervalMilliseconds = "300000";
-    bool targetIsAFile = false;
-};
-
-std::ostream& operator<<(std::ostream& out, const FailureCase& c) {
-    return out << c.name;
-}
-
-std::vector<FailureCase> failureCases() {
+std::vector<ZarvelTest::FailedRunCase> failureCases() {
     return {
         {"not a data log among good dumps",
          "csv",
@@ -63,50 +48,23 @@ std::vector<FailureCase> failureCases() {
          "zarvel",
          {{"a.data", ""}, {"b.data", badVersion}, {"c.data", ""}}},
         {"empty file among good dumps", "csv", {{"a.data", ""}, {"b.data", "\n"}, {"c.data", ""}}},
-        {"csv target cannot be written", "csv", {{"a.data", ""}, {"b.data", ""}}, "300000", true},
-        {"data-log target cannot be written", "zarvel", {{"a.data", ""}, {"b.data", ""}}, "300000", true},
+        {"csv target cannot be written", "csv", {{"a.data", ""}, {"b.data", ""}}, "300000", "file"},
+        {"data-log target cannot be written", "zarvel", {{"a.data", ""}, {"b.data", ""}}, "300000", "file"},
         {"collection interval too short for a data log", "zarvel", {{"a.data", ""}, {"b.data", ""}}, "0"},
     };
 }
 
-class FailedRun : public testing::TestWithParam<FailureCase> {};
+class FailedRun : public testing::TestWithParam<ZarvelTest::FailedRunCase> {};
 
 TEST_P(FailedRun, LosesNothing) {
-    const FailureCase& c = GetParam();
     Sandbox sandbox;
-    std::map<std::string, std::string> contents;
-    DumpMeta meta;
-    meta.intervalMilliseconds = c.intervalMilliseconds;
-    for (const auto& file : c.files) {
-        const std::string path = sandbox.sourceDir() + "/" + file.first;
-        if (file.second.empty())
-            sandbox.addDump(twoBoxes, meta, file.first);
-        else if (file.second == badVersion)
-            sandbox.addDump(file.second, meta, file.first);
-        else
-            ZarvelTest::writeFile(path, file.second);
-        contents[file.first] = ZarvelTest::readFile(path);
-    }
-    std::string target = sandbox.targetDir();
-    if (c.targetIsAFile) {
-        target = sandbox.path("target-file");
-        ZarvelTest::writeFile(target, "");
-    }
-
-    const ZarvelTest::ProcessResult result =
-        sandbox.run({"--srcdir", sandbox.sourceDir(), "--trgdir", target, "--format", c.format,
-                     "--srcfilehandling", "delete"});
-    EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
-
-    sandbox.expectFiles(sandbox.sourceDir(), contents);
+    ZarvelTest::runFailedRunCase(sandbox, GetParam(), twoBoxes, {badVersion}, "wibukey.status");
     // Nothing finished in the target: no data log, no status file.
-    for (const std::string& name : sandbox.names(sandbox.targetDir())) {
-        EXPECT_EQ(name.find(".data"), std::string::npos) << name;
-        EXPECT_NE(name, "wibukey.status");
-    }
+    ZarvelTest::expectNoFinishedOutput(sandbox, "wibukey.status");
 }
 
-INSTANTIATE_TEST_SUITE_P(Moltrap, FailedRun, testing::ValuesIn(failureCases()), caseName<FailureCase>);
+INSTANTIATE_TEST_SUITE_P(Moltrap, FailedRun, testing::ValuesIn(failureCases()),
+                         caseName<ZarvelTest::FailedRunCase>);
 
 // Runs that find nothing to convert end with exit code 2 and write nothing.
 struct ExitCase {

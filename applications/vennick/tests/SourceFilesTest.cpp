@@ -2,14 +2,11 @@
 // output is finished; left exactly as they were when anything fails before; and the exit
 // codes of runs that stop before converting.
 
-#include "FileContents.h"
 #include "VectorFixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace VennickTest {
@@ -33,19 +30,7 @@ INSTANTIATE_TEST_SUITE_P(Vennick, SourceFileHandling, testing::ValuesIn(handling
 
 // Runs that fail before their output is finished: exit code 2, and every source file is
 // still there, byte for byte, although the handling asks for deletion.
-struct FailureCase {
-    std::string name;
-    std::string format;
-    std::vector<std::pair<std::string, std::string>> files; // source name -> content ("" a good dump)
-    std::string intervalMilliseconds = "300000";
-    std::string target = "out"; // "file": the target is a file; "status dir": the status file is a directory
-};
-
-std::ostream& operator<<(std::ostream& out, const FailureCase& c) {
-    return out << c.name;
-}
-
-std::vector<FailureCase> failureCases() {
+std::vector<ZarvelTest::FailedRunCase> failureCases() {
     return {
         {"not a data log after converted dumps",
          "csv",
@@ -58,42 +43,18 @@ std::vector<FailureCase> failureCases() {
     };
 }
 
-class FailedRun : public testing::TestWithParam<FailureCase> {};
+class FailedRun : public testing::TestWithParam<ZarvelTest::FailedRunCase> {};
 
 TEST_P(FailedRun, LosesNothing) {
-    const FailureCase& c = GetParam();
     Sandbox sandbox;
-    std::map<std::string, std::string> contents;
-    DumpMeta meta;
-    meta.intervalMilliseconds = c.intervalMilliseconds;
-    for (const auto& file : c.files) {
-        const std::string path = sandbox.sourceDir() + "/" + file.first;
-        if (file.second.empty())
-            sandbox.addDump(goodDump, meta, file.first);
-        else
-            ZarvelTest::writeFile(path, file.second);
-        contents[file.first] = ZarvelTest::readFile(path);
-    }
-    std::string target = sandbox.targetDir();
-    if (c.target == "file") {
-        target = sandbox.path("target-file");
-        ZarvelTest::writeFile(target, "");
-    } else if (c.target == "status dir") {
-        ASSERT_EQ(mkdir((target + "/vector.status").c_str(), 0755), 0);
-    }
-
-    const ZarvelTest::ProcessResult result =
-        sandbox.run({"--srcdir", sandbox.sourceDir(), "--trgdir", target, "--format", c.format,
-                     "--srcfilehandling", "delete"});
-    EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
-
-    sandbox.expectFiles(sandbox.sourceDir(), contents);
+    ZarvelTest::runFailedRunCase(sandbox, GetParam(), goodDump, {}, "vector.status");
     // Nothing finished in the target: no CSV file, no data log, no status file.
     for (const std::string& name : sandbox.names(sandbox.targetDir()))
-        EXPECT_EQ(name, c.target == "status dir" ? "vector.status" : "") << name;
+        EXPECT_EQ(name, GetParam().target == "status dir" ? "vector.status" : "") << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Vennick, FailedRun, testing::ValuesIn(failureCases()), caseName<FailureCase>);
+INSTANTIATE_TEST_SUITE_P(Vennick, FailedRun, testing::ValuesIn(failureCases()),
+                         caseName<ZarvelTest::FailedRunCase>);
 
 // Runs that stop before converting end with exit code 2, write nothing and touch no source file.
 struct ExitCase {
