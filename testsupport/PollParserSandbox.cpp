@@ -266,4 +266,17 @@ void expectNoFinishedOutput(const PollParserSandbox& sandbox, const std::string&
     }
 }
 
+std::ostream& operator<<(std::ostream& out, const ExitCase& c) {
+    return out << c.name;
+}
+
+void runExitCase(PollParserSandbox& sandbox, const ExitCase& c, const std::string& dumpText) {
+    sandbox.addDump(dumpText, DumpMeta(), "a.data");
+    const ProcessResult result = sandbox.run(sandbox.withDirectories(c.arguments));
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
+    EXPECT_EQ(result.out.compare(0, c.out.size(), c.out), 0) << result.out;
+    EXPECT_TRUE(sandbox.names(sandbox.targetDir()).empty());
+    EXPECT_EQ(sandbox.names(sandbox.sourceDir()), std::vector<std::string>{"a.data"});
+}
+
 } // namespace ZarvelTest

@@ -139,6 +139,18 @@ void runFailedRunCase(PollParserSandbox& sandbox, const FailedRunCase& c, const 
 // Nothing finished in the target directory: no data log and no status file `statusName`.
 void expectNoFinishedOutput(const PollParserSandbox& sandbox, const std::string& statusName);
 
+// A run that finds nothing to convert or cannot start: it ends with the exit code, its
+// standard output starts with `out`, and it writes nothing and touches no source file.
+struct ExitCase {
+    std::string name;
+    std::vector<std::string> arguments; // "{src}" and "{out}" stand for the directories
+    int exitCode;
+    std::string out = ""; // the start of standard output
+};
+std::ostream& operator<<(std::ostream& out, const ExitCase& c);
+// Runs the case over a source directory holding the dump as "a.data" and checks it.
+void runExitCase(PollParserSandbox& sandbox, const ExitCase& c, const std::string& dumpText);
+
 // Runs a program as a subprocess; fails the current test when it exits with another code.
 ProcessResult runChecked(const std::vector<std::string>& argv, const Environment& env,
                          int expectedExitCode = 0, const std::string& stdinText = "");

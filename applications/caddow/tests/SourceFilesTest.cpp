@@ -82,18 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Caddow, FailedRun, testing::ValuesIn(failureCases()),
                          caseName<ZarvelTest::FailedRunCase>);
 
 // Runs that find nothing to convert, or cannot start, end with their code and write nothing.
-struct ExitCase {
-    std::string name;
-    std::vector<std::string> arguments; // "{src}" and "{out}" stand for the directories
-    int exitCode;
-    std::string out; // the start of standard output
-};
-
-std::ostream& operator<<(std::ostream& out, const ExitCase& c) {
-    return out << c.name;
-}
-
-std::vector<ExitCase> exitCases() {
+std::vector<ZarvelTest::ExitCase> exitCases() {
     return {
         {"no source directory given", {"--trgdir", "{out}", "--format", "csv"}, 2, ""},
         {"missing source directory",
@@ -109,20 +98,14 @@ std::vector<ExitCase> exitCases() {
     };
 }
 
-class ExitCodes : public testing::TestWithParam<ExitCase> {};
+class ExitCodes : public testing::TestWithParam<ZarvelTest::ExitCase> {};
 
 TEST_P(ExitCodes, EndsWithTheCode) {
-    const ExitCase& c = GetParam();
     Sandbox sandbox;
-    sandbox.addDump(oneProduct, DumpMeta(), "a.data");
-    const ZarvelTest::ProcessResult result = sandbox.run(sandbox.withDirectories(c.arguments));
-    EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
-    EXPECT_EQ(result.out.compare(0, c.out.size(), c.out), 0) << result.out;
-    EXPECT_TRUE(sandbox.names(sandbox.targetDir()).empty());
-    EXPECT_EQ(sandbox.names(sandbox.sourceDir()), std::vector<std::string>{"a.data"});
+    ZarvelTest::runExitCase(sandbox, GetParam(), oneProduct);
 }
 
-INSTANTIATE_TEST_SUITE_P(Caddow, ExitCodes, testing::ValuesIn(exitCases()), caseName<ExitCase>);
+INSTANTIATE_TEST_SUITE_P(Caddow, ExitCodes, testing::ValuesIn(exitCases()), caseName<ZarvelTest::ExitCase>);
 
 } // namespace
 } // namespace CaddowTest

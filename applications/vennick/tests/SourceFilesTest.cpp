@@ -57,17 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Vennick, FailedRun, testing::ValuesIn(failureCases()),
                          caseName<ZarvelTest::FailedRunCase>);
 
 // Runs that stop before converting end with exit code 2, write nothing and touch no source file.
-struct ExitCase {
-    std::string name;
-    std::vector<std::string> arguments; // "{src}" and "{out}" stand for the directories
-    int exitCode;
-};
-
-std::ostream& operator<<(std::ostream& out, const ExitCase& c) {
-    return out << c.name;
-}
-
-std::vector<ExitCase> exitCases() {
+std::vector<ZarvelTest::ExitCase> exitCases() {
     return {
         {"missing source directory",
          {"--srcdir", "{src}/missing", "--trgdir", "{out}", "--format", "csv", "--srcfilehandling", "delete"},
@@ -87,19 +77,14 @@ std::vector<ExitCase> exitCases() {
     };
 }
 
-class ExitCodes : public testing::TestWithParam<ExitCase> {};
+class ExitCodes : public testing::TestWithParam<ZarvelTest::ExitCase> {};
 
 TEST_P(ExitCodes, EndsWithTheCode) {
-    const ExitCase& c = GetParam();
     Sandbox sandbox;
-    sandbox.addDump(goodDump, DumpMeta(), "a.data");
-    const ZarvelTest::ProcessResult result = sandbox.run(sandbox.withDirectories(c.arguments));
-    EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
-    EXPECT_TRUE(sandbox.names(sandbox.targetDir()).empty());
-    EXPECT_EQ(sandbox.names(sandbox.sourceDir()), std::vector<std::string>{"a.data"});
+    ZarvelTest::runExitCase(sandbox, GetParam(), goodDump);
 }
 
-INSTANTIATE_TEST_SUITE_P(Vennick, ExitCodes, testing::ValuesIn(exitCases()), caseName<ExitCase>);
+INSTANTIATE_TEST_SUITE_P(Vennick, ExitCodes, testing::ValuesIn(exitCases()), caseName<ZarvelTest::ExitCase>);
 
 } // namespace
 } // namespace VennickTest
