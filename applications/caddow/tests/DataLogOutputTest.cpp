@@ -3,8 +3,7 @@
 // compared: the licence counts are numbers in their int32 columns.
 
 #include "CodeMeterFixtures.h"
-#include "DataLog.h"
-#include "FileContents.h"
+#include "DataLogCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -60,15 +59,10 @@ const std::string countEdges = dump("serial=3-5; hardware_version=1.0;\n"
                                     "PC=52; used=x; total=7; ProductItemText=Q >= 3\n"
                                     "PC=51; used=2; total=");
 
-struct ExpectedLog {
-    std::map<std::string, std::string> meta; // entries the meta block must hold
-    std::vector<std::string> records;
-};
-
 struct DataLogCase {
     std::string name;
     std::vector<Dump> dumps;
-    std::vector<ExpectedLog> logs; // in the order of their names
+    std::vector<ZarvelTest::ExpectedDataLog> logs; // in the order of their names
 };
 
 std::ostream& operator<<(std::ostream& out, const DataLogCase& c) {
@@ -102,6 +96,19 @@ std::vector<DataLogCase> dataLogCases() {
     };
 }
 
+// The columns of caddow's data logs ("name:type").
+const std::vector<std::string> dataLogColumns = {"time:time",
+                                                 "dongletype:string",
+                                                 "serialnumber:string",
+                                                 "product_version:string",
+                                                 "firmname:string",
+                                                 "firmcode:string",
+                                                 "productcode:string",
+                                                 "productitemtext:string",
+                                                 "minimal_version:string",
+                                                 "licenses:int32",
+                                                 "used_licenses:int32"};
+
 class DataLogOutput : public testing::TestWithParam<DataLogCase> {};
 
 TEST_P(DataLogOutput, WritesSignedDataLogs) {
@@ -113,30 +120,7 @@ TEST_P(DataLogOutput, WritesSignedDataLogs) {
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_EQ(result.out, "");
 
-    const std::vector<std::string> names = sandbox.names(sandbox.targetDir());
-    ASSERT_EQ(names.size(), c.logs.size());
-    sandbox.shareKeysWithThisProcess();
-    for (std::size_t n = 0; n < names.size(); ++n) {
-        SCOPED_TRACE(names[n]);
-        EXPECT_EQ(names[n].compare(0, 13, "Zarvel-Caddow"), 0);
-        EXPECT_EQ(names[n].substr(names[n].size() - 5), ".data");
-        const std::string path = sandbox.targetDir() + "/" + names[n];
-        ZarvelCorelib::DataLog reader;
-        ASSERT_TRUE(reader.openFileForReading(path));
-        EXPECT_FALSE(reader.isSignatureInvalid());
-        for (const auto& entry : c.logs[n].meta)
-            EXPECT_EQ(reader.getMeta(entry.first), entry.second) << entry.first;
-        std::vector<std::string> columns;
-        for (const auto& column : reader.getColumns())
-            columns.push_back(column.name + ":" + ZarvelCorelib::DataCommons::columnTypeName(column.type));
-        EXPECT_EQ(columns, (std::vector<std::string>{"time:time", "dongletype:string", "serialnumber:string",
-                                                     "product_version:string", "firmname:string",
-                                                     "firmcode:string", "productcode:string",
-                                                     "productitemtext:string", "minimal_version:string",
-                                                     "licenses:int32", "used_licenses:int32"}));
-        reader.closeFile(true);
-        EXPECT_EQ(recordLines(ZarvelTest::readFile(path)), c.logs[n].records);
-    }
+    ZarvelTest::expectDataLogs(sandbox, sandbox.targetDir(), "Zarvel-Caddow", dataLogColumns, c.logs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Caddow, DataLogOutput, testing::ValuesIn(dataLogCases()), caseName<DataLogCase>);

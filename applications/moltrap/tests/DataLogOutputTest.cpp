@@ -1,8 +1,7 @@
 // Data-log output end to end: raw dumps in, signed data logs out, each one opened with
 // the data-log reader (signature, meta block, columns) and its record lines compared.
 
-#include "DataLog.h"
-#include "FileContents.h"
+#include "DataLogCheck.h"
 #include "MoltrapSandbox.h"
 #include "WibuKeyFixtures.h"
 
@@ -64,15 +63,10 @@ std::map<std::string, std::string> withIntervalMeta(std::map<std::string, std::s
     return meta;
 }
 
-struct ExpectedLog {
-    std::map<std::string, std::string> meta; // entries the meta block must hold
-    std::vector<std::string> records;
-};
-
 struct DataLogCase {
     std::string name;
     std::vector<Dump> dumps;
-    std::vector<ExpectedLog> logs; // in the order of their names
+    std::vector<ZarvelTest::ExpectedDataLog> logs; // in the order of their names
 };
 
 std::ostream& operator<<(std::ostream& out, const DataLogCase& c) {
@@ -103,6 +97,21 @@ std::vector<DataLogCase> dataLogCases() {
     };
 }
 
+// The columns of moltrap's data logs ("name:type").
+const std::vector<std::string> dataLogColumns = {"time:time",
+                                                 "dongletype:string",
+                                                 "port:string",
+                                                 "serialnumber:string",
+                                                 "product_version:string",
+                                                 "usageid:string",
+                                                 "type:string",
+                                                 "firmcode:string",
+                                                 "usercode:string",
+                                                 "additionaldata2:string",
+                                                 "additionaldata1:string",
+                                                 "limitentry:string",
+                                                 "expirationdate:string"};
+
 class DataLogOutput : public testing::TestWithParam<DataLogCase> {};
 
 TEST_P(DataLogOutput, WritesSignedDataLogs) {
@@ -114,30 +123,7 @@ TEST_P(DataLogOutput, WritesSignedDataLogs) {
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_EQ(result.out, "");
 
-    const std::vector<std::string> names = sandbox.names(sandbox.targetDir());
-    ASSERT_EQ(names.size(), c.logs.size());
-    sandbox.shareKeysWithThisProcess();
-    for (std::size_t n = 0; n < names.size(); ++n) {
-        SCOPED_TRACE(names[n]);
-        EXPECT_EQ(names[n].compare(0, 14, "Zarvel-Moltrap"), 0);
-        EXPECT_EQ(names[n].substr(names[n].size() - 5), ".data");
-        const std::string path = sandbox.targetDir() + "/" + names[n];
-        ZarvelCorelib::DataLog reader;
-        ASSERT_TRUE(reader.openFileForReading(path));
-        EXPECT_FALSE(reader.isSignatureInvalid());
-        for (const auto& entry : c.logs[n].meta)
-            EXPECT_EQ(reader.getMeta(entry.first), entry.second) << entry.first;
-        std::vector<std::string> columns;
-        for (const auto& column : reader.getColumns())
-            columns.push_back(column.name + ":" + ZarvelCorelib::DataCommons::columnTypeName(column.type));
-        EXPECT_EQ(columns, (std::vector<std::string>{
-                               "time:time", "dongletype:string", "port:string", "serialnumber:string",
-                               "product_version:string", "usageid:string", "type:string", "firmcode:string",
-                               "usercode:string", "additionaldata2:string", "additionaldata1:string",
-                               "limitentry:string", "expirationdate:string"}));
-        reader.closeFile(true);
-        EXPECT_EQ(recordLines(ZarvelTest::readFile(path)), c.logs[n].records);
-    }
+    ZarvelTest::expectDataLogs(sandbox, sandbox.targetDir(), "Zarvel-Moltrap", dataLogColumns, c.logs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Moltrap, DataLogOutput, testing::ValuesIn(dataLogCases()), caseName<DataLogCase>);

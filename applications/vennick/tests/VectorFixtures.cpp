@@ -1,8 +1,5 @@
 #include "VectorFixtures.h"
 
-#include "DataLog.h"
-#include "FileContents.h"
-
 namespace VennickTest {
 
 const std::string csvHeader = "Host,Domain,OS,Timezone,DLL_Version,Channels,"
@@ -21,26 +18,7 @@ const std::vector<std::string> dataLogColumns = {"time:time",
 
 void expectDataLogs(const Sandbox& sandbox, const std::string& directory,
                     const std::vector<ExpectedDataLog>& logs) {
-    const std::vector<std::string> names = sandbox.names(directory);
-    ASSERT_EQ(names.size(), logs.size());
-    sandbox.shareKeysWithThisProcess();
-    for (std::size_t n = 0; n < names.size(); ++n) {
-        SCOPED_TRACE(names[n]);
-        EXPECT_EQ(names[n].compare(0, 14, "Zarvel-Vennick"), 0);
-        EXPECT_EQ(names[n].substr(names[n].size() - 5), ".data");
-        const std::string path = directory + "/" + names[n];
-        ZarvelCorelib::DataLog reader;
-        ASSERT_TRUE(reader.openFileForReading(path));
-        EXPECT_FALSE(reader.isSignatureInvalid());
-        for (const auto& entry : logs[n].meta)
-            EXPECT_EQ(reader.getMeta(entry.first), entry.second) << entry.first;
-        std::vector<std::string> columns;
-        for (const auto& column : reader.getColumns())
-            columns.push_back(column.name + ":" + ZarvelCorelib::DataCommons::columnTypeName(column.type));
-        EXPECT_EQ(columns, dataLogColumns);
-        reader.closeFile(true);
-        EXPECT_EQ(recordLines(ZarvelTest::readFile(path)), logs[n].records);
-    }
+    ZarvelTest::expectDataLogs(sandbox, directory, "Zarvel-Vennick", dataLogColumns, logs);
 }
 
 std::string dump(const std::string& deviceLines) {

@@ -2,9 +2,9 @@
 // The scratch machine of vennick's end-to-end runs, and the dumps and CSV texts that
 // several tests share.
 
+#include "DataLogCheck.h"
 #include "PollParserSandbox.h"
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -38,11 +38,7 @@ std::string device(const std::string& serial, const std::vector<std::string>& li
 // The columns of vennick's data logs ("name:type").
 extern const std::vector<std::string> dataLogColumns;
 
-// A data log that a run must have written: entries of its meta block and its record lines.
-struct ExpectedDataLog {
-    std::map<std::string, std::string> meta;
-    std::vector<std::string> records;
-};
+using ZarvelTest::ExpectedDataLog;
 
 // Fails the current test unless the directory holds exactly the data logs expected, in name
 // order: each a vennick data log, its signature valid, with the meta entries, vennick's

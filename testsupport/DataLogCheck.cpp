@@ -1,0 +1,36 @@
+#include "DataLogCheck.h"
+
+#include "DataLog.h"
+#include "FileContents.h"
+
+#include <gtest/gtest.h>
+
+namespace ZarvelTest {
+
+void expectDataLogs(const PollParserSandbox& sandbox, const std::string& directory,
+                    const std::string& namePrefix, const std::vector<std::string>& columns,
+                    const std::vector<ExpectedDataLog>& logs) {
+    const std::vector<std::string> names = sandbox.names(directory);
+    ASSERT_EQ(names.size(), logs.size());
+    sandbox.shareKeysWithThisProcess();
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        SCOPED_TRACE(names[n]);
+        EXPECT_EQ(names[n].compare(0, namePrefix.size(), namePrefix), 0);
+        EXPECT_EQ(names[n].substr(names[n].size() - 5), ".data");
+        const std::string path = directory + "/" + names[n];
+        ZarvelCorelib::DataLog reader;
+        ASSERT_TRUE(reader.openFileForReading(path));
+        EXPECT_FALSE(reader.isSignatureInvalid());
+        for (const auto& entry : logs[n].meta)
+            EXPECT_EQ(reader.getMeta(entry.first), entry.second) << entry.first;
+        std::vector<std::string> actualColumns;
+        for (const auto& column : reader.getColumns())
+            actualColumns.push_back(column.name + ":" +
+                                    ZarvelCorelib::DataCommons::columnTypeName(column.type));
+        EXPECT_EQ(actualColumns, columns);
+        reader.closeFile(true);
+        EXPECT_EQ(recordLines(readFile(path)), logs[n].records);
+    }
+}
+
+} // namespace ZarvelTest
