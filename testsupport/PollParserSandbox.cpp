@@ -123,6 +123,14 @@ ProcessResult PollParserSandbox::convert(const std::string& format,
     return run(arguments);
 }
 
+void PollParserSandbox::convertRenaming(const std::string& directory,
+                                        const std::vector<std::string>& sourcesAfterwards) const {
+    const ProcessResult result = run({"--srcdir", sourceDir(), "--trgdir", directory, "--format", "zarvel",
+                                      "--srcfilehandling", "rename"});
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(names(sourceDir()), sourcesAfterwards);
+}
+
 void PollParserSandbox::shareKeysWithThisProcess() const {
     for (const char* name : {"ZARVEL_REGISTRY_ROOT", "ZARVEL_SIGNATURE_KEYS"})
         setenv(name, environment_.set.at(name).c_str(), 1);

@@ -70,6 +70,11 @@ public:
     // ("csv" or "zarvel"), with further arguments.
     ProcessResult convert(const std::string& format, const std::vector<std::string>& more = {}) const;
 
+    // Runs the program over the source directory into data logs in `directory`, renaming
+    // the source files: the run must end with 0 and leave exactly `sourcesAfterwards`.
+    void convertRenaming(const std::string& directory,
+                         const std::vector<std::string>& sourcesAfterwards) const;
+
     // Lets this process verify data-log signatures with the sandbox's keys and settings.
     void shareKeysWithThisProcess() const;
 

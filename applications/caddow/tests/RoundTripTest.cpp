@@ -38,7 +38,7 @@ TEST(RoundTrip, RuntimeToCorblyToRawDataLogToCaddow) {
     ASSERT_EQ(dumped.out.compare(0, 13, "# codemeter=V"), 0) << dumped.out;
     sandbox.addDump(dumped.out, DumpMeta(), "corbly.data");
 
-    ZarvelTest::ProcessResult result = sandbox.convert("csv");
+    const ZarvelTest::ProcessResult result = sandbox.convert("csv");
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err << "\ndump:\n" << dumped.out;
     const std::string key = "hostA,Linux 6.1,+01:00,5625,2023-11-14,7.60";
     EXPECT_EQ(ZarvelTest::readFile(sandbox.targetDir() + "/CodeMeter-1-2024.csv"),
@@ -48,10 +48,7 @@ TEST(RoundTrip, RuntimeToCorblyToRawDataLogToCaddow) {
         << dumped.out;
 
     const std::string dataLogs = sandbox.path("datalogs");
-    result = sandbox.run({"--srcdir", sandbox.sourceDir(), "--trgdir", dataLogs, "--format", "zarvel",
-                          "--srcfilehandling", "rename"});
-    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
-    EXPECT_EQ(sandbox.names(sandbox.sourceDir()), std::vector<std::string>{"corbly.parsed"});
+    ASSERT_NO_FATAL_FAILURE(sandbox.convertRenaming(dataLogs, {"corbly.parsed"}));
     const std::vector<std::string> logs = sandbox.names(dataLogs);
     ASSERT_EQ(logs.size(), 1u);
     sandbox.shareKeysWithThisProcess();

@@ -33,7 +33,7 @@ TEST(RoundTrip, RuntimeToWexloToRawDataLogToMoltrap) {
     ASSERT_EQ(dumped.out.compare(0, 7, "# dll=V"), 0) << dumped.out;
     const std::string raw = sandbox.addDump(dumped.out, DumpMeta(), "wexlo.data");
 
-    ZarvelTest::ProcessResult result = sandbox.convert("csv");
+    const ZarvelTest::ProcessResult result = sandbox.convert("csv");
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
     const std::string sameBox(13, ',');
     EXPECT_EQ(ZarvelTest::readFile(sandbox.targetDir() + "/WibuKey-1-2024.csv"),
@@ -42,10 +42,7 @@ TEST(RoundTrip, RuntimeToWexloToRawDataLogToMoltrap) {
                   "2,userdata,100,99,100,99,,\n");
 
     const std::string dataLogs = sandbox.path("datalogs");
-    result = sandbox.run({"--srcdir", sandbox.sourceDir(), "--trgdir", dataLogs, "--format", "zarvel",
-                          "--srcfilehandling", "rename"});
-    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
-    EXPECT_EQ(sandbox.names(sandbox.sourceDir()), std::vector<std::string>{"wexlo.parsed"});
+    ASSERT_NO_FATAL_FAILURE(sandbox.convertRenaming(dataLogs, {"wexlo.parsed"}));
     const std::vector<std::string> logs = sandbox.names(dataLogs);
     ASSERT_EQ(logs.size(), 1u);
     sandbox.shareKeysWithThisProcess();

@@ -33,7 +33,7 @@ TEST(RoundTrip, LibraryToVintreyToRawDataLogToVennick) {
     ASSERT_EQ(dumped.out.compare(0, 26, "# dll=8.2.46\n# channels=4\n"), 0) << dumped.out;
     sandbox.addDump(dumped.out, DumpMeta(), "vintrey.data");
 
-    ZarvelTest::ProcessResult result = sandbox.convert("csv", {"--srcfilehandling", "leave"});
+    const ZarvelTest::ProcessResult result = sandbox.convert("csv", {"--srcfilehandling", "leave"});
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
     // Licences in index order; "Second (old)" splits at its first parentheses.
     EXPECT_EQ(ZarvelTest::readFile(sandbox.targetDir() + "/Vector-1-2024.csv"),
@@ -44,10 +44,7 @@ TEST(RoundTrip, LibraryToVintreyToRawDataLogToVennick) {
               "hostA,example.net,Linux 6.1,+01:00,8.2.46,4");
 
     const std::string dataLogs = sandbox.path("datalogs");
-    result = sandbox.run({"--srcdir", sandbox.sourceDir(), "--trgdir", dataLogs, "--format", "zarvel",
-                          "--srcfilehandling", "rename"});
-    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
-    EXPECT_EQ(sandbox.names(sandbox.sourceDir()), std::vector<std::string>{"vintrey.parsed"});
+    ASSERT_NO_FATAL_FAILURE(sandbox.convertRenaming(dataLogs, {"vintrey.parsed"}));
     const std::string lead = metaTime(jan15) + "|vector|007112-015000|55|Device Channel 1|8.2.40|2|";
     expectDataLogs(sandbox, dataLogs,
                    {{{{"source.host", "hostA"}, {"source.dllversion", "8.2.46"}},
