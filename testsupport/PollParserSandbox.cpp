@@ -287,4 +287,19 @@ void runExitCase(PollParserSandbox& sandbox, const ExitCase& c, const std::strin
     EXPECT_EQ(sandbox.names(sandbox.sourceDir()), std::vector<std::string>{"a.data"});
 }
 
+std::ostream& operator<<(std::ostream& out, const CsvCase& c) {
+    return out << c.name;
+}
+
+void runCsvCase(PollParserSandbox& sandbox, const CsvCase& c, const std::vector<std::string>& more) {
+    sandbox.addDumps(c.dumps);
+    for (const auto& file : c.before)
+        writeFile(sandbox.targetDir() + "/" + file.first, file.second);
+
+    const ProcessResult result = sandbox.convert("csv", more);
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(result.out, "");
+    sandbox.expectFiles(sandbox.targetDir(), c.after);
+}
+
 } // namespace ZarvelTest

@@ -156,6 +156,19 @@ std::ostream& operator<<(std::ostream& out, const ExitCase& c);
 // Runs the case over a source directory holding the dump as "a.data" and checks it.
 void runExitCase(PollParserSandbox& sandbox, const ExitCase& c, const std::string& dumpText);
 
+// A CSV run: the target files before it and every target file after it.
+struct CsvCase {
+    std::string name;
+    std::vector<Dump> dumps;
+    std::map<std::string, std::string> before; // target files before the run
+    std::map<std::string, std::string> after;  // every target file after the run
+};
+std::ostream& operator<<(std::ostream& out, const CsvCase& c);
+// Puts the case's dumps and target files into the sandbox, converts into CSV with the
+// further arguments and checks that the run ends with 0, prints nothing and leaves exactly
+// the target files after, byte for byte.
+void runCsvCase(PollParserSandbox& sandbox, const CsvCase& c, const std::vector<std::string>& more = {});
+
 // Runs a program as a subprocess; fails the current test when it exits with another code.
 ProcessResult runChecked(const std::vector<std::string>& argv, const Environment& env,
                          int expectedExitCode = 0, const std::string& stdinText = "");

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -21,16 +20,7 @@ const std::string january = "WibuKey-1-2024.csv";
 const std::string february = "WibuKey-2-2024.csv";
 const std::string status = "wibukey.status";
 
-struct CsvCase {
-    std::string name;
-    std::vector<Dump> dumps;
-    std::map<std::string, std::string> before; // target files before the run
-    std::map<std::string, std::string> after;  // every target file after the run
-};
-
-std::ostream& operator<<(std::ostream& out, const CsvCase& c) {
-    return out << c.name;
-}
+using ZarvelTest::CsvCase;
 
 // The CSV rows of manyEntries.
 std::string manyEntriesRows(int boxes) {
@@ -135,17 +125,8 @@ std::vector<CsvCase> csvCases() {
 class CsvOutput : public testing::TestWithParam<CsvCase> {};
 
 TEST_P(CsvOutput, WritesTheFilesByteForByte) {
-    const CsvCase& c = GetParam();
     Sandbox sandbox;
-    sandbox.addDumps(c.dumps);
-    for (const auto& file : c.before)
-        ZarvelTest::writeFile(sandbox.targetDir() + "/" + file.first, file.second);
-
-    const ZarvelTest::ProcessResult result = sandbox.convert("csv");
-    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
-    EXPECT_EQ(result.out, "");
-
-    sandbox.expectFiles(sandbox.targetDir(), c.after);
+    ZarvelTest::runCsvCase(sandbox, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Moltrap, CsvOutput, testing::ValuesIn(csvCases()), caseName<CsvCase>);

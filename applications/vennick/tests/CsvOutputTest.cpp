@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -30,16 +29,7 @@ std::string usage(long long unixSeconds, const std::string& serial,
     return std::to_string(unixSeconds) + "," + serial + ",55," + name + ",8.2.40,2,";
 }
 
-struct CsvCase {
-    std::string name;
-    std::vector<Dump> dumps;
-    std::map<std::string, std::string> before; // target files before the run
-    std::map<std::string, std::string> after;  // every target file after the run
-};
-
-std::ostream& operator<<(std::ostream& out, const CsvCase& c) {
-    return out << c.name;
-}
+using ZarvelTest::CsvCase;
 
 std::vector<CsvCase> csvCases() {
     const std::string twoLicences = dump(device("000001-000002", {"L1 (0x001)", "L2 (0x002)"}));
@@ -123,18 +113,8 @@ std::vector<CsvCase> csvCases() {
 class CsvOutput : public testing::TestWithParam<CsvCase> {};
 
 TEST_P(CsvOutput, WritesTheMonthlyFilesAndTheStatusFile) {
-    const CsvCase& c = GetParam();
     Sandbox sandbox;
-    sandbox.addDumps(c.dumps);
-    for (const auto& file : c.before)
-        ZarvelTest::writeFile(sandbox.targetDir() + "/" + file.first, file.second);
-
-    const ZarvelTest::ProcessResult result = sandbox.convert("csv", {"--srcfilehandling", "leave"});
-    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
-    std::map<std::string, std::string> after;
-    for (const std::string& name : sandbox.names(sandbox.targetDir()))
-        after[name] = ZarvelTest::readFile(sandbox.targetDir() + "/" + name);
-    EXPECT_EQ(after, c.after);
+    ZarvelTest::runCsvCase(sandbox, GetParam(), {"--srcfilehandling", "leave"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Vennick, CsvOutput, testing::ValuesIn(csvCases()), caseName<CsvCase>);
