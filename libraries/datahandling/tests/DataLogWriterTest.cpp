@@ -407,9 +407,11 @@ TEST(DataLogWriter, AppendToAVerifiedFile) {
     EXPECT_FALSE(reader.isSignatureInvalid()) << "the first signature line covers the first opening";
 }
 
-TEST(DataLogWriter, AppendToATamperedFileKeepsABackupThatIsNeverPublished) {
-    TempDirectory dir;
-    const std::string working = dir / (stemOf(at(9, 0)) + ".make");
+namespace {
+
+// Leaves the working file of 9:00 with one record whose value was changed after it was
+// signed, and gives its bytes.
+void writeTamperedWorkingFile(const TempDirectory& dir, const std::string& working, std::string& bytes) {
     {
         DataLog first;
         prepare(first, dir.path(), 300000, 3600000, at(9, 0));
@@ -417,9 +419,18 @@ TEST(DataLogWriter, AppendToATamperedFileKeepsABackupThatIsNeverPublished) {
         writeRecord(first, at(9, 10), 1);
         ASSERT_TRUE(first.closeFile(true));
     }
-    std::string bytes = readFile(working);
+    bytes = readFile(working);
     bytes[bytes.find("|1\n") + 1] = '9';
     writeFile(working, bytes);
+}
+
+} // namespace
+
+TEST(DataLogWriter, AppendToATamperedFileKeepsABackupThatIsNeverPublished) {
+    TempDirectory dir;
+    const std::string working = dir / (stemOf(at(9, 0)) + ".make");
+    std::string bytes;
+    ASSERT_NO_FATAL_FAILURE(writeTamperedWorkingFile(dir, working, bytes));
     const std::string backup =
         working + "-" + std::to_string(ZarvelPlatform::currentProcessId()) + "-tampered.make";
     {
@@ -445,16 +456,8 @@ TEST(DataLogWriter, AppendToATamperedFileKeepsABackupThatIsNeverPublished) {
 TEST(DataLogWriter, TamperedFileThatCannotBeMovedAsideIsLeftAlone) {
     TempDirectory dir;
     const std::string working = dir / (stemOf(at(9, 0)) + ".make");
-    {
-        DataLog first;
-        prepare(first, dir.path(), 300000, 3600000, at(9, 0));
-        ASSERT_TRUE(first.openWriteFile(DataLog::OpenNew, DateTime(0)));
-        writeRecord(first, at(9, 10), 1);
-        ASSERT_TRUE(first.closeFile(true));
-    }
-    std::string tampered = readFile(working);
-    tampered[tampered.find("|1\n") + 1] = '9';
-    writeFile(working, tampered);
+    std::string tampered;
+    ASSERT_NO_FATAL_FAILURE(writeTamperedWorkingFile(dir, working, tampered));
     // The backup name is taken: the move aside never replaces a file.
     const std::string backup =
         working + "-" + std::to_string(ZarvelPlatform::currentProcessId()) + "-tampered.make";
