@@ -11,15 +11,32 @@ const char* const logTypeNames[] = {"zarvel", "raw"};
 
 } // namespace
 
+void DataCommons::MetaEntries::set(const std::string& key, const std::string& value) {
+    std::string& stored = entries_[key];
+    stored = value;
+    if (key == "log.type")
+        logType_ = stored == logTypeNames[LogTypeRecords] ? LogTypeRecords
+                   : stored == logTypeNames[LogTypeRaw]   ? LogTypeRaw
+                                                          : LogTypeOther;
+    else if (key == "source.rotation-period")
+        rotationPeriod_ = StringTools::toInt64(stored);
+}
+
+void DataCommons::MetaEntries::clear() {
+    entries_.clear();
+    logType_ = LogTypeOther;
+    rotationPeriod_ = StringTools::toInt64(std::string());
+}
+
 DataCommons::DataCommons() = default;
 
 DataCommons::~DataCommons() = default;
 
 void DataCommons::setLogType(std::int32_t kind, std::uint32_t version) {
-    meta_["log.type"] = kind == LogTypeRecords || kind == LogTypeRaw ? logTypeNames[kind] : "undef";
+    meta_.set("log.type", kind == LogTypeRecords || kind == LogTypeRaw ? logTypeNames[kind] : "undef");
     if (version != 0)
         logVersion_ = version;
-    meta_["log.version"] = StringTools::toString(logVersion_);
+    meta_.set("log.version", StringTools::toString(logVersion_));
 }
 
 void DataCommons::setSource(const std::string& application, const std::string& module,
@@ -27,23 +44,23 @@ void DataCommons::setSource(const std::string& application, const std::string& m
                             const TimeSpan& rotationPeriod, std::uint32_t version) {
     TimeZone systemZone;
     systemZone.setToSystem();
-    meta_["source.application"] = application;
-    meta_["source.module"] = module;
-    meta_["source.datatype"] = datatype;
-    meta_["source.host"] = HostInfo::getHostName();
-    meta_["source.domain"] = HostInfo::getDomain();
-    meta_["source.architecture"] = HostInfo::getArch();
-    meta_["source.os"] = HostInfo::getOs();
-    meta_["source.tz"] = systemZone.toString();
-    meta_["source.timeformat"] = "1900epoch";
-    meta_["source.time"] =
-        StringTools::toString(static_cast<unsigned long long>(DateTime::now().getMilliseconds()));
-    meta_["source.collection-interval"] =
-        StringTools::toString(static_cast<long long>(collectionInterval.toMilliseconds(true)));
-    meta_["source.rotation-period"] =
-        StringTools::toString(static_cast<long long>(rotationPeriod.toMilliseconds(true)));
+    meta_.set("source.application", application);
+    meta_.set("source.module", module);
+    meta_.set("source.datatype", datatype);
+    meta_.set("source.host", HostInfo::getHostName());
+    meta_.set("source.domain", HostInfo::getDomain());
+    meta_.set("source.architecture", HostInfo::getArch());
+    meta_.set("source.os", HostInfo::getOs());
+    meta_.set("source.tz", systemZone.toString());
+    meta_.set("source.timeformat", "1900epoch");
+    meta_.set("source.time",
+              StringTools::toString(static_cast<unsigned long long>(DateTime::now().getMilliseconds())));
+    meta_.set("source.collection-interval",
+              StringTools::toString(static_cast<long long>(collectionInterval.toMilliseconds(true))));
+    meta_.set("source.rotation-period",
+              StringTools::toString(static_cast<long long>(rotationPeriod.toMilliseconds(true))));
     sourceVersion_ = version;
-    meta_["source.version"] = StringTools::toString(sourceVersion_);
+    meta_.set("source.version", StringTools::toString(sourceVersion_));
 }
 
 void DataCommons::setMeta(const std::string& section, const std::string& key, const std::string& value) {
@@ -55,7 +72,7 @@ void DataCommons::setSourceMeta(const std::string& key, const std::string& value
 }
 
 void DataCommons::setMetaEntry(const std::string& fullKey, const std::string& value) {
-    meta_[fullKey] = value;
+    meta_.set(fullKey, value);
     if (fullKey == "log.version")
         logVersion_ = StringTools::toUInt(value);
     else if (fullKey == "source.version")
@@ -81,19 +98,6 @@ std::string DataCommons::getLogMeta(const std::string& key) const {
 
 std::string DataCommons::getSourceMeta(const std::string& key) const {
     return getMeta("source", key);
-}
-
-std::int32_t DataCommons::getLogType() const {
-    // Asked for every field and record written: the stored text is compared where it is.
-    static const std::string key = "log.type";
-    const auto found = meta_.find(key);
-    if (found == meta_.end())
-        return LogTypeOther;
-    if (found->second == logTypeNames[LogTypeRecords])
-        return LogTypeRecords;
-    if (found->second == logTypeNames[LogTypeRaw])
-        return LogTypeRaw;
-    return LogTypeOther;
 }
 
 std::uint64_t DataCommons::unsignedMeta(const std::string& fullKey) const {
@@ -122,6 +126,7 @@ void DataCommons::clearCommons() {
     meta_.clear();
     columns_.clear();
     nameIndex_.clear();
+    timeColumn_ = -1;
     keyColumns_.clear();
 }
 

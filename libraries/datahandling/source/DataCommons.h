@@ -32,6 +32,31 @@ public:
 
     using MetaMap = std::map<std::string, std::string>;
 
+    // The entries of the meta block with the two values that every field and record written
+    // asks for kept worked out: the log type and the rotation period change only when their
+    // entry is set or the entries are cleared.
+    class MetaEntries {
+    public:
+        void set(const std::string& key, const std::string& value);
+        void clear();
+
+        const MetaMap& map() const { return entries_; }
+        MetaMap::const_iterator begin() const { return entries_.begin(); }
+        MetaMap::const_iterator end() const { return entries_.end(); }
+        MetaMap::const_iterator find(const std::string& key) const { return entries_.find(key); }
+        std::size_t count(const std::string& key) const { return entries_.count(key); }
+
+        // As getLogType gives it.
+        std::int32_t logType() const { return logType_; }
+        // "source.rotation-period" read as a signed number (0 when absent).
+        std::int64_t rotationPeriod() const { return rotationPeriod_; }
+
+    private:
+        MetaMap entries_;
+        std::int32_t logType_ = LogTypeOther;
+        std::int64_t rotationPeriod_ = 0;
+    };
+
     // Empty meta map, no columns, log version 2, source version 1.
     DataCommons();
     ~DataCommons() override;
@@ -58,10 +83,10 @@ public:
     bool hasMeta(const std::string& section, const std::string& key) const;
     std::string getLogMeta(const std::string& key) const;
     std::string getSourceMeta(const std::string& key) const;
-    const MetaMap& getMetaMap() const { return meta_; }
+    const MetaMap& getMetaMap() const { return meta_.map(); }
 
     // 0 for "zarvel", 1 for "raw", 2 for anything else (an absent entry included).
-    std::int32_t getLogType() const;
+    std::int32_t getLogType() const { return meta_.logType(); }
     // Spans of the milliseconds in "source.rotation-period" / "source.collection-interval".
     TimeSpan getRotationPeriod() const;
     TimeSpan getCollectionInterval() const;
@@ -113,9 +138,11 @@ protected:
 
     // The log front end of the meta and schema operations (no module name of its own).
     Logger commonsLogger_;
-    MetaMap meta_;
+    MetaEntries meta_;
     std::vector<Column> columns_;
     std::map<std::string, std::int32_t> nameIndex_;
+    // columnIndex("time"), kept with the index for the rotation by record time.
+    std::int32_t timeColumn_ = -1;
     std::set<std::int32_t> keyColumns_;
     std::uint32_t logVersion_ = 2;
     std::uint32_t sourceVersion_ = 1;

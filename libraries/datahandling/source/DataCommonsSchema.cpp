@@ -78,6 +78,7 @@ bool DataCommons::copyColumns(const std::vector<Column>& columns, const std::set
 bool DataCommons::parseColumnList(const std::string& list) {
     columns_.clear();
     nameIndex_.clear();
+    timeColumn_ = -1;
     keyColumns_.clear();
     std::vector<std::string> entries;
     StringTools::split(list, entries, fieldSeparator(logVersion_));
@@ -94,6 +95,8 @@ bool DataCommons::parseColumnList(const std::string& list) {
         if (isKey)
             keyColumns_.insert(position);
         nameIndex_[column.name] = position;
+        if (column.name == "time")
+            timeColumn_ = position;
         columns_.push_back(column);
     }
     return true;
@@ -141,8 +144,12 @@ std::int32_t DataCommons::columnIndex(const std::string& name) const {
 
 void DataCommons::indexColumns() {
     nameIndex_.clear();
-    for (std::size_t position = 0; position < columns_.size(); ++position)
+    timeColumn_ = -1;
+    for (std::size_t position = 0; position < columns_.size(); ++position) {
         nameIndex_[columns_[position].name] = static_cast<std::int32_t>(position);
+        if (columns_[position].name == "time")
+            timeColumn_ = static_cast<std::int32_t>(position);
+    }
 }
 
 } // namespace ZarvelCorelib

@@ -166,7 +166,7 @@ std::string DataLog::recordLine() const {
 }
 
 bool DataLog::recordTime(std::uint64_t& milliseconds) const {
-    std::int32_t position = columnIndex("time");
+    const std::int32_t position = timeColumn_;
     if (position < 0 || static_cast<std::size_t>(position) >= cells_.size() ||
         columns_[static_cast<std::size_t>(position)].type != Column::TypeTime)
         return false;

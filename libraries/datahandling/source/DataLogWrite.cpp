@@ -264,10 +264,8 @@ bool DataLog::writeRaw(const std::string& line) {
 }
 
 std::int64_t DataLog::rotationPeriodMilliseconds() const {
-    // Asked for every record written.
-    static const std::string key = "source.rotation-period";
-    const auto found = meta_.find(key);
-    return found == meta_.end() ? StringTools::toInt64(std::string()) : StringTools::toInt64(found->second);
+    // Asked for every record written: kept worked out with the meta entries.
+    return meta_.rotationPeriod();
 }
 
 bool DataLog::updateWriteFile() {
@@ -333,7 +331,7 @@ void DataLog::rotate() {
         recordTime(sourceTime);
     else
         sourceTime = truncated(DateTime::now().getMilliseconds(), rotationPeriodMilliseconds());
-    meta_["source.time"] = StringTools::toString(static_cast<unsigned long long>(sourceTime));
+    meta_.set("source.time", StringTools::toString(static_cast<unsigned long long>(sourceTime)));
 }
 
 bool DataLog::closeFile(bool conditional) {
