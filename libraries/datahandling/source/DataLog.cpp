@@ -68,11 +68,11 @@ bool DataLog::releaseFile() {
 
 void DataLog::clearCells() {
     for (Cell& cell : cells_)
-        cell = std::monostate();
+        cell.kind = Cell::None;
 }
 
 void DataLog::makeCells() {
-    cells_.assign(columns_.size(), std::monostate());
+    cells_.assign(columns_.size(), Cell());
 }
 
 bool DataLog::parseColumns(const std::string& spec) {
@@ -103,14 +103,16 @@ bool DataLog::setField(unsigned column, const std::string& text) {
     if (getLogType() != LogTypeRecords || column >= columns_.size() || column >= cells_.size() ||
         columns_[column].type != Column::TypeString)
         return false;
-    cells_[column] = std::monostate();
+    Cell& cell = cells_[column];
+    cell.kind = Cell::None;
     try {
-        std::string stored = text;
+        std::string& stored = cell.text;
+        stored.assign(text);
         const char separator = fieldSeparator(logVersion_);
         const char escape = escapeChar(logVersion_);
         if (stored.find(separator) != std::string::npos || stored.find(escape) != std::string::npos)
             StringTools::escapeCharInPlace(stored, separator, escapeSubstitute(logVersion_), escape);
-        cells_[column] = std::move(stored);
+        cell.kind = Cell::Text;
     } catch (const std::bad_alloc&) {
         ZARVEL_THROW(SetField_OutOfMemory, outOfMemoryTemplate);
     }
@@ -121,7 +123,8 @@ bool DataLog::setField(unsigned column, std::int32_t value) {
     if (getLogType() != LogTypeRecords || column >= columns_.size() || column >= cells_.size() ||
         columns_[column].type != Column::TypeInt32)
         return false;
-    cells_[column] = value;
+    cells_[column].kind = Cell::Int32;
+    cells_[column].int32 = value;
     return true;
 }
 
@@ -129,7 +132,8 @@ bool DataLog::setField(unsigned column, const DateTime& time) {
     if (getLogType() != LogTypeRecords || column >= columns_.size() || column >= cells_.size() ||
         columns_[column].type != Column::TypeTime)
         return false;
-    cells_[column] = time.getMilliseconds();
+    cells_[column].kind = Cell::Milliseconds;
+    cells_[column].milliseconds = time.getMilliseconds();
     return true;
 }
 
@@ -145,24 +149,36 @@ std::string DataLog::columnLine() const {
 }
 
 std::string DataLog::recordLine() const {
-    if (cells_.size() != columns_.size())
-        return std::string();
-    const char separator = fieldSeparator(logVersion_);
     std::string line;
+    appendRecordLine(line);
+    return line;
+}
+
+void DataLog::appendRecordLine(std::string& line) const {
+    if (cells_.size() != columns_.size())
+        return;
+    const char separator = fieldSeparator(logVersion_);
+    const std::size_t start = line.size();
     char digits[24];
     for (const Cell& cell : cells_) {
         // As StringTools::join: no separator while the line is still empty.
-        if (!line.empty())
+        if (line.size() != start)
             line += separator;
         // Numbers in decimal, as StringTools::toString writes them.
-        if (const std::string* text = std::get_if<std::string>(&cell))
-            line += *text;
-        else if (const std::int32_t* number = std::get_if<std::int32_t>(&cell))
-            line.append(digits, std::to_chars(digits, digits + sizeof digits, *number).ptr);
-        else if (const std::uint64_t* milliseconds = std::get_if<std::uint64_t>(&cell))
-            line.append(digits, std::to_chars(digits, digits + sizeof digits, *milliseconds).ptr);
+        switch (cell.kind) {
+        case Cell::Text:
+            line += cell.text;
+            break;
+        case Cell::Int32:
+            line.append(digits, std::to_chars(digits, digits + sizeof digits, cell.int32).ptr);
+            break;
+        case Cell::Milliseconds:
+            line.append(digits, std::to_chars(digits, digits + sizeof digits, cell.milliseconds).ptr);
+            break;
+        case Cell::None:
+            break;
+        }
     }
-    return line;
 }
 
 bool DataLog::recordTime(std::uint64_t& milliseconds) const {
@@ -170,10 +186,10 @@ bool DataLog::recordTime(std::uint64_t& milliseconds) const {
     if (position < 0 || static_cast<std::size_t>(position) >= cells_.size() ||
         columns_[static_cast<std::size_t>(position)].type != Column::TypeTime)
         return false;
-    const std::uint64_t* value = std::get_if<std::uint64_t>(&cells_[static_cast<std::size_t>(position)]);
-    if (value == nullptr)
+    const Cell& cell = cells_[static_cast<std::size_t>(position)];
+    if (cell.kind != Cell::Milliseconds)
         return false;
-    milliseconds = *value;
+    milliseconds = cell.milliseconds;
     return true;
 }
 

@@ -20,7 +20,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace ZarvelCorelib {
@@ -175,7 +174,14 @@ public:
 
 private:
     // One value of the current record: none, a text (escaped), an int32 or milliseconds.
-    using Cell = std::variant<std::monostate, std::string, std::int32_t, std::uint64_t>;
+    // Emptying a cell keeps the storage of its text for the next record's value.
+    struct Cell {
+        enum Kind : std::uint8_t { None, Text, Int32, Milliseconds };
+        Kind kind = None;
+        std::int32_t int32 = 0;
+        std::uint64_t milliseconds = 0;
+        std::string text;
+    };
 
     void clearCells();
     void makeCells();
@@ -205,7 +211,13 @@ private:
     bool writeChangedMeta();
     bool writeMetaLines(bool onlyChanged);
     bool writeLine(const std::string& text, bool digest);
+    // Writes the line in the line buffer (with its line feed) and digests it.
+    bool writeLineBuffer(bool digest);
     bool writeRecordLine(const std::string& line);
+    // Writes the current record's line, built in the line buffer.
+    bool writeRecord();
+    // Appends what recordLine gives to line.
+    void appendRecordLine(std::string& line) const;
     bool updateWriteFile();
     void rotate();
     bool rotationDue();

@@ -193,6 +193,13 @@ bool DataLog::writeMetaLines(bool onlyChanged) {
 }
 
 bool DataLog::writeLine(const std::string& text, bool digest) {
+    // The line and its line feed in one piece, for the file and for the signature.
+    lineBuffer_.assign(text);
+    lineBuffer_.push_back('\n');
+    return writeLineBuffer(digest);
+}
+
+bool DataLog::writeLineBuffer(bool digest) {
     if (!file_)
         ZARVEL_THROW(WriteLine_NoFile, "@data-log.write-line.no-file{Attemting to write, but have no file};");
     if (!openForWriting_ || !file_->isWritable())
@@ -201,9 +208,6 @@ bool DataLog::writeLine(const std::string& text, bool digest) {
             "@data-log.write-line.not-open-for-reading{Attempting to write to file \"%s\", but it is not "
             "open for writing};",
             currentPath_);
-    // The line and its line feed in one piece, for the file and for the signature.
-    lineBuffer_.assign(text);
-    lineBuffer_.push_back('\n');
     if (!file_->writeString(lineBuffer_)) {
         writeFailed_ = true;
         // The current path, as in every message of a line: empty while the meta block of
@@ -234,6 +238,18 @@ bool DataLog::writeRecordLine(const std::string& line) {
     }
 }
 
+bool DataLog::writeRecord() {
+    // Built where it is written, in the storage of the lines before.
+    lineBuffer_.clear();
+    appendRecordLine(lineBuffer_);
+    lineBuffer_.push_back('\n');
+    try {
+        return writeLineBuffer(true);
+    } catch (const Exception& error) {
+        throw Write_FileError(ZARVEL_LOGSRC, error);
+    }
+}
+
 bool DataLog::write(bool useRecordTime) {
     if (getLogType() != LogTypeRecords)
         ZARVEL_THROW(Write_TypeNotRecord,
@@ -244,7 +260,7 @@ bool DataLog::write(bool useRecordTime) {
         return false;
     if (linesWritten_ == 1 && !writeLine(columnLine(), true))
         return false;
-    if (!writeRecordLine(recordLine()))
+    if (!writeRecord())
         return false;
     ++count_;
     clearCells();
