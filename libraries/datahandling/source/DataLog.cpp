@@ -6,6 +6,7 @@
 #include "StringTools.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace ZarvelCorelib {
 
@@ -148,37 +149,61 @@ std::string DataLog::columnLine() const {
     return line;
 }
 
+namespace {
+
+// The most digits (and sign) of the numbers of a record.
+constexpr std::size_t int32Digits = 11;
+constexpr std::size_t millisecondsDigits = 20;
+
+} // namespace
+
 std::string DataLog::recordLine() const {
-    std::string line;
-    appendRecordLine(line);
+    std::string line(recordLineBound(), '\0');
+    line.resize(static_cast<std::size_t>(putRecordLine(&line[0]) - line.data()));
     return line;
 }
 
-void DataLog::appendRecordLine(std::string& line) const {
+std::size_t DataLog::recordLineBound() const {
     if (cells_.size() != columns_.size())
-        return;
+        return 0;
+    std::size_t bound = cells_.size();
+    for (const Cell& cell : cells_) {
+        if (cell.kind == Cell::Text)
+            bound += cell.text.size();
+        else if (cell.kind == Cell::Int32)
+            bound += int32Digits;
+        else if (cell.kind == Cell::Milliseconds)
+            bound += millisecondsDigits;
+    }
+    return bound;
+}
+
+char* DataLog::putRecordLine(char* out) const {
+    if (cells_.size() != columns_.size())
+        return out;
     const char separator = fieldSeparator(logVersion_);
-    const std::size_t start = line.size();
-    char digits[24];
+    char* const start = out;
     for (const Cell& cell : cells_) {
         // As StringTools::join: no separator while the line is still empty.
-        if (line.size() != start)
-            line += separator;
+        if (out != start)
+            *out++ = separator;
         // Numbers in decimal, as StringTools::toString writes them.
         switch (cell.kind) {
         case Cell::Text:
-            line += cell.text;
+            std::memcpy(out, cell.text.data(), cell.text.size());
+            out += cell.text.size();
             break;
         case Cell::Int32:
-            line.append(digits, std::to_chars(digits, digits + sizeof digits, cell.int32).ptr);
+            out = std::to_chars(out, out + int32Digits, cell.int32).ptr;
             break;
         case Cell::Milliseconds:
-            line.append(digits, std::to_chars(digits, digits + sizeof digits, cell.milliseconds).ptr);
+            out = std::to_chars(out, out + millisecondsDigits, cell.milliseconds).ptr;
             break;
         case Cell::None:
             break;
         }
     }
+    return out;
 }
 
 bool DataLog::recordTime(std::uint64_t& milliseconds) const {

@@ -211,13 +211,16 @@ private:
     bool writeChangedMeta();
     bool writeMetaLines(bool onlyChanged);
     bool writeLine(const std::string& text, bool digest);
-    // Writes the line in the line buffer (with its line feed) and digests it.
-    bool writeLineBuffer(bool digest);
+    // Writes the first length bytes of the line buffer (a line with its line feed) and
+    // digests them.
+    bool writeLineBuffer(std::size_t length, bool digest);
     bool writeRecordLine(const std::string& line);
     // Writes the current record's line, built in the line buffer.
     bool writeRecord();
-    // Appends what recordLine gives to line.
-    void appendRecordLine(std::string& line) const;
+    // The most bytes that putRecordLine can write.
+    std::size_t recordLineBound() const;
+    // Writes what recordLine gives at out; the end of what was written.
+    char* putRecordLine(char* out) const;
     bool updateWriteFile();
     void rotate();
     bool rotationDue();
@@ -262,7 +265,7 @@ private:
     std::uint64_t countLimit_ = defaultCountLimit;
     // Records written since the file was opened (rotation mode 2).
     std::uint64_t count_ = 0;
-    // The line being written, with its line feed.
+    // The line being written, with its line feed, at its start; only ever grows.
     std::string lineBuffer_;
     // A line, the flush or the close of the file open for writing failed: it must never
     // get a final name.

@@ -183,7 +183,11 @@ std::int64_t DataLogFile::tell() const {
 }
 
 bool DataLogFile::writeString(const std::string& text) {
-    return writer_ != nullptr && std::fwrite(text.data(), 1, text.size(), writer_) == text.size();
+    return write(text.data(), text.size());
+}
+
+bool DataLogFile::write(const char* data, std::size_t size) {
+    return writer_ != nullptr && std::fwrite(data, 1, size, writer_) == size;
 }
 
 bool DataLogFile::writeChar(char ch) {

@@ -60,6 +60,7 @@ public:
     std::int64_t tell() const;
 
     bool writeString(const std::string& text);
+    bool write(const char* data, std::size_t size);
     bool writeChar(char ch);
     bool flush();
 

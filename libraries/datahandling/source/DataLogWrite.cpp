@@ -9,6 +9,7 @@
 #include "SignatureKeys.h"
 #include "StringTools.h"
 
+#include <cstring>
 #include <new>
 
 namespace ZarvelCorelib {
@@ -194,12 +195,14 @@ bool DataLog::writeMetaLines(bool onlyChanged) {
 
 bool DataLog::writeLine(const std::string& text, bool digest) {
     // The line and its line feed in one piece, for the file and for the signature.
-    lineBuffer_.assign(text);
-    lineBuffer_.push_back('\n');
-    return writeLineBuffer(digest);
+    if (lineBuffer_.size() < text.size() + 1)
+        lineBuffer_.resize(text.size() + 1);
+    std::memcpy(&lineBuffer_[0], text.data(), text.size());
+    lineBuffer_[text.size()] = '\n';
+    return writeLineBuffer(text.size() + 1, digest);
 }
 
-bool DataLog::writeLineBuffer(bool digest) {
+bool DataLog::writeLineBuffer(std::size_t length, bool digest) {
     if (!file_)
         ZARVEL_THROW(WriteLine_NoFile, "@data-log.write-line.no-file{Attemting to write, but have no file};");
     if (!openForWriting_ || !file_->isWritable())
@@ -208,14 +211,14 @@ bool DataLog::writeLineBuffer(bool digest) {
             "@data-log.write-line.not-open-for-reading{Attempting to write to file \"%s\", but it is not "
             "open for writing};",
             currentPath_);
-    if (!file_->writeString(lineBuffer_)) {
+    if (!file_->write(lineBuffer_.data(), length)) {
         writeFailed_ = true;
         // The current path, as in every message of a line: empty while the meta block of
         // an opening is written.
         ZARVEL_THROW(WriteLine_WriteError, writeErrorTemplate, currentPath_);
     }
     if (digest)
-        signature_.digest(lineBuffer_);
+        signature_.digest(lineBuffer_.data(), length);
     ++linesWritten_;
     return true;
 }
@@ -240,11 +243,13 @@ bool DataLog::writeRecordLine(const std::string& line) {
 
 bool DataLog::writeRecord() {
     // Built where it is written, in the storage of the lines before.
-    lineBuffer_.clear();
-    appendRecordLine(lineBuffer_);
-    lineBuffer_.push_back('\n');
+    const std::size_t bound = recordLineBound() + 1;
+    if (lineBuffer_.size() < bound)
+        lineBuffer_.resize(bound);
+    char* end = putRecordLine(&lineBuffer_[0]);
+    *end++ = '\n';
     try {
-        return writeLineBuffer(true);
+        return writeLineBuffer(static_cast<std::size_t>(end - lineBuffer_.data()), true);
     } catch (const Exception& error) {
         throw Write_FileError(ZARVEL_LOGSRC, error);
     }
