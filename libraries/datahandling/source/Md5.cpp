@@ -23,15 +23,14 @@ inline void storeLittleEndian(std::uint32_t v, std::uint8_t* p) {
     p[3] = std::uint8_t(v >> 24);
 }
 
-// The four auxiliary functions and the step operation of RFC 1321, section 3.4.
+// The four auxiliary functions and the step operation of RFC 1321, section 3.4. A step
+// adds the message word and the constant first: they do not wait for b, the word just
+// computed, so that fewer operations of each step wait for the step before.
 inline std::uint32_t f(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
     return z ^ (x & (y ^ z));
 }
-inline std::uint32_t g(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
-    return y ^ (z & (x ^ y));
-}
 inline std::uint32_t h(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
-    return x ^ y ^ z;
+    return x ^ (y ^ z);
 }
 inline std::uint32_t i(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
     return y ^ (x | ~z);
@@ -40,7 +39,18 @@ inline std::uint32_t i(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
 template <std::uint32_t (*Fn)(std::uint32_t, std::uint32_t, std::uint32_t)>
 inline void step(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x, int s,
                  std::uint32_t t) {
-    a = b + rotateLeft(a + Fn(b, c, d) + x + t, s);
+    a += x + t;
+    a += Fn(b, c, d);
+    a = rotateLeft(a, s) + b;
+}
+
+// The step with G(b, c, d) = (b & d) | (c & ~d): the two parts share no bit, so they are
+// added, and the part without b goes in with the word and the constant.
+inline void stepG(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x, int s,
+                  std::uint32_t t) {
+    a += x + t + (c & ~d);
+    a += b & d;
+    a = rotateLeft(a, s) + b;
 }
 
 } // namespace
@@ -109,22 +119,22 @@ void Md5::transform(const std::uint8_t* block) {
     step<f>(c, d, a, b, x[14], 17, 0xa679438e);
     step<f>(b, c, d, a, x[15], 22, 0x49b40821);
 
-    step<g>(a, b, c, d, x[1], 5, 0xf61e2562);
-    step<g>(d, a, b, c, x[6], 9, 0xc040b340);
-    step<g>(c, d, a, b, x[11], 14, 0x265e5a51);
-    step<g>(b, c, d, a, x[0], 20, 0xe9b6c7aa);
-    step<g>(a, b, c, d, x[5], 5, 0xd62f105d);
-    step<g>(d, a, b, c, x[10], 9, 0x02441453);
-    step<g>(c, d, a, b, x[15], 14, 0xd8a1e681);
-    step<g>(b, c, d, a, x[4], 20, 0xe7d3fbc8);
-    step<g>(a, b, c, d, x[9], 5, 0x21e1cde6);
-    step<g>(d, a, b, c, x[14], 9, 0xc33707d6);
-    step<g>(c, d, a, b, x[3], 14, 0xf4d50d87);
-    step<g>(b, c, d, a, x[8], 20, 0x455a14ed);
-    step<g>(a, b, c, d, x[13], 5, 0xa9e3e905);
-    step<g>(d, a, b, c, x[2], 9, 0xfcefa3f8);
-    step<g>(c, d, a, b, x[7], 14, 0x676f02d9);
-    step<g>(b, c, d, a, x[12], 20, 0x8d2a4c8a);
+    stepG(a, b, c, d, x[1], 5, 0xf61e2562);
+    stepG(d, a, b, c, x[6], 9, 0xc040b340);
+    stepG(c, d, a, b, x[11], 14, 0x265e5a51);
+    stepG(b, c, d, a, x[0], 20, 0xe9b6c7aa);
+    stepG(a, b, c, d, x[5], 5, 0xd62f105d);
+    stepG(d, a, b, c, x[10], 9, 0x02441453);
+    stepG(c, d, a, b, x[15], 14, 0xd8a1e681);
+    stepG(b, c, d, a, x[4], 20, 0xe7d3fbc8);
+    stepG(a, b, c, d, x[9], 5, 0x21e1cde6);
+    stepG(d, a, b, c, x[14], 9, 0xc33707d6);
+    stepG(c, d, a, b, x[3], 14, 0xf4d50d87);
+    stepG(b, c, d, a, x[8], 20, 0x455a14ed);
+    stepG(a, b, c, d, x[13], 5, 0xa9e3e905);
+    stepG(d, a, b, c, x[2], 9, 0xfcefa3f8);
+    stepG(c, d, a, b, x[7], 14, 0x676f02d9);
+    stepG(b, c, d, a, x[12], 20, 0x8d2a4c8a);
 
     step<h>(a, b, c, d, x[5], 4, 0xfffa3942);
     step<h>(d, a, b, c, x[8], 11, 0x8771f681);

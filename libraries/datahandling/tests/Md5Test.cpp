@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <sstream>
 
@@ -71,6 +73,80 @@ TEST(Md5, PiecewiseFeedingGivesTheSameResult) {
             md5.update(data.data() + offset, std::min(piece, data.size() - offset));
         Md5::Result result = md5.finish();
         EXPECT_EQ(toHex(Bytes(result.begin(), result.end())), whole) << "pieces of " << piece;
+    }
+}
+
+// RFC 1321 in its table form, one byte of the message at a time: the reference of the
+// unrolled digest on data of every length and cut at any point.
+std::string referenceMd5Hex(const std::string& data, const Md5::StartWords& start) {
+    static const int shifts[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
+                                   5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
+                                   4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
+                                   6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
+    std::uint32_t constants[64];
+    for (int n = 0; n < 64; ++n)
+        constants[n] = std::uint32_t(std::fabs(std::sin(double(n + 1))) * 4294967296.0);
+    std::string message = data + '\x80';
+    while (message.size() % 64 != 56)
+        message += '\0';
+    for (int n = 0; n < 8; ++n)
+        message += char((std::uint64_t(data.size()) * 8) >> (8 * n));
+    std::uint32_t state[4] = {start[0], start[1], start[2], start[3]};
+    for (std::size_t block = 0; block < message.size(); block += 64) {
+        std::uint32_t words[16] = {};
+        for (int n = 0; n < 64; ++n)
+            words[n / 4] |= std::uint32_t(std::uint8_t(message[block + n])) << (8 * (n % 4));
+        std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+        for (int n = 0; n < 64; ++n) {
+            std::uint32_t mixed;
+            int word;
+            if (n < 16) {
+                mixed = (b & c) | (~b & d);
+                word = n;
+            } else if (n < 32) {
+                mixed = (d & b) | (~d & c);
+                word = (5 * n + 1) % 16;
+            } else if (n < 48) {
+                mixed = b ^ c ^ d;
+                word = (3 * n + 5) % 16;
+            } else {
+                mixed = c ^ (b | ~d);
+                word = (7 * n) % 16;
+            }
+            const std::uint32_t sum = a + mixed + constants[n] + words[word];
+            a = d;
+            d = c;
+            c = b;
+            b += (sum << shifts[n]) | (sum >> (32 - shifts[n]));
+        }
+        state[0] += a;
+        state[1] += b;
+        state[2] += c;
+        state[3] += d;
+    }
+    Bytes result;
+    for (std::uint32_t word : state)
+        for (int n = 0; n < 4; ++n)
+            result.push_back(std::uint8_t(word >> (8 * n)));
+    return toHex(result);
+}
+
+TEST(Md5, MatchesTheTableFormOnRandomDataCutAnywhere) {
+    std::mt19937 generator(2024);
+    const Md5::StartWords own = {0x01234567u, 0x89abcdefu, 0xfedcba98u, 0x76543210u};
+    for (int round = 0; round < 300; ++round) {
+        const std::string data = randomBytes(generator() % 700, unsigned(round));
+        const Md5::StartWords start = round % 2 == 0 ? Md5::standardStartWords() : own;
+        // Fed in pieces of random lengths, as the lines of a data log come.
+        Md5 md5(start);
+        for (std::size_t offset = 0; offset < data.size();) {
+            const std::size_t piece = std::min<std::size_t>(generator() % 150, data.size() - offset);
+            md5.update(data.data() + offset, piece);
+            offset += piece;
+        }
+        const Md5::Result result = md5.finish();
+        ASSERT_EQ(toHex(Bytes(result.begin(), result.end())), referenceMd5Hex(data, start))
+            << data.size() << " bytes, round " << round;
     }
 }
 
