@@ -5,6 +5,7 @@
 
 #include "StringTools.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -111,7 +112,9 @@ bool DataLog::setField(unsigned column, const std::string& text) {
         stored.assign(text);
         const char separator = fieldSeparator(logVersion_);
         const char escape = escapeChar(logVersion_);
-        if (stored.find(separator) != std::string::npos || stored.find(escape) != std::string::npos)
+        // One look at each character: most texts hold neither.
+        if (std::any_of(stored.begin(), stored.end(),
+                        [=](char ch) { return ch == separator || ch == escape; }))
             StringTools::escapeCharInPlace(stored, separator, escapeSubstitute(logVersion_), escape);
         cell.kind = Cell::Text;
     } catch (const std::bad_alloc&) {

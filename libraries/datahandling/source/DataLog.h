@@ -225,6 +225,8 @@ private:
     void rotate();
     bool rotationDue();
     std::int64_t rotationPeriodMilliseconds() const;
+    // The instant truncated to period milliseconds on the wall clock of the system zone.
+    std::uint64_t truncated(std::uint64_t milliseconds, std::int64_t period);
     // The record's "time" value when the log has a time column "time" with a value set.
     bool recordTime(std::uint64_t& milliseconds) const;
     void checkCloseFile();
@@ -262,6 +264,8 @@ private:
     bool useRecordTime_ = false;
     std::int32_t rotationMode_ = RotateByClock;
     DateTime lastRecordTime_;
+    // Where the system zone is read for each truncation.
+    TimeZone systemZone_;
     std::uint64_t countLimit_ = defaultCountLimit;
     // Records written since the file was opened (rotation mode 2).
     std::uint64_t count_ = 0;

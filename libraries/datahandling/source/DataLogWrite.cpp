@@ -20,21 +20,15 @@ const char* const writeErrorTemplate = "@data-log.write-line.write-error{Failed 
 const char* const fileErrorTemplate =
     "@data-log.open-write-file.file-error{Failed to open file \"%\" for writing};";
 
-TimeZone systemZone() {
-    TimeZone zone;
-    zone.setToSystem();
-    return zone;
-}
+} // namespace
 
-// The instant truncated to period milliseconds on the wall clock of the system zone.
-std::uint64_t truncated(std::uint64_t milliseconds, std::int64_t period) {
-    const TimeZone zone = systemZone();
-    DateTime instant(milliseconds, zone);
-    instant.truncate(static_cast<std::uint64_t>(period), zone);
+std::uint64_t DataLog::truncated(std::uint64_t milliseconds, std::int64_t period) {
+    // The system zone as it is now, read into the zone kept for it (asked for every record).
+    systemZone_.setToSystem();
+    DateTime instant(milliseconds, systemZone_);
+    instant.truncate(static_cast<std::uint64_t>(period), systemZone_);
     return instant.getMilliseconds();
 }
-
-} // namespace
 
 bool DataLog::openWriteFile(std::int32_t mode, const DateTime& time) {
     logger_.debug("DataLog::openWriteFile: Opening");
