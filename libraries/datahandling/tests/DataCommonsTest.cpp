@@ -1,14 +1,18 @@
 // The meta block and the column schema of a data log.
 
 #include "DataCommons.h"
+#include "DataLog.h"
 #include "DataLogTestSupport.h"
+#include "FileContents.h"
 #include "HostInfo.h"
+#include "TempDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <typeinfo>
 
 using namespace ZarvelCorelib;
+using namespace ZarvelTest;
 
 TEST(DataCommons, LogTypeAndVersion) {
     DataCommons commons;
@@ -25,6 +29,31 @@ TEST(DataCommons, LogTypeAndVersion) {
     EXPECT_EQ(commons.getMeta("log.type"), "undef");
     EXPECT_EQ(commons.getMeta("log.version"), "7") << "version 0 keeps the log version";
     EXPECT_EQ(commons.getLogType(), 2);
+}
+
+TEST(DataCommons, LogTypeFollowsTheEntryHoweverItIsSet) {
+    DataCommons commons;
+    commons.setMeta("log", "type", "raw");
+    EXPECT_EQ(commons.getLogType(), 1);
+    commons.setMeta("log", "type", "zarvel");
+    EXPECT_EQ(commons.getLogType(), 0);
+    commons.setMeta("log", "type", "zarvel ");
+    EXPECT_EQ(commons.getLogType(), 2) << "the text is compared as it is";
+    commons.setLogType(1);
+    commons.setMeta("log", "types", "zarvel");
+    EXPECT_EQ(commons.getLogType(), 1);
+}
+
+// The log type is kept with the meta entries: a meta block read from a file replaces it.
+TEST(DataCommons, LogTypeOfAFileReadWithoutOne) {
+    TempDirectory dir;
+    const std::string digested = "@META:\nsource.host=pc\n\n@DATA:\nx\n";
+    writeFile(dir / "untyped.log", digested + signatureLineOf(digested) + "\n");
+    DataLog reader;
+    reader.setLogType(DataLog::LogTypeRaw);
+    ASSERT_TRUE(reader.openFileForReading(dir / "untyped.log"));
+    EXPECT_EQ(reader.getLogType(), 2) << "a file without log.type is of another kind";
+    EXPECT_THROW(reader.read(), DataLog::Read_TypeNotRaw);
 }
 
 TEST(DataCommons, VersionKeysSetTheVersionFields) {
