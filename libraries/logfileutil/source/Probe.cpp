@@ -11,25 +11,88 @@ namespace Zarvel {
 // text order, closed back to the sentinel. The ring owns the text and every segment.
 class Probe::Ring {
 public:
-    explicit Ring(const std::string& source) : text(source), sentinel(new Probe()) {
-        sentinel->next_ = sentinel;
-        sentinel->prev_ = sentinel;
-        sentinel->stored_ = sentinel;
-    }
+    Ring() { clear(); }
     Ring(const Ring&) = delete;
     Ring& operator=(const Ring&) = delete;
     ~Ring() {
-        Probe* segment = sentinel->next_;
-        while (segment != sentinel) {
+        Probe* segment = sentinel.next_;
+        while (segment != &sentinel) {
             Probe* following = segment->next_;
             delete segment;
             segment = following;
         }
-        delete sentinel;
     }
 
-    const std::string text;
-    Probe* const sentinel;
+    // Empty again, with no segment.
+    void clear() {
+        sentinel.next_ = &sentinel;
+        sentinel.prev_ = &sentinel;
+        sentinel.stored_ = &sentinel;
+    }
+
+    std::string text;
+    Probe sentinel;
+};
+
+// The rings of the process and the segments not in use. Parsers are made per line and per
+// value, each with a ring and a few segments: clearing the registry keeps the rings (with
+// their texts' storage) and the segments for the next ones, so that a run of many files
+// allocates no more than its largest file needed.
+class Probe::Registry {
+public:
+    Registry() = default;
+    Registry(const Registry&) = delete;
+    Registry& operator=(const Registry&) = delete;
+    ~Registry() {
+        for (Probe* segment : spareSegments)
+            delete segment;
+    }
+
+    // A cleared ring over a copy of the text.
+    Ring& newRing(const std::string& text) {
+        if (ringsInUse == rings.size())
+            rings.push_back(std::make_unique<Ring>());
+        Ring& ring = *rings[ringsInUse];
+        ring.text.assign(text);
+        ++ringsInUse;
+        return ring;
+    }
+
+    Probe* newSegment() {
+        if (spareSegments.empty())
+            return new Probe();
+        Probe* segment = spareSegments.back();
+        spareSegments.pop_back();
+        *segment = Probe();
+        return segment;
+    }
+
+    void deleteSegment(Probe* segment) {
+        try {
+            spareSegments.push_back(segment);
+        } catch (const std::bad_alloc&) {
+            delete segment;
+        }
+    }
+
+    void clear() {
+        for (std::size_t n = 0; n < ringsInUse; ++n) {
+            Ring& ring = *rings[n];
+            Probe* segment = ring.sentinel.next_;
+            while (segment != &ring.sentinel) {
+                Probe* following = segment->next_;
+                deleteSegment(segment);
+                segment = following;
+            }
+            ring.clear();
+        }
+        ringsInUse = 0;
+    }
+
+private:
+    std::vector<std::unique_ptr<Ring>> rings;
+    std::size_t ringsInUse = 0;
+    std::vector<Probe*> spareSegments;
 };
 
 namespace {
@@ -38,8 +101,8 @@ const char* const scanVoidTemplate = "@probe.scan.probe-is-void{Cannot do operat
 
 } // namespace
 
-std::vector<std::unique_ptr<Probe::Ring>>& Probe::registry() {
-    static std::vector<std::unique_ptr<Ring>> instance;
+Probe::Registry& Probe::registry() {
+    static Registry instance;
     return instance;
 }
 
@@ -55,13 +118,12 @@ Probe Probe::create(const std::string& text) {
     if (text.empty())
         return Probe();
     try {
-        auto ring = std::make_unique<Ring>(text);
-        Probe* segment = newSegment(&ring->text, 0, text.size());
-        segment->next_ = ring->sentinel;
-        segment->prev_ = ring->sentinel;
-        ring->sentinel->next_ = segment;
-        ring->sentinel->prev_ = segment;
-        registry().push_back(std::move(ring));
+        Ring& ring = registry().newRing(text);
+        Probe* segment = newSegment(&ring.text, 0, text.size());
+        segment->next_ = &ring.sentinel;
+        segment->prev_ = &ring.sentinel;
+        ring.sentinel.next_ = segment;
+        ring.sentinel.prev_ = segment;
         return *segment;
     } catch (const std::bad_alloc&) {
         ZARVEL_THROW(Probe_OutOfMemory, ZarvelCorelib::outOfMemoryTemplate);
@@ -70,7 +132,7 @@ Probe Probe::create(const std::string& text) {
 
 Probe* Probe::newSegment(const std::string* text, std::size_t start, std::size_t end) {
     try {
-        Probe* segment = new Probe();
+        Probe* segment = registry().newSegment();
         segment->text_ = text;
         segment->start_ = start;
         segment->end_ = end;
@@ -79,6 +141,10 @@ Probe* Probe::newSegment(const std::string* text, std::size_t start, std::size_t
     } catch (const std::bad_alloc&) {
         ZARVEL_THROW(Probe_OutOfMemory, ZarvelCorelib::outOfMemoryTemplate);
     }
+}
+
+void Probe::deleteSegment(Probe* segment) {
+    registry().deleteSegment(segment);
 }
 
 void Probe::clearRegistry() {
@@ -337,7 +403,7 @@ Probe& Probe::nextScan() {
     Probe* following = current->next_;
     while (!following->isVoid()) {
         Probe* after = following->next_;
-        delete following;
+        deleteSegment(following);
         following = after;
     }
     segment->prev_ = current;
@@ -354,7 +420,7 @@ void Probe::unlinkStored(Probe*& before, Probe*& after) {
     after = current->next_;
     before->next_ = after;
     after->prev_ = before;
-    delete current;
+    deleteSegment(current);
 }
 
 Probe& Probe::forceErase() {

@@ -122,12 +122,15 @@ public:
 
 private:
     class Ring;
+    class Registry;
 
-    // The rings of the process, freed by Probe::clearRegistry and at exit.
-    static std::vector<std::unique_ptr<Ring>>& registry();
+    // The rings of the process, cleared by Probe::clearRegistry and freed at exit.
+    static Registry& registry();
 
     // A stored segment over the ring's text.
     static Probe* newSegment(const std::string* text, std::size_t start, std::size_t end);
+    // Gives a segment that left its ring back for reuse.
+    static void deleteSegment(Probe* segment);
     // Throws Probe_ProbeIsVoid with the operation's message template when void.
     void requireText(const char* messageTemplate) const;
     std::string_view segmentText() const;
