@@ -1,99 +1,13 @@
 #include "Probe.h"
+#include "ProbeRegistry.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string_view>
 
 namespace Zarvel {
-
-// One registered text with its segments: an empty sentinel followed by the segments in
-// text order, closed back to the sentinel. The ring owns the text and every segment.
-class Probe::Ring {
-public:
-    Ring() { clear(); }
-    Ring(const Ring&) = delete;
-    Ring& operator=(const Ring&) = delete;
-    ~Ring() {
-        Probe* segment = sentinel.next_;
-        while (segment != &sentinel) {
-            Probe* following = segment->next_;
-            delete segment;
-            segment = following;
-        }
-    }
-
-    // Empty again, with no segment.
-    void clear() {
-        sentinel.next_ = &sentinel;
-        sentinel.prev_ = &sentinel;
-        sentinel.stored_ = &sentinel;
-    }
-
-    std::string text;
-    Probe sentinel;
-};
-
-// The rings of the process and the segments not in use. Parsers are made per line and per
-// value, each with a ring and a few segments: clearing the registry keeps the rings (with
-// their texts' storage) and the segments for the next ones, so that a run of many files
-// allocates no more than its largest file needed.
-class Probe::Registry {
-public:
-    Registry() = default;
-    Registry(const Registry&) = delete;
-    Registry& operator=(const Registry&) = delete;
-    ~Registry() {
-        for (Probe* segment : spareSegments)
-            delete segment;
-    }
-
-    // A cleared ring over a copy of the text.
-    Ring& newRing(const std::string& text) {
-        if (ringsInUse == rings.size())
-            rings.push_back(std::make_unique<Ring>());
-        Ring& ring = *rings[ringsInUse];
-        ring.text.assign(text);
-        ++ringsInUse;
-        return ring;
-    }
-
-    Probe* newSegment() {
-        if (spareSegments.empty())
-            return new Probe();
-        Probe* segment = spareSegments.back();
-        spareSegments.pop_back();
-        *segment = Probe();
-        return segment;
-    }
-
-    void deleteSegment(Probe* segment) {
-        try {
-            spareSegments.push_back(segment);
-        } catch (const std::bad_alloc&) {
-            delete segment;
-        }
-    }
-
-    void clear() {
-        for (std::size_t n = 0; n < ringsInUse; ++n) {
-            Ring& ring = *rings[n];
-            Probe* segment = ring.sentinel.next_;
-            while (segment != &ring.sentinel) {
-                Probe* following = segment->next_;
-                deleteSegment(segment);
-                segment = following;
-            }
-            ring.clear();
-        }
-        ringsInUse = 0;
-    }
-
-private:
-    std::vector<std::unique_ptr<Ring>> rings;
-    std::size_t ringsInUse = 0;
-    std::vector<Probe*> spareSegments;
-};
 
 namespace {
 
@@ -106,6 +20,10 @@ Probe::Registry& Probe::registry() {
     return instance;
 }
 
+void Probe::clearRegistry() {
+    registry().clear();
+}
+
 const std::size_t Probe::npos = static_cast<std::size_t>(-1);
 
 Probe::Probe()
@@ -113,6 +31,26 @@ Probe::Probe()
       stored_(nullptr) {}
 
 Probe::~Probe() = default;
+
+void Probe::writeBack() {
+    if (stored_ == nullptr || stored_ == this)
+        return;
+    stored_->start_ = start_;
+    stored_->end_ = end_;
+    stored_->mark_ = mark_;
+    stored_->size_ = size_;
+}
+
+void Probe::takeSegment(const Probe* segment) {
+    if (segment == nullptr || segment->isVoid())
+        *this = Probe();
+    else
+        *this = *segment;
+}
+
+std::string Probe::getText() const {
+    return isVoid() ? std::string() : text_->substr(start_, end_ - start_);
+}
 
 Probe Probe::create(const std::string& text) {
     if (text.empty())
@@ -147,33 +85,9 @@ void Probe::deleteSegment(Probe* segment) {
     registry().deleteSegment(segment);
 }
 
-void Probe::clearRegistry() {
-    registry().clear();
-}
-
 void Probe::requireText(const char* messageTemplate) const {
     if (isVoid())
         ZARVEL_THROW(Probe_ProbeIsVoid, messageTemplate);
-}
-
-void Probe::writeBack() {
-    if (stored_ == nullptr || stored_ == this)
-        return;
-    stored_->start_ = start_;
-    stored_->end_ = end_;
-    stored_->mark_ = mark_;
-    stored_->size_ = size_;
-}
-
-void Probe::takeSegment(const Probe* segment) {
-    if (segment == nullptr || segment->isVoid())
-        *this = Probe();
-    else
-        *this = *segment;
-}
-
-std::string Probe::getText() const {
-    return isVoid() ? std::string() : text_->substr(start_, end_ - start_);
 }
 
 std::string Probe::getPrefix() const {
@@ -303,7 +217,27 @@ std::size_t Probe::scanKeywords(const std::vector<std::string>& keywords, std::s
 template <typename Keyword>
 std::size_t Probe::scanKeywordsOf(std::size_t count, Keyword keyword, std::size_t offset, bool wrap) {
     const std::string_view segment = segmentText();
+    // Several non-empty keywords: one pass that looks closer only where a keyword begins.
+    std::uint64_t firstCharacters[4] = {0, 0, 0, 0};
+    bool onePass = count > 1;
+    for (std::size_t n = 0; onePass && n < count; ++n) {
+        const unsigned char first = keyword(n).empty() ? 0 : static_cast<unsigned char>(keyword(n)[0]);
+        firstCharacters[first >> 6] |= std::uint64_t(1) << (first & 63);
+        onePass = !keyword(n).empty();
+    }
     const auto nearest = [&](std::size_t from) {
+        if (onePass) {
+            for (std::size_t position = from; position < segment.size(); ++position) {
+                const unsigned char character = static_cast<unsigned char>(segment[position]);
+                if ((firstCharacters[character >> 6] >> (character & 63) & 1) == 0)
+                    continue;
+                for (std::size_t n = 0; n < count; ++n) {
+                    if (segment.compare(position, keyword(n).size(), keyword(n)) == 0)
+                        return position;
+                }
+            }
+            return std::string_view::npos;
+        }
         std::size_t position = std::string_view::npos;
         for (std::size_t n = 0; n < count; ++n)
             position = std::min(position, segment.find(keyword(n), from));
