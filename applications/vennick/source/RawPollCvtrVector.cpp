@@ -35,8 +35,8 @@ bool matchesLine(const std::string& text, const char* expression) {
 } // namespace
 
 RawPollCvtrVector::RawPollCvtrVector()
-    : lineKeywords_{"dll", "channels", "serial"}, deviceKeywords_{"serial", "hardware_type", "hardware_name",
-                                                                  "driver", "channels",      "license"} {
+    : lineKeywords_{"dll", "channels", "serial"}, licenceKeywords_{"license"},
+      deviceKeywords_{"serial", "hardware_type", "hardware_name", "driver", "channels", "license"} {
     vectorLogger_.setModule("parserutil");
 }
 
@@ -162,7 +162,7 @@ RawPollCvtrVector::State RawPollCvtrVector::getUsageDetails(const std::string& l
 void RawPollCvtrVector::getLicenseDetails(const std::string& line) {
     vectorLogger_.info("RawPollCvtrVector::getUsageDetails: Started parsing license line...");
     Node& device = rootNode_;
-    KeyValueParser licences(line, "license", separator, terminator, 0, 0);
+    KeyValueParser licences(line, licenceKeywords_, separator, terminator, 0, 0);
     while (licences.tryNext()) {
         const std::string value = licences.getValue();
         if (vectorLogger_.isDebugEnabled())

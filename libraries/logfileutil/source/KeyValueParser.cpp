@@ -143,7 +143,7 @@ char KeyValueParser::current() const {
 KeyValueParser::State KeyValueParser::findKey() {
     // From the current mark: a keyword just rejected here is passed over for a longer one
     // at the same position or for the next position.
-    if (probe_.scan(keywords_, false) == 0) {
+    if (probe_.scan(keywords(), false) == 0) {
         probe_.rerase();
         probe_.tryPrev();
         return NoKey;
@@ -211,5 +211,10 @@ bool KeyValueParser::endOfString() {
     probe_.rerase();
     return true;
 }
+
+KeyValueParser::KeyValueParser(const std::string& text, const KeywordTable& table, char separator,
+                               char terminator, char openQuote, char closeQuote)
+    : KeywordParser(text, table), separator_(separator), terminator_(terminator), openQuote_(openQuote),
+      closeQuote_(closeQuote) {}
 
 } // namespace Zarvel

@@ -27,6 +27,9 @@ public:
                    char terminator, char openQuote, char closeQuote);
     KeyValueParser(const std::string& text, const std::string& keyword, char separator, char terminator,
                    char openQuote, char closeQuote);
+    // Searches the table's keywords without copying them: the table must outlive the parser.
+    KeyValueParser(const std::string& text, const KeywordTable& table, char separator, char terminator,
+                   char openQuote, char closeQuote);
     ~KeyValueParser() override;
 
     // The value of the current pair: the prefix of the following segment, "" when there is none.
