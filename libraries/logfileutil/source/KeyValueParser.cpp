@@ -136,7 +136,7 @@ bool KeyValueParser::scanPair() {
 }
 
 char KeyValueParser::current() const {
-    const std::string match = probe_.getMatch();
+    const std::string_view match = probe_.matchView();
     return match.empty() ? '\0' : match[0];
 }
 
@@ -199,7 +199,7 @@ KeyValueParser::State KeyValueParser::saveValue(char end) {
 }
 
 bool KeyValueParser::endOfString() {
-    if (!probe_.getMatch().empty())
+    if (!probe_.matchView().empty())
         return false;
     if (flooding())
         logger().flood("KeyValueParser::endOfString: Encountered end of string. Got no value.");

@@ -17,6 +17,7 @@
 
 #include <boost/regex.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -65,6 +66,15 @@ public:
     std::string getText() const;
     std::string getPrefix() const;
     std::string getMatch() const;
+    // getPrefix and getMatch without the copy: valid while the ring lives.
+    std::string_view prefixView() const {
+        return isVoid() ? std::string_view() : std::string_view(text_->data() + start_, mark_);
+    }
+    std::string_view matchView() const {
+        if (isVoid() || size_ == 0 || start_ + mark_ >= end_)
+            return std::string_view();
+        return std::string_view(text_->data() + start_ + mark_, std::min(size_, end_ - start_ - mark_));
+    }
     // A handle on the following segment; void when there is none or this one is void.
     Probe nextSegment() const;
     // Takes over the other handle's segment and match.
