@@ -229,10 +229,10 @@ std::size_t Probe::scanKeywordsOf(std::size_t count, Keyword keyword, std::size_
         if (onePass) {
             for (std::size_t position = from; position < segment.size(); ++position) {
                 const unsigned char character = static_cast<unsigned char>(segment[position]);
-                if ((firstCharacters[character >> 6] >> (character & 63) & 1) == 0)
-                    continue;
-                for (std::size_t n = 0; n < count; ++n) {
-                    if (segment.compare(position, keyword(n).size(), keyword(n)) == 0)
+                for (std::size_t n = 0;
+                     n < count && (firstCharacters[character >> 6] >> (character & 63) & 1); ++n) {
+                    const std::string_view word = keyword(n);
+                    if (word[0] == segment[position] && segment.compare(position, word.size(), word) == 0)
                         return position;
                 }
             }
