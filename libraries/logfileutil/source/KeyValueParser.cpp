@@ -150,8 +150,31 @@ KeyValueParser::State KeyValueParser::findKey() {
     }
     if (flooding())
         logger().flood("KeyValueParser::findKey: Found key \"%\"", ParamStream::of(probe_.getMatch()));
+    else if (placePair())
+        return Done;
     probe_.nextScan();
     return FindSeparator;
+}
+
+bool KeyValueParser::placePair() {
+    const std::string_view segment = probe_.textView();
+    std::size_t at = probe_.getMark() + probe_.getSize();
+    while (at < segment.size() && segment[at] == terminator_)
+        ++at;
+    if (at == segment.size() || segment[at] != separator_)
+        return false;
+    ++at;
+    while (at < segment.size() && segment[at] == terminator_)
+        ++at;
+    if (at == segment.size() || (openQuote_ != '\0' && segment[at] == openQuote_))
+        return false;
+    // The value segment's match: the terminator after the value, or its end.
+    const std::size_t end = segment.find(terminator_, at);
+    if (end == std::string_view::npos)
+        probe_.appendSegment(probe_.getStart() + at, Probe::npos, 0);
+    else
+        probe_.appendSegment(probe_.getStart() + at, end - at, 1);
+    return true;
 }
 
 bool KeyValueParser::stepPastTerminators(char& character) {

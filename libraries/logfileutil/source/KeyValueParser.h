@@ -55,6 +55,11 @@ private:
     bool doScan();
     bool scanPair();
     State findKey();
+    // The common pair after the key found, key, terminators, the separator, terminators and
+    // an unquoted value, placed in one step as the states from FindSeparator on would place
+    // it (used while no flood entries are written, as those states write them); false,
+    // with nothing changed, for any other text after the key.
+    bool placePair();
     State findSeparator();
     State findValue();
     State saveValue(char end);

@@ -382,4 +382,22 @@ Probe& Probe::rerase() {
     return *this;
 }
 
+void Probe::appendSegment(std::size_t start, std::size_t position, std::size_t length) {
+    requireText("@probe.next-scan.probe-is-void{Cannot do operation on this void Probe!}");
+    Probe* segment = newSegment(text_, start, end_);
+    Probe* current = stored_;
+    Probe* following = current->next_;
+    while (!following->isVoid()) {
+        Probe* after = following->next_;
+        deleteSegment(following);
+        following = after;
+    }
+    segment->prev_ = current;
+    segment->next_ = following;
+    current->next_ = segment;
+    following->prev_ = segment;
+    segment->setMatch(position, length);
+    takeSegment(current);
+}
+
 } // namespace Zarvel

@@ -66,7 +66,10 @@ public:
     std::string getText() const;
     std::string getPrefix() const;
     std::string getMatch() const;
-    // getPrefix and getMatch without the copy: valid while the ring lives.
+    // getText, getPrefix and getMatch without the copy: valid while the ring lives.
+    std::string_view textView() const {
+        return isVoid() ? std::string_view() : std::string_view(text_->data() + start_, end_ - start_);
+    }
     std::string_view prefixView() const {
         return isVoid() ? std::string_view() : std::string_view(text_->data() + start_, mark_);
     }
@@ -117,6 +120,11 @@ public:
     // Splits off a new segment after the match, discarding every later segment, and moves
     // to it. Probe_NextScanNotReady while the match has not moved (mark and size 0).
     Probe& nextScan();
+    // Splits off a new segment from `start` (a position in the whole text, not before this
+    // segment's match) to this segment's end, discarding every later segment, with the
+    // match set as setMatch sets it; the handle stays on this segment. What nextScan, scans
+    // on the new segment and a move back would leave, in one step.
+    void appendSegment(std::size_t start, std::size_t position, std::size_t length);
     // Deletes the stored segment; the handle moves to the following (preceding) segment,
     // or becomes void when there is none.
     Probe& forceErase();
