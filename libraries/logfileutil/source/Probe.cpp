@@ -232,7 +232,7 @@ std::size_t Probe::scanKeywordsOf(std::size_t count, Keyword keyword, std::size_
                 for (std::size_t n = 0;
                      n < count && (firstCharacters[character >> 6] >> (character & 63) & 1); ++n) {
                     const std::string_view word = keyword(n);
-                    if (word[0] == segment[position] && segment.compare(position, word.size(), word) == 0)
+                    if (startsAt(segment, position, word))
                         return position;
                 }
             }
@@ -247,7 +247,7 @@ std::size_t Probe::scanKeywordsOf(std::size_t count, Keyword keyword, std::size_
          offset = position + 1) {
         for (std::size_t n = 0; n < count; ++n) {
             const std::string_view word = keyword(n);
-            if (segment.compare(position, word.size(), word) != 0)
+            if (!startsAt(segment, position, word))
                 continue;
             // A hit no longer than the current match and not beyond it was taken before.
             const bool takenBefore = size_ >= word.size() && mark_ >= position;
@@ -260,7 +260,7 @@ std::size_t Probe::scanKeywordsOf(std::size_t count, Keyword keyword, std::size_
         if (position != std::string_view::npos) {
             for (std::size_t n = 0; n < count; ++n) {
                 const std::string_view word = keyword(n);
-                if (segment.compare(position, word.size(), word) == 0)
+                if (startsAt(segment, position, word))
                     return setMatch(position, word.size());
             }
         }

@@ -155,6 +155,15 @@ private:
     // scanKeywords for keywords given by a count and the n-th keyword.
     template <typename Keyword>
     std::size_t scanKeywordsOf(std::size_t count, Keyword keyword, std::size_t offset, bool wrap);
+    // Whether the word stands in the text at the position: the first character is looked
+    // at before the rest is compared.
+    static bool startsAt(std::string_view text, std::size_t position, std::string_view word) {
+        if (word.empty())
+            return position <= text.size();
+        return position < text.size() && text[position] == word[0] && text.size() - position >= word.size() &&
+               std::char_traits<char>::compare(text.data() + position + 1, word.data() + 1,
+                                               word.size() - 1) == 0;
+    }
     // The keyword scan of a found text from the current mark, with wrapping, that places
     // the match of regexScan and findScan.
     std::size_t placeFound(std::string_view found);
