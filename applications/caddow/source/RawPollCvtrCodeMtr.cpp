@@ -196,7 +196,7 @@ void RawPollCvtrCodeMtr::addLicenseAttributes(const std::string& line, int& stat
     state = ReadLine;
 }
 
-bool RawPollCvtrCodeMtr::addCodeAttributes(const std::string& line, const KeywordParser::Keywords& keys,
+bool RawPollCvtrCodeMtr::addCodeAttributes(const std::string& line, const KeywordTable& keys,
                                            const std::string& attributeName) {
     cvtrLogger_.info("RawPollCvtrCodeMtr::addCodeAttributes: Getting License Code...");
     logLine("RawPollCvtrCodeMtr::addCodeAttributes", line);

@@ -53,7 +53,7 @@ private:
     void addLicenseAttributes(const std::string& line, int& state);
     // Adds a firm or product node under the handle's node; false when a firm line has no
     // firm name.
-    bool addCodeAttributes(const std::string& line, const KeywordParser::Keywords& keys,
+    bool addCodeAttributes(const std::string& line, const KeywordTable& keys,
                            const std::string& attributeName);
     bool addFirmAttributes(const std::string& line);
     void addProductAttributes(const std::string& line);
@@ -68,11 +68,11 @@ private:
 
     ZarvelCorelib::DataLog reader_;
     ZarvelCorelib::Logger cvtrLogger_;
-    const KeywordParser::Keywords classifyKeys_;
-    const KeywordParser::Keywords containerKeys_;
-    const KeywordParser::Keywords firmKeys_;
-    const KeywordParser::Keywords licenceKeys_;
-    const KeywordParser::Keywords productKeys_;
+    const KeywordTable classifyKeys_;
+    const KeywordTable containerKeys_;
+    const KeywordTable firmKeys_;
+    const KeywordTable licenceKeys_;
+    const KeywordTable productKeys_;
 };
 
 } // namespace Zarvel

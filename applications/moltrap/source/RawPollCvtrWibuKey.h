@@ -59,10 +59,10 @@ private:
 
     ZarvelCorelib::DataLog reader_;
     ZarvelCorelib::Logger wibuKeyLogger_;
-    const KeywordParser::Keywords lineKeywords_;
-    const KeywordParser::Keywords boxKeywords_;
-    const KeywordParser::Keywords entryKeywords_;
-    const KeywordParser::Keywords expiryKeywords_;
+    const KeywordTable lineKeywords_;
+    const KeywordTable boxKeywords_;
+    const KeywordTable entryKeywords_;
+    const KeywordTable expiryKeywords_;
     // The end of the data, reached while a box was being collected: the box is converted
     // first, then the end ends the file.
     std::unique_ptr<ZarvelCorelib::DataLog::Read_EndOfData> pendingEnd_;

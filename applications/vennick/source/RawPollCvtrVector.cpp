@@ -1,8 +1,8 @@
 #include "RawPollCvtrVector.h"
 
 #include "KeyValueParser.h"
-#include "LineMatchParser.h"
 #include "StringTools.h"
+#include "VectorLineForms.h"
 
 namespace Zarvel {
 
@@ -25,18 +25,18 @@ const char* const unexpectedLineTemplate = "@raw-poll-cvtr-vector.getusagedetail
 const char* const unexpectedLicenceTemplate = "@raw-poll-cvtr-vector.getlicensedetails.unexpected-line-found{"
                                               "Unexpected license line \"%\" found in log file \"%\" }";
 
-// True when the expression matches the text as a whole line.
-bool matchesLine(const std::string& text, const char* expression) {
-    LineMatchParser parser(text, expression);
-    parser.next();
-    return !parser.getMatch().empty();
-}
+// The whole-line forms of device lines and licence values: "^serial.*license.*",
+// ".*\\(.*\\)$" and "^<.*>$" as LineMatchParser finds them, without its cost for the
+// lines of a dump.
+using VectorLineForms::endsInParentheses;
+using VectorLineForms::isDeviceLine;
+using VectorLineForms::isInAngleBrackets;
 
 } // namespace
 
 RawPollCvtrVector::RawPollCvtrVector()
-    : lineKeywords_{"dll", "channels", "serial"}, deviceKeywords_{"serial", "hardware_type", "hardware_name",
-                                                                  "driver", "channels",      "license"} {
+    : lineKeywords_{"dll", "channels", "serial"}, licenceKeywords_{"license"},
+      deviceKeywords_{"serial", "hardware_type", "hardware_name", "driver", "channels", "license"} {
     vectorLogger_.setModule("parserutil");
 }
 
@@ -141,7 +141,7 @@ RawPollCvtrVector::State RawPollCvtrVector::getUsageDetails(const std::string& l
     const std::string name = StringTools::toString(static_cast<unsigned long long>(node.children("").size()));
     node.addChild(name).firstChild(name);
     try {
-        if (!matchesLine(line, "^serial.*license.*"))
+        if (!isDeviceLine(line))
             ZARVEL_THROW(IParser::ParserUtil_AtEnd, unexpectedLineTemplate, line, sourcePath_);
         KeyValueParser fields(line, deviceKeywords_, separator, terminator, 0, 0);
         for (;;) {
@@ -162,7 +162,7 @@ RawPollCvtrVector::State RawPollCvtrVector::getUsageDetails(const std::string& l
 void RawPollCvtrVector::getLicenseDetails(const std::string& line) {
     vectorLogger_.info("RawPollCvtrVector::getUsageDetails: Started parsing license line...");
     Node& device = rootNode_;
-    KeyValueParser licences(line, "license", separator, terminator, 0, 0);
+    KeyValueParser licences(line, licenceKeywords_, separator, terminator, 0, 0);
     while (licences.tryNext()) {
         const std::string value = licences.getValue();
         if (vectorLogger_.isDebugEnabled())
@@ -190,13 +190,13 @@ void RawPollCvtrVector::getLicenseDetails(const std::string& line) {
 }
 
 bool RawPollCvtrVector::splitLicence(const std::string& value, std::string& name, std::string& index) {
-    if (matchesLine(value, ".*\\(.*\\)$")) {
+    if (endsInParentheses(value)) {
         // Split at the first "(" and the first ")" after it: 'A (old) (0x010)' is 'A', 'old'.
         const std::size_t open = value.find('(');
         const std::size_t close = value.find(')', open + 1);
         name = StringTools::trimmed(value.substr(0, open), true);
         index = value.substr(open + 1, close - open - 1);
-    } else if (matchesLine(value, "^<.*>$")) {
+    } else if (isInAngleBrackets(value)) {
         name = StringTools::trimmed(value, true);
         index = value;
     } else {

@@ -54,8 +54,9 @@ private:
     static bool splitLicence(const std::string& value, std::string& name, std::string& index);
 
     ZarvelCorelib::Logger vectorLogger_;
-    const KeywordParser::Keywords lineKeywords_;
-    const KeywordParser::Keywords deviceKeywords_;
+    const KeywordTable lineKeywords_;
+    const KeywordTable licenceKeywords_;
+    const KeywordTable deviceKeywords_;
 };
 
 } // namespace Zarvel

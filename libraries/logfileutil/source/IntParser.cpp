@@ -68,8 +68,8 @@ Probe::Finder finderOf(const IParser::Regex& expression) {
 
 } // namespace
 
-IntParser::IntParser(const std::string& text)
-    : IParser(text), finder_(findInteger), expression_(makeRegex(integerExpression)) {}
+// The character scan needs no expression: it is compiled only when another one is set.
+IntParser::IntParser(const std::string& text) : IParser(text), finder_(findInteger) {}
 
 IntParser::~IntParser() = default;
 
@@ -99,6 +99,11 @@ bool IntParser::scanNext() {
         return false;
     }
     return true;
+}
+
+void IntParser::useDecimalScan() {
+    finder_ = findDecimal;
+    expression_.reset();
 }
 
 } // namespace Zarvel

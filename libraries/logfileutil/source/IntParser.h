@@ -16,12 +16,16 @@ public:
     bool tryNext() override;
     void setRegex(const Regex& expression);
 
+protected:
+    // The scan of the decimal expression "[-+]?[0-9]*\\.?[0-9]+", as setRegex with it gives.
+    void useDecimalScan();
+
 private:
     // The scan after moveOrPrepare has prepared one; false when no number follows.
     bool scanNext();
 
     // The scan of the match: the expression, or for the integer and decimal expressions of
-    // the number parsers a plain character scan that finds the same match.
+    // the number parsers a plain character scan that finds the same match (and no expression).
     Probe::Finder finder_;
     Regex expression_;
 };

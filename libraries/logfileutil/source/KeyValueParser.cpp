@@ -136,22 +136,45 @@ bool KeyValueParser::scanPair() {
 }
 
 char KeyValueParser::current() const {
-    const std::string match = probe_.getMatch();
+    const std::string_view match = probe_.matchView();
     return match.empty() ? '\0' : match[0];
 }
 
 KeyValueParser::State KeyValueParser::findKey() {
     // From the current mark: a keyword just rejected here is passed over for a longer one
     // at the same position or for the next position.
-    if (probe_.scan(keywords_, false) == 0) {
+    if (probe_.scan(keywords(), false) == 0) {
         probe_.rerase();
         probe_.tryPrev();
         return NoKey;
     }
     if (flooding())
         logger().flood("KeyValueParser::findKey: Found key \"%\"", ParamStream::of(probe_.getMatch()));
+    else if (placePair())
+        return Done;
     probe_.nextScan();
     return FindSeparator;
+}
+
+bool KeyValueParser::placePair() {
+    const std::string_view segment = probe_.textView();
+    std::size_t at = probe_.getMark() + probe_.getSize();
+    while (at < segment.size() && segment[at] == terminator_)
+        ++at;
+    if (at == segment.size() || segment[at] != separator_)
+        return false;
+    ++at;
+    while (at < segment.size() && segment[at] == terminator_)
+        ++at;
+    if (at == segment.size() || (openQuote_ != '\0' && segment[at] == openQuote_))
+        return false;
+    // The value segment's match: the terminator after the value, or its end.
+    const std::size_t end = segment.find(terminator_, at);
+    if (end == std::string_view::npos)
+        probe_.appendSegment(probe_.getStart() + at, Probe::npos, 0);
+    else
+        probe_.appendSegment(probe_.getStart() + at, end - at, 1);
+    return true;
 }
 
 bool KeyValueParser::stepPastTerminators(char& character) {
@@ -199,7 +222,7 @@ KeyValueParser::State KeyValueParser::saveValue(char end) {
 }
 
 bool KeyValueParser::endOfString() {
-    if (!probe_.getMatch().empty())
+    if (!probe_.matchView().empty())
         return false;
     if (flooding())
         logger().flood("KeyValueParser::endOfString: Encountered end of string. Got no value.");
@@ -211,5 +234,10 @@ bool KeyValueParser::endOfString() {
     probe_.rerase();
     return true;
 }
+
+KeyValueParser::KeyValueParser(const std::string& text, const KeywordTable& table, char separator,
+                               char terminator, char openQuote, char closeQuote)
+    : KeywordParser(text, table), separator_(separator), terminator_(terminator), openQuote_(openQuote),
+      closeQuote_(closeQuote) {}
 
 } // namespace Zarvel

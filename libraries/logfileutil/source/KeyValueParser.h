@@ -27,6 +27,9 @@ public:
                    char terminator, char openQuote, char closeQuote);
     KeyValueParser(const std::string& text, const std::string& keyword, char separator, char terminator,
                    char openQuote, char closeQuote);
+    // Searches the table's keywords without copying them: the table must outlive the parser.
+    KeyValueParser(const std::string& text, const KeywordTable& table, char separator, char terminator,
+                   char openQuote, char closeQuote);
     ~KeyValueParser() override;
 
     // The value of the current pair: the prefix of the following segment, "" when there is none.
@@ -52,6 +55,11 @@ private:
     bool doScan();
     bool scanPair();
     State findKey();
+    // The common pair after the key found, key, terminators, the separator, terminators and
+    // an unquoted value, placed in one step as the states from FindSeparator on would place
+    // it (used while no flood entries are written, as those states write them); false,
+    // with nothing changed, for any other text after the key.
+    bool placePair();
     State findSeparator();
     State findValue();
     State saveValue(char end);

@@ -17,37 +17,53 @@ KeywordParser::KeywordParser(const std::string& text, const std::string& keyword
 
 KeywordParser::~KeywordParser() = default;
 
-void KeywordParser::sortKeywords() {
+void KeywordParser::sortKeywords(Keywords& keywords) {
     const auto shorter = [](const std::string& a, const std::string& b) { return a.size() < b.size(); };
     // Converters pass lists that are in order already: a stable sort would leave them as they are.
-    if (!std::is_sorted(keywords_.begin(), keywords_.end(), shorter))
-        std::stable_sort(keywords_.begin(), keywords_.end(), shorter);
+    if (!std::is_sorted(keywords.begin(), keywords.end(), shorter))
+        std::stable_sort(keywords.begin(), keywords.end(), shorter);
 }
 
 void KeywordParser::addKeyword(const std::string& keyword) {
     if (keyword.empty())
         ZARVEL_THROW(ParserUtil_InvalidSearchString,
                      "@keyword-parser.add-keyword.keyword-empty{Search keyword is empty!}");
-    keywords_.push_back(keyword);
-    sortKeywords();
+    ownKeywords().push_back(keyword);
+    sortKeywords(keywords_);
 }
 
-void KeywordParser::addKeywords(const Keywords& keywords) {
+void KeywordParser::addToList(Keywords& list, const Keywords& keywords) {
     // An empty keyword is left out; one stable sort afterwards orders the list as adding
     // the keywords one by one would.
     for (const std::string& keyword : keywords) {
         if (!keyword.empty())
-            keywords_.push_back(keyword);
+            list.push_back(keyword);
     }
-    if (keywords_.empty())
+    if (list.empty())
         ZARVEL_THROW(ParserUtil_InvalidSearchString,
                      "@keyword-parser.add-keywords.keyword-empty{All keywords set is invalid!}");
-    sortKeywords();
+    sortKeywords(list);
+}
+
+void KeywordParser::addKeywords(const Keywords& keywords) {
+    addToList(ownKeywords(), keywords);
 }
 
 void KeywordParser::setKeywords(const Keywords& keywords) {
+    table_ = nullptr;
     keywords_.clear();
     addKeywords(keywords);
+}
+
+KeywordParser::KeywordParser(const std::string& text, const KeywordTable& table)
+    : IParser(text), table_(&table) {}
+
+KeywordParser::Keywords& KeywordParser::ownKeywords() {
+    if (table_ != nullptr) {
+        keywords_ = table_->keywords();
+        table_ = nullptr;
+    }
+    return keywords_;
 }
 
 IParser& KeywordParser::assertNext() {
@@ -65,7 +81,7 @@ bool KeywordParser::tryNext() {
 
 void KeywordParser::scanNext() {
     // Nothing found leaves the match at the end; the next call then reports the end.
-    if (probe_.scan(keywords_, true) == 0)
+    if (probe_.scan(keywords(), true) == 0)
         probe_.scan(Probe::npos);
 }
 

@@ -4,6 +4,7 @@
 // found at one position the shorter one is taken.
 
 #include "IParser.h"
+#include "KeywordTable.h"
 
 #include <initializer_list>
 #include <string>
@@ -19,6 +20,8 @@ public:
     // A braced list of keywords; without it {"a", "b"} would also read as a string.
     KeywordParser(const std::string& text, std::initializer_list<std::string> keywords);
     KeywordParser(const std::string& text, const std::string& keyword);
+    // Searches the table's keywords without copying them: the table must outlive the parser.
+    KeywordParser(const std::string& text, const KeywordTable& table);
     ~KeywordParser() override;
 
     IParser& assertNext() override;
@@ -31,14 +34,22 @@ public:
     void addKeywords(const Keywords& keywords);
     // Replaces the list.
     void setKeywords(const Keywords& keywords);
+    // addKeywords on the list given.
+    static void addToList(Keywords& list, const Keywords& keywords);
 
 protected:
-    Keywords keywords_;
+    const Keywords& keywords() const { return table_ != nullptr ? table_->keywords() : keywords_; }
 
 private:
-    void sortKeywords();
+    static void sortKeywords(Keywords& keywords);
+    // The parser's own list, taken over from the table before it changes.
+    Keywords& ownKeywords();
     // The scan after moveOrPrepare has prepared one.
     void scanNext();
+
+    Keywords keywords_;
+    // The table searched instead of the parser's own list; null for the own list.
+    const KeywordTable* table_ = nullptr;
 };
 
 } // namespace Zarvel

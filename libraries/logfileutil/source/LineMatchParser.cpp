@@ -38,8 +38,8 @@ bool LineMatchParser::scanNext() {
     for (;;) {
         // The match becomes the line feed that ends the current line.
         probe_.scan('\n', true);
-        const std::string line = probe_.getPrefix();
-        const bool found = probe_.regexScan(*expression_) > 0 && probe_.getMatch() == line;
+        const std::string_view line = probe_.prefixView();
+        const bool found = probe_.regexScan(*expression_) > 0 && probe_.matchView() == line;
         if (found) {
             if (skipped > 0)
                 dropSkippedLines(skipped);

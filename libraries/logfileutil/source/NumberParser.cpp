@@ -3,7 +3,7 @@
 namespace Zarvel {
 
 NumberParser::NumberParser(const std::string& text) : IntParser(text) {
-    setRegex(makeRegex("[-+]?[0-9]*\\.?[0-9]+"));
+    useDecimalScan();
 }
 
 NumberParser::~NumberParser() = default;

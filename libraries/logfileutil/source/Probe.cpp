@@ -1,36 +1,13 @@
 #include "Probe.h"
+#include "ProbeRegistry.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string_view>
 
 namespace Zarvel {
-
-// One registered text with its segments: an empty sentinel followed by the segments in
-// text order, closed back to the sentinel. The ring owns the text and every segment.
-class Probe::Ring {
-public:
-    explicit Ring(const std::string& source) : text(source), sentinel(new Probe()) {
-        sentinel->next_ = sentinel;
-        sentinel->prev_ = sentinel;
-        sentinel->stored_ = sentinel;
-    }
-    Ring(const Ring&) = delete;
-    Ring& operator=(const Ring&) = delete;
-    ~Ring() {
-        Probe* segment = sentinel->next_;
-        while (segment != sentinel) {
-            Probe* following = segment->next_;
-            delete segment;
-            segment = following;
-        }
-        delete sentinel;
-    }
-
-    const std::string text;
-    Probe* const sentinel;
-};
 
 namespace {
 
@@ -38,9 +15,13 @@ const char* const scanVoidTemplate = "@probe.scan.probe-is-void{Cannot do operat
 
 } // namespace
 
-std::vector<std::unique_ptr<Probe::Ring>>& Probe::registry() {
-    static std::vector<std::unique_ptr<Ring>> instance;
+Probe::Registry& Probe::registry() {
+    static Registry instance;
     return instance;
+}
+
+void Probe::clearRegistry() {
+    registry().clear();
 }
 
 const std::size_t Probe::npos = static_cast<std::size_t>(-1);
@@ -50,45 +31,6 @@ Probe::Probe()
       stored_(nullptr) {}
 
 Probe::~Probe() = default;
-
-Probe Probe::create(const std::string& text) {
-    if (text.empty())
-        return Probe();
-    try {
-        auto ring = std::make_unique<Ring>(text);
-        Probe* segment = newSegment(&ring->text, 0, text.size());
-        segment->next_ = ring->sentinel;
-        segment->prev_ = ring->sentinel;
-        ring->sentinel->next_ = segment;
-        ring->sentinel->prev_ = segment;
-        registry().push_back(std::move(ring));
-        return *segment;
-    } catch (const std::bad_alloc&) {
-        ZARVEL_THROW(Probe_OutOfMemory, ZarvelCorelib::outOfMemoryTemplate);
-    }
-}
-
-Probe* Probe::newSegment(const std::string* text, std::size_t start, std::size_t end) {
-    try {
-        Probe* segment = new Probe();
-        segment->text_ = text;
-        segment->start_ = start;
-        segment->end_ = end;
-        segment->stored_ = segment;
-        return segment;
-    } catch (const std::bad_alloc&) {
-        ZARVEL_THROW(Probe_OutOfMemory, ZarvelCorelib::outOfMemoryTemplate);
-    }
-}
-
-void Probe::clearRegistry() {
-    registry().clear();
-}
-
-void Probe::requireText(const char* messageTemplate) const {
-    if (isVoid())
-        ZARVEL_THROW(Probe_ProbeIsVoid, messageTemplate);
-}
 
 void Probe::writeBack() {
     if (stored_ == nullptr || stored_ == this)
@@ -108,6 +50,44 @@ void Probe::takeSegment(const Probe* segment) {
 
 std::string Probe::getText() const {
     return isVoid() ? std::string() : text_->substr(start_, end_ - start_);
+}
+
+Probe Probe::create(const std::string& text) {
+    if (text.empty())
+        return Probe();
+    try {
+        Ring& ring = registry().newRing(text);
+        Probe* segment = newSegment(&ring.text, 0, text.size());
+        segment->next_ = &ring.sentinel;
+        segment->prev_ = &ring.sentinel;
+        ring.sentinel.next_ = segment;
+        ring.sentinel.prev_ = segment;
+        return *segment;
+    } catch (const std::bad_alloc&) {
+        ZARVEL_THROW(Probe_OutOfMemory, ZarvelCorelib::outOfMemoryTemplate);
+    }
+}
+
+Probe* Probe::newSegment(const std::string* text, std::size_t start, std::size_t end) {
+    try {
+        Probe* segment = registry().newSegment();
+        segment->text_ = text;
+        segment->start_ = start;
+        segment->end_ = end;
+        segment->stored_ = segment;
+        return segment;
+    } catch (const std::bad_alloc&) {
+        ZARVEL_THROW(Probe_OutOfMemory, ZarvelCorelib::outOfMemoryTemplate);
+    }
+}
+
+void Probe::deleteSegment(Probe* segment) {
+    registry().deleteSegment(segment);
+}
+
+void Probe::requireText(const char* messageTemplate) const {
+    if (isVoid())
+        ZARVEL_THROW(Probe_ProbeIsVoid, messageTemplate);
 }
 
 std::string Probe::getPrefix() const {
@@ -237,7 +217,27 @@ std::size_t Probe::scanKeywords(const std::vector<std::string>& keywords, std::s
 template <typename Keyword>
 std::size_t Probe::scanKeywordsOf(std::size_t count, Keyword keyword, std::size_t offset, bool wrap) {
     const std::string_view segment = segmentText();
+    // Several non-empty keywords: one pass that looks closer only where a keyword begins.
+    std::uint64_t firstCharacters[4] = {0, 0, 0, 0};
+    bool onePass = count > 1;
+    for (std::size_t n = 0; onePass && n < count; ++n) {
+        const unsigned char first = keyword(n).empty() ? 0 : static_cast<unsigned char>(keyword(n)[0]);
+        firstCharacters[first >> 6] |= std::uint64_t(1) << (first & 63);
+        onePass = !keyword(n).empty();
+    }
     const auto nearest = [&](std::size_t from) {
+        if (onePass) {
+            for (std::size_t position = from; position < segment.size(); ++position) {
+                const unsigned char character = static_cast<unsigned char>(segment[position]);
+                for (std::size_t n = 0;
+                     n < count && (firstCharacters[character >> 6] >> (character & 63) & 1); ++n) {
+                    const std::string_view word = keyword(n);
+                    if (startsAt(segment, position, word))
+                        return position;
+                }
+            }
+            return std::string_view::npos;
+        }
         std::size_t position = std::string_view::npos;
         for (std::size_t n = 0; n < count; ++n)
             position = std::min(position, segment.find(keyword(n), from));
@@ -247,7 +247,7 @@ std::size_t Probe::scanKeywordsOf(std::size_t count, Keyword keyword, std::size_
          offset = position + 1) {
         for (std::size_t n = 0; n < count; ++n) {
             const std::string_view word = keyword(n);
-            if (segment.compare(position, word.size(), word) != 0)
+            if (!startsAt(segment, position, word))
                 continue;
             // A hit no longer than the current match and not beyond it was taken before.
             const bool takenBefore = size_ >= word.size() && mark_ >= position;
@@ -260,7 +260,7 @@ std::size_t Probe::scanKeywordsOf(std::size_t count, Keyword keyword, std::size_
         if (position != std::string_view::npos) {
             for (std::size_t n = 0; n < count; ++n) {
                 const std::string_view word = keyword(n);
-                if (segment.compare(position, word.size(), word) == 0)
+                if (startsAt(segment, position, word))
                     return setMatch(position, word.size());
             }
         }
@@ -337,7 +337,7 @@ Probe& Probe::nextScan() {
     Probe* following = current->next_;
     while (!following->isVoid()) {
         Probe* after = following->next_;
-        delete following;
+        deleteSegment(following);
         following = after;
     }
     segment->prev_ = current;
@@ -354,7 +354,7 @@ void Probe::unlinkStored(Probe*& before, Probe*& after) {
     after = current->next_;
     before->next_ = after;
     after->prev_ = before;
-    delete current;
+    deleteSegment(current);
 }
 
 Probe& Probe::forceErase() {
@@ -380,6 +380,24 @@ Probe& Probe::rerase() {
     if (!stored_->prev_->isVoid())
         rforceErase();
     return *this;
+}
+
+void Probe::appendSegment(std::size_t start, std::size_t position, std::size_t length) {
+    requireText("@probe.next-scan.probe-is-void{Cannot do operation on this void Probe!}");
+    Probe* segment = newSegment(text_, start, end_);
+    Probe* current = stored_;
+    Probe* following = current->next_;
+    while (!following->isVoid()) {
+        Probe* after = following->next_;
+        deleteSegment(following);
+        following = after;
+    }
+    segment->prev_ = current;
+    segment->next_ = following;
+    current->next_ = segment;
+    following->prev_ = segment;
+    segment->setMatch(position, length);
+    takeSegment(current);
 }
 
 } // namespace Zarvel

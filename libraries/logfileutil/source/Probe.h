@@ -17,6 +17,7 @@
 
 #include <boost/regex.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -65,6 +66,18 @@ public:
     std::string getText() const;
     std::string getPrefix() const;
     std::string getMatch() const;
+    // getText, getPrefix and getMatch without the copy: valid while the ring lives.
+    std::string_view textView() const {
+        return isVoid() ? std::string_view() : std::string_view(text_->data() + start_, end_ - start_);
+    }
+    std::string_view prefixView() const {
+        return isVoid() ? std::string_view() : std::string_view(text_->data() + start_, mark_);
+    }
+    std::string_view matchView() const {
+        if (isVoid() || size_ == 0 || start_ + mark_ >= end_)
+            return std::string_view();
+        return std::string_view(text_->data() + start_ + mark_, std::min(size_, end_ - start_ - mark_));
+    }
     // A handle on the following segment; void when there is none or this one is void.
     Probe nextSegment() const;
     // Takes over the other handle's segment and match.
@@ -107,6 +120,11 @@ public:
     // Splits off a new segment after the match, discarding every later segment, and moves
     // to it. Probe_NextScanNotReady while the match has not moved (mark and size 0).
     Probe& nextScan();
+    // Splits off a new segment from `start` (a position in the whole text, not before this
+    // segment's match) to this segment's end, discarding every later segment, with the
+    // match set as setMatch sets it; the handle stays on this segment. What nextScan, scans
+    // on the new segment and a move back would leave, in one step.
+    void appendSegment(std::size_t start, std::size_t position, std::size_t length);
     // Deletes the stored segment; the handle moves to the following (preceding) segment,
     // or becomes void when there is none.
     Probe& forceErase();
@@ -122,18 +140,30 @@ public:
 
 private:
     class Ring;
+    class Registry;
 
-    // The rings of the process, freed by Probe::clearRegistry and at exit.
-    static std::vector<std::unique_ptr<Ring>>& registry();
+    // The rings of the process, cleared by Probe::clearRegistry and freed at exit.
+    static Registry& registry();
 
     // A stored segment over the ring's text.
     static Probe* newSegment(const std::string* text, std::size_t start, std::size_t end);
+    // Gives a segment that left its ring back for reuse.
+    static void deleteSegment(Probe* segment);
     // Throws Probe_ProbeIsVoid with the operation's message template when void.
     void requireText(const char* messageTemplate) const;
     std::string_view segmentText() const;
     // scanKeywords for keywords given by a count and the n-th keyword.
     template <typename Keyword>
     std::size_t scanKeywordsOf(std::size_t count, Keyword keyword, std::size_t offset, bool wrap);
+    // Whether the word stands in the text at the position: the first character is looked
+    // at before the rest is compared.
+    static bool startsAt(std::string_view text, std::size_t position, std::string_view word) {
+        if (word.empty())
+            return position <= text.size();
+        return position < text.size() && text[position] == word[0] && text.size() - position >= word.size() &&
+               std::char_traits<char>::compare(text.data() + position + 1, word.data() + 1,
+                                               word.size() - 1) == 0;
+    }
     // The keyword scan of a found text from the current mark, with wrapping, that places
     // the match of regexScan and findScan.
     std::size_t placeFound(std::string_view found);

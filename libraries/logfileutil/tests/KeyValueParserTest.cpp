@@ -51,6 +51,11 @@ TEST_P(KeyValueText, GivesThePairsThenTheEnd) {
     }
     // The end stays the end.
     EXPECT_THROW(parser.assertNext(), IParser::ParserUtil_AtEnd);
+    // A parser over a keyword table reads the same pairs.
+    const Zarvel::KeywordTable table{"port", "serial", "hardware_version"};
+    KeyValueParser overTable(row.text, table, '=', ';', '\0', '\0');
+    std::string tableAtEnd;
+    EXPECT_EQ(row.pairs, readAll(overTable, tableAtEnd));
 }
 
 INSTANTIATE_TEST_SUITE_P(

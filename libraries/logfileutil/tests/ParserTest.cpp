@@ -209,6 +209,15 @@ TEST_F(RegistryFixture, KeywordsAreKeptShortestFirstInTheOrderAdded) {
     equal.addKeyword("a");
     EXPECT_EQ("a", equal.assertNext().getMatch());
     EXPECT_EQ("b", equal.assertNext().getMatch());
+    // A table keeps the same order; a parser over it that adds a keyword leaves it as it is.
+    const Zarvel::KeywordTable table(std::vector<std::string>{"xyz", "", "xy", "x"});
+    EXPECT_EQ((std::vector<std::string>{"x", "xy", "xyz"}), table.keywords());
+    Zarvel::KeywordParser overTable("xyz", table);
+    overTable.addKeyword("z");
+    EXPECT_EQ("x", overTable.assertNext().getMatch());
+    EXPECT_EQ("z", overTable.assertNext().getMatch());
+    EXPECT_EQ((std::vector<std::string>{"x", "xy", "xyz"}), table.keywords());
+    EXPECT_THROW(Zarvel::KeywordTable({""}), IParser::ParserUtil_InvalidSearchString);
 }
 
 TEST_F(RegistryFixture, BadRegexCarriesTheLibrarysText) {

@@ -182,6 +182,40 @@ TEST_F(ProbeTest, NextScanFromAnEarlierSegmentDiscardsTheLaterOnes) {
     EXPECT_EQ("b,c,d", Probe(probe).prev().nextSegment().getText());
 }
 
+// appendSegment leaves the ring as nextScan, a match set on the new segment and a move
+// back do, for a new segment that starts at or after the end of the match.
+TEST_F(ProbeTest, AppendSegmentIsNextScanAMatchAndAMoveBack) {
+    const std::string text = "a,bb;c,dd;e";
+    for (std::size_t start = 2; start < text.size(); ++start) {
+        for (std::size_t position : {std::size_t(0), std::size_t(1), Probe::npos}) {
+            Probe expected = Probe::create(text);
+            Probe actual = Probe::create(text);
+            for (Probe* probe : {&expected, &actual}) {
+                probe->scan(',', false);
+                probe->nextScan().scan(';', false);
+                probe->nextScan();
+                probe->prev().prev();
+            }
+            // Up to the new segment's start, then the match on it, then back.
+            expected.setMatch(start - 1, 1);
+            expected.nextScan().setMatch(position, 1);
+            expected.prev().setMatch(1, 1);
+            actual.appendSegment(start, position, 1);
+            actual.setMatch(1, 1);
+            const std::string where =
+                "start " + std::to_string(start) + " position " + std::to_string(position);
+            for (int step = 0; step < 3; ++step) {
+                ASSERT_EQ(expected.isVoid(), actual.isVoid()) << where;
+                EXPECT_EQ(expected.getStart(), actual.getStart()) << where;
+                EXPECT_EQ(expected.getEnd(), actual.getEnd()) << where;
+                expectMatch(actual, expected.getMark(), expected.getSize());
+                EXPECT_EQ(expected.tryNext(), actual.tryNext()) << where;
+            }
+            Probe::clearRegistry();
+        }
+    }
+}
+
 TEST_F(ProbeTest, EraseOperations) {
     Probe probe = Probe::create("a,b,c");
     probe.rerase();

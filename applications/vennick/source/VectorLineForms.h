@@ -1,0 +1,20 @@
+#pragma once
+// The whole-line forms of a Vector dump's device lines and licence values: whether the
+// expressions "^serial.*license.*", ".*\\(.*\\)$" and "^<.*>$" match a text as a whole
+// line, as a LineMatchParser over the text finds them. A text without a line feed is
+// tested by its characters as the expressions test it ("." takes any character there, and
+// a match that "^" or "$" ends at a carriage return is not the whole line); a text with a
+// line feed is left to the parser.
+
+#include <string>
+
+namespace Zarvel::VectorLineForms {
+
+// True when the expression matches the text as a whole line (through LineMatchParser).
+bool matchesLine(const std::string& text, const char* expression);
+
+bool isDeviceLine(const std::string& text);
+bool endsInParentheses(const std::string& text);
+bool isInAngleBrackets(const std::string& text);
+
+} // namespace Zarvel::VectorLineForms

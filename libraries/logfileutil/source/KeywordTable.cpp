@@ -1,0 +1,13 @@
+#include "KeywordTable.h"
+
+#include "KeywordParser.h"
+
+namespace Zarvel {
+
+KeywordTable::KeywordTable(const Keywords& keywords) {
+    KeywordParser::addToList(keywords_, keywords);
+}
+
+KeywordTable::KeywordTable(std::initializer_list<std::string> keywords) : KeywordTable(Keywords(keywords)) {}
+
+} // namespace Zarvel

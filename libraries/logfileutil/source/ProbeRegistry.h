@@ -1,0 +1,101 @@
+#pragma once
+// The storage behind Probe (used by Probe.cpp only): the rings of the process and the
+// segments not in use.
+
+#include "Probe.h"
+
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace Zarvel {
+
+// One registered text with its segments: an empty sentinel followed by the segments in
+// text order, closed back to the sentinel. The ring owns the text and every segment.
+class Probe::Ring {
+public:
+    Ring() { clear(); }
+    Ring(const Ring&) = delete;
+    Ring& operator=(const Ring&) = delete;
+    ~Ring() {
+        Probe* segment = sentinel.next_;
+        while (segment != &sentinel) {
+            Probe* following = segment->next_;
+            delete segment;
+            segment = following;
+        }
+    }
+
+    // Empty again, with no segment.
+    void clear() {
+        sentinel.next_ = &sentinel;
+        sentinel.prev_ = &sentinel;
+        sentinel.stored_ = &sentinel;
+    }
+
+    std::string text;
+    Probe sentinel;
+};
+
+// Parsers are made per line and per value, each with a ring and a few segments: clearing
+// the registry keeps the rings (with their texts' storage) and the segments for the next
+// ones, so that a run of many files allocates no more than its largest file needed.
+class Probe::Registry {
+public:
+    Registry() = default;
+    Registry(const Registry&) = delete;
+    Registry& operator=(const Registry&) = delete;
+    ~Registry() {
+        for (Probe* segment : spareSegments)
+            delete segment;
+    }
+
+    // A ring without segments over a copy of the text.
+    Ring& newRing(const std::string& text) {
+        if (ringsInUse == rings.size())
+            rings.push_back(std::make_unique<Ring>());
+        Ring& ring = *rings[ringsInUse];
+        ring.text.assign(text);
+        ++ringsInUse;
+        return ring;
+    }
+
+    Probe* newSegment() {
+        if (spareSegments.empty())
+            return new Probe();
+        Probe* segment = spareSegments.back();
+        spareSegments.pop_back();
+        *segment = Probe();
+        return segment;
+    }
+
+    void deleteSegment(Probe* segment) {
+        try {
+            spareSegments.push_back(segment);
+        } catch (const std::bad_alloc&) {
+            delete segment;
+        }
+    }
+
+    void clear() {
+        for (std::size_t n = 0; n < ringsInUse; ++n) {
+            Ring& ring = *rings[n];
+            Probe* segment = ring.sentinel.next_;
+            while (segment != &ring.sentinel) {
+                Probe* following = segment->next_;
+                deleteSegment(segment);
+                segment = following;
+            }
+            ring.clear();
+        }
+        ringsInUse = 0;
+    }
+
+private:
+    std::vector<std::unique_ptr<Ring>> rings;
+    std::size_t ringsInUse = 0;
+    std::vector<Probe*> spareSegments;
+};
+
+} // namespace Zarvel
