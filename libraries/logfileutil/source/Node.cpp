@@ -43,7 +43,7 @@ bool indexed(const NodeRecord* record) {
 
 // The child at that position, which must exist.
 NodeRecord* childAt(const NodeRecord* record, std::uint32_t position) {
-    NodeRecord* child = record->firstChild;
+    NodeRecord* child = record->firstChild();
     for (; position > 0; --position)
         child = child->nextSibling;
     return child;
@@ -57,7 +57,7 @@ void forEachChild(const NodeRecord* record, const std::string& name, std::uint32
         store().indexOf(record).forEach(name, count, visit);
         return;
     }
-    NodeRecord* child = record->firstChild;
+    NodeRecord* child = record->firstChild();
     for (std::uint32_t position = 0; position < count; ++position, child = child->nextSibling) {
         if ((name.empty() || *child->name == name) && !visit(child))
             return;
@@ -167,7 +167,7 @@ void Node::copyInto(const NodeRecord* source, NodeRecord* target) {
     // Only the children the source had when the copy began: a target inside the source
     // must not make the copy go on for ever.
     const std::uint32_t count = source->childCount;
-    const NodeRecord* child = source->firstChild;
+    const NodeRecord* child = source->firstChild();
     for (std::uint32_t i = 0; i < count; ++i, child = child->nextSibling) {
         NodeRecord* copied = newRecord(*child->name);
         store().appendChild(target, copied);

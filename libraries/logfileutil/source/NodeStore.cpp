@@ -15,9 +15,22 @@ namespace {
 // once per store.
 const std::size_t shortName = 15;
 
-const std::size_t headerAlignment = alignof(NodeRecord) > alignof(NodeAttributeBlock)
-                                        ? alignof(NodeRecord)
-                                        : alignof(NodeAttributeBlock);
+// The marks that begin an attribute block.
+const unsigned char firstBlock = 0;
+const unsigned char laterBlock = 1;
+const std::size_t laterHeader = 1 + sizeof(const unsigned char*) + sizeof(std::uint32_t);
+
+unsigned char* bytesOf(NodeAttributeBlock* block) {
+    return reinterpret_cast<unsigned char*>(block);
+}
+
+const unsigned char* bytesOf(const NodeAttributeBlock* block) {
+    return reinterpret_cast<const unsigned char*>(block);
+}
+
+std::size_t headerSize(const NodeAttributeBlock* block) {
+    return *bytesOf(block) == firstBlock ? 1 : laterHeader;
+}
 
 std::size_t encodedSize(std::uint64_t number) {
     std::size_t size = 1;
@@ -95,23 +108,23 @@ NodeStore& NodeStore::instance() {
     return *store;
 }
 
-void* NodeStore::allocate(std::size_t size) {
+unsigned char* NodeStore::allocate(std::size_t size, std::size_t alignment) {
     const std::uintptr_t top = reinterpret_cast<std::uintptr_t>(top_);
-    const std::size_t padding = (headerAlignment - top % headerAlignment) % headerAlignment;
+    const std::size_t padding = (alignment - top % alignment) % alignment;
     if (top_ != nullptr && padding + size <= static_cast<std::size_t>(end_ - top_)) {
         unsigned char* at = top_ + padding;
         top_ = at + size;
         return at;
     }
-    if (size > blockSize / 4) {
-        // A large one gets a block of its own; the current block goes on being filled.
-        blocks_.emplace_back(new unsigned char[size]);
-        return blocks_.back().get();
+    if (size > chunkSize / 4) {
+        // A large one gets a chunk of its own; the current chunk goes on being filled.
+        chunks_.emplace_back(new unsigned char[size]);
+        return chunks_.back().get();
     }
-    blocks_.emplace_back(new unsigned char[blockSize]);
-    unsigned char* at = blocks_.back().get();
+    chunks_.emplace_back(new unsigned char[chunkSize]);
+    unsigned char* at = chunks_.back().get();
     top_ = at + size;
-    end_ = at + blockSize;
+    end_ = at + chunkSize;
     return at;
 }
 
@@ -137,17 +150,18 @@ const std::string* NodeStore::nodeName(const std::string& name) {
 }
 
 NodeRecord* NodeStore::newRecord(const std::string& name) {
-    void* memory = allocate(sizeof(NodeRecord));
-    return new (memory) NodeRecord{nodeName(name), nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0};
+    void* memory = allocate(sizeof(NodeRecord), alignof(NodeRecord));
+    return new (memory) NodeRecord{nodeName(name), nullptr, nullptr, nullptr, nullptr, 0, 0};
 }
 
 void NodeStore::appendChild(NodeRecord* parent, NodeRecord* child) {
     child->parent = parent;
-    child->nextSibling = nullptr;
-    if (parent->lastChild == nullptr)
-        parent->firstChild = child;
-    else
+    if (parent->lastChild == nullptr) {
+        child->nextSibling = child;
+    } else {
+        child->nextSibling = parent->lastChild->nextSibling;
         parent->lastChild->nextSibling = child;
+    }
     parent->lastChild = child;
     const std::uint32_t position = parent->childCount++;
     if (parent->childCount < indexFrom)
@@ -158,9 +172,9 @@ void NodeStore::appendChild(NodeRecord* parent, NodeRecord* child) {
         return;
     }
     index = std::make_unique<NodeChildIndex>();
-    std::uint32_t at = 0;
-    for (NodeRecord* each = parent->firstChild; each != nullptr; each = each->nextSibling)
-        index->add(each, at++);
+    NodeRecord* each = parent->firstChild();
+    for (std::uint32_t at = 0; at < parent->childCount; ++at, each = each->nextSibling)
+        index->add(each, at);
 }
 
 std::uint32_t NodeStore::attributeNameId(const std::string& name) {
@@ -183,30 +197,40 @@ void NodeStore::appendAttribute(NodeRecord* record, const std::string& name, con
     const std::uint32_t id = attributeNameId(name);
     const std::size_t size = encodedSize(id) + encodedSize(value.size()) + value.size();
     NodeAttributeBlock* block = record->attributes;
-    // The newest block grows where it lies when this list covers all of it and nothing
-    // was allocated after it; else a new block goes on from this list's part of it.
-    if (block == nullptr || record->attributesUsed != block->used ||
-        !extend(block->entries() + block->used, size)) {
-        NodeAttributeBlock* next = new (allocate(sizeof(NodeAttributeBlock) + size))
-            NodeAttributeBlock{block, record->attributesUsed, 0};
-        block = next;
+    unsigned char* at = nullptr;
+    // The list grows where it ends when nothing was allocated after it (not even by another
+    // list sharing the block); else a new block goes on from the list's part of the old one.
+    if (block != nullptr) {
+        at = bytesOf(block) + headerSize(block) + record->attributesUsed;
+        if (!extend(at, size))
+            at = nullptr;
     }
-    unsigned char* at = block->entries() + block->used;
+    if (at == nullptr) {
+        const std::size_t header = block == nullptr ? 1 : laterHeader;
+        unsigned char* start = allocate(header + size, 1);
+        *start = block == nullptr ? firstBlock : laterBlock;
+        if (block != nullptr) {
+            const unsigned char* previous = bytesOf(block);
+            std::memcpy(start + 1, &previous, sizeof previous);
+            std::memcpy(start + 1 + sizeof previous, &record->attributesUsed, sizeof record->attributesUsed);
+        }
+        record->attributes = reinterpret_cast<NodeAttributeBlock*>(start);
+        record->attributesUsed = 0;
+        at = start + header;
+    }
     at = encode(id, at);
     at = encode(value.size(), at);
     if (!value.empty())
         std::memcpy(at, value.data(), value.size());
-    block->used += static_cast<std::uint32_t>(size);
-    record->attributes = block;
-    record->attributesUsed = block->used;
+    record->attributesUsed += static_cast<std::uint32_t>(size);
 }
 
 bool NodeStore::findAttribute(const NodeAttributeBlock* block, std::uint32_t used, const std::string& name,
                               std::string_view& value) {
-    for (; block != nullptr; used = block->previousUsed, block = block->previous) {
+    while (block != nullptr) {
         // The newest entry of the name counts: the last one in the newest block that has it.
         bool found = false;
-        const unsigned char* at = block->entries();
+        const unsigned char* at = bytesOf(block) + headerSize(block);
         const unsigned char* const end = at + used;
         while (at < end) {
             std::uint64_t id = 0;
@@ -220,6 +244,12 @@ bool NodeStore::findAttribute(const NodeAttributeBlock* block, std::uint32_t use
         }
         if (found)
             return true;
+        if (*bytesOf(block) == firstBlock)
+            return false;
+        const unsigned char* previous = nullptr;
+        std::memcpy(&previous, bytesOf(block) + 1, sizeof previous);
+        std::memcpy(&used, bytesOf(block) + 1 + sizeof previous, sizeof used);
+        block = reinterpret_cast<const NodeAttributeBlock*>(previous);
     }
     return false;
 }
@@ -240,7 +270,7 @@ void NodeStore::clear() {
     indexes_.clear();
     shortNames_.clear();
     names_.clear();
-    blocks_.clear();
+    chunks_.clear();
     top_ = nullptr;
     end_ = nullptr;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The memory behind every node tree of the process. Node records, their attribute lists and
-// their names are carved out of large blocks that are released together when every tree is
+// their names are carved out of large chunks that are released together when every tree is
 // freed, so that a tree of a few dozen nodes costs no allocation of its own per node and
 // nothing per node to tear down.
 //
@@ -23,30 +23,25 @@ namespace Zarvel {
 
 class Node;
 
-// One block of an attribute list: entries (the name's number and the value's length, each
-// in 7-bit groups, then the value's bytes) behind the part of the previous block that the
-// list covered when this block was begun.
-struct NodeAttributeBlock {
-    const NodeAttributeBlock* previous;
-    std::uint32_t previousUsed;
-    // Bytes of entries written to this block, by any list that shares it.
-    std::uint32_t used;
-
-    unsigned char* entries() { return reinterpret_cast<unsigned char*>(this + 1); }
-    const unsigned char* entries() const { return reinterpret_cast<const unsigned char*>(this + 1); }
-};
+// One block of an attribute list, a run of bytes: a mark, then for any block but a list's
+// first the previous block and how many of its entry bytes the list covered when this
+// block was begun, then entries (the name's number and the value's length, each in 7-bit
+// groups, then the value's bytes). Only NodeStore reads and writes its bytes.
+struct NodeAttributeBlock;
 
 // A stored node.
 struct NodeRecord {
     const std::string* name;
     NodeRecord* parent;
-    NodeRecord* firstChild;
+    // The children are a ring: the last one's next sibling is the first.
     NodeRecord* lastChild;
     NodeRecord* nextSibling;
-    // The attribute list: its newest block and the bytes of that block the list covers.
+    // The attribute list: its newest block and the entry bytes of that block the list covers.
     NodeAttributeBlock* attributes;
     std::uint32_t attributesUsed;
     std::uint32_t childCount;
+
+    NodeRecord* firstChild() const { return lastChild == nullptr ? nullptr : lastChild->nextSibling; }
 };
 
 // For a long children list: each name's children with their positions, ascending.
@@ -106,8 +101,8 @@ public:
 
 private:
     NodeStore() = default;
-    // `size` bytes aligned for a record or block header.
-    void* allocate(std::size_t size);
+    // `size` bytes at a multiple of `alignment`.
+    unsigned char* allocate(std::size_t size, std::size_t alignment);
     // Grows the newest allocation, which ends at `end`, by `size` bytes where it lies;
     // false when it is not the newest or the block has no room.
     bool extend(const unsigned char* end, std::size_t size);
@@ -115,8 +110,8 @@ private:
     static std::uint32_t attributeNameId(const std::string& name);
     static const std::string& attributeName(std::uint32_t id);
 
-    static const std::size_t blockSize = 64 * 1024;
-    std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+    static const std::size_t chunkSize = 64 * 1024;
+    std::vector<std::unique_ptr<unsigned char[]>> chunks_;
     unsigned char* top_ = nullptr;
     unsigned char* end_ = nullptr;
     // Names of nodes: short ones once per store, every long one on its own.
