@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <new>
 
 namespace Zarvel {
@@ -61,11 +60,56 @@ const unsigned char* decode(const unsigned char* at, std::uint64_t& number) {
 }
 
 // Attribute names are the converters' fixed vocabulary: each is kept once for the process
-// under a number. Never freed, so that the numbers stay valid whatever is freed.
-struct AttributeNames {
-    std::mutex lock;
-    std::deque<std::string> names;
-    std::unordered_map<std::string_view, std::uint32_t> ids;
+// under a number, never freed, so that the numbers stay valid whatever is freed. A small
+// table in front, indexed by a mix of a name's length and end bytes, answers the names in
+// use without hashing them whole. Like the trees, it is used by one thread.
+class AttributeNames {
+public:
+    // The number of the name, given on its first use.
+    std::uint32_t idOf(const std::string& name) {
+        Recent& recent = recent_[slot(name)];
+        if (recent.name != nullptr && *recent.name == name)
+            return recent.id;
+        auto found = ids_.find(name);
+        if (found == ids_.end()) {
+            names_.push_back(name);
+            found = ids_.emplace(names_.back(), static_cast<std::uint32_t>(names_.size() - 1)).first;
+        }
+        recent = Recent{&names_[found->second], found->second};
+        return found->second;
+    }
+    // The number of a name that has been used; false for one never used.
+    bool find(const std::string& name, std::uint32_t& id) {
+        Recent& recent = recent_[slot(name)];
+        if (recent.name != nullptr && *recent.name == name) {
+            id = recent.id;
+            return true;
+        }
+        const auto found = ids_.find(name);
+        if (found == ids_.end())
+            return false;
+        recent = Recent{&names_[found->second], found->second};
+        id = found->second;
+        return true;
+    }
+
+private:
+    struct Recent {
+        const std::string* name;
+        std::uint32_t id;
+    };
+    static std::size_t slot(const std::string& name) {
+        if (name.empty())
+            return 0;
+        const auto first = static_cast<unsigned char>(name.front());
+        const auto last = static_cast<unsigned char>(name.back());
+        return (name.size() * 131 + first * 31 + last) % recentSlots;
+    }
+
+    static const std::size_t recentSlots = 64;
+    Recent recent_[recentSlots] = {};
+    std::deque<std::string> names_;
+    std::unordered_map<std::string_view, std::uint32_t> ids_;
 };
 
 AttributeNames& attributeNames() {
@@ -177,24 +221,8 @@ void NodeStore::appendChild(NodeRecord* parent, NodeRecord* child) {
         index->add(each, at);
 }
 
-std::uint32_t NodeStore::attributeNameId(const std::string& name) {
-    AttributeNames& table = attributeNames();
-    std::lock_guard<std::mutex> guard(table.lock);
-    const auto found = table.ids.find(name);
-    if (found != table.ids.end())
-        return found->second;
-    const auto id = static_cast<std::uint32_t>(table.names.size());
-    table.names.push_back(name);
-    table.ids.emplace(table.names.back(), id);
-    return id;
-}
-
-const std::string& NodeStore::attributeName(std::uint32_t id) {
-    return attributeNames().names[id];
-}
-
 void NodeStore::appendAttribute(NodeRecord* record, const std::string& name, const std::string& value) {
-    const std::uint32_t id = attributeNameId(name);
+    const std::uint32_t id = attributeNames().idOf(name);
     const std::size_t size = encodedSize(id) + encodedSize(value.size()) + value.size();
     NodeAttributeBlock* block = record->attributes;
     unsigned char* at = nullptr;
@@ -227,6 +255,9 @@ void NodeStore::appendAttribute(NodeRecord* record, const std::string& name, con
 
 bool NodeStore::findAttribute(const NodeAttributeBlock* block, std::uint32_t used, const std::string& name,
                               std::string_view& value) {
+    std::uint32_t wanted = 0;
+    if (!attributeNames().find(name, wanted))
+        return false;
     while (block != nullptr) {
         // The newest entry of the name counts: the last one in the newest block that has it.
         bool found = false;
@@ -236,7 +267,7 @@ bool NodeStore::findAttribute(const NodeAttributeBlock* block, std::uint32_t use
             std::uint64_t id = 0;
             std::uint64_t length = 0;
             at = decode(decode(at, id), length);
-            if (attributeName(static_cast<std::uint32_t>(id)) == name) {
+            if (id == wanted) {
                 value = std::string_view(reinterpret_cast<const char*>(at), length);
                 found = true;
             }

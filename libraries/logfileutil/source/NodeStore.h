@@ -107,8 +107,6 @@ private:
     // false when it is not the newest or the block has no room.
     bool extend(const unsigned char* end, std::size_t size);
     const std::string* nodeName(const std::string& name);
-    static std::uint32_t attributeNameId(const std::string& name);
-    static const std::string& attributeName(std::uint32_t id);
 
     static const std::size_t chunkSize = 64 * 1024;
     std::vector<std::unique_ptr<unsigned char[]>> chunks_;
