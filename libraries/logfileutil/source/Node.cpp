@@ -37,30 +37,35 @@ NodeStore& store() {
     return NodeStore::instance();
 }
 
-bool indexed(const NodeRecord* record) {
-    return record->childCount >= NodeStore::indexFrom;
+bool indexed(const NodeRecord& record) {
+    return record.childCount >= NodeStore::indexFrom;
 }
 
 // The child at that position, which must exist.
-NodeRecord* childAt(const NodeRecord* record, std::uint32_t position) {
-    NodeRecord* child = record->firstChild();
+NodeRef childAt(const NodeRecord& record, std::uint32_t position) {
+    const NodeStore& nodes = store();
+    NodeRef child = nodes.firstChild(record);
     for (; position > 0; --position)
-        child = child->nextSibling;
+        child = nodes.at(child).nextSibling;
     return child;
 }
 
 // Visits the children of the name (every child for an empty name) among the first `count`,
 // first to last, until `visit` returns false.
 template <typename Visit>
-void forEachChild(const NodeRecord* record, const std::string& name, std::uint32_t count, Visit visit) {
+void forEachChild(NodeRef parent, const std::string& name, std::uint32_t count, Visit visit) {
+    const NodeStore& nodes = store();
+    const NodeRecord& record = nodes.at(parent);
     if (!name.empty() && indexed(record)) {
-        store().indexOf(record).forEach(name, count, visit);
+        nodes.indexOf(parent).forEach(name, count, visit);
         return;
     }
-    NodeRecord* child = record->firstChild();
-    for (std::uint32_t position = 0; position < count; ++position, child = child->nextSibling) {
-        if ((name.empty() || *child->name == name) && !visit(child))
+    NodeRef child = nodes.firstChild(record);
+    for (std::uint32_t position = 0; position < count; ++position) {
+        const NodeRecord& each = nodes.at(child);
+        if ((name.empty() || nodes.nameOf(each) == name) && !visit(child))
             return;
+        child = each.nextSibling;
     }
 }
 
@@ -70,17 +75,16 @@ const std::string noName;
 
 const char* const Node::pathSeparator = "=>";
 
-Node::Node()
-    : record_(nullptr), attributes_(nullptr), attributesUsed_(0), childCount_(0), isStoredNode_(false) {}
+Node::Node() : record_(0), attributes_(0), attributesUsed_(0), childCount_(0), isStoredNode_(false) {}
 
 Node::Node(const std::string& name)
-    : record_(nullptr), attributes_(nullptr), attributesUsed_(0), childCount_(0), isStoredNode_(false),
+    : record_(0), attributes_(0), attributesUsed_(0), childCount_(0), isStoredNode_(false),
       ownName_(std::make_unique<std::string>(name)) {
     traceCreated(name);
 }
 
 Node::Node(const Node& other)
-    : record_(nullptr), attributes_(nullptr), attributesUsed_(0), childCount_(0), isStoredNode_(false) {
+    : record_(0), attributes_(0), attributesUsed_(0), childCount_(0), isStoredNode_(false) {
     moveTo(&other);
 }
 
@@ -92,14 +96,14 @@ Node& Node::operator=(const Node& other) {
 
 Node::~Node() = default;
 
-Node Node::on(NodeRecord* record) {
+Node Node::on(NodeRef record) {
     Node handle;
     handle.mirror(record);
     return handle;
 }
 
-NodeRecord* Node::newRecord(const std::string& name) {
-    NodeRecord* record = nullptr;
+NodeRef Node::newRecord(const std::string& name) {
+    NodeRef record = 0;
     try {
         record = store().newRecord(name);
     } catch (const std::bad_alloc&) {
@@ -133,7 +137,7 @@ void Node::attachToHolder(Node* node) {
 }
 
 Node Node::createRoot(const std::string& name) {
-    NodeRecord* root = newRecord(name);
+    const NodeRef root = newRecord(name);
     store().appendChild(newRecord(""), root);
     return on(root);
 }
@@ -155,22 +159,23 @@ void Node::copy(Node* source, Node* target) {
     copyInto(source->record_, target->record_);
 }
 
-void Node::copyInto(const NodeRecord* source, NodeRecord* target) {
-    if (source == nullptr) {
-        target->attributes = nullptr;
-        target->attributesUsed = 0;
+void Node::copyInto(NodeRef source, NodeRef target) {
+    NodeStore& nodes = store();
+    if (source == 0) {
+        nodes.at(target).attributes = 0;
+        nodes.at(target).attributesUsed = 0;
         return;
     }
     // The attribute lists only grow: the target shares the source's as it is now.
-    target->attributes = source->attributes;
-    target->attributesUsed = source->attributesUsed;
+    nodes.at(target).attributes = nodes.at(source).attributes;
+    nodes.at(target).attributesUsed = nodes.at(source).attributesUsed;
     // Only the children the source had when the copy began: a target inside the source
     // must not make the copy go on for ever.
-    const std::uint32_t count = source->childCount;
-    const NodeRecord* child = source->firstChild();
-    for (std::uint32_t i = 0; i < count; ++i, child = child->nextSibling) {
-        NodeRecord* copied = newRecord(*child->name);
-        store().appendChild(target, copied);
+    const std::uint32_t count = nodes.at(source).childCount;
+    NodeRef child = nodes.firstChild(nodes.at(source));
+    for (std::uint32_t i = 0; i < count; ++i, child = nodes.at(child).nextSibling) {
+        const NodeRef copied = newRecord(nodes.nameOf(nodes.at(child)));
+        nodes.appendChild(target, copied);
         if (tracing())
             logger().trace("Node::copy: Copying node \"%\" to \"%\"",
                            ParamStream::of(pathOf(child), pathOf(copied)));
@@ -179,12 +184,12 @@ void Node::copyInto(const NodeRecord* source, NodeRecord* target) {
 }
 
 Node& Node::moveTo(const Node* stored) {
-    if (stored->record_ == nullptr) {
+    if (stored->record_ == 0) {
         // A free node may go away before this copy: its name is copied.
         if (stored != this)
             ownName_ = stored->ownName_ ? std::make_unique<std::string>(*stored->ownName_) : nullptr;
-        record_ = nullptr;
-        attributes_ = nullptr;
+        record_ = 0;
+        attributes_ = 0;
         attributesUsed_ = 0;
         childCount_ = 0;
         return *this;
@@ -199,11 +204,12 @@ Node& Node::moveTo(const Node* stored) {
     return *this;
 }
 
-Node& Node::mirror(NodeRecord* record) {
+Node& Node::mirror(NodeRef record) {
+    const NodeRecord& stored = store().at(record);
     record_ = record;
-    attributes_ = record->attributes;
-    attributesUsed_ = record->attributesUsed;
-    childCount_ = record->childCount;
+    attributes_ = stored.attributes;
+    attributesUsed_ = stored.attributesUsed;
+    childCount_ = stored.childCount;
     ownName_.reset();
     return *this;
 }
@@ -213,26 +219,27 @@ Node& Node::refresh() {
 }
 
 void Node::requireStored() const {
-    if (record_ == nullptr)
+    if (record_ == 0)
         ZARVEL_THROW(Node_NodeIsVoid, addChildVoidTemplate);
 }
 
-const NodeAttributeBlock* Node::attributeView(std::uint32_t& used) const {
+NodeRef Node::attributeView(std::uint32_t& used) const {
     if (isStoredNode_) {
-        used = record_->attributesUsed;
-        return record_->attributes;
+        const NodeRecord& stored = store().at(record_);
+        used = stored.attributesUsed;
+        return stored.attributes;
     }
     used = attributesUsed_;
     return attributes_;
 }
 
 std::size_t Node::childCount() const {
-    return isStoredNode_ ? record_->childCount : childCount_;
+    return isStoredNode_ ? store().at(record_).childCount : childCount_;
 }
 
 const std::string& Node::getName() const {
-    if (record_ != nullptr)
-        return *record_->name;
+    if (record_ != 0)
+        return store().nameOf(store().at(record_));
     return ownName_ ? *ownName_ : noName;
 }
 
@@ -251,7 +258,7 @@ Node& Node::addChild(const std::string& name) {
 
 Node& Node::setAttribute(const std::string& name, const std::string& value) {
     requireStored();
-    store().appendAttribute(record_, name, value);
+    store().appendAttribute(store().at(record_), name, value);
     refresh();
     if (tracing())
         logger().trace("Node::setAttribute: %[%]=% ", ParamStream::of(path(), name, value));
@@ -262,12 +269,12 @@ Node& Node::firstChild(const std::string& name) {
     const std::uint32_t count = static_cast<std::uint32_t>(childCount());
     if (count == 0)
         ZARVEL_THROW(Node_NoChild, "@node.first-child.no-child{Node is a leaf node.}");
-    NodeRecord* found = nullptr;
-    forEachChild(record_, name, count, [&](NodeRecord* child) {
+    NodeRef found = 0;
+    forEachChild(record_, name, count, [&](NodeRef child) {
         found = child;
         return false;
     });
-    if (found == nullptr)
+    if (found == 0)
         ZARVEL_THROW(Node_NoChild, "@node.first-child.no-child{Found no child with a name \"%\"}", name);
     mirror(found);
     if (tracing())
@@ -279,18 +286,19 @@ Node& Node::lastChild(const std::string& name) {
     const std::uint32_t count = static_cast<std::uint32_t>(childCount());
     if (count == 0)
         ZARVEL_THROW(Node_NoChild, "@node.last-child.no-child{Node is a leaf node.}");
-    NodeRecord* found = nullptr;
+    const NodeRecord& stored = store().at(record_);
+    NodeRef found = 0;
     if (name.empty()) {
-        found = count == record_->childCount ? record_->lastChild : childAt(record_, count - 1);
-    } else if (indexed(record_)) {
+        found = count == stored.childCount ? stored.lastChild : childAt(stored, count - 1);
+    } else if (indexed(stored)) {
         found = store().indexOf(record_).last(name, count);
     } else {
-        forEachChild(record_, name, count, [&](NodeRecord* child) {
+        forEachChild(record_, name, count, [&](NodeRef child) {
             found = child;
             return true;
         });
     }
-    if (found == nullptr)
+    if (found == 0)
         ZARVEL_THROW(Node_NoChild, "@node.last-child.no-child{Found no child with a name \"%\"}", name);
     mirror(found);
     if (tracing())
@@ -300,9 +308,11 @@ Node& Node::lastChild(const std::string& name) {
 
 Node& Node::parent() {
     // A root's parent is its holder, which has no name.
-    if (record_ == nullptr || record_->parent == nullptr || record_->parent->name->empty())
+    const NodeStore& nodes = store();
+    const NodeRef parentRef = record_ == 0 ? 0 : nodes.at(record_).parent;
+    if (parentRef == 0 || NodeStore::isUnnamed(nodes.at(parentRef)))
         ZARVEL_THROW(Node_NodeIsVoid, parentVoidTemplate);
-    mirror(record_->parent);
+    mirror(parentRef);
     if (tracing())
         logger().trace("Node::parent: Parent node \"%\"", ParamStream::of(path()));
     return *this;
@@ -311,8 +321,20 @@ Node& Node::parent() {
 Node& Node::root() {
     // The same walk as calling parent() until it refuses, without raising an exception
     // at every root, which converters reach once per line.
-    while (record_ != nullptr && record_->parent != nullptr && !record_->parent->name->empty())
-        parent();
+    const NodeStore& nodes = store();
+    const bool traced = tracing();
+    NodeRef top = record_;
+    for (;;) {
+        const NodeRef parentRef = top == 0 ? 0 : nodes.at(top).parent;
+        if (parentRef == 0 || NodeStore::isUnnamed(nodes.at(parentRef)))
+            break;
+        // Each step is traced as a move to the parent; untraced, only the last one counts.
+        if (traced)
+            parent();
+        top = parentRef;
+    }
+    if (top != record_)
+        mirror(top);
     if (tracing())
         logger().trace("Node::root: Root node \"%\"", ParamStream::of(getName()));
     return *this;
@@ -325,7 +347,7 @@ std::vector<Node> Node::children(const std::string& name) const {
         return result;
     if (name.empty())
         result.reserve(count);
-    forEachChild(record_, name, count, [&](NodeRecord* child) {
+    forEachChild(record_, name, count, [&](NodeRef child) {
         result.emplace_back();
         result.back().mirror(child);
         return true;
@@ -333,10 +355,11 @@ std::vector<Node> Node::children(const std::string& name) const {
     return result;
 }
 
-std::string Node::pathOf(const NodeRecord* record) {
+std::string Node::pathOf(NodeRef record) {
+    const NodeStore& nodes = store();
     std::vector<const std::string*> names;
-    for (; record != nullptr && !record->name->empty(); record = record->parent)
-        names.push_back(record->name);
+    for (; record != 0 && !NodeStore::isUnnamed(nodes.at(record)); record = nodes.at(record).parent)
+        names.push_back(&nodes.nameOf(nodes.at(record)));
     std::string text;
     for (auto name = names.rbegin(); name != names.rend(); ++name) {
         if (!text.empty())
@@ -347,27 +370,27 @@ std::string Node::pathOf(const NodeRecord* record) {
 }
 
 std::string Node::path() const {
-    if (record_ != nullptr)
+    if (record_ != 0)
         return pathOf(record_);
     return getName();
 }
 
 bool Node::hasAttribute(const std::string& name) const {
-    if (record_ == nullptr)
+    if (record_ == 0)
         return false;
     std::uint32_t used = 0;
-    const NodeAttributeBlock* block = attributeView(used);
+    const NodeRef block = attributeView(used);
     std::string_view value;
-    return NodeStore::findAttribute(block, used, name, value);
+    return store().findAttribute(block, used, name, value);
 }
 
 std::string Node::getAttribute(const std::string& name) const {
-    if (record_ == nullptr)
+    if (record_ == 0)
         return std::string();
     std::uint32_t used = 0;
-    const NodeAttributeBlock* block = attributeView(used);
+    const NodeRef block = attributeView(used);
     std::string_view value;
-    if (!NodeStore::findAttribute(block, used, name, value))
+    if (!store().findAttribute(block, used, name, value))
         return std::string();
     return std::string(value);
 }
@@ -376,14 +399,15 @@ Node Node::duplicate(const std::string& name) {
     if (tracing())
         logger().trace("Node::duplicate: Duplicating node \"%\"", ParamStream::of(path()));
     requireStored();
-    if (record_->parent == nullptr)
+    const NodeRef parentRef = store().at(record_).parent;
+    if (parentRef == 0)
         ZARVEL_THROW(Node_NodeIsVoid, parentVoidTemplate);
-    NodeRecord* copied = newRecord(name.empty() ? getName() : name);
+    const NodeRef copied = newRecord(name.empty() ? getName() : name);
     if (tracing())
         logger().trace("Node::copy: Copying node \"%\" to \"%\"",
                        ParamStream::of(pathOf(record_), pathOf(copied)));
     copyInto(record_, copied);
-    store().appendChild(record_->parent, copied);
+    store().appendChild(parentRef, copied);
     refresh();
     return on(copied);
 }

@@ -30,8 +30,7 @@
 
 namespace Zarvel {
 
-struct NodeRecord;
-struct NodeAttributeBlock;
+using NodeRef = std::uint32_t;
 
 class Node {
 public:
@@ -105,27 +104,27 @@ public:
 
 private:
     // A handle on the record, with its current state as the snapshot.
-    static Node on(NodeRecord* record);
+    static Node on(NodeRef record);
     // Makes the handle mirror the record as it is now.
-    Node& mirror(NodeRecord* record);
+    Node& mirror(NodeRef record);
     Node& refresh();
     // Throws Node_NodeIsVoid with the add-child text unless the handle mirrors a stored node.
     void requireStored() const;
     // The attribute list the handle reads: the record's for a node of Node::create, else
     // the snapshot.
-    const NodeAttributeBlock* attributeView(std::uint32_t& used) const;
+    NodeRef attributeView(std::uint32_t& used) const;
     // A new record with that name (traced like a new node); Node_OutOfMemory when it cannot
     // be allocated.
-    static NodeRecord* newRecord(const std::string& name);
+    static NodeRef newRecord(const std::string& name);
     // Replaces the target's attributes by the source's and appends copies of the source's
     // children (none for a node without record).
-    static void copyInto(const NodeRecord* source, NodeRecord* target);
-    static std::string pathOf(const NodeRecord* record);
+    static void copyInto(NodeRef source, NodeRef target);
+    static std::string pathOf(NodeRef record);
 
-    // The stored node; null for a void handle or a free node.
-    NodeRecord* record_;
+    // The stored node; 0 for a void handle or a free node.
+    NodeRef record_;
     // The snapshot: the attribute list seen and the number of children seen.
-    NodeAttributeBlock* attributes_;
+    NodeRef attributes_;
     std::uint32_t attributesUsed_;
     std::uint32_t childCount_;
     // A node of Node::create: it is the stored node and reads its record as it is now.

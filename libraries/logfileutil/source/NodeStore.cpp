@@ -17,19 +17,14 @@ const std::size_t shortName = 15;
 // The marks that begin an attribute block.
 const unsigned char firstBlock = 0;
 const unsigned char laterBlock = 1;
-const std::size_t laterHeader = 1 + sizeof(const unsigned char*) + sizeof(std::uint32_t);
+const std::size_t laterHeader = 1 + sizeof(NodeRef) + sizeof(std::uint32_t);
 
-unsigned char* bytesOf(NodeAttributeBlock* block) {
-    return reinterpret_cast<unsigned char*>(block);
+std::size_t headerSize(const unsigned char* block) {
+    return *block == firstBlock ? 1 : laterHeader;
 }
 
-const unsigned char* bytesOf(const NodeAttributeBlock* block) {
-    return reinterpret_cast<const unsigned char*>(block);
-}
-
-std::size_t headerSize(const NodeAttributeBlock* block) {
-    return *bytesOf(block) == firstBlock ? 1 : laterHeader;
-}
+// The most chunks a reference can name.
+const std::size_t maxChunks = 0xffff;
 
 std::size_t encodedSize(std::uint64_t number) {
     std::size_t size = 1;
@@ -119,8 +114,8 @@ AttributeNames& attributeNames() {
 
 } // namespace
 
-void NodeChildIndex::add(NodeRecord* child, std::uint32_t position) {
-    const auto inserted = byName.try_emplace(*child->name);
+void NodeChildIndex::add(std::string_view name, NodeRef child, std::uint32_t position) {
+    const auto inserted = byName.try_emplace(name);
     Named& named = inserted.first->second;
     if (inserted.second) {
         named.first = Entry(position, child);
@@ -131,10 +126,10 @@ void NodeChildIndex::add(NodeRecord* child, std::uint32_t position) {
     named.later->emplace_back(position, child);
 }
 
-NodeRecord* NodeChildIndex::last(const std::string& name, std::uint32_t count) const {
+NodeRef NodeChildIndex::last(const std::string& name, std::uint32_t count) const {
     const auto found = byName.find(name);
     if (found == byName.end() || found->second.first.first >= count)
-        return nullptr;
+        return 0;
     if (found->second.later) {
         const std::vector<Entry>& later = *found->second.later;
         const auto end =
@@ -146,30 +141,33 @@ NodeRecord* NodeChildIndex::last(const std::string& name, std::uint32_t count) c
     return found->second.first.second;
 }
 
-NodeStore& NodeStore::instance() {
-    // Never destroyed: handles may outlive every static object.
-    static auto* const store = new NodeStore();
-    return *store;
+NodeStore::NodeStore() {
+    nodeName(std::string());
 }
 
-unsigned char* NodeStore::allocate(std::size_t size, std::size_t alignment) {
+NodeRef NodeStore::newChunk(std::size_t size) {
+    if (chunks_.size() >= maxChunks)
+        throw std::bad_alloc();
+    chunks_.emplace_back(new unsigned char[size]);
+    return static_cast<NodeRef>(chunks_.size() << 16);
+}
+
+NodeRef NodeStore::allocate(std::size_t size, std::size_t alignment) {
     const std::uintptr_t top = reinterpret_cast<std::uintptr_t>(top_);
     const std::size_t padding = (alignment - top % alignment) % alignment;
     if (top_ != nullptr && padding + size <= static_cast<std::size_t>(end_ - top_)) {
         unsigned char* at = top_ + padding;
         top_ = at + size;
-        return at;
+        return topChunk_ + static_cast<NodeRef>(at - chunks_[(topChunk_ >> 16) - 1].get());
     }
-    if (size > chunkSize / 4) {
-        // A large one gets a chunk of its own; the current chunk goes on being filled.
-        chunks_.emplace_back(new unsigned char[size]);
-        return chunks_.back().get();
-    }
-    chunks_.emplace_back(new unsigned char[chunkSize]);
+    // A large one gets a chunk of its own; the current chunk goes on being filled.
+    if (size > chunkSize / 4)
+        return newChunk(size);
+    topChunk_ = newChunk(chunkSize);
     unsigned char* at = chunks_.back().get();
     top_ = at + size;
     end_ = at + chunkSize;
-    return at;
+    return topChunk_;
 }
 
 bool NodeStore::extend(const unsigned char* end, std::size_t size) {
@@ -179,89 +177,99 @@ bool NodeStore::extend(const unsigned char* end, std::size_t size) {
     return true;
 }
 
-const std::string* NodeStore::nodeName(const std::string& name) {
-    if (name.size() > shortName) {
-        names_.push_back(name);
-        return &names_.back();
+std::uint32_t NodeStore::nodeName(const std::string& name) {
+    const auto next = static_cast<std::uint32_t>(names_.size());
+    if (name.size() <= shortName) {
+        const auto found = shortNames_.find(name);
+        if (found != shortNames_.end())
+            return found->second;
     }
-    const auto found = shortNames_.find(name);
-    if (found != shortNames_.end())
-        return found->second;
     names_.push_back(name);
-    const std::string* kept = &names_.back();
-    shortNames_.emplace(*kept, kept);
-    return kept;
+    if (name.size() <= shortName)
+        shortNames_.emplace(names_.back(), next);
+    return next;
 }
 
-NodeRecord* NodeStore::newRecord(const std::string& name) {
-    void* memory = allocate(sizeof(NodeRecord), alignof(NodeRecord));
-    return new (memory) NodeRecord{nodeName(name), nullptr, nullptr, nullptr, nullptr, 0, 0};
+NodeRef NodeStore::newRecord(const std::string& name) {
+    const std::uint32_t number = nodeName(name);
+    const NodeRef ref = allocate(sizeof(NodeRecord), alignof(NodeRecord));
+    new (bytes(ref)) NodeRecord{number, 0, 0, 0, 0, 0, 0};
+    return ref;
 }
 
-void NodeStore::appendChild(NodeRecord* parent, NodeRecord* child) {
-    child->parent = parent;
-    if (parent->lastChild == nullptr) {
-        child->nextSibling = child;
+void NodeStore::appendChild(NodeRef parentRef, NodeRef childRef) {
+    NodeRecord& parent = at(parentRef);
+    NodeRecord& child = at(childRef);
+    child.parent = parentRef;
+    if (parent.lastChild == 0) {
+        child.nextSibling = childRef;
     } else {
-        child->nextSibling = parent->lastChild->nextSibling;
-        parent->lastChild->nextSibling = child;
+        NodeRecord& last = at(parent.lastChild);
+        child.nextSibling = last.nextSibling;
+        last.nextSibling = childRef;
     }
-    parent->lastChild = child;
-    const std::uint32_t position = parent->childCount++;
-    if (parent->childCount < indexFrom)
+    parent.lastChild = childRef;
+    const std::uint32_t position = parent.childCount++;
+    if (parent.childCount < indexFrom)
         return;
-    std::unique_ptr<NodeChildIndex>& index = indexes_[parent];
+    std::unique_ptr<NodeChildIndex>& index = indexes_[parentRef];
     if (index) {
-        index->add(child, position);
+        index->add(nameOf(child), childRef, position);
         return;
     }
     index = std::make_unique<NodeChildIndex>();
-    NodeRecord* each = parent->firstChild();
-    for (std::uint32_t at = 0; at < parent->childCount; ++at, each = each->nextSibling)
-        index->add(each, at);
+    NodeRef each = firstChild(parent);
+    for (std::uint32_t place = 0; place < parent.childCount; ++place) {
+        const NodeRecord& record = at(each);
+        index->add(nameOf(record), each, place);
+        each = record.nextSibling;
+    }
 }
 
-void NodeStore::appendAttribute(NodeRecord* record, const std::string& name, const std::string& value) {
+void NodeStore::appendAttribute(NodeRecord& record, const std::string& name, const std::string& value) {
     const std::uint32_t id = attributeNames().idOf(name);
     const std::size_t size = encodedSize(id) + encodedSize(value.size()) + value.size();
-    NodeAttributeBlock* block = record->attributes;
     unsigned char* at = nullptr;
     // The list grows where it ends when nothing was allocated after it (not even by another
     // list sharing the block); else a new block goes on from the list's part of the old one.
-    if (block != nullptr) {
-        at = bytesOf(block) + headerSize(block) + record->attributesUsed;
+    if (record.attributes != 0) {
+        unsigned char* block = bytes(record.attributes);
+        at = block + headerSize(block) + record.attributesUsed;
         if (!extend(at, size))
             at = nullptr;
     }
     if (at == nullptr) {
-        const std::size_t header = block == nullptr ? 1 : laterHeader;
-        unsigned char* start = allocate(header + size, 1);
-        *start = block == nullptr ? firstBlock : laterBlock;
-        if (block != nullptr) {
-            const unsigned char* previous = bytesOf(block);
-            std::memcpy(start + 1, &previous, sizeof previous);
-            std::memcpy(start + 1 + sizeof previous, &record->attributesUsed, sizeof record->attributesUsed);
+        const bool first = record.attributes == 0;
+        const std::size_t header = first ? 1 : laterHeader;
+        const NodeRef ref = allocate(header + size, 1);
+        unsigned char* start = bytes(ref);
+        *start = first ? firstBlock : laterBlock;
+        if (!first) {
+            std::memcpy(start + 1, &record.attributes, sizeof record.attributes);
+            std::memcpy(start + 1 + sizeof record.attributes, &record.attributesUsed,
+                        sizeof record.attributesUsed);
         }
-        record->attributes = reinterpret_cast<NodeAttributeBlock*>(start);
-        record->attributesUsed = 0;
+        record.attributes = ref;
+        record.attributesUsed = 0;
         at = start + header;
     }
     at = encode(id, at);
     at = encode(value.size(), at);
     if (!value.empty())
         std::memcpy(at, value.data(), value.size());
-    record->attributesUsed += static_cast<std::uint32_t>(size);
+    record.attributesUsed += static_cast<std::uint32_t>(size);
 }
 
-bool NodeStore::findAttribute(const NodeAttributeBlock* block, std::uint32_t used, const std::string& name,
-                              std::string_view& value) {
+bool NodeStore::findAttribute(NodeRef ref, std::uint32_t used, const std::string& name,
+                              std::string_view& value) const {
     std::uint32_t wanted = 0;
     if (!attributeNames().find(name, wanted))
         return false;
-    while (block != nullptr) {
+    while (ref != 0) {
         // The newest entry of the name counts: the last one in the newest block that has it.
         bool found = false;
-        const unsigned char* at = bytesOf(block) + headerSize(block);
+        const unsigned char* const block = bytes(ref);
+        const unsigned char* at = block + headerSize(block);
         const unsigned char* const end = at + used;
         while (at < end) {
             std::uint64_t id = 0;
@@ -275,12 +283,10 @@ bool NodeStore::findAttribute(const NodeAttributeBlock* block, std::uint32_t use
         }
         if (found)
             return true;
-        if (*bytesOf(block) == firstBlock)
+        if (*block == firstBlock)
             return false;
-        const unsigned char* previous = nullptr;
-        std::memcpy(&previous, bytesOf(block) + 1, sizeof previous);
-        std::memcpy(&used, bytesOf(block) + 1 + sizeof previous, sizeof used);
-        block = reinterpret_cast<const NodeAttributeBlock*>(previous);
+        std::memcpy(&ref, block + 1, sizeof ref);
+        std::memcpy(&used, block + 1 + sizeof ref, sizeof used);
     }
     return false;
 }
@@ -301,9 +307,11 @@ void NodeStore::clear() {
     indexes_.clear();
     shortNames_.clear();
     names_.clear();
+    nodeName(std::string());
     chunks_.clear();
     top_ = nullptr;
     end_ = nullptr;
+    topChunk_ = 0;
 }
 
 } // namespace Zarvel
