@@ -7,27 +7,30 @@
 // changes go to the stored node and refresh the handle through which they were made,
 // while other handles on the same node keep their old snapshot until they move.
 //
-// Every root hangs under an unnamed holder node kept in a process-wide registry;
-// Node::freeAll frees every tree of the process at once. Handles own nothing and must not
-// be used once their tree has been freed.
+// Every root hangs under an unnamed holder node; Node::freeAll frees every tree of the
+// process at once. Handles own nothing and must not be used once their tree has been freed.
 //
-// Children are only ever appended, so a snapshot of a node's children is the first n
-// children of the stored node; snapshots of the attributes share the stored node's list
-// until it changes. A handle on a stored node refers to the stored node's name instead of
-// copying it. Moving a handle therefore costs nothing that grows with the number of
-// children or the length of names. Attributes are a small flat list sorted by name, whose
-// names are kept once per process; a long list of children is found by name through an
-// index, so that a root with thousands of file nodes is as quick to walk as a small one.
+// The stored nodes are records in one store (NodeStore.h) that Node::freeAll releases at
+// once; Node::create adds a heap `Node` that stands for its record and reads it as it is
+// now. Children are only ever appended and attributes only ever appended (a newer entry of
+// a name replaces the older one for whoever sees it), so a handle's snapshot is the number
+// of children and the part of the attribute list it saw: moving a handle copies three
+// values, whatever the size of the node or the length of its names. A long list of
+// children is found by name through an index, so that a root with thousands of file nodes
+// is as quick to walk as a small one.
 
 #include "Exception.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace Zarvel {
+
+using NodeRef = std::uint32_t;
 
 class Node {
 public:
@@ -53,17 +56,17 @@ public:
 
     // A new free node on the heap; Node_OutOfMemory when it cannot be allocated.
     static Node* create(const std::string& name);
-    // Hangs a free stored node under a new holder in the holder registry.
+    // Hangs a free stored node under a new holder.
     static void attachToHolder(Node* node);
     // A new root under its own holder; returns a handle on it.
     static Node createRoot(const std::string& name);
-    // Frees every tree of the process and empties the holder registry.
+    // Frees every tree of the process, with the nodes made by create.
     static void freeAll();
     // Whether handle moves write trace entries: a caller may skip moves only while none is
     // written.
     static bool isTracing();
-    // Deletes the node's subtrees, first to last and depth first, then the node. The node
-    // must hang in no children list of a living node (a holder, or a free node).
+    // Deletes a node of create, which must hang in no children list of a living node (a
+    // holder, or a free node); the memory of its subtree is released by freeAll.
     static void deleteTree(Node* node);
     // Replaces the target's attributes by the source's and appends a copy of each of the
     // source's children to the target's children. Both are stored nodes; the target must
@@ -88,10 +91,10 @@ public:
     // Handles on the matching children (every child for an empty name), in child order.
     std::vector<Node> children(const std::string& name) const;
     // The number of children in the snapshot (the first ones of the stored node).
-    std::size_t childCount() const { return childCount_; }
+    std::size_t childCount() const;
     // The names from the root down to this node joined by "=>"; "" for a void handle.
     std::string path() const;
-    const std::string& getName() const { return *name_; }
+    const std::string& getName() const;
     bool hasAttribute(const std::string& name) const;
     // The value, or "" when the snapshot has no such attribute.
     std::string getAttribute(const std::string& name) const;
@@ -100,37 +103,34 @@ public:
     Node duplicate(const std::string& name);
 
 private:
-    struct ChildList;
-    struct Holders;
-    struct Attributes;
-
-    const std::vector<Node*>& storedChildren() const;
-    // Appends a new child named `name` to this stored node and returns it.
-    Node* appendNewChild(const std::string& name);
-    void appendChild(Node* child);
+    // A handle on the record, with its current state as the snapshot.
+    static Node on(NodeRef record);
+    // Makes the handle mirror the record as it is now.
+    Node& mirror(NodeRef record);
+    Node& refresh();
     // Throws Node_NodeIsVoid with the add-child text unless the handle mirrors a stored node.
     void requireStored() const;
-    Node& refresh();
-    // Takes the name of the node or handle: a reference to a stored node's name, a copy of
-    // a free node's.
-    void takeName(const Node& source);
-    static Holders& holders();
+    // The attribute list the handle reads: the record's for a node of Node::create, else
+    // the snapshot.
+    NodeRef attributeView(std::uint32_t& used) const;
+    // A new record with that name (traced like a new node); Node_OutOfMemory when it cannot
+    // be allocated.
+    static NodeRef newRecord(const std::string& name);
+    // Replaces the target's attributes by the source's and appends copies of the source's
+    // children (none for a node without record).
+    static void copyInto(NodeRef source, NodeRef target);
+    static std::string pathOf(NodeRef record);
 
-    // The name of a stored node or a free node; unused in a handle on a stored node.
-    std::string ownName_;
-    // The name: ownName_ of the stored node (or of this free node); a shared empty name in
-    // a void handle.
-    const std::string* name_;
-    Node* parent_;
-    // The stored node this value mirrors (itself for a stored node); null for a void
-    // handle or a free node made on the stack.
-    Node* stored_;
-    std::size_t childCount_;
-    // Shared with the stored node and other snapshots; changed in place only while the
-    // stored node alone holds it, else replaced by a changed copy.
-    std::shared_ptr<Attributes> attributes_;
-    // Only in stored nodes that have children: the children and their index by name.
-    std::unique_ptr<ChildList> childList_;
+    // The stored node; 0 for a void handle or a free node.
+    NodeRef record_;
+    // The snapshot: the attribute list seen and the number of children seen.
+    NodeRef attributes_;
+    std::uint32_t attributesUsed_;
+    std::uint32_t childCount_;
+    // A node of Node::create: it is the stored node and reads its record as it is now.
+    bool isStoredNode_;
+    // The name of a free node.
+    std::unique_ptr<std::string> ownName_;
 };
 
 } // namespace Zarvel

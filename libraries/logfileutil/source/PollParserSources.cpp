@@ -8,6 +8,9 @@
 #include "Probe.h"
 #include "StringTools.h"
 
+#include <set>
+#include <utility>
+
 namespace Zarvel {
 
 using ZarvelCorelib::Exception;
@@ -24,10 +27,19 @@ const char* const failedToRenameTemplate =
 } // namespace
 
 bool PollParserApp::processSourceFiles() {
-    LogFilesLoader loader(cmdParser_);
-    if (!loader.loadSourceFiles())
-        return false;
-    for (const std::string& path : loader.getSourceFiles()) {
+    // One list of the paths lives through the conversions; it becomes the list of the
+    // converted files when all went through.
+    std::vector<std::string> paths;
+    {
+        LogFilesLoader loader(cmdParser_);
+        if (!loader.loadSourceFiles())
+            return false;
+        std::set<std::string> listed = loader.getSourceFiles();
+        paths.reserve(listed.size());
+        while (!listed.empty())
+            paths.push_back(std::move(listed.extract(listed.begin()).value()));
+    }
+    for (const std::string& path : paths) {
         Probe::clearRegistry();
         // The loader gives the paths normalised; a name from the directory listing is
         // taken as it stands (normalising it again could expand "$NAME/" in it).
@@ -42,8 +54,8 @@ bool PollParserApp::processSourceFiles() {
             appLogger_.error(error);
             return false;
         }
-        convertedSources_.push_back(path);
     }
+    convertedSources_ = std::move(paths);
     return true;
 }
 

@@ -1,8 +1,6 @@
 #include "Node.h"
 #include "RegistryFixture.h"
 
-#include "LogLevels.h"
-
 #include <string>
 
 using Zarvel::Node;
@@ -13,18 +11,6 @@ const char* const leafFirst = "@node.first-child.no-child{Node is a leaf node.}"
 const char* const parentVoid = "@node.parent.node-is-void{Parent node is void.}";
 
 class NodeTest : public RegistryFixture {};
-
-// Lowers the process-wide log level for the lifetime of the value.
-class QuietLogs {
-public:
-    QuietLogs() : saved_(ZarvelCorelib::maxLogLevel()) {
-        ZarvelCorelib::setMaxLogLevel(ZarvelCorelib::LogLevelError);
-    }
-    ~QuietLogs() { ZarvelCorelib::setMaxLogLevel(saved_); }
-
-private:
-    int saved_;
-};
 
 TEST_F(NodeTest, AddChildChecksTheHandleBeforeTheName) {
     Node voidHandle;

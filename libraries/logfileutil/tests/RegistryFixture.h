@@ -1,6 +1,7 @@
 #pragma once
 // Every test of this library starts and ends with empty node and probe registries.
 
+#include "LogLevels.h"
 #include "Node.h"
 #include "Probe.h"
 
@@ -28,3 +29,16 @@ template <class E, class Operation> std::string templateOf(Operation operation) 
     ADD_FAILURE() << "expected exception not thrown";
     return std::string();
 }
+
+// Lowers the process-wide log level for the lifetime of the value, where only the tree is
+// measured or exercised, not the trace entries of every step.
+class QuietLogs {
+public:
+    QuietLogs() : saved_(ZarvelCorelib::maxLogLevel()) {
+        ZarvelCorelib::setMaxLogLevel(ZarvelCorelib::LogLevelError);
+    }
+    ~QuietLogs() { ZarvelCorelib::setMaxLogLevel(saved_); }
+
+private:
+    int saved_;
+};

@@ -1,0 +1,317 @@
+#include "NodeStore.h"
+
+#include "Node.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace Zarvel {
+
+namespace {
+
+// Names up to this length fit in a string without a buffer of their own; they are kept
+// once per store.
+const std::size_t shortName = 15;
+
+// The marks that begin an attribute block.
+const unsigned char firstBlock = 0;
+const unsigned char laterBlock = 1;
+const std::size_t laterHeader = 1 + sizeof(NodeRef) + sizeof(std::uint32_t);
+
+std::size_t headerSize(const unsigned char* block) {
+    return *block == firstBlock ? 1 : laterHeader;
+}
+
+// The most chunks a reference can name.
+const std::size_t maxChunks = 0xffff;
+
+std::size_t encodedSize(std::uint64_t number) {
+    std::size_t size = 1;
+    while (number >= 0x80) {
+        number >>= 7;
+        ++size;
+    }
+    return size;
+}
+
+unsigned char* encode(std::uint64_t number, unsigned char* at) {
+    while (number >= 0x80) {
+        *at++ = static_cast<unsigned char>(number | 0x80);
+        number >>= 7;
+    }
+    *at++ = static_cast<unsigned char>(number);
+    return at;
+}
+
+const unsigned char* decode(const unsigned char* at, std::uint64_t& number) {
+    number = 0;
+    for (unsigned shift = 0;; shift += 7) {
+        const unsigned char byte = *at++;
+        number |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+        if ((byte & 0x80) == 0)
+            return at;
+    }
+}
+
+// Attribute names are the converters' fixed vocabulary: each is kept once for the process
+// under a number, never freed, so that the numbers stay valid whatever is freed. A small
+// table in front, indexed by a mix of a name's length and end bytes, answers the names in
+// use without hashing them whole. Like the trees, it is used by one thread.
+class AttributeNames {
+public:
+    // The number of the name, given on its first use.
+    std::uint32_t idOf(const std::string& name) {
+        Recent& recent = recent_[slot(name)];
+        if (recent.name != nullptr && *recent.name == name)
+            return recent.id;
+        auto found = ids_.find(name);
+        if (found == ids_.end()) {
+            names_.push_back(name);
+            found = ids_.emplace(names_.back(), static_cast<std::uint32_t>(names_.size() - 1)).first;
+        }
+        recent = Recent{&names_[found->second], found->second};
+        return found->second;
+    }
+    // The number of a name that has been used; false for one never used.
+    bool find(const std::string& name, std::uint32_t& id) {
+        Recent& recent = recent_[slot(name)];
+        if (recent.name != nullptr && *recent.name == name) {
+            id = recent.id;
+            return true;
+        }
+        const auto found = ids_.find(name);
+        if (found == ids_.end())
+            return false;
+        recent = Recent{&names_[found->second], found->second};
+        id = found->second;
+        return true;
+    }
+
+private:
+    struct Recent {
+        const std::string* name;
+        std::uint32_t id;
+    };
+    static std::size_t slot(const std::string& name) {
+        if (name.empty())
+            return 0;
+        const auto first = static_cast<unsigned char>(name.front());
+        const auto last = static_cast<unsigned char>(name.back());
+        return (name.size() * 131 + first * 31 + last) % recentSlots;
+    }
+
+    static const std::size_t recentSlots = 64;
+    Recent recent_[recentSlots] = {};
+    std::deque<std::string> names_;
+    std::unordered_map<std::string_view, std::uint32_t> ids_;
+};
+
+AttributeNames& attributeNames() {
+    static auto* const instance = new AttributeNames();
+    return *instance;
+}
+
+} // namespace
+
+void NodeChildIndex::add(std::string_view name, NodeRef child, std::uint32_t position) {
+    const auto inserted = byName.try_emplace(name);
+    Named& named = inserted.first->second;
+    if (inserted.second) {
+        named.first = Entry(position, child);
+        return;
+    }
+    if (!named.later)
+        named.later = std::make_unique<std::vector<Entry>>();
+    named.later->emplace_back(position, child);
+}
+
+NodeRef NodeChildIndex::last(const std::string& name, std::uint32_t count) const {
+    const auto found = byName.find(name);
+    if (found == byName.end() || found->second.first.first >= count)
+        return 0;
+    if (found->second.later) {
+        const std::vector<Entry>& later = *found->second.later;
+        const auto end =
+            std::lower_bound(later.begin(), later.end(), count,
+                             [](const Entry& entry, std::uint32_t limit) { return entry.first < limit; });
+        if (end != later.begin())
+            return (end - 1)->second;
+    }
+    return found->second.first.second;
+}
+
+NodeStore::NodeStore() {
+    nodeName(std::string());
+}
+
+NodeRef NodeStore::newChunk(std::size_t size) {
+    if (chunks_.size() >= maxChunks)
+        throw std::bad_alloc();
+    chunks_.emplace_back(new unsigned char[size]);
+    return static_cast<NodeRef>(chunks_.size() << 16);
+}
+
+NodeRef NodeStore::allocate(std::size_t size, std::size_t alignment) {
+    const std::uintptr_t top = reinterpret_cast<std::uintptr_t>(top_);
+    const std::size_t padding = (alignment - top % alignment) % alignment;
+    if (top_ != nullptr && padding + size <= static_cast<std::size_t>(end_ - top_)) {
+        unsigned char* at = top_ + padding;
+        top_ = at + size;
+        return topChunk_ + static_cast<NodeRef>(at - chunks_[(topChunk_ >> 16) - 1].get());
+    }
+    // A large one gets a chunk of its own; the current chunk goes on being filled.
+    if (size > chunkSize / 4)
+        return newChunk(size);
+    topChunk_ = newChunk(chunkSize);
+    unsigned char* at = chunks_.back().get();
+    top_ = at + size;
+    end_ = at + chunkSize;
+    return topChunk_;
+}
+
+bool NodeStore::extend(const unsigned char* end, std::size_t size) {
+    if (end != top_ || size > static_cast<std::size_t>(end_ - top_))
+        return false;
+    top_ += size;
+    return true;
+}
+
+std::uint32_t NodeStore::nodeName(const std::string& name) {
+    const auto next = static_cast<std::uint32_t>(names_.size());
+    if (name.size() <= shortName) {
+        const auto found = shortNames_.find(name);
+        if (found != shortNames_.end())
+            return found->second;
+    }
+    names_.push_back(name);
+    if (name.size() <= shortName)
+        shortNames_.emplace(names_.back(), next);
+    return next;
+}
+
+NodeRef NodeStore::newRecord(const std::string& name) {
+    const std::uint32_t number = nodeName(name);
+    const NodeRef ref = allocate(sizeof(NodeRecord), alignof(NodeRecord));
+    new (bytes(ref)) NodeRecord{number, 0, 0, 0, 0, 0, 0};
+    return ref;
+}
+
+void NodeStore::appendChild(NodeRef parentRef, NodeRef childRef) {
+    NodeRecord& parent = at(parentRef);
+    NodeRecord& child = at(childRef);
+    child.parent = parentRef;
+    if (parent.lastChild == 0) {
+        child.nextSibling = childRef;
+    } else {
+        NodeRecord& last = at(parent.lastChild);
+        child.nextSibling = last.nextSibling;
+        last.nextSibling = childRef;
+    }
+    parent.lastChild = childRef;
+    const std::uint32_t position = parent.childCount++;
+    if (parent.childCount < indexFrom)
+        return;
+    std::unique_ptr<NodeChildIndex>& index = indexes_[parentRef];
+    if (index) {
+        index->add(nameOf(child), childRef, position);
+        return;
+    }
+    index = std::make_unique<NodeChildIndex>();
+    NodeRef each = firstChild(parent);
+    for (std::uint32_t place = 0; place < parent.childCount; ++place) {
+        const NodeRecord& record = at(each);
+        index->add(nameOf(record), each, place);
+        each = record.nextSibling;
+    }
+}
+
+void NodeStore::appendAttribute(NodeRecord& record, const std::string& name, const std::string& value) {
+    const std::uint32_t id = attributeNames().idOf(name);
+    const std::size_t size = encodedSize(id) + encodedSize(value.size()) + value.size();
+    unsigned char* at = nullptr;
+    // The list grows where it ends when nothing was allocated after it (not even by another
+    // list sharing the block); else a new block goes on from the list's part of the old one.
+    if (record.attributes != 0) {
+        unsigned char* block = bytes(record.attributes);
+        at = block + headerSize(block) + record.attributesUsed;
+        if (!extend(at, size))
+            at = nullptr;
+    }
+    if (at == nullptr) {
+        const bool first = record.attributes == 0;
+        const std::size_t header = first ? 1 : laterHeader;
+        const NodeRef ref = allocate(header + size, 1);
+        unsigned char* start = bytes(ref);
+        *start = first ? firstBlock : laterBlock;
+        if (!first) {
+            std::memcpy(start + 1, &record.attributes, sizeof record.attributes);
+            std::memcpy(start + 1 + sizeof record.attributes, &record.attributesUsed,
+                        sizeof record.attributesUsed);
+        }
+        record.attributes = ref;
+        record.attributesUsed = 0;
+        at = start + header;
+    }
+    at = encode(id, at);
+    at = encode(value.size(), at);
+    if (!value.empty())
+        std::memcpy(at, value.data(), value.size());
+    record.attributesUsed += static_cast<std::uint32_t>(size);
+}
+
+bool NodeStore::findAttribute(NodeRef ref, std::uint32_t used, const std::string& name,
+                              std::string_view& value) const {
+    std::uint32_t wanted = 0;
+    if (!attributeNames().find(name, wanted))
+        return false;
+    while (ref != 0) {
+        // The newest entry of the name counts: the last one in the newest block that has it.
+        bool found = false;
+        const unsigned char* const block = bytes(ref);
+        const unsigned char* at = block + headerSize(block);
+        const unsigned char* const end = at + used;
+        while (at < end) {
+            std::uint64_t id = 0;
+            std::uint64_t length = 0;
+            at = decode(decode(at, id), length);
+            if (id == wanted) {
+                value = std::string_view(reinterpret_cast<const char*>(at), length);
+                found = true;
+            }
+            at += length;
+        }
+        if (found)
+            return true;
+        if (*block == firstBlock)
+            return false;
+        std::memcpy(&ref, block + 1, sizeof ref);
+        std::memcpy(&used, block + 1 + sizeof ref, sizeof used);
+    }
+    return false;
+}
+
+bool NodeStore::removeCreated(Node* node) {
+    const auto found = std::find(created_.begin(), created_.end(), node);
+    if (found == created_.end())
+        return false;
+    created_.erase(found);
+    return true;
+}
+
+void NodeStore::clear() {
+    std::vector<Node*> created;
+    created.swap(created_);
+    for (Node* node : created)
+        delete node;
+    indexes_.clear();
+    shortNames_.clear();
+    names_.clear();
+    nodeName(std::string());
+    chunks_.clear();
+    top_ = nullptr;
+    end_ = nullptr;
+    topChunk_ = 0;
+}
+
+} // namespace Zarvel
