@@ -221,6 +221,8 @@ private:
     // Digests the file from its start up to its first signature line and gives that line's
     // signature text ("" when there is none); collects the existing meta when appending.
     std::string digestToSignature(Crypto::Signature& signature);
+    // The same over a plain file as it is stored, whole from memory or in blocks.
+    std::string digestStoredBytes(Crypto::Signature& signature);
     bool readMeta(const std::string& firstLine);
     bool readColumns();
     void checkReadLine();

@@ -203,7 +203,7 @@ std::string DataLog::digestToSignature(Crypto::Signature& signature) {
     file_->seek(0);
     // The meta lines that appending needs come from the line by line pass.
     if (file_->readsStoredBytes() && !appending_)
-        return BlockDigest(*file_, signature).run();
+        return digestStoredBytes(signature);
     bool inMeta = false;
     std::string line;
     while (!file_->atEnd()) {
@@ -353,6 +353,46 @@ bool DataLog::read() {
     }
     lastLine_ = line;
     return true;
+}
+
+namespace {
+
+// The bytes that BlockDigest digests, over a file held whole in memory.
+std::string digestWholeFile(const char* data, std::size_t size, Crypto::Signature& signature) {
+    const std::string_view bytes(data, size);
+    std::size_t digested = size;
+    std::size_t textStart = std::string_view::npos;
+    if (bytes.compare(0, signaturePrefix.size(), signaturePrefix) == 0) {
+        digested = 0;
+        textStart = signaturePrefix.size();
+    } else {
+        static const std::string lineStart = "\n" + signaturePrefix;
+        const std::size_t found = bytes.find(lineStart);
+        if (found != std::string_view::npos) {
+            digested = found + 1;
+            textStart = found + lineStart.size();
+        }
+    }
+    if (digested > 0)
+        signature.digest(data, digested);
+    if (textStart == std::string_view::npos) {
+        if (size > 0 && data[size - 1] != '\n')
+            signature.digest("\n", 1);
+        return std::string();
+    }
+    const std::size_t textEnd = bytes.find('\n', textStart);
+    return std::string(
+        bytes.substr(textStart, textEnd == std::string_view::npos ? textEnd : textEnd - textStart));
+}
+
+} // namespace
+
+std::string DataLog::digestStoredBytes(Crypto::Signature& signature) {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    if (file_->wholeFile(data, size))
+        return digestWholeFile(data, size, signature);
+    return BlockDigest(*file_, signature).run();
 }
 
 } // namespace ZarvelCorelib

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -306,6 +307,50 @@ TEST(DataLogReader, SignatureLinesAroundReadBlockBoundaries) {
                 EXPECT_EQ(reader.isSignatureInvalid(), changed);
             }
         }
+    }
+}
+
+// Small files are verified from memory, read whole: the signature line is the first line
+// that begins with the prefix (the first line of the file included), whatever comes
+// before it or after it.
+TEST(DataLogReader, SignatureLinesOfFilesReadWhole) {
+    TempDirectory dir;
+    const std::string pieces[] = {"@META:", "log.type=raw", "",           "@DATA:",         "x\r",
+                                  "\r",     "@SIGNATURE:y", "@SIGNATURE", " @SIGNATURE: z", "line"};
+    std::mt19937 random(21);
+    auto someLines = [&](std::size_t most) {
+        std::string text;
+        for (std::size_t n = random() % (most + 1); n > 0; --n)
+            text += pieces[random() % std::size(pieces)] + "\n";
+        return text;
+    };
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const std::string digested = someLines(12);
+        const std::string after = someLines(3) + (random() % 2 == 0 ? "@SIGNATURE: AES(MD5):00\n" : "");
+        std::string bytes = "@SIGNATURE: AES(MD5):00" + std::string(random() % 2 == 0 ? "\n" : "") + after;
+        bool invalid = true;
+        if (!digested.empty()) {
+            bytes = digested + signatureLineOf(digested) + (random() % 2 == 0 ? "\n" + after : "");
+            invalid = false;
+            if (random() % 3 == 0) {
+                bytes[random() % digested.size()] ^= 1;
+                invalid = true;
+            }
+        }
+        writeFile(dir / "whole.log", bytes);
+        DataLog reader;
+        try {
+            reader.openFileForReading(dir / "whole.log");
+        } catch (const DataLog::OpenReadFile_InvalidSignature& error) {
+            // Nothing before the signature line: there is no digest.
+            EXPECT_TRUE(digested.empty());
+            EXPECT_EQ(chainOf(error), "OpenReadFile_InvalidSignature/Signature_NoDigest");
+            continue;
+        } catch (const Exception&) {
+            // The meta block could not be read; the signature was checked before.
+        }
+        EXPECT_EQ(reader.isSignatureInvalid(), invalid);
     }
 }
 
