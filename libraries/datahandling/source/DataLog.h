@@ -146,6 +146,9 @@ public:
     // line; a mismatch only sets the flag. The file position is kept.
     bool getSignature();
     bool isSignatureInvalid() const { return signatureInvalid_; }
+    // The status of the file attached for reading as it was opened; not known without a
+    // file, for a gzip file, or where the system gives no times.
+    const DataLogFile::Status& getReadFileStatus() const;
 
     // --- state --------------------------------------------------------------------------
 
@@ -218,6 +221,9 @@ private:
 
     void checkReadFile(const std::string& path);
     void createReadFile(const std::string& path);
+    // Attaches the file opened for reading; checkReadFile and createReadFile throw what
+    // keeps it from being opened.
+    void openReadFile(const std::string& path);
     // Digests the file from its start up to its first signature line and gives that line's
     // signature text ("" when there is none); collects the existing meta when appending.
     std::string digestToSignature(Crypto::Signature& signature);

@@ -38,6 +38,11 @@ public:
         std::int64_t birthNanoseconds = 0;
         std::int64_t writeSeconds = 0;
         std::int64_t writeNanoseconds = 0;
+
+        // The times as DateTime milliseconds, as FileTools::getCreationTime and
+        // getLastWriteTime give them: 0 when unknown.
+        std::uint64_t birthTime() const;
+        std::uint64_t writeTime() const;
     };
     const Status& status() const { return status_; }
 

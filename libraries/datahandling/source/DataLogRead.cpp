@@ -35,8 +35,8 @@ void splitMetaLine(std::string line, std::string& key, std::string& value) {
 bool DataLog::openFileForReading(const std::string& path) {
     if (logger_.isDebugEnabled())
         logger_.debug("DataLog::openFileForReading: Opening \"%\"", ParamStream::of(path));
-    checkReadFile(path);
-    createReadFile(path);
+    // The file is checked for its existence only when it cannot be opened straight away.
+    openReadFile(path);
     try {
         getSignature();
     } catch (const Exception& error) {
@@ -386,6 +386,28 @@ std::string digestWholeFile(const char* data, std::size_t size, Crypto::Signatur
 }
 
 } // namespace
+
+void DataLog::openReadFile(const std::string& path) {
+    // A file that opens exists: the checks run only to name what keeps a file from opening.
+    // The existence check looks for the name with backslashes turned into slashes, so a
+    // name with a backslash is checked first, as it always was.
+    if (!file_ && path.find('\\') == std::string::npos) {
+        file_.reset(new (std::nothrow) DataLogFile(path));
+        if (file_ && file_->openRead()) {
+            openForReading_ = true;
+            openForWriting_ = false;
+            return;
+        }
+        file_.reset();
+    }
+    checkReadFile(path);
+    createReadFile(path);
+}
+
+const DataLogFile::Status& DataLog::getReadFileStatus() const {
+    static const DataLogFile::Status unknown;
+    return file_ && openForReading_ ? file_->status() : unknown;
+}
 
 std::string DataLog::digestStoredBytes(Crypto::Signature& signature) {
     const char* data = nullptr;

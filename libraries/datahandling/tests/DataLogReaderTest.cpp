@@ -208,6 +208,14 @@ TEST(DataLogReader, FilesThatCannotBeOpened) {
     DataLog reader;
     EXPECT_EQ(errorChain([&] { reader.openFileForReading(dir / "missing.log"); }),
               "OpenReadFile_FileNotFound");
+    // The existence check takes a backslash for a slash: a name with one is looked for there.
+    ASSERT_EQ(mkdir((dir / "sub").c_str(), 0700), 0);
+    writeFile(dir / "sub/raw.log", rawLog("x\n"));
+    writeFile(dir / "back\\slash.log", rawLog("x\n"));
+    EXPECT_EQ(errorChain([&] { reader.openFileForReading(dir / "sub\\raw.log"); }),
+              "OpenReadFile_CannotOpen");
+    EXPECT_EQ(errorChain([&] { reader.openFileForReading(dir / "back\\slash.log"); }),
+              "OpenReadFile_FileNotFound");
     EXPECT_EQ(errorChain([&] { reader.closeFile(false); }), "CloseFile_NoFile");
     EXPECT_EQ(errorChain([&] { reader.getSignature(); }), "GetSignature_CannotRead");
     EXPECT_EQ(errorChain([&] { reader.read(); }), "Read_TypeNotRaw");
