@@ -39,12 +39,16 @@ private:
         ClassifyLine = 4,
         DllLine = 5,
         DeviceLine = 6,
-        LicenceFields = 7
+        LicenceFields = 7,
+        // The end of the data: the conversion of the file is done.
+        DataEnd = 8
     };
 
     void setMainDetails();
     // Reads the next line and answers the state that handles it.
     State classifyLine(ZarvelCorelib::DataLog& reader);
+    // Logs the end of the data and moves the handle to the root; DataEnd.
+    State dataEnded(ZarvelCorelib::DataLog& reader);
     void getDLL(const std::string& line);
     // Adds the device node and its attributes; LicenceFields when the line holds licences
     // (the handle then stands on the device node), else ClassifyLine.

@@ -11,7 +11,7 @@
 //
 // Reading: openFileForReading verifies the signature (a mismatch only sets a flag), reads
 // the meta block and, for record logs, the column line; read hands out the lines of a raw
-// data log until it throws Read_EndOfData.
+// data log until it throws Read_EndOfData (readNext answers false instead).
 
 #include "DataCommons.h"
 #include "DataLogFile.h"
@@ -141,6 +141,12 @@ public:
     bool openFileForReading(const std::string& path);
     // The next line of a raw data log into the last line; throws Read_EndOfData at the end.
     bool read();
+    // As read, but the end of the data where a line would begin answers false instead of the
+    // throw (read throws Read_EndOfData still for an end met after a "@DATA:" line or inside
+    // a meta block): for readers that only stop at the end.
+    bool readNext();
+    // After readNext answered false: the Read_EndOfData that read throws there, to be logged.
+    Read_EndOfData endOfData();
     std::string getLine() const { return lastLine_; }
     // Verifies the signature of the attached file from its start to its first signature
     // line; a mismatch only sets the flag. The file position is kept.

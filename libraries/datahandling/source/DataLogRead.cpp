@@ -387,6 +387,23 @@ std::string digestWholeFile(const char* data, std::size_t size, Crypto::Signatur
 
 } // namespace
 
+bool DataLog::readNext() {
+    // Where read would throw Read_EndOfData straight away.
+    if (getLogType() == LogTypeRaw && file_ && file_->atEnd())
+        return false;
+    return read();
+}
+
+DataLog::Read_EndOfData DataLog::endOfData() {
+    // Read throws it from where it always did, with its source record.
+    try {
+        read();
+    } catch (const Read_EndOfData& end) {
+        return end;
+    }
+    return Read_EndOfData();
+}
+
 void DataLog::openReadFile(const std::string& path) {
     // A file that opens exists: the checks run only to name what keeps a file from opening.
     // The existence check looks for the name with backslashes turned into slashes, so a

@@ -258,8 +258,24 @@ TEST(DataLogReader, RawLines) {
         ASSERT_TRUE(reader.openFileForReading(dir / "raw.log"));
         EXPECT_EQ(reader.getLogType(), 1);
         EXPECT_EQ(readAll(reader), c.lines);
-        EXPECT_THROW(reader.read(), DataLog::Read_EndOfData) << "and again at the end";
+        std::string thrown;
+        try {
+            reader.read();
+            ADD_FAILURE() << "nothing thrown again at the end";
+        } catch (const DataLog::Read_EndOfData& end) {
+            thrown = end.getLogText();
+        }
         EXPECT_TRUE(reader.hasFile()) << "the end leaves the file attached";
+        ASSERT_TRUE(reader.closeFile(false));
+        // The same lines without the throw; the error read throws there is still at hand.
+        ASSERT_TRUE(reader.openFileForReading(dir / "raw.log"));
+        std::vector<std::string> lines;
+        while (reader.readNext())
+            lines.push_back(reader.getLine());
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_FALSE(reader.readNext()) << "and again at the end";
+        EXPECT_EQ(reader.endOfData().getLogText(), thrown);
+        EXPECT_TRUE(reader.hasFile());
         ASSERT_TRUE(reader.closeFile(false));
     }
 }
