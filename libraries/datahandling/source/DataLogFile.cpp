@@ -1,5 +1,6 @@
 #include "DataLogFile.h"
 
+#include "DateTime.h"
 #include "DateTimeDetails.h"
 
 #include <algorithm>
@@ -29,6 +30,15 @@ namespace {
 const std::size_t largeReadBuffer = std::size_t(1) << 18;
 // Plain files up to this size are read whole when opened.
 const std::size_t wholeFileLimit = std::size_t(1) << 16;
+
+// The buffer of the file read whole last, kept for the next one (the files of a run are
+// much alike in size): a new buffer of a file's size is costly to take from a heap that
+// the many small objects of a conversion left fragmented.
+struct SpareBuffer {
+    std::unique_ptr<char[]> data;
+    std::size_t capacity = 0;
+};
+thread_local SpareBuffer spareBuffer;
 
 // A stream on the regular file of that name, opened with `flags` (open(2) flags; O_TRUNC
 // is applied only once the file is known to be regular) in the stdio `mode`. Never
@@ -90,6 +100,11 @@ int openRegularForReading(const std::string& path, off_t& size, DataLogFile::Sta
 // Seconds and nanoseconds since the Unix epoch as DateTime milliseconds, the way the file
 // time queries of FileTools work them out.
 std::uint64_t toDateTimeMilliseconds(std::int64_t seconds, std::int64_t nanoseconds) {
+    // From the Unix epoch to well past any file time the count is linear: the same value
+    // without the calendar.
+    if (seconds >= 0 && seconds < (std::int64_t(1) << 35) && nanoseconds >= 0 && nanoseconds < 1000000000)
+        return DateTime::unixEpoch + static_cast<std::uint64_t>(seconds) * 1000 +
+               static_cast<std::uint64_t>(nanoseconds / 1000000);
     const std::time_t time = static_cast<std::time_t>(seconds);
     std::tm fields{};
     if (gmtime_r(&time, &fields) == nullptr)
@@ -159,7 +174,14 @@ void DataLogFile::readWhole(int descriptor, std::size_t size) {
     // One byte more than the size lets a file that grew since show it; the size read by a
     // shorter read is the end of the file.
     std::size_t capacity = size + 1;
-    std::unique_ptr<char[]> data(new (std::nothrow) char[capacity]);
+    std::unique_ptr<char[]> data;
+    if (spareBuffer.capacity >= capacity) {
+        data.swap(spareBuffer.data);
+        capacity = spareBuffer.capacity;
+        spareBuffer.capacity = 0;
+    } else {
+        data.reset(new (std::nothrow) char[capacity]);
+    }
     if (!data)
         return;
     std::size_t have = 0;
@@ -190,6 +212,7 @@ void DataLogFile::readWhole(int descriptor, std::size_t size) {
     }
     wholeDescriptor_ = descriptor;
     wholeData_.swap(data);
+    wholeCapacity_ = capacity;
     wholeSize_ = have;
     wholePosition_ = 0;
     wholeReadFailed_ = failed;
@@ -238,7 +261,12 @@ bool DataLogFile::close() {
     if (wholeDescriptor_ >= 0) {
         closed = ::close(wholeDescriptor_) == 0;
         wholeDescriptor_ = -1;
+        if (wholeCapacity_ > spareBuffer.capacity && wholeCapacity_ <= 2 * (wholeFileLimit + 1)) {
+            spareBuffer.data.swap(wholeData_);
+            spareBuffer.capacity = wholeCapacity_;
+        }
         wholeData_.reset();
+        wholeCapacity_ = 0;
         wholeSize_ = 0;
         wholePosition_ = 0;
     }

@@ -98,10 +98,12 @@ private:
     std::string path_;
     // Reading gzip files.
     std::unique_ptr<File> file_;
-    // Reading plain files: small ones whole (descriptor, bytes, how many of them were read,
-    // the position, and whether reading stopped on an error), larger ones by a stream.
+    // Reading plain files: small ones whole (descriptor, buffer and its size, how many bytes
+    // were read, the position, and whether reading stopped on an error), larger ones by a
+    // stream.
     int wholeDescriptor_ = -1;
     std::unique_ptr<char[]> wholeData_;
+    std::size_t wholeCapacity_ = 0;
     std::size_t wholeSize_ = 0;
     std::uint64_t wholePosition_ = 0;
     bool wholeReadFailed_ = false;

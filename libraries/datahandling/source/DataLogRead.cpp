@@ -389,7 +389,7 @@ std::string digestWholeFile(const char* data, std::size_t size, Crypto::Signatur
 
 bool DataLog::readNext() {
     // Where read would throw Read_EndOfData straight away.
-    if (getLogType() == LogTypeRaw && file_ && file_->atEnd())
+    if (file_ && file_->atEnd() && getLogType() == LogTypeRaw)
         return false;
     return read();
 }

@@ -4,11 +4,13 @@
 #include "CryptoTestSupport.h"
 #include "DataLogTestSupport.h"
 #include "FileContents.h"
+#include "FileTools.h"
 #include "ProcessRunner.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -376,6 +378,38 @@ TEST(DataLogReader, SignatureLinesOfFilesReadWhole) {
         }
         EXPECT_EQ(reader.isSignatureInvalid(), invalid);
     }
+}
+
+// The status taken when a file is opened gives its times as the file time queries do.
+TEST(DataLogReader, FileTimesOfTheOpenedFile) {
+    TempDirectory dir;
+    const std::string path = dir / "timed.log";
+    writeFile(path, rawLog("x\n"));
+    std::mt19937_64 random(21);
+    std::vector<struct timespec> times = {{0, 0},
+                                          {0, 999999999},
+                                          {1709210096, 789123456},
+                                          {-1, 500000000},
+                                          {-86401, 1},
+                                          {(std::int64_t(1) << 35) - 1, 999000000},
+                                          {std::int64_t(1) << 35, 0}};
+    for (int n = 0; n < 50; ++n)
+        times.push_back({static_cast<time_t>(random() % (std::uint64_t(1) << 36)) - (std::int64_t(1) << 33),
+                         static_cast<long>(random() % 1000000000)});
+    for (const struct timespec& time : times) {
+        SCOPED_TRACE(std::to_string(time.tv_sec) + "." + std::to_string(time.tv_nsec));
+        const struct timespec both[2] = {time, time};
+        if (utimensat(AT_FDCWD, path.c_str(), both, 0) != 0)
+            continue; // a time the file system cannot hold
+        DataLog reader;
+        ASSERT_TRUE(reader.openFileForReading(path));
+        const DataLogFile::Status& status = reader.getReadFileStatus();
+        ASSERT_TRUE(status.known);
+        EXPECT_EQ(status.writeTime(), FileTools::getLastWriteTime(path));
+        EXPECT_EQ(status.birthTime(), FileTools::getCreationTime(path));
+    }
+    DataLog reader;
+    EXPECT_FALSE(reader.getReadFileStatus().known) << "no file";
 }
 
 TEST(DataLogReader, GzipRawLog) {
