@@ -147,7 +147,7 @@ public:
     bool readNext();
     // After readNext answered false: the Read_EndOfData that read throws there, to be logged.
     Read_EndOfData endOfData();
-    std::string getLine() const { return lastLine_; }
+    const std::string& getLine() const { return lastLine_; }
     // Verifies the signature of the attached file from its start to its first signature
     // line; a mismatch only sets the flag. The file position is kept.
     bool getSignature();
@@ -247,6 +247,8 @@ private:
     std::uint32_t linesSinceData_ = 0;
     std::uint32_t linesWritten_ = 0;
     std::string lastLine_;
+    // The line being read; its buffer and the last line's are used in turn.
+    std::string readBuffer_;
     bool signatureInvalid_ = true;
     std::string saveDir_;
     std::string lead_;

@@ -24,10 +24,10 @@ bool beginsWith(const std::string& text, const std::string& prefix) {
 }
 
 // A meta line split at its first "=": the key trimmed at its end, the value at its start.
-void splitMetaLine(std::string line, std::string& key, std::string& value) {
-    key = StringTools::popToken(line, '=');
-    StringTools::trimRight(key, true);
-    value = StringTools::trimLeft(line, true);
+void splitMetaLine(const std::string& line, std::string& key, std::string& value) {
+    const std::size_t equals = std::min(line.find('='), line.size());
+    StringTools::trimRight(key.assign(line, 0, equals), true);
+    StringTools::trimLeft(value.assign(line, std::min(equals + 1, line.size()), std::string::npos), true);
 }
 
 } // namespace
@@ -342,7 +342,7 @@ bool DataLog::read() {
     if (getLogType() != LogTypeRaw)
         ZARVEL_THROW(Read_TypeNotRaw,
                      "@data-log.read.not-record{Trying to read raw line when non-raw data};");
-    std::string line;
+    std::string& line = readBuffer_;
     try {
         if (!readDataLine(line, false))
             return false;
@@ -351,7 +351,7 @@ bool DataLog::read() {
     } catch (const Exception& error) {
         throw Read_ReadError(ZARVEL_LOGSRC, error);
     }
-    lastLine_ = line;
+    lastLine_.swap(line);
     return true;
 }
 
