@@ -43,7 +43,7 @@ RawPollCvtrVector::RawPollCvtrVector()
 RawPollCvtrVector::~RawPollCvtrVector() = default;
 
 void RawPollCvtrVector::parse() {
-    DataLog reader;
+    DataLog& reader = newReader();
     openSource(reader, failedLoadTemplate);
     vectorLogger_.info("RawPollCvtrVector::parse: Got a valid file...");
     try {
@@ -205,6 +205,16 @@ bool RawPollCvtrVector::splitLicence(const std::string& value, std::string& name
     // A name that is empty after trimming cannot name a node: the licence is passed over
     // like a value of unknown form, and the device's other licences still follow.
     return !name.empty();
+}
+
+DataLog& RawPollCvtrVector::newReader() {
+    // One reader for every file, made for the first and started out anew for each next
+    // one: a new reader per file cost about as much as reading the file.
+    if (reader_)
+        reader_->restart();
+    else
+        reader_ = std::make_unique<DataLog>();
+    return *reader_;
 }
 
 RawPollCvtrVector::State RawPollCvtrVector::dataEnded(DataLog& reader) {

@@ -18,6 +18,7 @@
 #include "KeywordParser.h"
 #include "Logger.h"
 
+#include <memory>
 #include <string>
 
 namespace Zarvel {
@@ -49,6 +50,8 @@ private:
     State classifyLine(ZarvelCorelib::DataLog& reader);
     // Logs the end of the data and moves the handle to the root; DataEnd.
     State dataEnded(ZarvelCorelib::DataLog& reader);
+    // The reader of the next file, as a new reader starts out.
+    ZarvelCorelib::DataLog& newReader();
     void getDLL(const std::string& line);
     // Adds the device node and its attributes; LicenceFields when the line holds licences
     // (the handle then stands on the device node), else ClassifyLine.
@@ -58,6 +61,7 @@ private:
     static bool splitLicence(const std::string& value, std::string& name, std::string& index);
 
     ZarvelCorelib::Logger vectorLogger_;
+    std::unique_ptr<ZarvelCorelib::DataLog> reader_;
     const KeywordParser::Keywords lineKeywords_;
     const KeywordParser::Keywords deviceKeywords_;
 };

@@ -72,6 +72,9 @@ public:
 
     std::uint32_t getLogVersion() const { return logVersion_; }
     std::uint32_t getSourceVersion() const { return sourceVersion_; }
+    // The versions of a new log.
+    static constexpr std::uint32_t firstLogVersion = 2;
+    static constexpr std::uint32_t firstSourceVersion = 1;
 
     // --- schema ---------------------------------------------------------------------------
 
@@ -117,8 +120,8 @@ protected:
     std::vector<Column> columns_;
     std::map<std::string, std::int32_t> nameIndex_;
     std::set<std::int32_t> keyColumns_;
-    std::uint32_t logVersion_ = 2;
-    std::uint32_t sourceVersion_ = 1;
+    std::uint32_t logVersion_ = firstLogVersion;
+    std::uint32_t sourceVersion_ = firstSourceVersion;
 
 private:
     std::uint64_t unsignedMeta(const std::string& fullKey) const;

@@ -81,6 +81,9 @@ public:
 
     // Finishes an open file and empties everything but the rotation settings.
     void reset();
+    // Finishes an open file and empties everything, as a new log starts out (for a log
+    // that only reads: the held-files setting and the last finished path are kept).
+    void restart();
 
     // The schema operations also give every column an empty value cell.
     bool parseColumns(const std::string& spec) override;

@@ -412,6 +412,28 @@ TEST(DataLogReader, FileTimesOfTheOpenedFile) {
     EXPECT_FALSE(reader.getReadFileStatus().known) << "no file";
 }
 
+// A log restarted after a file reads the next one as a new log would: the versions that
+// the first file's meta set are gone too.
+TEST(DataLogReader, RestartReadsTheNextFileAsANewLog) {
+    TempDirectory dir;
+    writeFile(dir / "first.log", rawLog("x\n", true, "log.version=1\nsource.version=7\n"));
+    writeFile(dir / "second.log", "@META:\nlog.type=zarvel\n\n@DATA:\ntime:time|n:int32\n");
+    DataLog fresh;
+    ASSERT_TRUE(fresh.openFileForReading(dir / "second.log"));
+    DataLog log;
+    log.setRotationMode(DataLog::RotateByCount);
+    ASSERT_TRUE(log.openFileForReading(dir / "first.log"));
+    ASSERT_EQ(log.getLogVersion(), 1u);
+    log.restart();
+    EXPECT_FALSE(log.hasFile());
+    EXPECT_EQ(log.getRotationMode(), DataLog::RotateByClock);
+    ASSERT_TRUE(log.openFileForReading(dir / "second.log"));
+    EXPECT_EQ(log.getLogVersion(), fresh.getLogVersion());
+    EXPECT_EQ(log.getSourceVersion(), fresh.getSourceVersion());
+    EXPECT_EQ(log.getColumns(), fresh.getColumns());
+    EXPECT_EQ(log.getColumns().size(), 2u);
+}
+
 TEST(DataLogReader, GzipRawLog) {
     TempDirectory dir;
     const std::string bytes = rawLog("x\r\ny\n");
