@@ -90,7 +90,9 @@ void IDataConverter::openSource(DataLog& reader, const char* failedTemplate) {
     if (!reader.openFileForReading(sourcePath_))
         ZARVEL_THROW(Failed_LoadRawLogFile, failedTemplate, sourcePath_);
     openedStatus_ = reader.getReadFileStatus();
-    openedPath_ = sourcePath_;
+    // The look-ups go by the normalised path, the open went by the path as it is: the
+    // open tells what a look-up would only for a path that normalising leaves as it is.
+    openedPath_ = isNormalised(sourcePath_) ? sourcePath_ : std::string();
 }
 
 void IDataConverter::closeSource(DataLog& reader, const char* failedTemplate,
@@ -164,11 +166,7 @@ void IDataConverter::sortFileNodes(std::vector<Node>& files) {
     files.swap(sorted);
 }
 
-namespace {
-
-// A path that normalising leaves as it is: no backslash, no variable reference, no empty,
-// "." or ".." part and no separator at its end.
-bool isNormalised(const std::string& path) {
+bool IDataConverter::isNormalised(const std::string& path) {
     if (path.empty() || path.find_first_of("\\%$") != std::string::npos || path.back() == '/')
         return false;
     for (std::size_t start = path[0] == '/' ? 1 : 0;;) {
@@ -182,11 +180,8 @@ bool isNormalised(const std::string& path) {
     }
 }
 
-} // namespace
-
 bool IDataConverter::openedStatusApplies() const {
-    // The look-ups go by the normalised path; the open went by the path as it is.
-    return openedStatus_.known && openedPath_ == sourcePath_ && isNormalised(sourcePath_);
+    return openedStatus_.known && !openedPath_.empty() && openedPath_ == sourcePath_;
 }
 
 bool IDataConverter::sourceExists() const {

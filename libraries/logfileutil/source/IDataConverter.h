@@ -83,8 +83,12 @@ private:
     void sourceTimes(std::string& created, std::string& lastModified) const;
     // The open of the source file tells what a look-up by its path would.
     bool openedStatusApplies() const;
+    // A path that normalising leaves as it is: no backslash, no variable reference, no
+    // empty, "." or ".." part and no separator at its end.
+    static bool isNormalised(const std::string& path);
 
-    // The status of the source file opened last, and its path.
+    // The status of the source file opened last, and its path ("" when the open cannot
+    // tell what a look-up by the path would).
     ZarvelCorelib::DataLogFile::Status openedStatus_;
     std::string openedPath_;
 };
