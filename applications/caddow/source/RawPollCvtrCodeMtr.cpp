@@ -56,6 +56,9 @@ void RawPollCvtrCodeMtr::parse() {
     try {
         try {
             runStates();
+            if (cvtrLogger_.isDebugEnabled())
+                cvtrLogger_.debug(reader_.endOfData());
+            rootNode_.root();
         } catch (const DataLog::Read_EndOfData& end) {
             cvtrLogger_.debug(end);
             rootNode_.root();
@@ -74,7 +77,7 @@ void RawPollCvtrCodeMtr::parse() {
 }
 
 void RawPollCvtrCodeMtr::runStates() {
-    // Ends only by an exception: the end of the data, or a failure.
+    // Ends at the end of the data, or by an exception.
     int state = SetupNodes;
     for (;;) {
         switch (state) {
@@ -88,7 +91,8 @@ void RawPollCvtrCodeMtr::runStates() {
             state = ReadLine;
             break;
         case ReadLine:
-            reader_.read();
+            if (!reader_.readNext())
+                return;
             classifyLine(reader_.getLine(), state);
             break;
         case CmuLine:

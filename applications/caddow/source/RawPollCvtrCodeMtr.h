@@ -45,6 +45,7 @@ private:
     // The states of the line loop.
     enum State { SetupNodes = 0, SetMeta = 1, ReadLine = 2, CmuLine = 3, ContainerLine = 4, LicenseLine = 5 };
 
+    // Runs the states of the conversion of one file until the end of its data.
     void runStates();
     void classifyLine(const std::string& line, int& state);
     void addFilePathChildNode();

@@ -45,8 +45,7 @@ void RawPollCvtrWibuKey::parse() {
     initialize();
     try {
         try {
-            for (;;) {
-                reader_.read();
+            while (reader_.readNext()) {
                 const std::string line = reader_.getLine();
                 if (line.empty())
                     continue;
@@ -66,6 +65,8 @@ void RawPollCvtrWibuKey::parse() {
                     break;
                 }
             }
+            if (wibuKeyLogger_.isDebugEnabled())
+                wibuKeyLogger_.debug(reader_.endOfData());
         } catch (const DataLog::Read_EndOfData& end) {
             wibuKeyLogger_.debug(end);
         }

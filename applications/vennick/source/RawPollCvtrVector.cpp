@@ -43,14 +43,12 @@ RawPollCvtrVector::RawPollCvtrVector()
 RawPollCvtrVector::~RawPollCvtrVector() = default;
 
 void RawPollCvtrVector::parse() {
-    DataLog reader;
+    DataLog& reader = newReader();
     openSource(reader, failedLoadTemplate);
     vectorLogger_.info("RawPollCvtrVector::parse: Got a valid file...");
     try {
         try {
-            State state = SetMainDetails;
-            // The loop ends by the end of the data (or an error).
-            for (;;) {
+            for (State state = SetMainDetails; state != DataEnd;) {
                 switch (state) {
                 case SetMainDetails:
                     setMainDetails();
@@ -74,6 +72,8 @@ void RawPollCvtrVector::parse() {
                 case LicenceFields:
                     getLicenseDetails(reader.getLine());
                     state = ClassifyLine;
+                    break;
+                case DataEnd:
                     break;
                 }
             }
@@ -101,10 +101,10 @@ void RawPollCvtrVector::setMainDetails() {
 }
 
 RawPollCvtrVector::State RawPollCvtrVector::classifyLine(DataLog& reader) {
-    reader.read();
+    const bool more = reader.readNext();
     const std::string text = StringTools::trimmed(reader.getLine(), true);
-    if (text.empty() || text == "#")
-        return ClassifyLine;
+    if (!more || text.empty() || text == "#")
+        return more ? ClassifyLine : dataEnded(reader);
     KeyValueParser pairs(text, lineKeywords_, separator, terminator, 0, 0);
     try {
         // Error lines and the exit-code line hold no pair of these keys.
@@ -205,6 +205,24 @@ bool RawPollCvtrVector::splitLicence(const std::string& value, std::string& name
     // A name that is empty after trimming cannot name a node: the licence is passed over
     // like a value of unknown form, and the device's other licences still follow.
     return !name.empty();
+}
+
+DataLog& RawPollCvtrVector::newReader() {
+    // One reader for every file, made for the first and started out anew for each next
+    // one: a new reader per file cost about as much as reading the file.
+    if (reader_)
+        reader_->restart();
+    else
+        reader_ = std::make_unique<DataLog>();
+    return *reader_;
+}
+
+RawPollCvtrVector::State RawPollCvtrVector::dataEnded(DataLog& reader) {
+    // What the end of the data, thrown by the reader, always did.
+    if (vectorLogger_.isDebugEnabled())
+        vectorLogger_.debug(reader.endOfData());
+    rootNode_.root();
+    return DataEnd;
 }
 
 } // namespace Zarvel

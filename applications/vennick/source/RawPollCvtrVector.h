@@ -18,6 +18,7 @@
 #include "KeywordParser.h"
 #include "Logger.h"
 
+#include <memory>
 #include <string>
 
 namespace Zarvel {
@@ -39,12 +40,18 @@ private:
         ClassifyLine = 4,
         DllLine = 5,
         DeviceLine = 6,
-        LicenceFields = 7
+        LicenceFields = 7,
+        // The end of the data: the conversion of the file is done.
+        DataEnd = 8
     };
 
     void setMainDetails();
     // Reads the next line and answers the state that handles it.
     State classifyLine(ZarvelCorelib::DataLog& reader);
+    // Logs the end of the data and moves the handle to the root; DataEnd.
+    State dataEnded(ZarvelCorelib::DataLog& reader);
+    // The reader of the next file, as a new reader starts out.
+    ZarvelCorelib::DataLog& newReader();
     void getDLL(const std::string& line);
     // Adds the device node and its attributes; LicenceFields when the line holds licences
     // (the handle then stands on the device node), else ClassifyLine.
@@ -54,6 +61,7 @@ private:
     static bool splitLicence(const std::string& value, std::string& name, std::string& index);
 
     ZarvelCorelib::Logger vectorLogger_;
+    std::unique_ptr<ZarvelCorelib::DataLog> reader_;
     const KeywordTable lineKeywords_;
     const KeywordTable licenceKeywords_;
     const KeywordTable deviceKeywords_;

@@ -97,6 +97,9 @@ public:
 
     std::uint32_t getLogVersion() const { return logVersion_; }
     std::uint32_t getSourceVersion() const { return sourceVersion_; }
+    // The versions of a new log.
+    static constexpr std::uint32_t firstLogVersion = 2;
+    static constexpr std::uint32_t firstSourceVersion = 1;
 
     // --- schema ---------------------------------------------------------------------------
 
@@ -144,8 +147,8 @@ protected:
     // columnIndex("time"), kept with the index for the rotation by record time.
     std::int32_t timeColumn_ = -1;
     std::set<std::int32_t> keyColumns_;
-    std::uint32_t logVersion_ = 2;
-    std::uint32_t sourceVersion_ = 1;
+    std::uint32_t logVersion_ = firstLogVersion;
+    std::uint32_t sourceVersion_ = firstSourceVersion;
 
 private:
     std::uint64_t unsignedMeta(const std::string& fullKey) const;

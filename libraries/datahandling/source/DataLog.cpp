@@ -13,11 +13,11 @@ namespace ZarvelCorelib {
 
 DataLog::DataLog() : signature_(2, true) {
     logger_.setModule("datalog");
-    reset();
-    rotationMode_ = RotateByClock;
-    useRecordTime_ = false;
-    countLimit_ = defaultCountLimit;
-    rotationPattern.clear();
+    // A new log starts out as restart leaves one: no file, the meta, the schema and the
+    // cells empty, the rotation settings and the versions at their first values. Restart
+    // gives a log used for one file after another that state again, so that each file is
+    // read as by a log of its own.
+    restart();
 }
 
 DataLog::~DataLog() {
@@ -219,6 +219,17 @@ bool DataLog::recordTime(std::uint64_t& milliseconds) const {
         return false;
     milliseconds = cell.milliseconds;
     return true;
+}
+
+void DataLog::restart() {
+    reset();
+    rotationMode_ = RotateByClock;
+    useRecordTime_ = false;
+    countLimit_ = defaultCountLimit;
+    rotationPattern.clear();
+    // The versions that reading a meta block set.
+    logVersion_ = firstLogVersion;
+    sourceVersion_ = firstSourceVersion;
 }
 
 } // namespace ZarvelCorelib

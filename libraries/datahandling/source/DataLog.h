@@ -11,7 +11,7 @@
 //
 // Reading: openFileForReading verifies the signature (a mismatch only sets a flag), reads
 // the meta block and, for record logs, the column line; read hands out the lines of a raw
-// data log until it throws Read_EndOfData.
+// data log until it throws Read_EndOfData (readNext answers false instead).
 
 #include "DataCommons.h"
 #include "DataLogFile.h"
@@ -80,6 +80,9 @@ public:
 
     // Finishes an open file and empties everything but the rotation settings.
     void reset();
+    // Finishes an open file and empties everything, as a new log starts out (for a log
+    // that only reads: the held-files setting and the last finished path are kept).
+    void restart();
 
     // The schema operations also give every column an empty value cell.
     bool parseColumns(const std::string& spec) override;
@@ -140,11 +143,20 @@ public:
     bool openFileForReading(const std::string& path);
     // The next line of a raw data log into the last line; throws Read_EndOfData at the end.
     bool read();
-    std::string getLine() const { return lastLine_; }
+    // As read, but the end of the data where a line would begin answers false instead of the
+    // throw (read throws Read_EndOfData still for an end met after a "@DATA:" line or inside
+    // a meta block): for readers that only stop at the end.
+    bool readNext();
+    // After readNext answered false: the Read_EndOfData that read throws there, to be logged.
+    Read_EndOfData endOfData();
+    const std::string& getLine() const { return lastLine_; }
     // Verifies the signature of the attached file from its start to its first signature
     // line; a mismatch only sets the flag. The file position is kept.
     bool getSignature();
     bool isSignatureInvalid() const { return signatureInvalid_; }
+    // The status of the file attached for reading as it was opened; not known without a
+    // file, for a gzip file, or where the system gives no times.
+    const DataLogFile::Status& getReadFileStatus() const;
 
     // --- state --------------------------------------------------------------------------
 
@@ -235,9 +247,14 @@ private:
 
     void checkReadFile(const std::string& path);
     void createReadFile(const std::string& path);
+    // Attaches the file opened for reading; checkReadFile and createReadFile throw what
+    // keeps it from being opened.
+    void openReadFile(const std::string& path);
     // Digests the file from its start up to its first signature line and gives that line's
     // signature text ("" when there is none); collects the existing meta when appending.
     std::string digestToSignature(Crypto::Signature& signature);
+    // The same over a plain file as it is stored, whole from memory or in blocks.
+    std::string digestStoredBytes(Crypto::Signature& signature);
     bool readMeta(const std::string& firstLine);
     bool readColumns();
     void checkReadLine();
@@ -250,6 +267,8 @@ private:
     std::uint32_t linesSinceData_ = 0;
     std::uint32_t linesWritten_ = 0;
     std::string lastLine_;
+    // The line being read; its buffer and the last line's are used in turn.
+    std::string readBuffer_;
     bool signatureInvalid_ = true;
     std::string saveDir_;
     std::string lead_;

@@ -1,6 +1,13 @@
 #include "DataLogFile.h"
 
+#include "DateTime.h"
+#include "DateTimeDetails.h"
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <new>
 #include <stdio.h>
@@ -21,6 +28,17 @@ namespace {
 // Files above this size are read through a buffer of this size instead of the stream's
 // small default one: a data log is read whole, twice on opening (signature and data).
 const std::size_t largeReadBuffer = std::size_t(1) << 18;
+// Plain files up to this size are read whole when opened.
+const std::size_t wholeFileLimit = std::size_t(1) << 16;
+
+// The buffer of the file read whole last, kept for the next one (the files of a run are
+// much alike in size): a new buffer of a file's size is costly to take from a heap that
+// the many small objects of a conversion left fragmented.
+struct SpareBuffer {
+    std::unique_ptr<char[]> data;
+    std::size_t capacity = 0;
+};
+thread_local SpareBuffer spareBuffer;
 
 // A stream on the regular file of that name, opened with `flags` (open(2) flags; O_TRUNC
 // is applied only once the file is known to be regular) in the stdio `mode`. Never
@@ -45,7 +63,66 @@ std::FILE* openRegularFile(const std::string& path, int flags, const char* mode,
     return stream;
 }
 
+// A descriptor of the regular file of that name opened for reading, never through a link
+// at the name and never waiting on a pipe: -1 for anything else. One status call gives the
+// kind, the size and the file times of the opened file.
+int openRegularForReading(const std::string& path, off_t& size, DataLogFile::Status& status) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return -1;
+    const unsigned wanted = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME;
+    struct statx info;
+    if (statx(descriptor, "", AT_EMPTY_PATH, wanted, &info) == 0 &&
+        (info.stx_mask & (STATX_TYPE | STATX_SIZE)) == (STATX_TYPE | STATX_SIZE)) {
+        if (S_ISREG(info.stx_mode)) {
+            size = static_cast<off_t>(info.stx_size);
+            status.known = (info.stx_mask & STATX_MTIME) != 0;
+            status.writeSeconds = info.stx_mtime.tv_sec;
+            status.writeNanoseconds = info.stx_mtime.tv_nsec;
+            status.birthKnown = (info.stx_mask & STATX_BTIME) != 0;
+            status.birthSeconds = info.stx_btime.tv_sec;
+            status.birthNanoseconds = info.stx_btime.tv_nsec;
+            return descriptor;
+        }
+    } else {
+        // Where statx is not served, the kind and size come from fstat and the times stay
+        // unknown.
+        struct stat plain;
+        if (fstat(descriptor, &plain) == 0 && S_ISREG(plain.st_mode)) {
+            size = plain.st_size;
+            return descriptor;
+        }
+    }
+    ::close(descriptor);
+    return -1;
+}
+
+// Seconds and nanoseconds since the Unix epoch as DateTime milliseconds, the way the file
+// time queries of FileTools work them out.
+std::uint64_t toDateTimeMilliseconds(std::int64_t seconds, std::int64_t nanoseconds) {
+    // From the Unix epoch to well past any file time the count is linear: the same value
+    // without the calendar.
+    if (seconds >= 0 && seconds < (std::int64_t(1) << 35) && nanoseconds >= 0 && nanoseconds < 1000000000)
+        return DateTime::unixEpoch + static_cast<std::uint64_t>(seconds) * 1000 +
+               static_cast<std::uint64_t>(nanoseconds / 1000000);
+    const std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm fields{};
+    if (gmtime_r(&time, &fields) == nullptr)
+        return 0;
+    DateTimeDetails details(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
+                            fields.tm_min, fields.tm_sec, nanoseconds / 1000000, false);
+    return details.toMilliseconds();
+}
+
 } // namespace
+
+std::uint64_t DataLogFile::Status::birthTime() const {
+    return known && birthKnown ? toDateTimeMilliseconds(birthSeconds, birthNanoseconds) : 0;
+}
+
+std::uint64_t DataLogFile::Status::writeTime() const {
+    return known ? toDateTimeMilliseconds(writeSeconds, writeNanoseconds) : 0;
+}
 
 bool DataLogFile::isRegularFile(const std::string& path) {
     struct stat info;
@@ -55,6 +132,7 @@ bool DataLogFile::isRegularFile(const std::string& path) {
 bool DataLogFile::openRead() {
     if (isOpen())
         return false;
+    status_ = Status();
     if (File::kindFromName(path_) == File::kindGzip) {
         if (!isRegularFile(path_))
             return false;
@@ -65,9 +143,23 @@ bool DataLogFile::openRead() {
         return false;
     }
     off_t size = 0;
-    reader_ = openRegularFile(path_, O_RDONLY, "rb", size);
-    if (reader_ == nullptr)
+    const int descriptor = openRegularForReading(path_, size, status_);
+    if (descriptor < 0)
         return false;
+    if (static_cast<std::uint64_t>(size) <= wholeFileLimit) {
+        readWhole(descriptor, static_cast<std::size_t>(size));
+        if (wholeDescriptor_ >= 0)
+            return true;
+    }
+    // A larger file is read through a stream, which waits for its data like any other.
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (flags != -1 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0)
+        reader_ = fdopen(descriptor, "rb");
+    if (reader_ == nullptr) {
+        ::close(descriptor);
+        status_ = Status();
+        return false;
+    }
     if (static_cast<std::uint64_t>(size) > largeReadBuffer) {
         if (!readBuffer_)
             readBuffer_.reset(new (std::nothrow) char[largeReadBuffer]);
@@ -75,6 +167,72 @@ bool DataLogFile::openRead() {
         if (readBuffer_)
             setvbuf(reader_, readBuffer_.get(), _IOFBF, largeReadBuffer);
     }
+    return true;
+}
+
+void DataLogFile::readWhole(int descriptor, std::size_t size) {
+    // One byte more than the size lets a file that grew since show it; the size read by a
+    // shorter read is the end of the file.
+    std::size_t capacity = size + 1;
+    std::unique_ptr<char[]> data;
+    if (spareBuffer.capacity >= capacity) {
+        data.swap(spareBuffer.data);
+        capacity = spareBuffer.capacity;
+        spareBuffer.capacity = 0;
+    } else {
+        data.reset(new (std::nothrow) char[capacity]);
+    }
+    if (!data)
+        return;
+    std::size_t have = 0;
+    bool failed = false;
+    for (;;) {
+        const ssize_t got = ::read(descriptor, data.get() + have, capacity - have);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            failed = true;
+            break;
+        }
+        if (got == 0)
+            break;
+        have += static_cast<std::size_t>(got);
+        if (have == size)
+            break;
+        if (have == capacity) {
+            std::unique_ptr<char[]> larger(new (std::nothrow) char[2 * capacity]);
+            if (!larger) {
+                failed = true;
+                break;
+            }
+            std::memcpy(larger.get(), data.get(), have);
+            data.swap(larger);
+            capacity *= 2;
+        }
+    }
+    wholeDescriptor_ = descriptor;
+    wholeData_.swap(data);
+    wholeCapacity_ = capacity;
+    wholeSize_ = have;
+    wholePosition_ = 0;
+    wholeReadFailed_ = failed;
+    wholeErrorSeen_ = false;
+}
+
+bool DataLogFile::wholeFileExhausted() {
+    if (wholePosition_ < wholeSize_)
+        return false;
+    // Reading on from where a read failed meets the error, as a stream would.
+    if (wholeReadFailed_)
+        wholeErrorSeen_ = true;
+    return true;
+}
+
+bool DataLogFile::wholeFile(const char*& data, std::size_t& size) const {
+    if (wholeDescriptor_ < 0 || wholeReadFailed_)
+        return false;
+    data = wholeData_.get();
+    size = wholeSize_;
     return true;
 }
 
@@ -100,6 +258,18 @@ bool DataLogFile::openWriter(int flags) {
 
 bool DataLogFile::close() {
     bool closed = false;
+    if (wholeDescriptor_ >= 0) {
+        closed = ::close(wholeDescriptor_) == 0;
+        wholeDescriptor_ = -1;
+        if (wholeCapacity_ > spareBuffer.capacity && wholeCapacity_ <= 2 * (wholeFileLimit + 1)) {
+            spareBuffer.data.swap(wholeData_);
+            spareBuffer.capacity = wholeCapacity_;
+        }
+        wholeData_.reset();
+        wholeCapacity_ = 0;
+        wholeSize_ = 0;
+        wholePosition_ = 0;
+    }
     if (reader_ != nullptr) {
         closed = std::fclose(reader_) == 0;
         reader_ = nullptr;
@@ -116,7 +286,7 @@ bool DataLogFile::close() {
 }
 
 bool DataLogFile::isReadable() const {
-    return reader_ != nullptr || (file_ && file_->isReadable());
+    return wholeDescriptor_ >= 0 || reader_ != nullptr || (file_ && file_->isReadable());
 }
 
 bool DataLogFile::isWritable() const {
@@ -124,6 +294,8 @@ bool DataLogFile::isWritable() const {
 }
 
 bool DataLogFile::atEnd() {
+    if (wholeDescriptor_ >= 0)
+        return wholeFileExhausted() && !wholeReadFailed_;
     if (reader_ != nullptr) {
         int next = getc_unlocked(reader_);
         if (next == EOF)
@@ -139,6 +311,8 @@ bool DataLogFile::atEnd() {
 }
 
 bool DataLogFile::hasError() const {
+    if (wholeDescriptor_ >= 0)
+        return wholeErrorSeen_;
     if (reader_ != nullptr)
         return std::ferror(reader_) != 0;
     if (writer_ != nullptr)
@@ -148,6 +322,20 @@ bool DataLogFile::hasError() const {
 
 bool DataLogFile::readLine(std::string& line) {
     line.clear();
+    if (wholeDescriptor_ >= 0) {
+        if (wholeFileExhausted())
+            return false;
+        const char* start = wholeData_.get() + wholePosition_;
+        const std::size_t rest = wholeSize_ - static_cast<std::size_t>(wholePosition_);
+        const char* end = static_cast<const char*>(std::memchr(start, '\n', rest));
+        const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - start) : rest;
+        line.assign(start, length);
+        wholePosition_ += end != nullptr ? length + 1 : length;
+        // A last line cut by a read error ends at the error.
+        if (end == nullptr && wholeReadFailed_)
+            wholeErrorSeen_ = true;
+        return true;
+    }
     if (reader_ != nullptr) {
         ssize_t length = getline(&lineBuffer_, &lineCapacity_, reader_);
         if (length < 0)
@@ -165,16 +353,34 @@ bool DataLogFile::readLine(std::string& line) {
 }
 
 std::size_t DataLogFile::readBlock(char* data, std::size_t size) {
+    if (wholeDescriptor_ >= 0) {
+        if (wholeFileExhausted())
+            return 0;
+        const std::size_t got = std::min(size, wholeSize_ - static_cast<std::size_t>(wholePosition_));
+        std::memcpy(data, wholeData_.get() + wholePosition_, got);
+        wholePosition_ += got;
+        if (got < size && wholeReadFailed_)
+            wholeErrorSeen_ = true;
+        return got;
+    }
     return reader_ != nullptr ? std::fread(data, 1, size, reader_) : 0;
 }
 
 bool DataLogFile::seek(std::int64_t position) {
+    if (wholeDescriptor_ >= 0) {
+        if (position < 0)
+            return false;
+        wholePosition_ = static_cast<std::uint64_t>(position);
+        return true;
+    }
     if (reader_ != nullptr)
         return fseeko(reader_, static_cast<off_t>(position), SEEK_SET) == 0;
     return file_ && file_->seek(position);
 }
 
 std::int64_t DataLogFile::tell() const {
+    if (wholeDescriptor_ >= 0)
+        return static_cast<std::int64_t>(wholePosition_);
     if (reader_ != nullptr)
         return static_cast<std::int64_t>(ftello(reader_));
     if (writer_ != nullptr)

@@ -7,6 +7,9 @@
 // always plain (a data log is written under its working name) and only ever into a
 // regular file of that very name: never through a symbolic link, never into a pipe or
 // device.
+//
+// A small plain file is read whole when it is opened (one status call and one read) and
+// then handed out from memory; larger ones are read through a stream.
 
 #include "File.h"
 
@@ -25,6 +28,23 @@ public:
     DataLogFile& operator=(const DataLogFile&) = delete;
 
     const std::string& getPath() const { return path_; }
+
+    // The status of a plain file open for reading, taken when it was opened: its birth
+    // time (when the file system records one) and its last write time.
+    struct Status {
+        bool known = false;
+        bool birthKnown = false;
+        std::int64_t birthSeconds = 0;
+        std::int64_t birthNanoseconds = 0;
+        std::int64_t writeSeconds = 0;
+        std::int64_t writeNanoseconds = 0;
+
+        // The times as DateTime milliseconds, as FileTools::getCreationTime and
+        // getLastWriteTime give them: 0 when unknown.
+        std::uint64_t birthTime() const;
+        std::uint64_t writeTime() const;
+    };
+    const Status& status() const { return status_; }
 
     // Each open is refused while the file is open, and each opens only a regular file
     // named directly (no symbolic link, pipe or device). openCreate makes a new file and
@@ -54,8 +74,11 @@ public:
     bool readLine(std::string& line);
     // A plain file open for reading is read as it is stored: readBlock gives its next bytes
     // (fewer than size, or 0, at the end or on an error).
-    bool readsStoredBytes() const { return reader_ != nullptr; }
+    bool readsStoredBytes() const { return reader_ != nullptr || wholeDescriptor_ >= 0; }
     std::size_t readBlock(char* data, std::size_t size);
+    // The bytes of a file that was read whole without an error, in data and size; false
+    // for any other file (those are read with readBlock or readLine).
+    bool wholeFile(const char*& data, std::size_t& size) const;
     bool seek(std::int64_t position);
     std::int64_t tell() const;
 
@@ -68,12 +91,26 @@ private:
     // Opens the plain writer with these open(2) flags added to writing; false when the
     // name is no regular file.
     bool openWriter(int flags);
+    // Reads the whole file of the descriptor into memory (size is its size as opened).
+    void readWhole(int descriptor, std::size_t size);
+    // The next byte of a whole file: the end of the data, or a read error, reached.
+    bool wholeFileExhausted();
 
     std::string path_;
     // Reading gzip files.
     std::unique_ptr<File> file_;
-    // Reading plain files.
+    // Reading plain files: small ones whole (descriptor, buffer and its size, how many bytes
+    // were read, the position, and whether reading stopped on an error), larger ones by a
+    // stream.
+    int wholeDescriptor_ = -1;
+    std::unique_ptr<char[]> wholeData_;
+    std::size_t wholeCapacity_ = 0;
+    std::size_t wholeSize_ = 0;
+    std::uint64_t wholePosition_ = 0;
+    bool wholeReadFailed_ = false;
+    bool wholeErrorSeen_ = false;
     std::FILE* reader_ = nullptr;
+    Status status_;
     // Writing.
     std::FILE* writer_ = nullptr;
     // The buffer of a large file's reader; it outlives the stream.

@@ -24,10 +24,10 @@ bool beginsWith(const std::string& text, const std::string& prefix) {
 }
 
 // A meta line split at its first "=": the key trimmed at its end, the value at its start.
-void splitMetaLine(std::string line, std::string& key, std::string& value) {
-    key = StringTools::popToken(line, '=');
-    StringTools::trimRight(key, true);
-    value = StringTools::trimLeft(line, true);
+void splitMetaLine(const std::string& line, std::string& key, std::string& value) {
+    const std::size_t equals = std::min(line.find('='), line.size());
+    StringTools::trimRight(key.assign(line, 0, equals), true);
+    StringTools::trimLeft(value.assign(line, std::min(equals + 1, line.size()), std::string::npos), true);
 }
 
 } // namespace
@@ -35,8 +35,8 @@ void splitMetaLine(std::string line, std::string& key, std::string& value) {
 bool DataLog::openFileForReading(const std::string& path) {
     if (logger_.isDebugEnabled())
         logger_.debug("DataLog::openFileForReading: Opening \"%\"", ParamStream::of(path));
-    checkReadFile(path);
-    createReadFile(path);
+    // The file is checked for its existence only when it cannot be opened straight away.
+    openReadFile(path);
     try {
         getSignature();
     } catch (const Exception& error) {
@@ -203,7 +203,7 @@ std::string DataLog::digestToSignature(Crypto::Signature& signature) {
     file_->seek(0);
     // The meta lines that appending needs come from the line by line pass.
     if (file_->readsStoredBytes() && !appending_)
-        return BlockDigest(*file_, signature).run();
+        return digestStoredBytes(signature);
     bool inMeta = false;
     std::string line;
     while (!file_->atEnd()) {
@@ -342,7 +342,7 @@ bool DataLog::read() {
     if (getLogType() != LogTypeRaw)
         ZARVEL_THROW(Read_TypeNotRaw,
                      "@data-log.read.not-record{Trying to read raw line when non-raw data};");
-    std::string line;
+    std::string& line = readBuffer_;
     try {
         if (!readDataLine(line, false))
             return false;
@@ -351,8 +351,87 @@ bool DataLog::read() {
     } catch (const Exception& error) {
         throw Read_ReadError(ZARVEL_LOGSRC, error);
     }
-    lastLine_ = line;
+    lastLine_.swap(line);
     return true;
+}
+
+namespace {
+
+// The bytes that BlockDigest digests, over a file held whole in memory.
+std::string digestWholeFile(const char* data, std::size_t size, Crypto::Signature& signature) {
+    const std::string_view bytes(data, size);
+    std::size_t digested = size;
+    std::size_t textStart = std::string_view::npos;
+    if (bytes.compare(0, signaturePrefix.size(), signaturePrefix) == 0) {
+        digested = 0;
+        textStart = signaturePrefix.size();
+    } else {
+        static const std::string lineStart = "\n" + signaturePrefix;
+        const std::size_t found = bytes.find(lineStart);
+        if (found != std::string_view::npos) {
+            digested = found + 1;
+            textStart = found + lineStart.size();
+        }
+    }
+    if (digested > 0)
+        signature.digest(data, digested);
+    if (textStart == std::string_view::npos) {
+        if (size > 0 && data[size - 1] != '\n')
+            signature.digest("\n", 1);
+        return std::string();
+    }
+    const std::size_t textEnd = bytes.find('\n', textStart);
+    return std::string(
+        bytes.substr(textStart, textEnd == std::string_view::npos ? textEnd : textEnd - textStart));
+}
+
+} // namespace
+
+bool DataLog::readNext() {
+    // Where read would throw Read_EndOfData straight away.
+    if (file_ && file_->atEnd() && getLogType() == LogTypeRaw)
+        return false;
+    return read();
+}
+
+DataLog::Read_EndOfData DataLog::endOfData() {
+    // Read throws it from where it always did, with its source record.
+    try {
+        read();
+    } catch (const Read_EndOfData& end) {
+        return end;
+    }
+    return Read_EndOfData();
+}
+
+void DataLog::openReadFile(const std::string& path) {
+    // A file that opens exists: the checks run only to name what keeps a file from opening.
+    // The existence check looks for the name with backslashes turned into slashes, so a
+    // name with a backslash is checked first, as it always was.
+    if (!file_ && path.find('\\') == std::string::npos) {
+        file_.reset(new (std::nothrow) DataLogFile(path));
+        if (file_ && file_->openRead()) {
+            openForReading_ = true;
+            openForWriting_ = false;
+            return;
+        }
+        file_.reset();
+    }
+    checkReadFile(path);
+    createReadFile(path);
+}
+
+const DataLogFile::Status& DataLog::getReadFileStatus() const {
+    static const DataLogFile::Status unknown;
+    return file_ && openForReading_ ? file_->status() : unknown;
+}
+
+std::string DataLog::digestStoredBytes(Crypto::Signature& signature) {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    if (file_->wholeFile(data, size))
+        return digestWholeFile(data, size, signature);
+    return BlockDigest(*file_, signature).run();
 }
 
 } // namespace ZarvelCorelib

@@ -4,11 +4,14 @@
 #include "CryptoTestSupport.h"
 #include "DataLogTestSupport.h"
 #include "FileContents.h"
+#include "FileTools.h"
 #include "ProcessRunner.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -207,6 +210,14 @@ TEST(DataLogReader, FilesThatCannotBeOpened) {
     DataLog reader;
     EXPECT_EQ(errorChain([&] { reader.openFileForReading(dir / "missing.log"); }),
               "OpenReadFile_FileNotFound");
+    // The existence check takes a backslash for a slash: a name with one is looked for there.
+    ASSERT_EQ(mkdir((dir / "sub").c_str(), 0700), 0);
+    writeFile(dir / "sub/raw.log", rawLog("x\n"));
+    writeFile(dir / "back\\slash.log", rawLog("x\n"));
+    EXPECT_EQ(errorChain([&] { reader.openFileForReading(dir / "sub\\raw.log"); }),
+              "OpenReadFile_CannotOpen");
+    EXPECT_EQ(errorChain([&] { reader.openFileForReading(dir / "back\\slash.log"); }),
+              "OpenReadFile_FileNotFound");
     EXPECT_EQ(errorChain([&] { reader.closeFile(false); }), "CloseFile_NoFile");
     EXPECT_EQ(errorChain([&] { reader.getSignature(); }), "GetSignature_CannotRead");
     EXPECT_EQ(errorChain([&] { reader.read(); }), "Read_TypeNotRaw");
@@ -249,8 +260,24 @@ TEST(DataLogReader, RawLines) {
         ASSERT_TRUE(reader.openFileForReading(dir / "raw.log"));
         EXPECT_EQ(reader.getLogType(), 1);
         EXPECT_EQ(readAll(reader), c.lines);
-        EXPECT_THROW(reader.read(), DataLog::Read_EndOfData) << "and again at the end";
+        std::string thrown;
+        try {
+            reader.read();
+            ADD_FAILURE() << "nothing thrown again at the end";
+        } catch (const DataLog::Read_EndOfData& end) {
+            thrown = end.getLogText();
+        }
         EXPECT_TRUE(reader.hasFile()) << "the end leaves the file attached";
+        ASSERT_TRUE(reader.closeFile(false));
+        // The same lines without the throw; the error read throws there is still at hand.
+        ASSERT_TRUE(reader.openFileForReading(dir / "raw.log"));
+        std::vector<std::string> lines;
+        while (reader.readNext())
+            lines.push_back(reader.getLine());
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_FALSE(reader.readNext()) << "and again at the end";
+        EXPECT_EQ(reader.endOfData().getLogText(), thrown);
+        EXPECT_TRUE(reader.hasFile());
         ASSERT_TRUE(reader.closeFile(false));
     }
 }
@@ -307,6 +334,104 @@ TEST(DataLogReader, SignatureLinesAroundReadBlockBoundaries) {
             }
         }
     }
+}
+
+// Small files are verified from memory, read whole: the signature line is the first line
+// that begins with the prefix (the first line of the file included), whatever comes
+// before it or after it.
+TEST(DataLogReader, SignatureLinesOfFilesReadWhole) {
+    TempDirectory dir;
+    const std::string pieces[] = {"@META:", "log.type=raw", "",           "@DATA:",         "x\r",
+                                  "\r",     "@SIGNATURE:y", "@SIGNATURE", " @SIGNATURE: z", "line"};
+    std::mt19937 random(21);
+    auto someLines = [&](std::size_t most) {
+        std::string text;
+        for (std::size_t n = random() % (most + 1); n > 0; --n)
+            text += pieces[random() % std::size(pieces)] + "\n";
+        return text;
+    };
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const std::string digested = someLines(12);
+        const std::string after = someLines(3) + (random() % 2 == 0 ? "@SIGNATURE: AES(MD5):00\n" : "");
+        std::string bytes = "@SIGNATURE: AES(MD5):00" + std::string(random() % 2 == 0 ? "\n" : "") + after;
+        bool invalid = true;
+        if (!digested.empty()) {
+            bytes = digested + signatureLineOf(digested) + (random() % 2 == 0 ? "\n" + after : "");
+            invalid = false;
+            if (random() % 3 == 0) {
+                bytes[random() % digested.size()] ^= 1;
+                invalid = true;
+            }
+        }
+        writeFile(dir / "whole.log", bytes);
+        DataLog reader;
+        try {
+            reader.openFileForReading(dir / "whole.log");
+        } catch (const DataLog::OpenReadFile_InvalidSignature& error) {
+            // Nothing before the signature line: there is no digest.
+            EXPECT_TRUE(digested.empty());
+            EXPECT_EQ(chainOf(error), "OpenReadFile_InvalidSignature/Signature_NoDigest");
+            continue;
+        } catch (const Exception&) {
+            // The meta block could not be read; the signature was checked before.
+        }
+        EXPECT_EQ(reader.isSignatureInvalid(), invalid);
+    }
+}
+
+// The status taken when a file is opened gives its times as the file time queries do.
+TEST(DataLogReader, FileTimesOfTheOpenedFile) {
+    TempDirectory dir;
+    const std::string path = dir / "timed.log";
+    writeFile(path, rawLog("x\n"));
+    std::mt19937_64 random(21);
+    std::vector<struct timespec> times = {{0, 0},
+                                          {0, 999999999},
+                                          {1709210096, 789123456},
+                                          {-1, 500000000},
+                                          {-86401, 1},
+                                          {(std::int64_t(1) << 35) - 1, 999000000},
+                                          {std::int64_t(1) << 35, 0}};
+    for (int n = 0; n < 50; ++n)
+        times.push_back({static_cast<time_t>(random() % (std::uint64_t(1) << 36)) - (std::int64_t(1) << 33),
+                         static_cast<long>(random() % 1000000000)});
+    for (const struct timespec& time : times) {
+        SCOPED_TRACE(std::to_string(time.tv_sec) + "." + std::to_string(time.tv_nsec));
+        const struct timespec both[2] = {time, time};
+        if (utimensat(AT_FDCWD, path.c_str(), both, 0) != 0)
+            continue; // a time the file system cannot hold
+        DataLog reader;
+        ASSERT_TRUE(reader.openFileForReading(path));
+        const DataLogFile::Status& status = reader.getReadFileStatus();
+        ASSERT_TRUE(status.known);
+        EXPECT_EQ(status.writeTime(), FileTools::getLastWriteTime(path));
+        EXPECT_EQ(status.birthTime(), FileTools::getCreationTime(path));
+    }
+    DataLog reader;
+    EXPECT_FALSE(reader.getReadFileStatus().known) << "no file";
+}
+
+// A log restarted after a file reads the next one as a new log would: the versions that
+// the first file's meta set are gone too.
+TEST(DataLogReader, RestartReadsTheNextFileAsANewLog) {
+    TempDirectory dir;
+    writeFile(dir / "first.log", rawLog("x\n", true, "log.version=1\nsource.version=7\n"));
+    writeFile(dir / "second.log", "@META:\nlog.type=zarvel\n\n@DATA:\ntime:time|n:int32\n");
+    DataLog fresh;
+    ASSERT_TRUE(fresh.openFileForReading(dir / "second.log"));
+    DataLog log;
+    log.setRotationMode(DataLog::RotateByCount);
+    ASSERT_TRUE(log.openFileForReading(dir / "first.log"));
+    ASSERT_EQ(log.getLogVersion(), 1u);
+    log.restart();
+    EXPECT_FALSE(log.hasFile());
+    EXPECT_EQ(log.getRotationMode(), DataLog::RotateByClock);
+    ASSERT_TRUE(log.openFileForReading(dir / "second.log"));
+    EXPECT_EQ(log.getLogVersion(), fresh.getLogVersion());
+    EXPECT_EQ(log.getSourceVersion(), fresh.getSourceVersion());
+    EXPECT_EQ(log.getColumns(), fresh.getColumns());
+    EXPECT_EQ(log.getColumns().size(), 2u);
 }
 
 TEST(DataLogReader, GzipRawLog) {

@@ -44,7 +44,7 @@ void IDataConverter::setupRootNode(const std::string& name) {
 Node& IDataConverter::setupFileNode() {
     logger_.debug("IDataConverter::setupFileNode: Creating node for file \"%\"",
                   ParamStream::of(sourcePath_));
-    if (!FileTools::fileExists(sourcePath_))
+    if (!sourceExists())
         ZARVEL_THROW(
             DataConverter_FileNotExists,
             "@data-converter.setup-file-node.file-not-exists{Cannot parse. File \"%\" does not exists!}",
@@ -53,8 +53,8 @@ Node& IDataConverter::setupFileNode() {
         ZARVEL_THROW(RootNode_NotSetup,
                      "@data-converter.setup-file-node.root-node-not-setup{There is no root node "
                      "setup where this child can be added.}");
-    const std::string created = StringTools::toString(FileTools::getCreationTime(sourcePath_));
-    const std::string lastModified = StringTools::toString(FileTools::getLastWriteTime(sourcePath_));
+    std::string created, lastModified;
+    sourceTimes(created, lastModified);
     rootNode_.root()
         .addChild(sourcePath_)
         .lastChild(sourcePath_)
@@ -86,9 +86,13 @@ Node& IDataConverter::setMetaAttributes(const ZarvelCorelib::DataCommons& common
     return rootNode_;
 }
 
-void IDataConverter::openSource(DataLog& reader, const char* failedTemplate) const {
+void IDataConverter::openSource(DataLog& reader, const char* failedTemplate) {
     if (!reader.openFileForReading(sourcePath_))
         ZARVEL_THROW(Failed_LoadRawLogFile, failedTemplate, sourcePath_);
+    openedStatus_ = reader.getReadFileStatus();
+    // The look-ups go by the normalised path, the open went by the path as it is: the
+    // open tells what a look-up would only for a path that normalising leaves as it is.
+    openedPath_ = isNormalised(sourcePath_) ? sourcePath_ : std::string();
 }
 
 void IDataConverter::closeSource(DataLog& reader, const char* failedTemplate,
@@ -160,6 +164,36 @@ void IDataConverter::sortFileNodes(std::vector<Node>& files) {
     for (const Keyed& entry : keyed)
         sorted.push_back(files[entry.index]);
     files.swap(sorted);
+}
+
+bool IDataConverter::isNormalised(const std::string& path) {
+    if (path.empty() || path.find_first_of("\\%$") != std::string::npos || path.back() == '/')
+        return false;
+    for (std::size_t start = path[0] == '/' ? 1 : 0;;) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view part(path.data() + start, end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        if (end == path.size())
+            return true;
+        start = end + 1;
+    }
+}
+
+bool IDataConverter::openedStatusApplies() const {
+    return openedStatus_.known && !openedPath_.empty() && openedPath_ == sourcePath_;
+}
+
+bool IDataConverter::sourceExists() const {
+    return openedStatusApplies() || FileTools::fileExists(sourcePath_);
+}
+
+void IDataConverter::sourceTimes(std::string& created, std::string& lastModified) const {
+    const bool opened = openedStatusApplies();
+    created =
+        StringTools::toString(opened ? openedStatus_.birthTime() : FileTools::getCreationTime(sourcePath_));
+    lastModified =
+        StringTools::toString(opened ? openedStatus_.writeTime() : FileTools::getLastWriteTime(sourcePath_));
 }
 
 } // namespace Zarvel

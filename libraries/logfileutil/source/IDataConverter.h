@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Zarvel {
@@ -58,7 +59,8 @@ public:
 protected:
     // Opens the source file with the reader; Failed_LoadRawLogFile with the template and
     // the source path when it cannot be opened.
-    void openSource(ZarvelCorelib::DataLog& reader, const char* failedTemplate) const;
+    // The source file's existence and file times are then taken from this open.
+    void openSource(ZarvelCorelib::DataLog& reader, const char* failedTemplate);
     // Closes the reader after a converted file; a failure is logged at error level with
     // the template and the source path, and the conversion still counts as done.
     void closeSource(ZarvelCorelib::DataLog& reader, const char* failedTemplate,
@@ -73,6 +75,22 @@ protected:
     std::string sourcePath_;
     Node rootNode_;
     ZarvelCorelib::Logger logger_;
+
+private:
+    // The source file exists, as its open showed or as looked up now.
+    bool sourceExists() const;
+    // The source file's creation and last write times as texts.
+    void sourceTimes(std::string& created, std::string& lastModified) const;
+    // The open of the source file tells what a look-up by its path would.
+    bool openedStatusApplies() const;
+    // A path that normalising leaves as it is: no backslash, no variable reference, no
+    // empty, "." or ".." part and no separator at its end.
+    static bool isNormalised(const std::string& path);
+
+    // The status of the source file opened last, and its path ("" when the open cannot
+    // tell what a look-up by the path would).
+    ZarvelCorelib::DataLogFile::Status openedStatus_;
+    std::string openedPath_;
 };
 
 } // namespace Zarvel

@@ -1,5 +1,8 @@
 #include "DataCommons.h"
+#include "DataLog.h"
+#include "DateTime.h"
 #include "FileContents.h"
+#include "FileTools.h"
 #include "IDataConverter.h"
 #include "LogFilesLoader.h"
 #include "OutputTestSupport.h"
@@ -7,6 +10,9 @@
 #include "TempDirectory.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Zarvel::IDataConverter;
@@ -129,6 +135,53 @@ TEST_F(Converter, FileNodeNeedsTheFileFirstAndThenTheRoot) {
     converter.setupRootNode("ROOT");
     converter.setupFileNode();
     EXPECT_THROW(converter.setMetaAttributes(converter.commons), Node::Node_NoChild);
+}
+
+// A converter that opens its source as a raw data log before it builds the file node.
+class OpeningConverter : public IDataConverter {
+public:
+    void parse() override {
+        ZarvelCorelib::DataLog reader;
+        openSource(reader, "@test.open{Cannot open \"%\"}");
+        setupRootNode("ROOT");
+        setupFileNode();
+        closeSource(reader, "@test.close{Cannot close \"%\"}", logger_);
+    }
+};
+
+// The file times of a source opened by the converter are those its path gives: taken from
+// the open where the path is the one looked up, else looked up by the path as before.
+TEST_F(Converter, FileTimesOfAnOpenedSource) {
+    TempDirectory dir;
+    ASSERT_EQ(0, mkdir((dir / "sub").c_str(), 0700));
+    setenv("ZARVEL_CONVERTER_TEST", "elsewhere", 1);
+    const std::string names[] = {"plain.raw", "%ZARVEL_CONVERTER_TEST%.raw", "sub/./dots.raw",
+                                 "sub//twice.raw"};
+    for (const std::string& name : names)
+        writeFile(dir / name, "@META:\nlog.type=raw\n\n@DATA:\nx\n");
+    // 2024-02-29T12:34:56.789123456Z as the last write time of the plain file.
+    const struct timespec times[2] = {{1709210096, 789123456}, {1709210096, 789123456}};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, (dir / "plain.raw").c_str(), times, 0));
+    OpeningConverter converter;
+    for (const std::string& name : names) {
+        converter.setSourcePath(dir / name);
+        converter.parse();
+    }
+    const std::vector<Node> files = converter.getRootNode().root().children("");
+    ASSERT_EQ(std::size(names), files.size());
+    for (std::size_t n = 0; n < files.size(); ++n) {
+        SCOPED_TRACE(names[n]);
+        const std::string path = dir / names[n];
+        EXPECT_EQ(std::to_string(ZarvelCorelib::FileTools::getCreationTime(path)),
+                  files[n].getAttribute("created"));
+        EXPECT_EQ(std::to_string(ZarvelCorelib::FileTools::getLastWriteTime(path)),
+                  files[n].getAttribute("last-modified"));
+    }
+    EXPECT_EQ(std::to_string(ZarvelCorelib::DateTime::unixEpoch + 1709210096789ULL),
+              files[0].getAttribute("last-modified"));
+    // The name with a variable reference is looked up where the reference leads: nothing there.
+    EXPECT_EQ("0", files[1].getAttribute("last-modified"));
+    unsetenv("ZARVEL_CONVERTER_TEST");
 }
 
 // host, time of a file node's meta; nullptr for a file node without meta.
