@@ -1,7 +1,7 @@
 // Throughput of tessel against the collecting-server stand-in on loopback: 10,000 small
-// files in one run, then one file of 1 GiB, side by side with a raw loopback copy of the
-// same file (read in 1 MiB blocks, sent over TCP to a reader that drops the bytes). Prints
-// files per second and MB/s.
+// files in one run, side by side with md5sum over the same files, then one file of 1 GiB,
+// side by side with a raw loopback copy of the same file (read in 1 MiB blocks, sent over
+// TCP to a reader that drops the bytes). Prints files per second and MB/s.
 //
 //   tessel-bench [work directory]   (default: a fresh directory under /tmp)
 
@@ -78,6 +78,17 @@ double rawLoopbackCopy(const std::string& path) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Seconds for md5sum over the data files of the directory, each read once.
+double md5sumSeconds(const std::string& directory) {
+    const std::string command = "cd '" + directory + "' && md5sum -- *.data > /dev/null";
+    auto start = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "bench run failed: %s\n", command.c_str());
+        std::exit(1);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 double runTessel(const std::string& root, const std::string& logs, int port, std::size_t expectedFiles,
                  CollectorStandin& server, std::size_t sessionsBefore) {
     auto env = ZarvelTest::isolatedEnvironment(root);
@@ -119,9 +130,13 @@ int main(int argc, char** argv) {
         std::snprintf(name, sizeof name, "host-%05zu-01.data", i);
         writeBytes(small + name, smallSize, static_cast<unsigned>(i));
     }
+    double md5Seconds = md5sumSeconds(small);
     double smallSeconds = runTessel(root, small, server.port(), smallCount, server, 0);
-    std::printf("%zu files of %zu bytes: %.2f s, %.0f files/s, %.1f MB/s\n", smallCount, smallSize,
-                smallSeconds, smallCount / smallSeconds, smallCount * smallSize / 1e6 / smallSeconds);
+    std::printf("%zu files of %zu bytes: %.2f s, %.0f files/s, %.1f MB/s; md5sum over the same files %.2f s, "
+                "%.0f files/s; tessel at %.1f times md5sum\n",
+                smallCount, smallSize, smallSeconds, smallCount / smallSeconds,
+                smallCount * smallSize / 1e6 / smallSeconds, md5Seconds, smallCount / md5Seconds,
+                smallSeconds / md5Seconds);
 
     const std::size_t largeSize = std::size_t(1) << 30;
     writeBytes(large + "big-01.data", largeSize, 7);

@@ -105,6 +105,7 @@ private:
     std::string server_;
     int port_ = kDefaultPort;
     int socket_ = -1;
+    Wire::Receiver receiver_;
     std::string logDirectory_;
     std::set<std::string> logDirectories_;
     int ioTimeoutMs_;

@@ -56,13 +56,19 @@ void Tessel::SendCollectedFiles() {
     // The directories are distinct and each ends in "/" (or is ""), and names are unique
     // within one listing, so no path can come twice.
     std::vector<std::string> sendList;
+    // Whether a file can still be read is found out when it is opened for sending, which
+    // leaves one that cannot as it is, unoffered. Only whether there is anything to send
+    // at all is settled here, by the first file that can be.
+    bool anyReadable = false;
     for (const std::string& directory : logDirectories_) {
         for (const FileOps::DirectoryEntry& entry : ListDirectory(directory, "*.send")) {
             if (entry.kind != 1)
                 continue;
             const std::string path = directory + entry.name;
-            if (FileUtils::exists(path))
+            if (anyReadable || FileUtils::exists(path)) {
                 sendList.push_back(path);
+                anyReadable = true;
+            }
         }
     }
     int result = TransferSession(sendList, kOfferStandard, true, server_, port_);

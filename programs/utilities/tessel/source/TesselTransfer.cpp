@@ -19,7 +19,6 @@ namespace Zarvel {
 namespace {
 
 constexpr std::size_t kTypeLength = 13;
-constexpr std::int64_t kPieceSize = 65536;
 // A file up to this size is read once, hashed and sent from memory; a larger one is read in
 // pieces of kFilePiece, once for the hash and once for sending.
 constexpr std::int64_t kHeldFileSize = 65536;
@@ -160,6 +159,7 @@ Tessel::Preparation Tessel::PrepareFile(const std::string& path, QueuedFile& que
 
 int Tessel::ConnectSocket(const std::string& server, int port) {
     Wire::closeSocket(socket_);
+    receiver_.clear();
     Exchange connection(*this, ioTimeoutMs_);
     return Wire::connectTo(server, port, connection.deadline(), socket_);
 }
@@ -191,7 +191,7 @@ void Tessel::SendInteger(std::uint32_t value) {
 std::uint32_t Tessel::ReceiveInteger() {
     std::uint32_t value = 0;
     Exchange message(*this, ioTimeoutMs_);
-    if (!receiveInt32(socket_, value, message.deadline()))
+    if (!receiveInt32(receiver_, socket_, value, message.deadline()))
         ZARVEL_THROW(ProtocolException, ProtocolException::PR_RECEIVE, "");
     return value;
 }
@@ -205,7 +205,7 @@ void Tessel::SendType(const std::string& type) {
 std::string Tessel::ReceiveType() {
     std::string type(kTypeLength, '\0');
     Exchange message(*this, ioTimeoutMs_);
-    Wire::Outcome outcome = Wire::receiveFixed(socket_, &type[0], kTypeLength, message.deadline());
+    Wire::Outcome outcome = receiver_.receiveFixed(socket_, &type[0], kTypeLength, message.deadline());
     if (outcome.status == Wire::Status::Error)
         printSocketError(outcome.error);
     if (!outcome.ok())
@@ -243,18 +243,16 @@ std::string Tessel::ReceiveString() {
     // that never comes: the session ends instead.
     if (length > Wire::kMaxStringLength)
         ZARVEL_THROW(ProtocolException, ProtocolException::PR_RECEIVE, "");
-    std::string text;
-    std::vector<char> buffer(std::min<std::size_t>(length, static_cast<std::size_t>(kPieceSize)) + 1);
-    while (text.size() < length) {
+    std::string text(length, '\0');
+    for (std::size_t have = 0; have < length;) {
         std::size_t got = 0;
         Wire::Outcome outcome =
-            Wire::receiveSome(socket_, buffer.data(), std::min(buffer.size() - 1, length - text.size()),
-                              message.deadline(), got);
+            receiver_.receiveSome(socket_, &text[have], length - have, message.deadline(), got);
         if (!outcome.ok())
             printSocketError(outcome.error);
         if (!outcome.ok() || got == 0)
             ZARVEL_THROW(ProtocolException, ProtocolException::PR_RECEIVE, "");
-        text.append(buffer.data(), got);
+        have += got;
     }
     return text;
 }

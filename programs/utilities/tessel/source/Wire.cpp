@@ -151,25 +151,41 @@ Outcome sendAll(int socket, const char* data, std::size_t size, const Deadline& 
     return Outcome{};
 }
 
-Outcome receiveSome(int socket, char* data, std::size_t size, const Deadline& deadline, std::size_t& got) {
-    got = 0;
-    while (true) {
-        ssize_t n = ::recv(socket, data, size, 0);
-        if (n >= 0) {
-            got = static_cast<std::size_t>(n);
-            return Outcome{};
-        }
-        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-            return failure(errno);
-        int ready = waitReady(socket, POLLIN, deadline);
-        if (ready == 0)
-            return failure(ETIMEDOUT);
-        if (ready < 0)
-            return failure(errno);
-    }
+Receiver::Receiver(std::size_t capacity) : buffer_(capacity) {}
+
+void Receiver::clear() {
+    begin_ = end_ = 0;
 }
 
-Outcome receiveFixed(int socket, char* data, std::size_t size, const Deadline& deadline) {
+Outcome Receiver::receiveSome(int socket, char* data, std::size_t size, const Deadline& deadline,
+                              std::size_t& got) {
+    got = 0;
+    if (begin_ == end_) {
+        // The buffer is empty only once every answer so far has been taken: the next one
+        // is awaited before the call, which then finds it.
+        begin_ = end_ = 0;
+        while (true) {
+            int ready = waitReady(socket, POLLIN, deadline);
+            if (ready == 0)
+                return failure(ETIMEDOUT);
+            if (ready < 0)
+                return failure(errno);
+            ssize_t n = ::recv(socket, buffer_.data(), buffer_.size(), 0);
+            if (n >= 0) {
+                end_ = static_cast<std::size_t>(n);
+                break;
+            }
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                return failure(errno);
+        }
+    }
+    got = std::min(size, end_ - begin_);
+    std::memcpy(data, buffer_.data() + begin_, got);
+    begin_ += got;
+    return Outcome{};
+}
+
+Outcome Receiver::receiveFixed(int socket, char* data, std::size_t size, const Deadline& deadline) {
     std::size_t have = 0;
     for (int call = 0; call < kFixedReceiveCalls && have < size; ++call) {
         std::size_t got = 0;
@@ -194,9 +210,10 @@ bool sendInt32(std::uint32_t value, int socket, const Wire::Deadline& deadline) 
     return Wire::sendAll(socket, reinterpret_cast<const char*>(&network), 4, deadline).ok();
 }
 
-bool receiveInt32(int socket, std::uint32_t& value, const Wire::Deadline& deadline) {
+bool receiveInt32(Wire::Receiver& receiver, int socket, std::uint32_t& value,
+                  const Wire::Deadline& deadline) {
     std::uint32_t network = 0;
-    Wire::Outcome outcome = Wire::receiveFixed(socket, reinterpret_cast<char*>(&network), 4, deadline);
+    Wire::Outcome outcome = receiver.receiveFixed(socket, reinterpret_cast<char*>(&network), 4, deadline);
     if (outcome.status == Wire::Status::Error)
         printSocketError(outcome.error);
     if (!outcome.ok())

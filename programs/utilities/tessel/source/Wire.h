@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct sockaddr_in;
 
@@ -68,16 +69,35 @@ int connectTo(const std::string& host, int port, const Deadline& deadline, int& 
 void closeSocket(int& socket);
 
 Outcome sendAll(int socket, const char* data, std::size_t size, const Deadline& deadline);
-// Gathers exactly `size` bytes in at most kFixedReceiveCalls receive calls.
-Outcome receiveFixed(int socket, char* data, std::size_t size, const Deadline& deadline);
-// One receive call for up to `size` bytes; 0 bytes (`got`) means the peer closed.
-Outcome receiveSome(int socket, char* data, std::size_t size, const Deadline& deadline, std::size_t& got);
+
+// What the server has sent and the session has not taken yet. A receive call takes in
+// whatever has arrived, up to the buffer's size, so that an answer of several items that
+// comes in one piece costs one call; the items are then taken from the buffer in order.
+// Nothing is waited for that an item does not need: a receive call waits only while the
+// buffer is empty.
+class Receiver {
+public:
+    explicit Receiver(std::size_t capacity = 16384);
+    // Forgets what is held: it belonged to an earlier connection.
+    void clear();
+    // Gathers exactly `size` bytes in at most kFixedReceiveCalls takes, pausing after an
+    // empty one; a take is what the buffer holds or, when it is empty, one receive call.
+    Outcome receiveFixed(int socket, char* data, std::size_t size, const Deadline& deadline);
+    // Up to `size` bytes: what the buffer holds or, when it is empty, one receive call;
+    // 0 bytes (`got`) means the peer closed.
+    Outcome receiveSome(int socket, char* data, std::size_t size, const Deadline& deadline, std::size_t& got);
+
+private:
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0; // the first byte not taken yet
+    std::size_t end_ = 0;   // past the last byte received
+};
 
 } // namespace Wire
 
 // The integer on the wire: 4 bytes, big-endian. A socket error prints its number.
 bool sendInt32(std::uint32_t value, int socket, const Wire::Deadline& deadline);
-bool receiveInt32(int socket, std::uint32_t& value, const Wire::Deadline& deadline);
+bool receiveInt32(Wire::Receiver& receiver, int socket, std::uint32_t& value, const Wire::Deadline& deadline);
 
 // Prints a socket error number as the client reports it: digits only, no line end.
 void printSocketError(int error);

@@ -128,7 +128,8 @@ bool BasicFile::read(char* data, std::int64_t count, std::int64_t& got) {
         }
         got += piece;
     }
-    position_ = streamPosition();
+    // The descriptor stood at the position before the read.
+    position_ += got;
     lastDirection_ = SIDE_READ;
     if (atEof) {
         endFlag_ = true;

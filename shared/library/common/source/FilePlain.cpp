@@ -30,8 +30,6 @@ void FilePlain::open(int flags) {
     if ((reading && !writing && (flags & (ACCESS_TRUNCATE | ACCESS_CREATE | ACCESS_APPEND))) ||
         ((flags & ACCESS_TRUNCATE) && (flags & ACCESS_APPEND)))
         ZARVEL_THROW(FileException, FileException::FL_ACCESS_COMB, path_);
-    if (reading && !writing && !FileUtils::exists(path_))
-        ZARVEL_THROW(FileException, FileException::FL_EXISTS_NOT, path_ + "-->File does not exist.");
     int mode;
     if (reading && writing)
         mode = (flags & ACCESS_APPEND)     ? BasicFile::MODE_READ_APPEND
@@ -45,8 +43,13 @@ void FilePlain::open(int flags) {
         ZARVEL_THROW(FileException, FileException::FL_ACCESS_COMB, path_);
 
     std::string working = writing ? prepareWrite(flags, false, false) : path_;
-    if (!stream_.open(working, mode))
+    if (!stream_.open(working, mode)) {
+        // A file to read that is not there is told apart from one that cannot be opened
+        // only once the open has failed: a file that opens needs no check of its own.
+        if (reading && !writing && !FileUtils::exists(path_))
+            ZARVEL_THROW(FileException, FileException::FL_EXISTS_NOT, path_ + "-->File does not exist.");
         failOpen(working);
+    }
     closed_ = false;
     access_ = static_cast<std::uint16_t>(flags);
     position_ = 0;

@@ -44,5 +44,18 @@ TEST(ContentHash, BlocksGiveTheValueOfTheByteAtATimeForm) {
     }
 }
 
+// The bytes at the ends of their range, where the sums of a block are largest.
+TEST(ContentHash, ExtremeBytesGiveTheValueOfTheByteAtATimeForm) {
+    const std::string fills[] = {std::string(1, '\x80'), std::string(1, '\x7F'), std::string(1, '\xFF'),
+                                 std::string("\x80\x7F"), std::string("\x7F\x80\x80")};
+    for (const std::string& fill : fills) {
+        std::string bytes;
+        while (bytes.size() < 4096 + 61)
+            bytes += fill;
+        EXPECT_EQ(updateContentHash(0, bytes.data(), bytes.size()), byteAtATime(bytes))
+            << static_cast<int>(fill[0]) << " first of " << fill.size();
+    }
+}
+
 } // namespace
 } // namespace Zarvel

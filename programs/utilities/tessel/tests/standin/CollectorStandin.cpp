@@ -8,12 +8,14 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace ZarvelStandin {
@@ -24,6 +26,9 @@ constexpr std::uint32_t kMaxHashText = 1 << 20;
 constexpr int kTricklePauseMs = 50;
 constexpr std::size_t kTrickleAnswerLength = 1000;
 constexpr std::size_t kTrickleReadSize = 1024;
+// Receives wait this long at most, so that a stopping server is noticed.
+constexpr int kReceiveWaitMs = 50;
+constexpr std::size_t kReceiveBufferSize = 65536;
 
 // The session has ended (the client closed, a fault closed it, or the server stops).
 struct SessionEnd {};
@@ -42,7 +47,8 @@ std::uint64_t CollectorStandin::hashOf(const std::string& bytes) {
 
 class CollectorStandin::Session {
 public:
-    Session(CollectorStandin& owner, int socket) : owner_(owner), socket_(socket) {}
+    Session(CollectorStandin& owner, int socket)
+        : owner_(owner), socket_(socket), received_(kReceiveBufferSize) {}
 
     void run() {
         try {
@@ -60,9 +66,15 @@ public:
             }
         } catch (const SessionEnd&) {
         }
+        // What was answered before the session ended still goes out.
+        flushQuietly();
     }
 
     SessionRecord& record() { return record_; }
+
+    // Bytes the client sent that were received but never taken: as with bytes that were
+    // never received, the connection is then closed with a reset.
+    bool holdsUnread() const { return begin_ != end_; }
 
 private:
     const Fault* faultAt(Step step, int offer) const {
@@ -77,6 +89,8 @@ private:
 
     // Holds the connection without answering until the client goes or the server stops.
     [[noreturn]] void stall() {
+        flushQuietly();
+        begin_ = end_ = 0;
         char discard[4096];
         while (!owner_.stopping_) {
             struct pollfd p {};
@@ -101,8 +115,9 @@ private:
 
     // Sends the bytes one at a time, pausing after each.
     void trickle(const std::string& bytes) {
+        flush();
         for (char byte : bytes) {
-            write(&byte, 1);
+            sendNow(&byte, 1);
             tricklePause();
         }
     }
@@ -126,6 +141,9 @@ private:
 
     // Whether the client starts sending again within a second.
     bool dataFollows() {
+        flush();
+        if (begin_ != end_)
+            return true;
         for (int waited = 0; waited < 1000 && !owner_.stopping_; waited += 50) {
             struct pollfd p {};
             p.fd = socket_;
@@ -136,26 +154,59 @@ private:
         return false;
     }
 
-    void readExact(char* data, std::size_t size) {
-        std::size_t have = 0;
+    // Exactly `size` bytes: first what was received before, then from the socket. Answers
+    // still held go out before the server waits. With `readAhead` a receive takes whatever
+    // has arrived into the buffer; without, it takes no more than is asked for.
+    void readExact(char* data, std::size_t size, bool readAhead = true) {
+        std::size_t have = take(data, size);
         while (have < size) {
+            flush();
             if (owner_.stopping_)
                 throw SessionEnd();
-            struct pollfd p {};
-            p.fd = socket_;
-            p.events = POLLIN;
-            int ready = poll(&p, 1, 50);
-            if (ready == 0 || (ready < 0 && errno == EINTR))
-                continue;
-            ssize_t got = recv(socket_, data + have, size - have, 0);
+            // A large item, or one read without read-ahead, goes straight to its place.
+            const bool direct = !readAhead || size - have >= received_.size();
+            char* into = direct ? data + have : received_.data();
+            ssize_t got = recv(socket_, into, direct ? size - have : received_.size(), 0);
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+                continue; // waited kReceiveWaitMs, or interrupted
             if (got <= 0)
                 throw SessionEnd();
-            have += static_cast<std::size_t>(got);
+            if (direct) {
+                have += static_cast<std::size_t>(got);
+            } else {
+                begin_ = 0;
+                end_ = static_cast<std::size_t>(got);
+                have += take(data + have, size - have);
+            }
         }
     }
 
-    void write(const void* data, std::size_t size) {
-        const char* bytes = static_cast<const char*>(data);
+    // Takes up to `size` of the received bytes not taken yet.
+    std::size_t take(char* data, std::size_t size) {
+        const std::size_t count = std::min(size, end_ - begin_);
+        std::memcpy(data, received_.data() + begin_, count);
+        begin_ += count;
+        return count;
+    }
+
+    // Answers are held until the server next waits for the client, so that answers given
+    // one after the other go out together.
+    void write(const void* data, std::size_t size) { unsent_.append(static_cast<const char*>(data), size); }
+
+    void flush() {
+        sendNow(unsent_.data(), unsent_.size());
+        unsent_.clear();
+    }
+
+    void flushQuietly() {
+        try {
+            flush();
+        } catch (const SessionEnd&) {
+            unsent_.clear();
+        }
+    }
+
+    void sendNow(const char* bytes, std::size_t size) {
         while (size > 0) {
             ssize_t put = send(socket_, bytes, size, MSG_NOSIGNAL);
             if (put <= 0)
@@ -184,9 +235,8 @@ private:
     }
 
     void writeString(const std::string& text) {
-        std::uint32_t network = htonl(static_cast<std::uint32_t>(text.size()));
-        std::string message(reinterpret_cast<const char*>(&network), 4);
-        write((message + text).data(), message.size() + text.size());
+        writeInt(static_cast<std::uint32_t>(text.size()));
+        write(text.data(), text.size());
     }
 
     void answerType(Step step, int offer, const std::string& type) {
@@ -277,7 +327,7 @@ private:
                 want = file.announcedSize - file.byteCount;
             std::size_t size = static_cast<std::size_t>(
                 std::min<std::uint64_t>(want, trickling ? kTrickleReadSize : sizeof piece));
-            readExact(piece, size);
+            readExact(piece, size, !trickling);
             if (trickling)
                 tricklePause();
             addHash(hash, piece, size);
@@ -314,6 +364,10 @@ private:
     int offers_ = 0;
     SessionRecord record_;
     std::string pending_;
+    std::vector<char> received_;
+    std::size_t begin_ = 0; // the first received byte not taken yet
+    std::size_t end_ = 0;   // past the last received byte
+    std::string unsent_;
 };
 
 CollectorStandin::CollectorStandin(const Behaviour& behaviour, int port) : behaviour_(behaviour) {
@@ -370,8 +424,16 @@ void CollectorStandin::serve() {
         ++connections_;
         int one = 1;
         setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        struct timeval wait {};
+        wait.tv_usec = kReceiveWaitMs * 1000;
+        setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
         Session session(*this, client);
         session.run();
+        if (session.holdsUnread()) {
+            struct linger reset {};
+            reset.l_onoff = 1;
+            setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        }
         close(client);
         {
             std::lock_guard<std::mutex> lock(mutex_);
