@@ -108,6 +108,14 @@ const std::string kBig = [] {
     return bytes;
 }();
 
+// Several of the stand-in's 64 KiB pieces beyond the half-way point.
+const std::string kLarge = [] {
+    std::string bytes(300000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 13 + 5);
+    return bytes;
+}();
+
 // Sent as stored: a gzip magic is not unpacked, carriage returns and bytes from 0x80 stay.
 const std::string kBBytes("\x1F\x8B"
                           "br\r\n\0\xFFvo",
@@ -281,6 +289,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  false,
                                  "BLO",
                                  std::string("{error}") + kNetwork},
+                      ServerCase{"AnswerFaultDuringDataIsPassedOver",
+                                 with({{Step::Data, Misbehaviour::Refuse, 0}}),
+                                 {{"large-01.data", kLarge}},
+                                 {},
+                                 {{kLarge, "OK", 1}},
+                                 true,
+                                 "BLOET",
+                                 ""},
                       ServerCase{"AcknowledgementWrong",
                                  with({{Step::Acknowledge, Misbehaviour::WrongType, 0}}),
                                  kTwo,
