@@ -6,6 +6,7 @@
 #include "SystemTimeZone.h"
 #include "TimeArithmetic.h"
 #include "TimeZoneSystem.h"
+#include "TimeZoneYearCache.h"
 
 #include <algorithm>
 #include <chrono>
@@ -234,6 +235,14 @@ void TimeZone::dropInvalidRule() {
     }
 }
 
+uint64_t TimeZone::packedRules() const {
+    auto packed = [](const Rule& rule) {
+        return uint64_t(rule.month) | uint64_t(rule.week) << 8 | uint64_t(rule.weekday) << 16 |
+               uint64_t(rule.hour) << 24;
+    };
+    return packed(startRule_) | packed(endRule_) << 32;
+}
+
 bool TimeZone::hasRule() const {
     return startRule_.month != 0 && endRule_.month != 0 && daylightShift_ != 0;
 }
@@ -269,16 +278,34 @@ int64_t yearOf(int64_t milliseconds) {
     return year;
 }
 
+// The first instant of the UTC year (DateTime milliseconds, saturated).
+int64_t yearBegin(int64_t year) {
+    return TimeArithmetic::multiply(dayNumber(year, 1, 1), msPerDay);
+}
+
 } // namespace
+
+void TimeZone::yearTransitions(int64_t t, int64_t& start, int64_t& end) const {
+    const TimeZoneYearCache::Rule rule{standardOffset_, daylightShift_, packedRules()};
+    if (const TimeZoneYearCache::Entry* kept = TimeZoneYearCache::find(rule, t)) {
+        start = kept->start;
+        end = kept->end;
+        return;
+    }
+    const int64_t year = yearOf(t);
+    start = startInstant(year);
+    end = endInstant(year);
+    TimeZoneYearCache::store({rule, yearBegin(year), yearBegin(year + 1), start, end});
+}
 
 bool TimeZone::isDaylightSaving(const DateTime& at) const {
     if (!hasRule()) {
         return false;
     }
     const int64_t t = TimeArithmetic::toSigned(at.getMilliseconds());
-    const int64_t year = yearOf(t);
-    const int64_t s = startInstant(year);
-    const int64_t e = endInstant(year);
+    int64_t s = 0;
+    int64_t e = 0;
+    yearTransitions(t, s, e);
     if (s == e) {
         return false;
     }
@@ -293,9 +320,9 @@ int TimeZone::localDaylightState(const DateTime& at) const {
         return InStandard;
     }
     const int64_t t = TimeArithmetic::toSigned(at.getMilliseconds());
-    const int64_t year = yearOf(t);
-    const int64_t s = startInstant(year);
-    const int64_t e = endInstant(year);
+    int64_t s = 0;
+    int64_t e = 0;
+    yearTransitions(t, s, e);
     const int64_t h = daylightShift_;
     if (s == e) {
         return InStandard;
