@@ -109,8 +109,9 @@ private:
     // per thread for the next instants of that year.
     void yearTransitions(int64_t t, int64_t& start, int64_t& end) const;
     bool hasRule() const;
-    // Both rules in one value, a byte a field.
+    // Both rules in one value, a byte a field, and back.
     uint64_t packedRules() const;
+    void setPackedRules(uint64_t bits);
 
     bool defined_ = false;
     int64_t standardOffset_ = 0;
