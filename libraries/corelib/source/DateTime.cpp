@@ -101,7 +101,8 @@ void DateTime::truncate(uint64_t interval, const TimeZone& zone) {
     // Work on the local wall clock in signed numbers, so that an offset west of UTC near
     // the start of the count cannot wrap around.
     const bool wasDaylight = zone.isDaylightSaving(*this);
-    const int64_t offset = zone.offsetAt(*this);
+    // offsetAt, from the state just asked for.
+    const int64_t offset = zone.getStandardOffset() + (wasDaylight ? zone.getDaylightShift() : 0);
     const int64_t length = TimeArithmetic::toSigned(interval);
     int64_t local = TimeArithmetic::add(TimeArithmetic::toSigned(milliseconds_), offset);
     int64_t result = TimeArithmetic::subtract(local - TimeArithmetic::floorMod(local, length), offset);

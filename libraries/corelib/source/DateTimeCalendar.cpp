@@ -29,11 +29,22 @@ int64_t daysBeforeYear(int64_t year) {
     return (year - 1900) * 365 + leapDaysSince1900(year);
 }
 
+namespace {
+
+// Days of the months before month m + 1 in a common year.
+constexpr int64_t daysBeforeMonth[13] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
+
+// The days of the first `months` months (0 to 12) of the year.
+int64_t daysOfMonths(int64_t year, int64_t months) {
+    return daysBeforeMonth[months] + (months >= 2 && isLeapYear(year) ? 1 : 0);
+}
+
+} // namespace
+
 int64_t dayOfYear(int64_t year, int64_t month, int64_t day) {
-    for (int64_t m = 1; m < month && m <= 12; ++m) {
-        day += daysInMonth(year, m);
-    }
-    return day;
+    // The months before the month, at most the twelve of the year.
+    const int64_t months = month <= 1 ? 0 : (month > 13 ? 12 : month - 1);
+    return day + daysOfMonths(year, months);
 }
 
 int64_t dayNumber(int64_t year, int64_t month, int64_t day) {
@@ -66,12 +77,12 @@ void dateFromDayNumber(int64_t number, int64_t& year, int64_t& month, int64_t& d
         inYear -= isLeapYear(year) ? 366 : 365;
         ++year;
     }
-    month = 1;
-    while (inYear > daysInMonth(year, month)) {
-        inYear -= daysInMonth(year, month);
+    // No month is longer than 31 days, so the month is the estimate or the one after.
+    month = (inYear - 1) / 31 + 1;
+    if (month < 12 && inYear > daysOfMonths(year, month)) {
         ++month;
     }
-    day = inYear;
+    day = inYear - daysOfMonths(year, month - 1);
 }
 
 } // namespace ZarvelCorelib

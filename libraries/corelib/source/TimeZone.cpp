@@ -6,8 +6,10 @@
 #include "SystemTimeZone.h"
 #include "TimeArithmetic.h"
 #include "TimeZoneSystem.h"
+#include "TimeZoneYearCache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,11 +27,20 @@ constexpr int64_t largestOffset = msPerDay;
 // Every transition of a year this far from 1900 lies beyond the instants of 64 bits.
 constexpr int64_t yearsBeyondTheInstants = 300000000;
 
+int64_t unixSecondsNow() {
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
 } // namespace
 
 // The process-wide zone state: the zone from ZARVEL_TZ and the cached system zone. Taken
 // by the logger and the threads alike, so it is guarded; the lock is recursive because
 // reading ZARVEL_TZ parses a zone, which asks for the current instant and its zone.
+//
+// Every time value reads it, so what setToSystem hands out is also published for readers
+// without the lock: a copy of the zone in force, written under the lock as a sequence
+// lock (the count is odd while the copy is written) and read without waiting.
 struct ProcessZones {
     std::recursive_mutex lock;
     bool environmentRead = false;
@@ -38,6 +49,60 @@ struct ProcessZones {
     bool haveSystemZone = false;
     TimeZone systemZone{TimeZone::Unread()};
     int64_t systemZoneHour = 0; // Unix seconds of the hour the cache was made in
+
+    // Set once ZARVEL_TZ has been read; cleared while a forced reading is under way.
+    std::atomic<bool> environmentReady{false};
+
+    enum Published : int { PublishedNone, PublishedDefault, PublishedSystem };
+    std::atomic<uint32_t> publishedCount{0};
+    std::atomic<int> published{PublishedNone};
+    std::atomic<int64_t> publishedHour{0};
+    std::atomic<int64_t> publishedStandardOffset{0};
+    std::atomic<int64_t> publishedDaylightShift{0};
+    std::atomic<uint64_t> publishedRules{0};
+
+    // Publishes the state as it is now (under the lock); nothing while ZARVEL_TZ is being
+    // read, so that readers wait for the reading as they would for the lock.
+    void publish() {
+        const int kind =
+            !environmentReady.load(std::memory_order_relaxed)
+                ? PublishedNone
+                : (haveDefault ? PublishedDefault : (haveSystemZone ? PublishedSystem : PublishedNone));
+        const TimeZone& zone = haveDefault ? defaultZone : systemZone;
+        const uint32_t count = publishedCount.load(std::memory_order_relaxed);
+        publishedCount.store(count + 1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+        published.store(kind, std::memory_order_relaxed);
+        publishedHour.store(systemZoneHour, std::memory_order_relaxed);
+        publishedStandardOffset.store(zone.standardOffset_, std::memory_order_relaxed);
+        publishedDaylightShift.store(zone.daylightShift_, std::memory_order_relaxed);
+        publishedRules.store(zone.packedRules(), std::memory_order_relaxed);
+        publishedCount.store(count + 2, std::memory_order_release);
+    }
+
+    // Sets target to the published zone while that is still what setToSystem would give;
+    // false (target untouched) when only the lock can tell.
+    bool readPublished(TimeZone& target) {
+        const uint32_t count = publishedCount.load(std::memory_order_acquire);
+        if ((count & 1) != 0) {
+            return false;
+        }
+        const int kind = published.load(std::memory_order_relaxed);
+        const int64_t hour = publishedHour.load(std::memory_order_relaxed);
+        const int64_t standardOffset = publishedStandardOffset.load(std::memory_order_relaxed);
+        const int64_t daylightShift = publishedDaylightShift.load(std::memory_order_relaxed);
+        const uint64_t rules = publishedRules.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (publishedCount.load(std::memory_order_relaxed) != count || kind == PublishedNone ||
+            (kind == PublishedSystem && unixSecondsNow() - hour >= 3600)) {
+            return false;
+        }
+        target.defined_ = true;
+        target.standardOffset_ = standardOffset;
+        target.daylightShift_ = daylightShift;
+        target.setPackedRules(rules);
+        return true;
+    }
 };
 
 namespace {
@@ -47,11 +112,6 @@ namespace {
 ProcessZones& processZones() {
     static ProcessZones* zones = new ProcessZones();
     return *zones;
-}
-
-int64_t unixSecondsNow() {
-    using namespace std::chrono;
-    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
 std::string offsetTextOf(int64_t milliseconds, bool withColon) {
@@ -134,10 +194,15 @@ void TimeZone::clear() {
 
 void TimeZone::initialiseDefault(bool force) {
     ProcessZones& zones = processZones();
+    if (!force && zones.environmentReady.load(std::memory_order_acquire)) {
+        return;
+    }
     std::lock_guard<std::recursive_mutex> guard(zones.lock);
     if (zones.environmentRead && !force) {
         return;
     }
+    zones.environmentReady.store(false, std::memory_order_relaxed);
+    zones.publish();
     zones.environmentRead = true;
     zones.haveDefault = false;
     if (force) {
@@ -152,10 +217,15 @@ void TimeZone::initialiseDefault(bool force) {
     } else {
         ZarvelPlatform::refreshSystemTimeZone();
     }
+    zones.environmentReady.store(true, std::memory_order_release);
+    zones.publish();
 }
 
 void TimeZone::setToSystem(bool refresh) {
     ProcessZones& zones = processZones();
+    if (!refresh && zones.readPublished(*this)) {
+        return;
+    }
     std::lock_guard<std::recursive_mutex> guard(zones.lock);
     if (zones.haveDefault) {
         *this = zones.defaultZone;
@@ -166,6 +236,7 @@ void TimeZone::setToSystem(bool refresh) {
         zones.systemZone = TimeZoneSystem::derive(now);
         zones.haveSystemZone = true;
         zones.systemZoneHour = now - TimeArithmetic::floorMod(now, 3600);
+        zones.publish();
     }
     *this = zones.systemZone;
 }
@@ -234,6 +305,23 @@ void TimeZone::dropInvalidRule() {
     }
 }
 
+uint64_t TimeZone::packedRules() const {
+    auto packed = [](const Rule& rule) {
+        return uint64_t(rule.month) | uint64_t(rule.week) << 8 | uint64_t(rule.weekday) << 16 |
+               uint64_t(rule.hour) << 24;
+    };
+    return packed(startRule_) | packed(endRule_) << 32;
+}
+
+void TimeZone::setPackedRules(uint64_t bits) {
+    auto unpacked = [](uint64_t rule) {
+        return Rule{static_cast<uint8_t>(rule), static_cast<uint8_t>(rule >> 8),
+                    static_cast<uint8_t>(rule >> 16), static_cast<uint8_t>(rule >> 24)};
+    };
+    startRule_ = unpacked(bits);
+    endRule_ = unpacked(bits >> 32);
+}
+
 bool TimeZone::hasRule() const {
     return startRule_.month != 0 && endRule_.month != 0 && daylightShift_ != 0;
 }
@@ -269,16 +357,34 @@ int64_t yearOf(int64_t milliseconds) {
     return year;
 }
 
+// The first instant of the UTC year (DateTime milliseconds, saturated).
+int64_t yearBegin(int64_t year) {
+    return TimeArithmetic::multiply(dayNumber(year, 1, 1), msPerDay);
+}
+
 } // namespace
+
+void TimeZone::yearTransitions(int64_t t, int64_t& start, int64_t& end) const {
+    const TimeZoneYearCache::Rule rule{standardOffset_, daylightShift_, packedRules()};
+    if (const TimeZoneYearCache::Entry* kept = TimeZoneYearCache::find(rule, t)) {
+        start = kept->start;
+        end = kept->end;
+        return;
+    }
+    const int64_t year = yearOf(t);
+    start = startInstant(year);
+    end = endInstant(year);
+    TimeZoneYearCache::store({rule, yearBegin(year), yearBegin(year + 1), start, end});
+}
 
 bool TimeZone::isDaylightSaving(const DateTime& at) const {
     if (!hasRule()) {
         return false;
     }
     const int64_t t = TimeArithmetic::toSigned(at.getMilliseconds());
-    const int64_t year = yearOf(t);
-    const int64_t s = startInstant(year);
-    const int64_t e = endInstant(year);
+    int64_t s = 0;
+    int64_t e = 0;
+    yearTransitions(t, s, e);
     if (s == e) {
         return false;
     }
@@ -293,9 +399,9 @@ int TimeZone::localDaylightState(const DateTime& at) const {
         return InStandard;
     }
     const int64_t t = TimeArithmetic::toSigned(at.getMilliseconds());
-    const int64_t year = yearOf(t);
-    const int64_t s = startInstant(year);
-    const int64_t e = endInstant(year);
+    int64_t s = 0;
+    int64_t e = 0;
+    yearTransitions(t, s, e);
     const int64_t h = daylightShift_;
     if (s == e) {
         return InStandard;

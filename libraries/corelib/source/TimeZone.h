@@ -105,7 +105,13 @@ private:
     void applyOffsetAt(int64_t offset, const DateTime& at);
     void dropInvalidRule();
     int64_t transitionInstant(int64_t year, const Rule& rule) const;
+    // startInstant and endInstant of the UTC year that holds the instant t (>= 0), kept
+    // per thread for the next instants of that year.
+    void yearTransitions(int64_t t, int64_t& start, int64_t& end) const;
     bool hasRule() const;
+    // Both rules in one value, a byte a field, and back.
+    uint64_t packedRules() const;
+    void setPackedRules(uint64_t bits);
 
     bool defined_ = false;
     int64_t standardOffset_ = 0;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <limits>
+#include <random>
 
 using namespace ZarvelCorelib;
 
@@ -77,6 +79,40 @@ TEST(DateTimeCalendar, EveryDayAgreesWithTheCLibrary) {
                                         ref.tm_min, ref.tm_sec, static_cast<int>(ms % 1000)),
                   ms)
             << number;
+    }
+}
+
+TEST(DateTimeCalendar, DaysOfMonthsAndDatesOverTheWholeRange) {
+    // dayOfYear against the month-by-month sum, for months outside 1 to 12 as well (the
+    // months after the year count as its twelve), and the date of random day numbers up
+    // to the last instant against gmtime_r.
+    std::mt19937_64 random(19000101);
+    std::uniform_int_distribution<int64_t> years(1, 300000000);
+    for (int i = 0; i < 20000; ++i) {
+        const int64_t year = i < 1000 ? 1896 + i : years(random);
+        for (int64_t month = -2; month <= 15; ++month) {
+            int64_t sum = 7;
+            for (int64_t m = 1; m < month && m <= 12; ++m) {
+                sum += daysInMonth(year, m);
+            }
+            ASSERT_EQ(dayOfYear(year, month, 7), sum) << year << "-" << month;
+        }
+    }
+    std::uniform_int_distribution<int64_t> numbers(0, std::numeric_limits<int64_t>::max() /
+                                                          static_cast<int64_t>(msPerDay));
+    for (int i = 0; i < 200000; ++i) {
+        const int64_t number = numbers(random);
+        const time_t unix = static_cast<time_t>((number - dayNumber(1970, 1, 1)) * 86400);
+        struct tm ref {};
+        ASSERT_NE(gmtime_r(&unix, &ref), nullptr);
+        int64_t year = 0;
+        int64_t month = 0;
+        int64_t day = 0;
+        dateFromDayNumber(number, year, month, day);
+        ASSERT_EQ(year, static_cast<int64_t>(ref.tm_year) + 1900) << number;
+        ASSERT_EQ(month, ref.tm_mon + 1) << number;
+        ASSERT_EQ(day, ref.tm_mday) << number;
+        ASSERT_EQ(dayNumber(year, month, day), number);
     }
 }
 

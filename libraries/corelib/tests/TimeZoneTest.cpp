@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ctime>
 #include <limits>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace ZarvelCorelib;
 
@@ -263,6 +267,52 @@ TEST(TimeZoneDefault, FromZarvelTz) {
     environment.apply("America/New_York", "");
     zone.setToSystem(true);
     EXPECT_EQ(zone.toString(), "-05:00 (+01:00 3M2W6D2H-11M1W6D2H)");
+}
+
+TEST(TimeZoneDefault, ThreadsReadTheProcessZoneWhileItChanges) {
+    // Readers take the process zone without the lock while one thread reads it again and
+    // again, from the system zone (TZ) or from ZARVEL_TZ, alternating between two zones:
+    // every reader sees one of them whole, never a mix of two writes.
+    const std::string sydneyRule = "+10:00 (+01:00 10M1W6D2H-4M1W6D3H)";
+    struct Setting {
+        const char* tz;
+        const char* zarvelTz;
+    };
+    const Setting pairs[][2] = {
+        {{"Europe/Berlin", ""}, {"Australia/Sydney", ""}},
+        {{"UTC", berlinRule.c_str()}, {"UTC", sydneyRule.c_str()}},
+    };
+    for (const auto& pair : pairs) {
+        ZarvelTest::ZoneEnvironment environment(pair[0].tz, pair[0].zarvelTz);
+        std::atomic<bool> stop{false};
+        std::vector<std::string> seen(4);
+        std::vector<std::thread> readers;
+        for (std::string& mismatch : seen) {
+            readers.emplace_back([&stop, &sydneyRule, &mismatch] {
+                for (uint64_t i = 0; !stop.load(); ++i) {
+                    TimeZone zone;
+                    zone.setToSystem();
+                    for (const std::string& text :
+                         {zone.toString(), DateTime(i * 1000).getZone().toString()}) {
+                        if (text != berlinRule && text != sydneyRule) {
+                            mismatch = text;
+                            return;
+                        }
+                    }
+                }
+            });
+        }
+        for (int i = 0; i < 100; ++i) {
+            environment.apply(pair[i % 2].tz, pair[i % 2].zarvelTz);
+        }
+        stop = true;
+        for (std::thread& reader : readers) {
+            reader.join();
+        }
+        for (const std::string& mismatch : seen) {
+            EXPECT_EQ(mismatch, "") << pair[0].tz;
+        }
+    }
 }
 
 } // namespace
