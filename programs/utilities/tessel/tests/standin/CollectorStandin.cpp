@@ -325,7 +325,7 @@ private:
             // Up to the half-way point first, then the rest (a fault that does not end the
             // session there, such as one meant for an answer, reads on to the end).
             const std::uint64_t until = file.byteCount < stopAt ? stopAt : file.announcedSize;
-            std::uint64_t want = until - file.byteCount;
+            const std::uint64_t want = std::min<std::uint64_t>(until, file.announcedSize) - file.byteCount;
             std::size_t size = static_cast<std::size_t>(
                 std::min<std::uint64_t>(want, trickling ? kTrickleReadSize : sizeof piece));
             readExact(piece, size, !trickling);
