@@ -4,6 +4,7 @@
 // the rows of a whole run, and a vector of strings per row costs several times its text.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,16 +22,23 @@ public:
 
     // The number of values of row `row`, and value `index` of it (valid until the next add
     // or clear).
-    std::size_t valueCount(std::size_t row) const { return rowEnds_[row] - firstValue(row); }
+    std::size_t valueCount(std::size_t row) const { return rowEnds_[row].value - firstValue(row); }
     std::string_view value(std::size_t row, std::size_t index) const;
 
 private:
-    std::size_t firstValue(std::size_t row) const { return row == 0 ? 0 : rowEnds_[row - 1]; }
+    struct RowEnd {
+        std::size_t text;  // in text_
+        std::size_t value; // in valueEnds_
+    };
+
+    std::size_t firstValue(std::size_t row) const { return row == 0 ? 0 : rowEnds_[row - 1].value; }
+    std::size_t firstText(std::size_t row) const { return row == 0 ? 0 : rowEnds_[row - 1].text; }
 
     std::string text_;
-    // The end of each value in text_, and the end of each row in valueEnds_.
-    std::vector<std::size_t> valueEnds_;
-    std::vector<std::size_t> rowEnds_;
+    // The end of each value, counted from the start of its row's text (a row's text is far
+    // below 4 GiB; a longer one is refused), and the ends of each row.
+    std::vector<std::uint32_t> valueEnds_;
+    std::vector<RowEnd> rowEnds_;
 };
 
 } // namespace Zarvel
