@@ -61,6 +61,8 @@ private:
 
     // CSV output, made when the CSV output starts.
     std::unique_ptr<CsvRunOutput> csv_;
+    // The CSV line of the row being added, kept to reuse its storage.
+    std::string csvLine_;
     // Data-log output: the open group (rows of consecutive source files of one host key).
     DataLogBatch group_;
 };

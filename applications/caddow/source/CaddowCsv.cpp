@@ -13,7 +13,8 @@ const char* const statusFileName = "codemeter.status";
 } // namespace
 
 void Caddow::addCsvRow() {
-    csv_->addLine(row_.time, row_.csvLine(sameHost_, sameContainer_, sameFirm_));
+    row_.csvLine(csvLine_, sameHost_, sameContainer_, sameFirm_);
+    csv_->addLine(row_.time, csvLine_);
     sameHost_ = true;
     sameContainer_ = true;
     sameFirm_ = true;

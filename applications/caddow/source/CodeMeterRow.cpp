@@ -4,24 +4,24 @@
 #include "StringTools.h"
 #include "UnixSeconds.h"
 
+#include <initializer_list>
+
 namespace Zarvel {
 
 namespace StringTools = ZarvelCorelib::StringTools;
 
 namespace {
 
-// The values joined by ",", each as a CSV field: one that holds a comma, quote or line end
-// is quoted, so that it cannot shift the columns after it.
-std::string csvFields(std::initializer_list<std::string> values) {
-    std::string line;
+// Appends the values joined by ",", each as a CSV field: one that holds a comma, quote or
+// line end is quoted, so that it cannot shift the columns after it.
+void appendFields(std::string& line, std::initializer_list<const std::string*> values) {
     bool first = true;
-    for (const std::string& value : values) {
+    for (const std::string* value : values) {
         if (!first)
             line += ',';
-        line += CSVWriter::field(value);
+        CSVWriter::appendField(line, *value);
         first = false;
     }
-    return line;
 }
 
 } // namespace
@@ -42,19 +42,29 @@ std::string CodeMeterRow::hostKey() const {
     return host + ',' + os + ',' + tz + ',' + build + ',' + dateOfBuild + ',' + version;
 }
 
-std::string CodeMeterRow::csvLine(bool sameHost, bool sameContainer, bool sameFirm) const {
-    const std::string product = csvFields({productCode, productItemText, total, used});
-    if (sameHost && sameContainer && sameFirm)
-        return std::string(11, ',') + product;
-    const std::string firm = csvFields({firmCode, firmName}) + "," + product;
-    if (sameHost && sameContainer)
-        return std::string(9, ',') + firm;
-    const std::string seconds =
-        StringTools::toString(static_cast<long long>(unixSecondsOf(StringTools::toInt64(time))));
-    const std::string container = csvFields({seconds, serialNumber, containerVersion}) + "," + firm;
-    if (sameHost)
-        return std::string(6, ',') + container;
-    return csvFields({host, os, tz, build, dateOfBuild, version}) + "," + container;
+void CodeMeterRow::csvLine(std::string& line, bool sameHost, bool sameContainer, bool sameFirm) const {
+    line.clear();
+    if (sameHost && sameContainer && sameFirm) {
+        line.append(11, ',');
+    } else {
+        if (sameHost && sameContainer) {
+            line.append(9, ',');
+        } else {
+            if (sameHost) {
+                line.append(6, ',');
+            } else {
+                appendFields(line, {&host, &os, &tz, &build, &dateOfBuild, &version});
+                line += ',';
+            }
+            const std::string seconds =
+                StringTools::toString(static_cast<long long>(unixSecondsOf(StringTools::toInt64(time))));
+            appendFields(line, {&seconds, &serialNumber, &containerVersion});
+            line += ',';
+        }
+        appendFields(line, {&firmCode, &firmName});
+        line += ',';
+    }
+    appendFields(line, {&productCode, &productItemText, &total, &used});
 }
 
 std::vector<std::string> CodeMeterRow::dataLogValues() const {

@@ -19,11 +19,11 @@ struct CodeMeterRow {
     // Host, operating system, zone and the runtime's build, date and version joined by
     // ","; rows of one key share the leading columns of a CSV line and one data-log group.
     std::string hostKey() const;
-    // The CSV line (each value a CSV field) by what it shares with the row before: all 15
+    // The CSV line (each value a CSV field) into `line` by what it shares with the row before: all 15
     // columns; from the time on (6 commas first) for a further container of the same host;
     // from the firm code on (9 commas) for a further firm of the same container; from the
     // product code on (11 commas) for a further product of the same firm.
-    std::string csvLine(bool sameHost, bool sameContainer, bool sameFirm) const;
+    void csvLine(std::string& line, bool sameHost, bool sameContainer, bool sameFirm) const;
     // The 11 values of a data-log record, in column order; an empty total counts as "0".
     std::vector<std::string> dataLogValues() const;
     // The source meta of a data-log group opened by this row.

@@ -13,7 +13,8 @@ const char* const statusFileName = "wibukey.status";
 } // namespace
 
 void Moltrap::addCsvRow() {
-    csv_->addLine(row_.time, row_.csvLine(sameHost_, sameBox_));
+    row_.csvLine(csvLine_, sameHost_, sameBox_);
+    csv_->addLine(row_.time, csvLine_);
     sameHost_ = true;
     sameBox_ = true;
 }

@@ -5,6 +5,7 @@
 #include "UnixSeconds.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace Zarvel {
 
@@ -16,14 +17,16 @@ std::string joined(const std::vector<std::string>& values) {
     return StringTools::join(values, ',');
 }
 
-// The values as CSV fields: one that holds a comma, quote or line end is quoted, so that it
-// cannot shift the columns after it.
-std::string csvFields(const std::vector<std::string>& values) {
-    std::vector<std::string> fields;
-    fields.reserve(values.size());
-    for (const std::string& value : values)
-        fields.push_back(CSVWriter::field(value));
-    return joined(fields);
+// Appends the values as CSV fields, joined by "," as StringTools::join joins: no comma
+// before a value while nothing has been appended yet. A value that holds a comma, quote or
+// line end is quoted, so that it cannot shift the columns after it.
+void appendFields(std::string& line, std::initializer_list<const std::string*> values) {
+    const std::size_t start = line.size();
+    for (const std::string* value : values) {
+        if (line.size() != start)
+            line += ',';
+        CSVWriter::appendField(line, *value);
+    }
 }
 
 } // namespace
@@ -47,16 +50,24 @@ std::string WibuKeyRow::unixSeconds() const {
     return StringTools::toString(seconds);
 }
 
-std::string WibuKeyRow::csvLine(bool sameHost, bool sameBox) const {
-    const std::string entry = csvFields(
-        {usageId, type, firmCode, userCode, additionalData2, additionalData1, limitEntry, expirationDate});
-    if (sameBox)
-        return std::string(13, ',') + entry;
-    const std::string box = csvFields({unixSeconds(), port, serial, hardwareVersion}) + "," + entry;
-    if (sameHost)
-        return std::string(9, ',') + box;
-    return csvFields({host, os, tz, dllVersion, dllDate, dllBuild, driverVersion, driverDate, driverBuild}) +
-           "," + box;
+void WibuKeyRow::csvLine(std::string& line, bool sameHost, bool sameBox) const {
+    line.clear();
+    if (sameBox) {
+        line.append(13, ',');
+    } else {
+        if (sameHost) {
+            line.append(9, ',');
+        } else {
+            appendFields(line, {&host, &os, &tz, &dllVersion, &dllDate, &dllBuild, &driverVersion,
+                                &driverDate, &driverBuild});
+            line += ',';
+        }
+        const std::string seconds = unixSeconds();
+        appendFields(line, {&seconds, &port, &serial, &hardwareVersion});
+        line += ',';
+    }
+    appendFields(line, {&usageId, &type, &firmCode, &userCode, &additionalData2, &additionalData1,
+                        &limitEntry, &expirationDate});
 }
 
 std::vector<std::string> WibuKeyRow::dataLogValues() const {

@@ -18,10 +18,10 @@ struct WibuKeyRow {
     // Host, operating system, runtime library and driver joined by ","; rows of one key
     // share the leading columns of a CSV line and one data-log group.
     std::string hostKey() const;
-    // The CSV line (each value a CSV field): all 21 columns; from the time column on (9 commas first) for a
-    // further box of the same host; only the entry columns (13 commas first) for a further entry of the same
-    // box.
-    std::string csvLine(bool sameHost, bool sameBox) const;
+    // The CSV line (each value a CSV field) into `line`: all 21 columns; from the time column on (9 commas
+    // first) for a further box of the same host; only the entry columns (13 commas first) for a further entry
+    // of the same box.
+    void csvLine(std::string& line, bool sameHost, bool sameBox) const;
     // The 13 values of a data-log record, in column order.
     std::vector<std::string> dataLogValues() const;
     // The source meta of a data-log group opened by this row.

@@ -20,26 +20,31 @@ const char* const csvHeader = "Host,Domain,OS,Timezone,DLL_Version,Channels,"
                               "Time,Serial,Hardware_Type,Hardware_Name,Driver,Dongle_Channels,License_Name,"
                               "License_Index";
 
-// Each value as a CSV field followed by ",".
-std::string fields(const std::vector<std::string>& values) {
-    std::string text;
-    for (const std::string& value : values)
-        text += CSVWriter::field(value) + ",";
-    return text;
+// Appends each value as a CSV field followed by ",".
+void appendFields(std::string& text, const std::vector<std::string>& values) {
+    for (const std::string& value : values) {
+        CSVWriter::appendField(text, value);
+        text += ',';
+    }
 }
 
 } // namespace
 
 void Vennick::addCSVOutput() {
+    std::string lead;
     if (!sameHost_) {
         appLogger_.debug("Vennick::addCSVOutput: Got different Main data.");
-        addLicenseinfo(fields(mainList_) + fields(usageList_));
+        appendFields(lead, mainList_);
+        appendFields(lead, usageList_);
+        addLicenseinfo(lead);
         sameHost_ = true;
     } else if (!sameUsage_) {
         appLogger_.debug("Vennick::addCSVOutput: Got different Usage data.");
-        addLicenseinfo(std::string(mainList_.size(), ',') + fields(usageList_));
+        lead.assign(mainList_.size(), ',');
+        appendFields(lead, usageList_);
+        addLicenseinfo(lead);
     } else {
-        addLicenseinfo("");
+        addLicenseinfo(lead);
     }
     appLogger_.info("Vennick::addCSVOutput: Adding done.");
 }
@@ -48,9 +53,11 @@ void Vennick::addLicenseinfo(const std::string& line) {
     const std::string elided(mainList_.size() + usageList_.size(), ',');
     const bool firstHasLine = !(sameHost_ && sameUsage_);
     for (std::size_t i = 0; i < licenceNames_.size(); ++i) {
-        const std::string& lead = i == 0 && firstHasLine ? line : elided;
-        csvLines_.push_back(lead + CSVWriter::field(licenceNames_[i]) + "," +
-                            CSVWriter::field(licenceIndexes_[i]));
+        csvLines_.push_back(i == 0 && firstHasLine ? line : elided);
+        std::string& added = csvLines_.back();
+        CSVWriter::appendField(added, licenceNames_[i]);
+        added += ',';
+        CSVWriter::appendField(added, licenceIndexes_[i]);
         if (appLogger_.isDebugEnabled())
             appLogger_.debug("Vennick::addLicenseinfo: Adding collected information \"%\"",
                              ParamStream::of(csvLines_.back()));

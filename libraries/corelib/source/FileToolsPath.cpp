@@ -151,10 +151,33 @@ std::string getRoot(const std::string& path) {
     return isAbsolutePath(path) ? separatorText() : std::string();
 }
 
+namespace {
+
+// True when collapsing would give the path back unchanged: no component (between
+// separators, apart from the one leading '/' and the one trailing '/') is empty, "." or "..".
+bool hasNothingToCollapse(const std::string& path) {
+    const size_t size = path.size();
+    size_t begin = path.front() == slash ? 1 : 0;
+    while (begin < size) {
+        size_t end = path.find(slash, begin);
+        if (end == std::string::npos)
+            end = size;
+        const size_t length = end - begin;
+        if (length == 0 || (path[begin] == '.' && (length == 1 || (length == 2 && path[begin + 1] == '.'))))
+            return false;
+        begin = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
 std::string& collapseDots(std::string& path) {
     if (path.empty())
         return path;
     toSlashes(path);
+    if (hasNothingToCollapse(path))
+        return path;
     const bool absolute = path.front() == slash;
     const bool trailing = path.back() == slash;
 

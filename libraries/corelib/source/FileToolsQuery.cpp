@@ -39,7 +39,12 @@ std::string timeQueryPath(const std::string& path) {
 
 bool fileExists(const std::string& path) {
     struct stat info;
-    return !path.empty() && lstat(systemPath(path).c_str(), &info) == 0;
+    if (path.empty())
+        return false;
+    // Most paths hold no backslash: they are asked about as they stand, without a converted copy.
+    if (path.find('\\') == std::string::npos)
+        return lstat(path.c_str(), &info) == 0;
+    return lstat(systemPath(path).c_str(), &info) == 0;
 }
 
 bool isDirectory(const std::string& path) {

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace FileTools = ZarvelCorelib::FileTools;
 
@@ -39,6 +41,59 @@ INSTANTIATE_TEST_SUITE_P(Paths, CollapseDots,
                                          // A relative path never collapses to the root.
                                          PathCase{"a/../", "./"}, PathCase{"a\\..\\", "./"},
                                          PathCase{"./", "./"}, PathCase{"/a/../", "/"}));
+
+// Collapsing component by component, as the plain form of collapseDots does it.
+std::string collapsedByComponents(std::string path) {
+    if (path.empty())
+        return path;
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    const bool absolute = path.front() == '/';
+    const bool trailing = path.back() == '/';
+    std::vector<std::string> kept;
+    std::string component;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/') {
+            component += path[i];
+            continue;
+        }
+        if (component == ".." && !kept.empty() && kept.back() != "..")
+            kept.pop_back();
+        else if (!component.empty() && component != ".")
+            kept.push_back(component);
+        component.clear();
+    }
+    std::string result = absolute ? "/" : "";
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        result += (i == 0 ? "" : "/") + kept[i];
+    if (trailing) {
+        if (kept.empty() && !absolute)
+            result = ".";
+        if (result.back() != '/')
+            result += '/';
+    }
+    return result;
+}
+
+// Every path of up to seven characters of "a", ".", "/" and "\\", whichever way it is
+// collapsed (unchanged or rebuilt), gives the component-by-component result.
+TEST(CollapseDotsAll, ShortPathsAsByComponents) {
+    const char alphabet[] = {'a', '.', '/', '\\'};
+    for (std::size_t length = 0; length <= 7; ++length) {
+        std::size_t combinations = 1;
+        for (std::size_t i = 0; i < length; ++i)
+            combinations *= 4;
+        for (std::size_t n = 0; n < combinations; ++n) {
+            std::string path;
+            for (std::size_t i = 0, rest = n; i < length; ++i, rest /= 4)
+                path += alphabet[rest % 4];
+            std::string collapsed = path;
+            FileTools::collapseDots(collapsed);
+            ASSERT_EQ(collapsedByComponents(path), collapsed) << "path '" << path << "'";
+        }
+    }
+}
 
 class StripExtension : public testing::TestWithParam<PathCase> {};
 TEST_P(StripExtension, Strips) {

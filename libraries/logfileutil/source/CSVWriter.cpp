@@ -39,18 +39,27 @@ void CSVWriter::getTargetDir(const std::string& name) {
 }
 
 bool CSVWriter::setCSVFileName(const std::string& deviceName, const ZarvelCorelib::DateTimeDetails& when) {
-    const std::string name = joinTargetPath(targetDir_, deviceName + "-" + StringTools::toString(when.month) +
-                                                            "-" + StringTools::toString(when.year) + ".csv");
+    // Consecutive rows name the same file: its path and normalised form are made once.
+    if (!named_ || deviceName != nameDevice_ || when.month != nameMonth_ || when.year != nameYear_ ||
+        targetDir_ != nameTargetDir_) {
+        named_ = true;
+        nameDevice_ = deviceName;
+        nameMonth_ = when.month;
+        nameYear_ = when.year;
+        nameTargetDir_ = targetDir_;
+        name_ = joinTargetPath(targetDir_, deviceName + "-" + StringTools::toString(when.month) + "-" +
+                                               StringTools::toString(when.year) + ".csv");
+        normalisedName_ = name_;
+        FileTools::normalisePath(normalisedName_);
+    }
     // The same file is stored normalised from the second call on; a name that normalises
     // to the stored one is that file too, so a target directory such as "./out" does not
     // make every second row look like a new file.
-    std::string normalised = name;
-    FileTools::normalisePath(normalised);
-    if (name == csvPath_ || normalised == csvPath_) {
-        csvPath_ = normalised;
+    if (name_ == csvPath_ || normalisedName_ == csvPath_) {
+        csvPath_ = normalisedName_;
         return !FileTools::fileExists(csvPath_);
     }
-    csvPath_ = name;
+    csvPath_ = name_;
     return true;
 }
 
@@ -85,16 +94,32 @@ void CSVWriter::failToAppend() const {
 void CSVWriter::writeLines(std::list<std::string>& lines) {
     if (lines.empty())
         return;
-    logger_.debug("CSVWriter::CSVWriter: Writing to CSV File. ");
-    const char* const writeFailed =
-        "@csv-writer.createcsv.failed-to-write-csv-file{Could not write csv file in \"%\"};";
-    if (!csvFile_)
-        fail<CSV_FailedToWriteCSVFile>(writeFailed, ZARVEL_LOGSRC);
+    startWriting();
     for (const std::string& line : lines) {
         if (!csvFile_->writeString(line) || !csvFile_->writeString("\n"))
-            fail<CSV_FailedToWriteCSVFile>(writeFailed, ZARVEL_LOGSRC);
+            failToWrite();
     }
     lines.clear();
+}
+
+void CSVWriter::writeText(std::string& text) {
+    if (text.empty())
+        return;
+    startWriting();
+    if (!csvFile_->writeString(text))
+        failToWrite();
+    text.clear();
+}
+
+void CSVWriter::startWriting() {
+    logger_.debug("CSVWriter::CSVWriter: Writing to CSV File. ");
+    if (!csvFile_)
+        failToWrite();
+}
+
+void CSVWriter::failToWrite() const {
+    fail<CSV_FailedToWriteCSVFile>(
+        "@csv-writer.createcsv.failed-to-write-csv-file{Could not write csv file in \"%\"};", ZARVEL_LOGSRC);
 }
 
 void CSVWriter::closeCSV() {
@@ -176,15 +201,23 @@ CSVWriter::writeStatusFile(const std::string& path,
 }
 
 std::string CSVWriter::field(const std::string& value) {
-    if (value.find_first_of(",\"\n\r") == std::string::npos)
-        return value;
-    std::string quoted = "\"";
+    std::string text;
+    appendField(text, value);
+    return text;
+}
+
+void CSVWriter::appendField(std::string& text, const std::string& value) {
+    if (value.find_first_of(",\"\n\r") == std::string::npos) {
+        text += value;
+        return;
+    }
+    text += '"';
     for (char character : value) {
         if (character == '"')
-            quoted += '"';
-        quoted += character;
+            text += '"';
+        text += character;
     }
-    return quoted + "\"";
+    text += '"';
 }
 
 } // namespace Zarvel

@@ -22,6 +22,7 @@
 #include "OutputJournal.h"
 #include "StatusFileWrite.h"
 
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
@@ -62,6 +63,9 @@ public:
     void createCSV(const std::string& header);
     // Writes each text as one line and empties the list; on failure the list stays.
     void writeLines(std::list<std::string>& lines);
+    // Writes whole lines, each already ended by "\n", and empties the text; on failure the
+    // text stays.
+    void writeText(std::string& text);
     void closeCSV();
 
     // The first line of the status file `name` in the target directory, which is then
@@ -79,14 +83,28 @@ public:
     // feed or a carriage return; then enclosed in double quotes with each double quote
     // doubled (RFC 4180).
     static std::string field(const std::string& value);
+    // Appends the value as a CSV field to the text.
+    static void appendField(std::string& text, const std::string& value);
 
 private:
     // Throws E with the template and the target directory.
     template <class E> [[noreturn]] void fail(const char* messageTemplate, const std::string& source) const;
     [[noreturn]] void failToAppend() const;
+    [[noreturn]] void failToWrite() const;
+    // Logs the write and checks that a CSV file is open.
+    void startWriting();
 
     std::unique_ptr<ZarvelCorelib::File> csvFile_;
     std::string csvPath_;
+    // The path of the last file named (device, month and year in the target directory),
+    // as joined and normalised.
+    bool named_ = false;
+    std::string nameDevice_;
+    std::int64_t nameMonth_ = 0;
+    std::int64_t nameYear_ = 0;
+    std::string nameTargetDir_;
+    std::string name_;
+    std::string normalisedName_;
     std::unique_ptr<ZarvelCorelib::File> statusFile_;
     std::string statusPath_;
     std::string applicationName_;

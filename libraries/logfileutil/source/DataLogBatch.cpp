@@ -6,11 +6,10 @@ using ZarvelCorelib::Exception;
 
 DataLogBatch::DataLogBatch(const std::string& module, const std::string& dataType,
                            const std::string& columnLine, bool numericTail)
-    : module_(module), dataType_(dataType), columnLine_(columnLine), numericTail_(numericTail),
-      nextRowNumber_(0) {}
+    : module_(module), dataType_(dataType), columnLine_(columnLine), numericTail_(numericTail) {}
 
 void DataLogBatch::addRow(const std::vector<std::string>& values, const std::string& collectionInterval) {
-    rows_[nextRowNumber_++] = values;
+    rows_.add(values);
     collectionInterval_ = collectionInterval;
 }
 
@@ -44,7 +43,6 @@ bool DataLogBatch::write(StandardLogWriter& writer, const std::string& applicati
     }
     header_.clear();
     rows_.clear();
-    nextRowNumber_ = 0;
     return written;
 }
 

@@ -4,6 +4,7 @@
 // of the files the rows came from. The program fills it during its walk and writes it
 // when the host changes and at the end of the run.
 
+#include "DataLogRows.h"
 #include "Logger.h"
 #include "StandardLogWriter.h"
 
@@ -50,8 +51,7 @@ private:
     const std::string columnLine_;
     const bool numericTail_;
     StandardLogWriter::Headers header_;
-    StandardLogWriter::Rows rows_;
-    std::int32_t nextRowNumber_;
+    DataLogRows rows_;
     std::string collectionInterval_;
 };
 

@@ -10,14 +10,19 @@ using ZarvelCorelib::DateTimeDetails;
 
 MonthlyCsvOutput::MonthlyCsvOutput(CSVWriter& writer, const std::string& deviceName,
                                    const std::string& header, std::size_t batchSize)
-    : writer_(writer), deviceName_(deviceName), header_(header), batchSize_(batchSize), open_(false) {}
+    : writer_(writer), deviceName_(deviceName), header_(header), batchSize_(batchSize), pendingLines_(0),
+      open_(false), monthKnown_(false), monthMilliseconds_(0) {}
 
 void MonthlyCsvOutput::selectMonth(std::uint64_t dateTimeMilliseconds) {
-    const DateTimeDetails details((DateTime(dateTimeMilliseconds)));
-    if (writer_.setCSVFileName(deviceName_, details)) {
+    if (!monthKnown_ || dateTimeMilliseconds != monthMilliseconds_) {
+        month_ = DateTimeDetails(DateTime(dateTimeMilliseconds));
+        monthMilliseconds_ = dateTimeMilliseconds;
+        monthKnown_ = true;
+    }
+    if (writer_.setCSVFileName(deviceName_, month_)) {
         // Another month: the pending lines go to the old file before it is closed.
         if (open_) {
-            writer_.writeLines(pending_);
+            writePending();
             writer_.closeCSV();
             open_ = false;
         }
@@ -33,16 +38,22 @@ void MonthlyCsvOutput::open() {
 }
 
 void MonthlyCsvOutput::add(const std::string& line) {
-    pending_.push_back(line);
-    if (pending_.size() >= batchSize_)
-        writer_.writeLines(pending_);
+    pending_ += line;
+    pending_ += '\n';
+    if (++pendingLines_ >= batchSize_)
+        writePending();
+}
+
+void MonthlyCsvOutput::writePending() {
+    writer_.writeText(pending_);
+    pendingLines_ = 0;
 }
 
 bool MonthlyCsvOutput::close() {
     if (!open_)
         return false;
     // The last lines are written and the file closed however many are pending, none included.
-    writer_.writeLines(pending_);
+    writePending();
     open_ = false;
     writer_.closeCSV();
     return true;

@@ -7,10 +7,10 @@
 // whether its run goes on.
 
 #include "CSVWriter.h"
+#include "DateTimeDetails.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <list>
 #include <string>
 
 namespace Zarvel {
@@ -32,13 +32,21 @@ public:
 
 private:
     void open();
+    // Writes the pending lines to the open file (none pending: nothing).
+    void writePending();
 
     CSVWriter& writer_;
     const std::string deviceName_;
     const std::string header_;
     const std::size_t batchSize_;
-    std::list<std::string> pending_;
+    // The pending lines, each ended by "\n", and their number.
+    std::string pending_;
+    std::size_t pendingLines_;
     bool open_;
+    // The month of the last DateTime milliseconds selected.
+    bool monthKnown_;
+    std::uint64_t monthMilliseconds_;
+    ZarvelCorelib::DateTimeDetails month_;
 };
 
 } // namespace Zarvel

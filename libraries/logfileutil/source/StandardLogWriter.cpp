@@ -112,23 +112,36 @@ void StandardLogWriter::failToWrite() const {
 }
 
 void StandardLogWriter::logWriter(Headers& headers, Rows& rows, bool numericTail) {
+    DataLogRows table;
+    for (const auto& row : rows)
+        table.add(row.second);
+    const bool writes = !headers.empty() && !rows.empty();
+    logWriter(headers, table, numericTail);
+    if (writes)
+        rows.clear();
+}
+
+void StandardLogWriter::logWriter(Headers& headers, DataLogRows& rows, bool numericTail) {
     logger_.debug("StandardLogWriter::logWriter: Now logging collected data...");
     if (headers.empty() || rows.empty())
         return;
     headerMap_ = headers;
     DataLog log;
     prepareDataLog(log);
-    for (const auto& row : rows) {
-        const std::vector<std::string>& texts = row.second;
-        const std::size_t count = texts.size();
+    // Each value is copied into one text, whose storage serves every field.
+    std::string text;
+    const std::size_t rowCount = rows.size();
+    for (std::size_t row = 0; row < rowCount; ++row) {
+        const std::size_t count = rows.valueCount(row);
         for (std::size_t i = 0; i < count; ++i) {
             const unsigned column = static_cast<unsigned>(i);
+            text.assign(rows.value(row, i));
             if (i == 0)
-                log.setField(column, DateTime(static_cast<std::uint64_t>(StringTools::toInt64(texts[i]))));
+                log.setField(column, DateTime(static_cast<std::uint64_t>(StringTools::toInt64(text))));
             else if (numericTail && (i + 1 == count || i + 2 == count))
-                log.setField(column, static_cast<std::int32_t>(StringTools::toInt(texts[i])));
+                log.setField(column, static_cast<std::int32_t>(StringTools::toInt(text)));
             else
-                log.setField(column, texts[i]);
+                log.setField(column, text);
         }
         if (!log.write(true))
             failToWrite();

@@ -9,6 +9,7 @@
 
 #include "CmdParser.h"
 #include "DataLog.h"
+#include "DataLogRows.h"
 #include "Exception.h"
 #include "Logger.h"
 #include "OutputJournal.h"
@@ -80,6 +81,8 @@ public:
     // headers or rows write nothing. A record or the data log's end that cannot be written
     // throws (LogWriter_WriteFailed or the data log's own error).
     void logWriter(Headers& headers, Rows& rows, bool numericTail);
+    // The same for rows kept compactly, in their order.
+    void logWriter(Headers& headers, DataLogRows& rows, bool numericTail);
 
 private:
     // Stores the trimmed text; true when it is not empty.

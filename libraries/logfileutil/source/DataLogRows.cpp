@@ -1,0 +1,34 @@
+#include "DataLogRows.h"
+
+#include <stdexcept>
+
+namespace Zarvel {
+
+void DataLogRows::clear() {
+    text_.clear();
+    valueEnds_.clear();
+    rowEnds_.clear();
+}
+
+void DataLogRows::add(const std::vector<std::string>& values) {
+    const std::size_t start = text_.size();
+    std::size_t length = 0;
+    for (const std::string& value : values)
+        length += value.size();
+    if (length > UINT32_MAX)
+        throw std::length_error("DataLogRows::add: row longer than 4 GiB");
+    for (const std::string& value : values) {
+        text_ += value;
+        valueEnds_.push_back(static_cast<std::uint32_t>(text_.size() - start));
+    }
+    rowEnds_.push_back({text_.size(), valueEnds_.size()});
+}
+
+std::string_view DataLogRows::value(std::size_t row, std::size_t index) const {
+    const std::size_t first = firstValue(row);
+    const std::size_t position = first + index;
+    const std::size_t begin = position == first ? 0 : valueEnds_[position - 1];
+    return std::string_view(text_).substr(firstText(row) + begin, valueEnds_[position] - begin);
+}
+
+} // namespace Zarvel

@@ -1,0 +1,44 @@
+#pragma once
+// The rows of a data log kept until they are written, compactly: the values of all rows
+// back to back in one text, with the end of each value and of each row. A batch may hold
+// the rows of a whole run, and a vector of strings per row costs several times its text.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Zarvel {
+
+class DataLogRows {
+public:
+    bool empty() const { return rowEnds_.empty(); }
+    std::size_t size() const { return rowEnds_.size(); }
+    // Removes the rows; the storage is kept for the rows to come.
+    void clear();
+    // Appends a row of the values.
+    void add(const std::vector<std::string>& values);
+
+    // The number of values of row `row`, and value `index` of it (valid until the next add
+    // or clear).
+    std::size_t valueCount(std::size_t row) const { return rowEnds_[row].value - firstValue(row); }
+    std::string_view value(std::size_t row, std::size_t index) const;
+
+private:
+    struct RowEnd {
+        std::size_t text;  // in text_
+        std::size_t value; // in valueEnds_
+    };
+
+    std::size_t firstValue(std::size_t row) const { return row == 0 ? 0 : rowEnds_[row - 1].value; }
+    std::size_t firstText(std::size_t row) const { return row == 0 ? 0 : rowEnds_[row - 1].text; }
+
+    std::string text_;
+    // The end of each value, counted from the start of its row's text (a row's text is far
+    // below 4 GiB; a longer one is refused), and the ends of each row.
+    std::vector<std::uint32_t> valueEnds_;
+    std::vector<RowEnd> rowEnds_;
+};
+
+} // namespace Zarvel
