@@ -332,8 +332,14 @@ Probe& Probe::nextScan() {
                      "end=%, mark=%, size=%}",
                      start_, end_, mark_, size_);
     Probe* segment = newSegment(text_, std::min(start_ + mark_ + size_, end_), end_);
+    linkAfterStored(segment);
+    takeSegment(segment);
+    return *this;
+}
+
+void Probe::linkAfterStored(Probe* segment) {
+    // The history beyond the stored segment is discarded.
     Probe* current = stored_;
-    // The history beyond this segment is discarded.
     Probe* following = current->next_;
     while (!following->isVoid()) {
         Probe* after = following->next_;
@@ -344,8 +350,6 @@ Probe& Probe::nextScan() {
     segment->next_ = following;
     current->next_ = segment;
     following->prev_ = segment;
-    takeSegment(segment);
-    return *this;
 }
 
 void Probe::unlinkStored(Probe*& before, Probe*& after) {
@@ -386,16 +390,7 @@ void Probe::appendSegment(std::size_t start, std::size_t position, std::size_t l
     requireText("@probe.next-scan.probe-is-void{Cannot do operation on this void Probe!}");
     Probe* segment = newSegment(text_, start, end_);
     Probe* current = stored_;
-    Probe* following = current->next_;
-    while (!following->isVoid()) {
-        Probe* after = following->next_;
-        deleteSegment(following);
-        following = after;
-    }
-    segment->prev_ = current;
-    segment->next_ = following;
-    current->next_ = segment;
-    following->prev_ = segment;
+    linkAfterStored(segment);
     segment->setMatch(position, length);
     takeSegment(current);
 }
