@@ -87,6 +87,8 @@ int compareFiles(const std::string& a, const std::string& b);
 // File times as DateTime milliseconds; 0 when unknown.
 uint64_t getCreationTime(const std::string& path);
 uint64_t getLastWriteTime(const std::string& path);
+// A file time given as seconds and nanoseconds since the Unix epoch, as DateTime milliseconds.
+uint64_t fileTimeMilliseconds(int64_t seconds, int64_t nanoseconds);
 
 // --- reading and listing --------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include "FileTools.h"
 
+#include "DateTime.h"
 #include "DateTimeDetails.h"
 #include "FileToolsEntries.h"
 
@@ -16,17 +17,6 @@ namespace FileTools {
 
 namespace {
 
-// Seconds and nanoseconds since the Unix epoch as DateTime milliseconds.
-uint64_t toDateTimeMilliseconds(int64_t seconds, int64_t nanoseconds) {
-    const std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm fields{};
-    if (gmtime_r(&time, &fields) == nullptr)
-        return 0;
-    DateTimeDetails details(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
-                            fields.tm_min, fields.tm_sec, nanoseconds / 1000000, false);
-    return details.toMilliseconds();
-}
-
 // The path of a file-time query: trailing separators stripped, normalised.
 std::string timeQueryPath(const std::string& path) {
     std::string queried = path;
@@ -36,6 +26,21 @@ std::string timeQueryPath(const std::string& path) {
 }
 
 } // namespace
+
+uint64_t fileTimeMilliseconds(int64_t seconds, int64_t nanoseconds) {
+    // From the Unix epoch to well past any file time the count is linear: the same value
+    // without the calendar.
+    if (seconds >= 0 && seconds < (int64_t(1) << 35) && nanoseconds >= 0 && nanoseconds < 1000000000)
+        return DateTime::unixEpoch + static_cast<uint64_t>(seconds) * 1000 +
+               static_cast<uint64_t>(nanoseconds / 1000000);
+    const std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm fields{};
+    if (gmtime_r(&time, &fields) == nullptr)
+        return 0;
+    DateTimeDetails details(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
+                            fields.tm_min, fields.tm_sec, nanoseconds / 1000000, false);
+    return details.toMilliseconds();
+}
 
 bool fileExists(const std::string& path) {
     struct stat info;
@@ -112,7 +117,7 @@ uint64_t getCreationTime(const std::string& path) {
     if (statx(AT_FDCWD, timeQueryPath(path).c_str(), 0, STATX_BTIME, &info) != 0 ||
         (info.stx_mask & STATX_BTIME) == 0)
         return 0;
-    return toDateTimeMilliseconds(info.stx_btime.tv_sec, info.stx_btime.tv_nsec);
+    return fileTimeMilliseconds(info.stx_btime.tv_sec, info.stx_btime.tv_nsec);
 }
 
 uint64_t getLastWriteTime(const std::string& path) {
@@ -121,7 +126,7 @@ uint64_t getLastWriteTime(const std::string& path) {
     struct stat info;
     if (stat(timeQueryPath(path).c_str(), &info) != 0)
         return 0;
-    return toDateTimeMilliseconds(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+    return fileTimeMilliseconds(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
 }
 
 } // namespace FileTools

@@ -1,6 +1,7 @@
 #include "FileTools.h"
 
 #include "ChildProcess.h"
+#include "DateTimeDetails.h"
 #include "FileContents.h"
 #include "TempDirectory.h"
 
@@ -10,6 +11,7 @@
 #include <map>
 
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +41,38 @@ struct LinkedOutside {
         EXPECT_EQ(0, symlink(outside.path().c_str(), linkPath.c_str()));
     }
 };
+
+// File times are counted straight from the Unix epoch where they can be; the calendar
+// (gmtime_r and the date fields) gives the same milliseconds for every time.
+TEST(FileToolsFiles, FileTimeMillisecondsAgreesWithTheCalendar) {
+    auto byCalendar = [](std::int64_t seconds, std::int64_t nanoseconds) {
+        const std::time_t time = static_cast<std::time_t>(seconds);
+        std::tm fields{};
+        if (gmtime_r(&time, &fields) == nullptr)
+            return std::uint64_t(0);
+        return ZarvelCorelib::DateTimeDetails(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday,
+                                              fields.tm_hour, fields.tm_min, fields.tm_sec,
+                                              static_cast<int>(nanoseconds / 1000000), false)
+            .toMilliseconds();
+    };
+    std::vector<std::pair<std::int64_t, std::int64_t>> times = {{0, 0},
+                                                                {0, 999999999},
+                                                                {951782400, 500000000},
+                                                                {4102444799, 1000000},
+                                                                {(std::int64_t(1) << 35) - 1, 999999999},
+                                                                {std::int64_t(1) << 35, 0},
+                                                                {-1, 999000000},
+                                                                {-86400 * 366, 0}};
+    std::srand(7);
+    for (int n = 0; n < 2000; ++n)
+        times.push_back({(static_cast<std::int64_t>(std::rand()) << 5) % (std::int64_t(1) << 36) -
+                             (std::int64_t(1) << 33),
+                         std::rand() % 1000000000});
+    for (const auto& time : times)
+        EXPECT_EQ(FileTools::fileTimeMilliseconds(time.first, time.second),
+                  byCalendar(time.first, time.second))
+            << time.first << "." << time.second;
+}
 
 TEST(FileToolsFiles, ReadFileDropsCarriageReturnsAndCopyKeepsThem) {
     TempDirectory dir;

@@ -1,13 +1,11 @@
 #include "DataLogFile.h"
 
-#include "DateTime.h"
-#include "DateTimeDetails.h"
+#include "FileTools.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <new>
 #include <stdio.h>
@@ -97,31 +95,14 @@ int openRegularForReading(const std::string& path, off_t& size, DataLogFile::Sta
     return -1;
 }
 
-// Seconds and nanoseconds since the Unix epoch as DateTime milliseconds, the way the file
-// time queries of FileTools work them out.
-std::uint64_t toDateTimeMilliseconds(std::int64_t seconds, std::int64_t nanoseconds) {
-    // From the Unix epoch to well past any file time the count is linear: the same value
-    // without the calendar.
-    if (seconds >= 0 && seconds < (std::int64_t(1) << 35) && nanoseconds >= 0 && nanoseconds < 1000000000)
-        return DateTime::unixEpoch + static_cast<std::uint64_t>(seconds) * 1000 +
-               static_cast<std::uint64_t>(nanoseconds / 1000000);
-    const std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm fields{};
-    if (gmtime_r(&time, &fields) == nullptr)
-        return 0;
-    DateTimeDetails details(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
-                            fields.tm_min, fields.tm_sec, nanoseconds / 1000000, false);
-    return details.toMilliseconds();
-}
-
 } // namespace
 
 std::uint64_t DataLogFile::Status::birthTime() const {
-    return known && birthKnown ? toDateTimeMilliseconds(birthSeconds, birthNanoseconds) : 0;
+    return known && birthKnown ? FileTools::fileTimeMilliseconds(birthSeconds, birthNanoseconds) : 0;
 }
 
 std::uint64_t DataLogFile::Status::writeTime() const {
-    return known ? toDateTimeMilliseconds(writeSeconds, writeNanoseconds) : 0;
+    return known ? FileTools::fileTimeMilliseconds(writeSeconds, writeNanoseconds) : 0;
 }
 
 bool DataLogFile::isRegularFile(const std::string& path) {
