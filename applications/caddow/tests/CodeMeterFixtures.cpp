@@ -36,4 +36,16 @@ std::string twoContainersRows(bool sameHost, long long unixSeconds, const std::s
            std::string(6, ',') + time + ",3-2000124,2.01,100001,Example Firm,11,Product One,4,3\n";
 }
 
+const std::vector<std::string> dataLogColumns = {"time:time",
+                                                 "dongletype:string",
+                                                 "serialnumber:string",
+                                                 "product_version:string",
+                                                 "firmname:string",
+                                                 "firmcode:string",
+                                                 "productcode:string",
+                                                 "productitemtext:string",
+                                                 "minimal_version:string",
+                                                 "licenses:int32",
+                                                 "used_licenses:int32"};
+
 } // namespace CaddowTest

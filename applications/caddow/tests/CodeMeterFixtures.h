@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace CaddowTest {
 
@@ -46,5 +47,8 @@ std::string hostKey(const std::string& host = "hostA");
 // The CSV lines of twoContainers at a meta time; the first line leaves the host columns
 // out (six commas) when the row before was of the same host.
 std::string twoContainersRows(bool sameHost, long long unixSeconds, const std::string& host = "hostA");
+
+// The columns of caddow's data logs ("name:type").
+extern const std::vector<std::string> dataLogColumns;
 
 } // namespace CaddowTest

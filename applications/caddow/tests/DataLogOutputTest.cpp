@@ -96,19 +96,6 @@ std::vector<DataLogCase> dataLogCases() {
     };
 }
 
-// The columns of caddow's data logs ("name:type").
-const std::vector<std::string> dataLogColumns = {"time:time",
-                                                 "dongletype:string",
-                                                 "serialnumber:string",
-                                                 "product_version:string",
-                                                 "firmname:string",
-                                                 "firmcode:string",
-                                                 "productcode:string",
-                                                 "productitemtext:string",
-                                                 "minimal_version:string",
-                                                 "licenses:int32",
-                                                 "used_licenses:int32"};
-
 class DataLogOutput : public testing::TestWithParam<DataLogCase> {};
 
 TEST_P(DataLogOutput, WritesSignedDataLogs) {

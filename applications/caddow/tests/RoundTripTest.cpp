@@ -4,7 +4,7 @@
 // item does not exist, so corbly prints its firm code straight into its product line.
 
 #include "CodeMeterFixtures.h"
-#include "DataLog.h"
+#include "DataLogCheck.h"
 #include "FileContents.h"
 
 #include <gtest/gtest.h>
@@ -49,21 +49,12 @@ TEST(RoundTrip, RuntimeToCorblyToRawDataLogToCaddow) {
 
     const std::string dataLogs = sandbox.path("datalogs");
     ASSERT_NO_FATAL_FAILURE(sandbox.convertRenaming(dataLogs, {"corbly.parsed"}));
-    const std::vector<std::string> logs = sandbox.names(dataLogs);
-    ASSERT_EQ(logs.size(), 1u);
-    sandbox.shareKeysWithThisProcess();
-    ZarvelCorelib::DataLog reader;
-    ASSERT_TRUE(reader.openFileForReading(dataLogs + "/" + logs[0]));
-    EXPECT_FALSE(reader.isSignatureInvalid());
-    EXPECT_EQ(reader.getSourceMeta("host"), "hostA");
-    EXPECT_EQ(reader.getSourceMeta("buildversion"), "7.60");
-    EXPECT_EQ(reader.getSourceMeta("dateofbuild"), "2023-11-14");
-    reader.closeFile(true);
     const std::string time = metaTime(jan15) + "|codemeter|3-2034567|2.3|";
-    EXPECT_EQ(
-        recordLines(ZarvelTest::readFile(dataLogs + "/" + logs[0])),
-        (std::vector<std::string>{time + "|100002|201|||5|3", time + "Northwind Tools|100001|11|Extras||10|2",
-                                  time + "Northwind Tools|100001|11|Designer|7.0|10|2"}));
+    ZarvelTest::expectDataLogs(
+        sandbox, dataLogs, "Zarvel-Caddow", dataLogColumns,
+        {{{{"source.host", "hostA"}, {"source.buildversion", "7.60"}, {"source.dateofbuild", "2023-11-14"}},
+          {time + "|100002|201|||5|3", time + "Northwind Tools|100001|11|Extras||10|2",
+           time + "Northwind Tools|100001|11|Designer|7.0|10|2"}}});
 }
 
 } // namespace

@@ -97,21 +97,6 @@ std::vector<DataLogCase> dataLogCases() {
     };
 }
 
-// The columns of moltrap's data logs ("name:type").
-const std::vector<std::string> dataLogColumns = {"time:time",
-                                                 "dongletype:string",
-                                                 "port:string",
-                                                 "serialnumber:string",
-                                                 "product_version:string",
-                                                 "usageid:string",
-                                                 "type:string",
-                                                 "firmcode:string",
-                                                 "usercode:string",
-                                                 "additionaldata2:string",
-                                                 "additionaldata1:string",
-                                                 "limitentry:string",
-                                                 "expirationdate:string"};
-
 class DataLogOutput : public testing::TestWithParam<DataLogCase> {};
 
 TEST_P(DataLogOutput, WritesSignedDataLogs) {

@@ -2,7 +2,7 @@
 // dump, zarvel-rawlog wraps the dump as a raw data log (as the collection service does),
 // and moltrap turns it into CSV rows and into a signed data log.
 
-#include "DataLog.h"
+#include "DataLogCheck.h"
 #include "FileContents.h"
 #include "MoltrapSandbox.h"
 #include "WibuKeyFixtures.h"
@@ -43,17 +43,12 @@ TEST(RoundTrip, RuntimeToWexloToRawDataLogToMoltrap) {
 
     const std::string dataLogs = sandbox.path("datalogs");
     ASSERT_NO_FATAL_FAILURE(sandbox.convertRenaming(dataLogs, {"wexlo.parsed"}));
-    const std::vector<std::string> logs = sandbox.names(dataLogs);
-    ASSERT_EQ(logs.size(), 1u);
-    sandbox.shareKeysWithThisProcess();
-    ZarvelCorelib::DataLog reader;
-    ASSERT_TRUE(reader.openFileForReading(dataLogs + "/" + logs[0]));
-    EXPECT_FALSE(reader.isSignatureInvalid());
-    EXPECT_EQ(reader.getSourceMeta("host"), "hostA");
-    EXPECT_EQ(reader.getSourceMeta("buildversion"), "6.30");
-    EXPECT_EQ(reader.getSourceMeta("driverbuild"), "3046");
-    EXPECT_EQ(reader.getColumns().size(), 13u);
-    reader.closeFile(true);
+    const std::string box = ZarvelTest::metaTime(jan15) + "|wibukey|USB|3-55001|7|";
+    ZarvelTest::expectDataLogs(
+        sandbox, dataLogs, "Zarvel-Moltrap", dataLogColumns,
+        {{{{"source.host", "hostA"}, {"source.buildversion", "6.30"}, {"source.driverbuild", "3046"}},
+          {box + "0|standard_firmcode_usercode|1001|1||||",
+           box + "1|standard_firmcode_usercode|1001|2||||2025-12-31", box + "2|userdata|100|99|100|99||"}}});
 }
 
 } // namespace

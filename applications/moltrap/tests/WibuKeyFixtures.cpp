@@ -46,4 +46,18 @@ std::string twoBoxesRows(bool sameHost, long long unixSeconds, const std::string
            "1,userdata,5678,1234,,,,\n" + sameBox + "2,userdata,100,99,100,99,,\n";
 }
 
+const std::vector<std::string> dataLogColumns = {"time:time",
+                                                 "dongletype:string",
+                                                 "port:string",
+                                                 "serialnumber:string",
+                                                 "product_version:string",
+                                                 "usageid:string",
+                                                 "type:string",
+                                                 "firmcode:string",
+                                                 "usercode:string",
+                                                 "additionaldata2:string",
+                                                 "additionaldata1:string",
+                                                 "limitentry:string",
+                                                 "expirationdate:string"};
+
 } // namespace MoltrapTest

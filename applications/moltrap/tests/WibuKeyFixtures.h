@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace MoltrapTest {
 
@@ -34,5 +35,8 @@ std::string hostKey(const std::string& host = "hostA");
 // The CSV lines of twoBoxes for a meta time; the first line leaves the host columns out
 // (nine commas) when the row before was of the same host.
 std::string twoBoxesRows(bool sameHost, long long unixSeconds, const std::string& host = "hostA");
+
+// The columns of moltrap's data logs ("name:type").
+extern const std::vector<std::string> dataLogColumns;
 
 } // namespace MoltrapTest
