@@ -3,6 +3,9 @@
 #include "HostInfo.h"
 #include "StringTools.h"
 
+#include <iterator>
+#include <new>
+
 namespace ZarvelCorelib {
 
 namespace {
@@ -11,19 +14,41 @@ const char* const logTypeNames[] = {"zarvel", "raw"};
 
 } // namespace
 
-void DataCommons::MetaEntries::set(const std::string& key, const std::string& value) {
-    std::string& stored = entries_[key];
-    stored = value;
+const std::string& DataCommons::MetaEntries::set(std::string_view key, std::string_view value) {
+    // A block's keys usually come in order: a key after the last one goes at the end.
+    auto at = entries_.end();
+    if (!entries_.empty() && !(std::prev(at)->first < key))
+        at = entries_.lower_bound(key);
+    if (at != entries_.end() && at->first == key) {
+        at->second.assign(value);
+    } else if (spare_.nodes.empty()) {
+        at = entries_.emplace_hint(at, key, value);
+    } else {
+        MetaMap::node_type entry = std::move(spare_.nodes.back());
+        spare_.nodes.pop_back();
+        entry.key().assign(key);
+        entry.mapped().assign(value);
+        at = entries_.insert(at, std::move(entry));
+    }
+    const std::string& stored = at->second;
     if (key == "log.type")
         logType_ = stored == logTypeNames[LogTypeRecords] ? LogTypeRecords
                    : stored == logTypeNames[LogTypeRaw]   ? LogTypeRaw
                                                           : LogTypeOther;
     else if (key == "source.rotation-period")
         rotationPeriod_ = StringTools::toInt64(stored);
+    return stored;
 }
 
 void DataCommons::MetaEntries::clear() {
-    entries_.clear();
+    // Without room to keep them the entries are dropped.
+    try {
+        spare_.nodes.reserve(spare_.nodes.size() + entries_.size());
+    } catch (const std::bad_alloc&) {
+        entries_.clear();
+    }
+    while (!entries_.empty())
+        spare_.nodes.push_back(entries_.extract(entries_.begin()));
     logType_ = LogTypeOther;
     rotationPeriod_ = StringTools::toInt64(std::string());
 }
@@ -71,12 +96,12 @@ void DataCommons::setSourceMeta(const std::string& key, const std::string& value
     setMeta("source", key, value);
 }
 
-void DataCommons::setMetaEntry(const std::string& fullKey, const std::string& value) {
-    meta_.set(fullKey, value);
+void DataCommons::setMetaEntry(std::string_view fullKey, std::string_view value) {
+    const std::string& stored = meta_.set(fullKey, value);
     if (fullKey == "log.version")
-        logVersion_ = StringTools::toUInt(value);
+        logVersion_ = StringTools::toUInt(stored);
     else if (fullKey == "source.version")
-        sourceVersion_ = StringTools::toUInt(value);
+        sourceVersion_ = StringTools::toUInt(stored);
 }
 
 std::string DataCommons::getMeta(const std::string& fullKey) const {

@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ZarvelCorelib {
@@ -30,21 +31,23 @@ public:
     // Log types as getLogType gives them.
     enum LogType { LogTypeRecords = 0, LogTypeRaw = 1, LogTypeOther = 2 };
 
-    using MetaMap = std::map<std::string, std::string>;
+    // Looked up by any text form of a key, without a copy of it.
+    using MetaMap = std::map<std::string, std::string, std::less<>>;
 
     // The entries of the meta block with the two values that every field and record written
     // asks for kept worked out: the log type and the rotation period change only when their
     // entry is set or the entries are cleared.
     class MetaEntries {
     public:
-        void set(const std::string& key, const std::string& value);
+        // The stored value.
+        const std::string& set(std::string_view key, std::string_view value);
         void clear();
 
         const MetaMap& map() const { return entries_; }
         MetaMap::const_iterator begin() const { return entries_.begin(); }
         MetaMap::const_iterator end() const { return entries_.end(); }
-        MetaMap::const_iterator find(const std::string& key) const { return entries_.find(key); }
-        std::size_t count(const std::string& key) const { return entries_.count(key); }
+        MetaMap::const_iterator find(std::string_view key) const { return entries_.find(key); }
+        std::size_t count(std::string_view key) const { return entries_.count(key); }
 
         // As getLogType gives it.
         std::int32_t logType() const { return logType_; }
@@ -52,7 +55,20 @@ public:
         std::int64_t rotationPeriod() const { return rotationPeriod_; }
 
     private:
+        // The entries of a cleared map, kept with the storage of their texts for the
+        // entries set next (a reader sets the same keys for one file after another). A copy
+        // of the entries starts without any.
+        struct SpareEntries {
+            std::vector<MetaMap::node_type> nodes;
+            SpareEntries() = default;
+            SpareEntries(const SpareEntries&) {}
+            SpareEntries(SpareEntries&&) = default;
+            SpareEntries& operator=(const SpareEntries&) { return *this; }
+            SpareEntries& operator=(SpareEntries&&) = default;
+        };
+
         MetaMap entries_;
+        SpareEntries spare_;
         std::int32_t logType_ = LogTypeOther;
         std::int64_t rotationPeriod_ = 0;
     };
@@ -135,7 +151,7 @@ public:
 
 protected:
     // meta[fullKey] = value; "log.version" and "source.version" also set the version fields.
-    void setMetaEntry(const std::string& fullKey, const std::string& value);
+    void setMetaEntry(std::string_view fullKey, std::string_view value);
     // Empties the meta map and the schema (for a reset of the whole log).
     void clearCommons();
 

@@ -256,6 +256,8 @@ private:
     // The same over a plain file as it is stored, whole from memory or in blocks.
     std::string digestStoredBytes(Crypto::Signature& signature);
     bool readMeta(const std::string& firstLine);
+    // As readLine(buffer, true), with the line as a view (into a file held whole or buffer).
+    bool readMetaLine(std::string& buffer, std::string_view& line);
     bool readColumns();
     void checkReadLine();
     bool readLine(std::string& line, bool skipEmpty);

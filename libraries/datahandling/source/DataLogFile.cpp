@@ -306,15 +306,7 @@ bool DataLogFile::readLine(std::string& line) {
     if (wholeDescriptor_ >= 0) {
         if (wholeFileExhausted())
             return false;
-        const char* start = wholeData_.get() + wholePosition_;
-        const std::size_t rest = wholeSize_ - static_cast<std::size_t>(wholePosition_);
-        const char* end = static_cast<const char*>(std::memchr(start, '\n', rest));
-        const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - start) : rest;
-        line.assign(start, length);
-        wholePosition_ += end != nullptr ? length + 1 : length;
-        // A last line cut by a read error ends at the error.
-        if (end == nullptr && wholeReadFailed_)
-            wholeErrorSeen_ = true;
+        line.assign(wholeLine());
         return true;
     }
     if (reader_ != nullptr) {
@@ -383,6 +375,25 @@ bool DataLogFile::writeChar(char ch) {
 
 bool DataLogFile::flush() {
     return writer_ != nullptr && std::fflush(writer_) == 0;
+}
+
+bool DataLogFile::takeWholeLine(std::string_view& line) {
+    if (wholeDescriptor_ < 0 || wholeReadFailed_ || wholePosition_ >= wholeSize_)
+        return false;
+    line = wholeLine();
+    return true;
+}
+
+std::string_view DataLogFile::wholeLine() {
+    const char* start = wholeData_.get() + wholePosition_;
+    const std::size_t rest = wholeSize_ - static_cast<std::size_t>(wholePosition_);
+    const char* end = static_cast<const char*>(std::memchr(start, '\n', rest));
+    const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - start) : rest;
+    wholePosition_ += end != nullptr ? length + 1 : length;
+    // A last line cut by a read error ends at the error.
+    if (end == nullptr && wholeReadFailed_)
+        wholeErrorSeen_ = true;
+    return std::string_view(start, length);
 }
 
 } // namespace ZarvelCorelib

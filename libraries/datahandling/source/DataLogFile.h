@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace ZarvelCorelib {
 
@@ -79,6 +80,9 @@ public:
     // The bytes of a file that was read whole without an error, in data and size; false
     // for any other file (those are read with readBlock or readLine).
     bool wholeFile(const char*& data, std::size_t& size) const;
+    // For such a file: as readLine, with the line as a view into its bytes; false at the end
+    // of the data.
+    bool takeWholeLine(std::string_view& line);
     bool seek(std::int64_t position);
     std::int64_t tell() const;
 
@@ -95,6 +99,8 @@ private:
     void readWhole(int descriptor, std::size_t size);
     // The next byte of a whole file: the end of the data, or a read error, reached.
     bool wholeFileExhausted();
+    // The next line of a whole file (one is left), without its line feed.
+    std::string_view wholeLine();
 
     std::string path_;
     // Reading gzip files.

@@ -19,16 +19,16 @@ namespace {
 const std::string signaturePrefix = "@SIGNATURE: ";
 const std::string signatureMarker = "@SIGNATURE:";
 
-bool beginsWith(const std::string& text, const std::string& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
+bool beginsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
 }
 
-// A meta line split at its first "=": the key trimmed at its end, the value at its start.
-void splitMetaLine(const std::string& line, std::string& key, std::string& value) {
-    const std::size_t equals = std::min(line.find('='), line.size());
-    StringTools::trimRight(key.assign(line, 0, equals), true);
-    StringTools::trimLeft(value.assign(line, std::min(equals + 1, line.size()), std::string::npos), true);
-}
+// A meta line split at its first "=": the key trimmed at its end, the value at its start,
+// as views into the line.
+void splitMetaLine(std::string_view line, std::string_view& key, std::string_view& value);
+// The text without the characters of the whitespace set at its start (with start) and at
+// its end (with end), as StringTools trims a text.
+std::string_view trimmedView(std::string_view text, bool start = true, bool end = true);
 
 } // namespace
 
@@ -222,9 +222,9 @@ std::string DataLog::digestToSignature(Crypto::Signature& signature) {
             } else if (line == "@DATA:") {
                 inMeta = false;
             } else {
-                std::string key, value;
-                splitMetaLine(StringTools::trimmed(line, true), key, value);
-                existingMeta_[key] = value;
+                std::string_view key, value;
+                splitMetaLine(trimmedView(line), key, value);
+                existingMeta_[std::string(key)] = value;
             }
         }
         // Each line is digested with its line feed.
@@ -236,16 +236,16 @@ std::string DataLog::digestToSignature(Crypto::Signature& signature) {
 
 bool DataLog::readMeta(const std::string& firstLine) {
     meta_.clear();
-    std::string line = firstLine;
-    if (line != "@META:") {
-        if (!readLine(line, true) || line != "@META:")
-            return false;
-    }
-    while (true) {
-        readLine(line, true);
+    // The lines are views into a file held whole; the buffer holds any other line read.
+    std::string buffer;
+    std::string_view line = firstLine;
+    if (line != "@META:" && (!readMetaLine(buffer, line) || line != "@META:"))
+        return false;
+    for (;;) {
+        readMetaLine(buffer, line);
         if (line == "@DATA:")
             return true;
-        std::string key, value;
+        std::string_view key, value;
         splitMetaLine(line, key, value);
         setMetaEntry(key, value);
     }
@@ -432,6 +432,58 @@ std::string DataLog::digestStoredBytes(Crypto::Signature& signature) {
     if (file_->wholeFile(data, size))
         return digestWholeFile(data, size, signature);
     return BlockDigest(*file_, signature).run();
+}
+
+namespace {
+
+bool isWhitespace(char ch) {
+    return ch != '\0' && std::strchr(StringTools::whitespace, ch) != nullptr;
+}
+
+std::string_view trimmedView(std::string_view text, bool start, bool end) {
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    if (end)
+        while (last > 0 && isWhitespace(text[last - 1]))
+            --last;
+    if (start)
+        while (first < last && isWhitespace(text[first]))
+            ++first;
+    return text.substr(first, last - first);
+}
+
+void splitMetaLine(std::string_view line, std::string_view& key, std::string_view& value) {
+    const std::size_t equals = std::min(line.find('='), line.size());
+    key = trimmedView(line.substr(0, equals), false, true);
+    value = trimmedView(line.substr(std::min(equals + 1, line.size())), true, false);
+}
+
+} // namespace
+
+bool DataLog::readMetaLine(std::string& buffer, std::string_view& line) {
+    // What readLine checks before each line holds for all lines of a file held whole.
+    if (file_ && openForReading_ && file_->isReadable()) {
+        std::string_view next;
+        while (file_->takeWholeLine(next)) {
+            if (beginsWith(next, signatureMarker)) {
+                line = std::string_view();
+                return true;
+            }
+            next = trimmedView(next);
+            if (next.empty())
+                continue;
+            if (next == "@DATA:")
+                linesSinceData_ = 1;
+            else if (linesSinceData_ > 0)
+                ++linesSinceData_;
+            line = next;
+            return true;
+        }
+    }
+    // Any other file, the end of the data and errors: readLine reads on or throws.
+    const bool read = readLine(buffer, true);
+    line = buffer;
+    return read;
 }
 
 } // namespace ZarvelCorelib

@@ -56,6 +56,31 @@ TEST(DataCommons, LogTypeOfAFileReadWithoutOne) {
     EXPECT_THROW(reader.read(), DataLog::Read_TypeNotRaw);
 }
 
+// A reader used for one file after another keeps nothing of an earlier file's meta block,
+// whatever the number and order of the keys.
+TEST(DataCommons, MetaOfOneFileAfterAnother) {
+    TempDirectory dir;
+    const std::string first = "@META:\nlog.type=raw\nsource.host=the-long-name-of-the-first-host\n"
+                              "source.rotation-period=60000\nz=1\n@DATA:\nx\n";
+    const std::string second = "@META:\nz=2\nsource.host=pc\nlog.type=zarvel\nlog.type=raw\n@DATA:\nx\n";
+    const DataCommons::MetaMap firstMeta = {{"log.type", "raw"},
+                                            {"source.host", "the-long-name-of-the-first-host"},
+                                            {"source.rotation-period", "60000"},
+                                            {"z", "1"}};
+    const DataCommons::MetaMap secondMeta = {{"log.type", "raw"}, {"source.host", "pc"}, {"z", "2"}};
+    DataLog reader;
+    for (const auto& [digested, meta] :
+         {std::pair(first, firstMeta), std::pair(second, secondMeta), std::pair(first, firstMeta)}) {
+        writeFile(dir / "file.log", digested + signatureLineOf(digested) + "\n");
+        ASSERT_TRUE(reader.openFileForReading(dir / "file.log"));
+        EXPECT_EQ(reader.getMetaMap(), meta);
+        EXPECT_EQ(reader.getLogType(), 1);
+        EXPECT_EQ(reader.getRotationPeriod().toMilliseconds(true),
+                  meta.count("source.rotation-period") != 0 ? 60000 : 0);
+        reader.closeFile(false);
+    }
+}
+
 TEST(DataCommons, VersionKeysSetTheVersionFields) {
     DataCommons commons;
     commons.setMeta("log", "version", "1");

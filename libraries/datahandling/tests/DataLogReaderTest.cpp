@@ -225,18 +225,30 @@ TEST(DataLogReader, FilesThatCannotBeOpened) {
 
 TEST(DataLogReader, MetaBlock) {
     TempDirectory dir;
-    const std::string digested =
+    const std::string block =
         "\n  \n  @META:  \n\nlog.type = raw\na = b\nflag\nk==v\n\t x=y z \n@SIGNATURE:no\n"
         "log.version=1\n  @DATA: \nline\n\n\n";
-    writeFile(dir / "meta.log", digested + signatureLineOf(digested) + "\n");
-    DataLog reader;
-    ASSERT_TRUE(reader.openFileForReading(dir / "meta.log"));
-    EXPECT_FALSE(reader.isSignatureInvalid());
-    const DataCommons::MetaMap expected = {{"log.type", "raw"}, {"a", "b"}, {"flag", ""},        {"k", "=v"},
-                                           {"x", "y z"},        {"", ""},   {"log.version", "1"}};
-    EXPECT_EQ(reader.getMetaMap(), expected);
-    EXPECT_EQ(reader.getLogVersion(), 1u);
-    EXPECT_EQ(readAll(reader), (std::vector<std::string>{"line", "", "", ""}));
+    // A small file is read from memory, a large one through a stream: the same lines either way.
+    const std::string row(99, 'r');
+    for (const std::size_t rows : {0, 700}) {
+        SCOPED_TRACE(rows);
+        std::string digested = block;
+        for (std::size_t added = 0; added < rows; ++added)
+            digested += row + "\n";
+        writeFile(dir / "meta.log", digested + signatureLineOf(digested) + "\n");
+        DataLog reader;
+        ASSERT_TRUE(reader.openFileForReading(dir / "meta.log"));
+        EXPECT_FALSE(reader.isSignatureInvalid());
+        const DataCommons::MetaMap expected = {{"log.type", "raw"}, {"a", "b"},   {"flag", ""},
+                                               {"k", "=v"},         {"x", "y z"}, {"", ""},
+                                               {"log.version", "1"}};
+        EXPECT_EQ(reader.getMetaMap(), expected);
+        EXPECT_EQ(reader.getLogVersion(), 1u);
+        std::vector<std::string> lines{"line", "", ""};
+        lines.insert(lines.end(), rows, row);
+        lines.push_back("");
+        EXPECT_EQ(readAll(reader), lines);
+    }
 }
 
 TEST(DataLogReader, RawLines) {
