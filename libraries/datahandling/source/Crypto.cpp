@@ -3,10 +3,10 @@
 #include "Aes.h"
 #include "Des.h"
 #include "SignatureKeys.h"
-#include "StringTools.h"
 
 #include <algorithm>
 #include <new>
+#include <string>
 
 namespace ZarvelCorelib {
 namespace Crypto {
@@ -34,9 +34,9 @@ Bytes encryptDes(const Bytes& plain) {
 
 Bytes encryptAes(const Bytes& plain) {
     Bytes frame = framePlaintext(plain, Aes::blockSize);
-    const SignatureKeys::AesKey key = SignatureKeys::current().aesKey();
-    Aes aes;
-    aes.setEncryptKey(key.data(), 8 * key.size());
+    // The key file's keys keep the AES key expanded: it is not expanded again for each
+    // signature.
+    const Aes& aes = SignatureKeys::current().aesCipher();
     Bytes output = allocateOutput(frame.size());
     for (std::size_t offset = 0; offset < frame.size(); offset += Aes::blockSize)
         aes.encryptBlock(frame.data() + offset, output.data() + offset);
@@ -75,28 +75,40 @@ Bytes encrypt(const Bytes& plain, int cipherMethod) {
 
 Bytes framePlaintext(const Bytes& text, std::size_t blockSize) {
     // NUL and backslash are the escaped characters, '0' the only substitute: a NUL becomes
-    // '\' '0' and a backslash stays as it is.
-    const std::string escaped =
-        StringTools::escapeChars(std::string(text.begin(), text.end()), std::string("\0\\", 2), "0", '\\');
-    const std::string head = std::to_string(escaped.size()) + "\n";
+    // '\' '0' and a backslash stays as it is (as StringTools::escapeChars with these
+    // characters escapes a text).
+    const std::size_t escapedSize =
+        text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), 0));
+    const std::string head = std::to_string(escapedSize) + "\n";
     Bytes frame;
-    frame.reserve(head.size() + escaped.size() + blockSize);
+    frame.reserve(head.size() + escapedSize + blockSize);
     frame.insert(frame.end(), head.begin(), head.end());
-    frame.insert(frame.end(), escaped.begin(), escaped.end());
+    for (const std::uint8_t byte : text) {
+        if (byte == 0) {
+            frame.push_back('\\');
+            frame.push_back('0');
+        } else {
+            frame.push_back(byte);
+        }
+    }
     if (blockSize != 0 && frame.size() % blockSize != 0)
         frame.resize(frame.size() + blockSize - frame.size() % blockSize, 0);
     return frame;
 }
 
 std::string toHex(const Bytes& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
     std::string hex;
-    hex.reserve(2 * bytes.size());
-    for (std::uint8_t byte : bytes) {
-        hex.push_back(digits[byte >> 4]);
-        hex.push_back(digits[byte & 0x0f]);
-    }
+    appendHex(bytes, hex);
     return hex;
+}
+
+void appendHex(const Bytes& bytes, std::string& text) {
+    static const char digits[] = "0123456789ABCDEF";
+    text.reserve(text.size() + 2 * bytes.size());
+    for (std::uint8_t byte : bytes) {
+        text.push_back(digits[byte >> 4]);
+        text.push_back(digits[byte & 0x0f]);
+    }
 }
 
 std::string cipherName(int method) {

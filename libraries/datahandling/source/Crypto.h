@@ -32,6 +32,8 @@ Bytes framePlaintext(const Bytes& text, std::size_t blockSize);
 
 // Two upper-case hex digits per byte, high nibble first.
 std::string toHex(const Bytes& bytes);
+// The same digits appended to text.
+void appendHex(const Bytes& bytes, std::string& text);
 
 // "NON", "DES", "AES"; "-ERROR-" for any other method (the legacy method included).
 std::string cipherName(int method);

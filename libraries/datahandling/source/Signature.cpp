@@ -73,10 +73,16 @@ std::string Signature::signature(int cipherMethod, bool withPrefix) {
         }
         digestBytes.assign(md5Result_.begin(), md5Result_.end());
     }
-    std::string hex = toHex(encrypt(digestBytes, cipherMethod));
-    if (!withPrefix)
-        return hex;
-    return cipherName(cipherMethod) + "(" + digestName(digestMethod_) + "):" + hex;
+    const Bytes enciphered = encrypt(digestBytes, cipherMethod);
+    std::string text;
+    if (withPrefix) {
+        text = cipherName(cipherMethod);
+        text += '(';
+        text += digestName(digestMethod_);
+        text += "):";
+    }
+    appendHex(enciphered, text);
+    return text;
 }
 
 } // namespace Crypto

@@ -188,16 +188,22 @@ struct PathSources {
         const char* value = std::getenv(name);
         return value != nullptr ? value : "";
     }
-    bool operator==(const PathSources& other) const {
-        return keysVariable == other.keysVariable && storeRoot == other.storeRoot &&
-               environment == other.environment && environmentSet == other.environmentSet &&
-               settingWrites == other.settingWrites;
+    // The same sources as now, looked at without copying them.
+    bool unchanged() const {
+        const char* environmentNow = std::getenv("ZARVEL_ENV");
+        return same(keysVariable, std::getenv(environmentVariable)) &&
+               same(storeRoot, std::getenv("ZARVEL_REGISTRY_ROOT")) &&
+               environmentSet == (environmentNow != nullptr) && same(environment, environmentNow) &&
+               settingWrites == WinRegistry::writeCount();
+    }
+    static bool same(const std::string& kept, const char* value) {
+        return kept.compare(value != nullptr ? value : "") == 0;
     }
 };
 
 } // namespace
 
-SignatureKeys SignatureKeys::current() {
+const SignatureKeys& SignatureKeys::current() {
     static bool loaded = false;
     static std::string loadedPath;
     static SignatureKeys keys;
@@ -205,9 +211,9 @@ SignatureKeys SignatureKeys::current() {
     // cost more than the signature of a small file) and again only when its sources change.
     static bool resolved = false;
     static PathSources resolvedFrom;
-    PathSources sources = PathSources::now();
-    if (resolved && sources == resolvedFrom)
+    if (resolved && resolvedFrom.unchanged())
         return keys;
+    PathSources sources = PathSources::now();
     std::string path = keyFilePath();
     if (!loaded || path != loadedPath) {
         keys = loadFile(path);
@@ -217,6 +223,12 @@ SignatureKeys SignatureKeys::current() {
     resolvedFrom = std::move(sources);
     resolved = true;
     return keys;
+}
+
+const Aes& SignatureKeys::aesCipher() const {
+    if (aesCipher_.rounds() == 0)
+        aesCipher_.setEncryptKey(aesKey_.data(), 8 * aesKey_.size());
+    return aesCipher_;
 }
 
 } // namespace Crypto

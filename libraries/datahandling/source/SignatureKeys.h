@@ -4,6 +4,7 @@
 // lines and lines starting with "#" ignored) that must give each of the five names
 // exactly once. Key values are never put into messages or logs.
 
+#include "Aes.h"
 #include "Exception.h"
 #include "Md5.h"
 
@@ -43,9 +44,11 @@ public:
     // process; it is read again only when the configured path changes. The path is worked
     // out once per run and again only when the environment variables it depends on, or the
     // settings this process writes, change.
-    static SignatureKeys current();
+    static const SignatureKeys& current();
 
     const AesKey& aesKey() const { return aesKey_; }
+    // The AES key expanded for enciphering (on its first use).
+    const Aes& aesCipher() const;
     const DesKey& desKey() const { return desKey_; }
     const DesKey& legacyKey() const { return legacyKey_; }
     const Md5::StartWords& md5Start() const { return md5Start_; }
@@ -55,6 +58,7 @@ private:
     SignatureKeys() = default;
 
     AesKey aesKey_{};
+    mutable Aes aesCipher_;
     DesKey desKey_{};
     DesKey legacyKey_{};
     Md5::StartWords md5Start_{};
