@@ -104,7 +104,7 @@ void DataCommons::setMetaEntry(std::string_view fullKey, std::string_view value)
         sourceVersion_ = StringTools::toUInt(stored);
 }
 
-std::string DataCommons::getMeta(const std::string& fullKey) const {
+std::string DataCommons::getMeta(std::string_view fullKey) const {
     auto found = meta_.find(fullKey);
     return found == meta_.end() ? std::string() : found->second;
 }

@@ -94,7 +94,7 @@ public:
     // --- meta getters ---------------------------------------------------------------------
 
     // The value, or "" when the key is absent.
-    std::string getMeta(const std::string& fullKey) const;
+    std::string getMeta(std::string_view fullKey) const;
     std::string getMeta(const std::string& section, const std::string& key) const;
     bool hasMeta(const std::string& section, const std::string& key) const;
     std::string getLogMeta(const std::string& key) const;

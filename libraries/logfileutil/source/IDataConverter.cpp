@@ -33,17 +33,17 @@ IDataConverter::~IDataConverter() {
 }
 
 void IDataConverter::setupRootNode(const std::string& name) {
-    logger_.debug("IDataConverter::setupRootNode: Creating root node \"%\"", ParamStream::of(name));
+    logDebug("IDataConverter::setupRootNode: Creating root node \"%\"", &name);
     if (!rootNode_.getName().empty()) {
-        logger_.debug("IDataConverter::setupRootNode: Root node already present.");
+        logDebug("IDataConverter::setupRootNode: Root node already present.");
         return;
     }
     rootNode_ = Node::createRoot(name);
 }
 
 Node& IDataConverter::setupFileNode() {
-    logger_.debug("IDataConverter::setupFileNode: Creating node for file \"%\"",
-                  ParamStream::of(sourcePath_));
+    // The existence check is answered by the open of the source file where it can be.
+    logDebug("IDataConverter::setupFileNode: Creating node for file \"%\"", &sourcePath_);
     if (!sourceExists())
         ZARVEL_THROW(
             DataConverter_FileNotExists,
@@ -65,14 +65,14 @@ Node& IDataConverter::setupFileNode() {
 }
 
 Node& IDataConverter::setMetaAttributes(const ZarvelCorelib::DataCommons& commons) {
-    logger_.debug("IDataConverter::setMetaAttributes: Setting meta attributes for node \"%\"",
-                  ParamStream::of(sourcePath_));
-    const std::string host = commons.getSourceMeta("host");
-    const std::string os = commons.getSourceMeta("os");
+    logDebug("IDataConverter::setMetaAttributes: Setting meta attributes for node \"%\"", &sourcePath_);
+    // The source entries are looked up by their full keys, without putting them together.
+    const std::string host = commons.getMeta("source.host");
+    const std::string os = commons.getMeta("source.os");
     const std::string tz = commons.getTimeZone().toString();
-    const std::string time = commons.getSourceMeta("time");
-    const std::string domain = commons.getSourceMeta("domain");
-    const std::string interval = commons.getSourceMeta("collection-interval");
+    const std::string time = commons.getMeta("source.time");
+    const std::string domain = commons.getMeta("source.domain");
+    const std::string interval = commons.getMeta("source.collection-interval");
     rootNode_.root()
         .lastChild(sourcePath_)
         .firstChild("meta")
@@ -194,6 +194,16 @@ void IDataConverter::sourceTimes(std::string& created, std::string& lastModified
         StringTools::toString(opened ? openedStatus_.birthTime() : FileTools::getCreationTime(sourcePath_));
     lastModified =
         StringTools::toString(opened ? openedStatus_.writeTime() : FileTools::getLastWriteTime(sourcePath_));
+}
+
+void IDataConverter::logDebug(const char* text, const std::string* parameter) {
+    // The entry is built only when it can be written.
+    if (!logger_.isDebugEnabled())
+        return;
+    if (parameter != nullptr)
+        logger_.debug(text, ParamStream::of(*parameter));
+    else
+        logger_.debug(text);
 }
 
 } // namespace Zarvel

@@ -77,6 +77,8 @@ protected:
     ZarvelCorelib::Logger logger_;
 
 private:
+    // A debug entry of the converter's own logger, with parameter (when given) put in.
+    void logDebug(const char* text, const std::string* parameter = nullptr);
     // The source file exists, as its open showed or as looked up now.
     bool sourceExists() const;
     // The source file's creation and last write times as texts.
