@@ -15,20 +15,15 @@ const char* const logTypeNames[] = {"zarvel", "raw"};
 } // namespace
 
 const std::string& DataCommons::MetaEntries::set(std::string_view key, std::string_view value) {
-    // A block's keys usually come in order: a key after the last one goes at the end.
-    auto at = entries_.end();
-    if (!entries_.empty() && !(std::prev(at)->first < key))
-        at = entries_.lower_bound(key);
-    if (at != entries_.end() && at->first == key) {
+    MetaMap::iterator at;
+    if (recycled_.replacing && recycled_.kept != entries_.end() && recycled_.kept->first == key) {
+        // The first entry not set again has this key: it stays where it is.
+        at = recycled_.kept++;
         at->second.assign(value);
-    } else if (spare_.nodes.empty()) {
-        at = entries_.emplace_hint(at, key, value);
     } else {
-        MetaMap::node_type entry = std::move(spare_.nodes.back());
-        spare_.nodes.pop_back();
-        entry.key().assign(key);
-        entry.mapped().assign(value);
-        at = entries_.insert(at, std::move(entry));
+        // Any other key ends the replacing in place: the entries not set again go first.
+        dropNotSetAgain();
+        at = insertOrAssign(key, value);
     }
     const std::string& stored = at->second;
     if (key == "log.type")
@@ -40,17 +35,65 @@ const std::string& DataCommons::MetaEntries::set(std::string_view key, std::stri
     return stored;
 }
 
-void DataCommons::MetaEntries::clear() {
-    // Without room to keep them the entries are dropped.
-    try {
-        spare_.nodes.reserve(spare_.nodes.size() + entries_.size());
-    } catch (const std::bad_alloc&) {
-        entries_.clear();
+DataCommons::MetaMap::iterator DataCommons::MetaEntries::insertOrAssign(std::string_view key,
+                                                                        std::string_view value) {
+    // A block's keys usually come in order: a key after the last one goes at the end.
+    auto at = entries_.end();
+    if (!entries_.empty() && !(std::prev(at)->first < key))
+        at = entries_.lower_bound(key);
+    if (at != entries_.end() && at->first == key) {
+        at->second.assign(value);
+        return at;
     }
-    while (!entries_.empty())
-        spare_.nodes.push_back(entries_.extract(entries_.begin()));
+    if (recycled_.nodes.empty())
+        return entries_.emplace_hint(at, key, value);
+    MetaMap::node_type entry = std::move(recycled_.nodes.back());
+    recycled_.nodes.pop_back();
+    entry.key().assign(key);
+    entry.mapped().assign(value);
+    return entries_.insert(at, std::move(entry));
+}
+
+void DataCommons::MetaEntries::clear() {
+    recycled_.replacing = false;
+    // The entries are kept as they are for a replacement that may follow.
+    recycle(recycled_.cleared, recycled_.cleared.begin());
+    entries_.swap(recycled_.cleared);
     logType_ = LogTypeOther;
     rotationPeriod_ = StringTools::toInt64(std::string());
+}
+
+void DataCommons::MetaEntries::startReplacing() {
+    dropNotSetAgain();
+    // The entries are replaced, cleared or not: those cleared last may be set again.
+    if (entries_.empty())
+        entries_.swap(recycled_.cleared);
+    recycled_.replacing = true;
+    recycled_.kept = entries_.begin();
+    // As after clear, until their entries are set again.
+    logType_ = LogTypeOther;
+    rotationPeriod_ = StringTools::toInt64(std::string());
+}
+
+void DataCommons::MetaEntries::dropNotSetAgain() {
+    if (!recycled_.replacing)
+        return;
+    recycled_.replacing = false;
+    recycle(entries_, recycled_.kept);
+}
+
+void DataCommons::MetaEntries::recycle(MetaMap& map, MetaMap::iterator from) {
+    // Without room to keep them the entries are dropped.
+    try {
+        recycled_.nodes.reserve(recycled_.nodes.size() + map.size());
+    } catch (const std::bad_alloc&) {
+        map.erase(from, map.end());
+    }
+    while (from != map.end()) {
+        const auto next = std::next(from);
+        recycled_.nodes.push_back(map.extract(from));
+        from = next;
+    }
 }
 
 DataCommons::DataCommons() = default;

@@ -39,6 +39,20 @@ public:
     // entry is set or the entries are cleared.
     class MetaEntries {
     public:
+        // While one lives, the entries set replace the entries there: the ones not set
+        // again are removed when it ends. Entries set again in the order of the map keep
+        // their place and storage (a reader sets the same keys for one file after another).
+        class Replacement {
+        public:
+            explicit Replacement(MetaEntries& entries) : entries_(entries) { entries_.startReplacing(); }
+            ~Replacement() { entries_.dropNotSetAgain(); }
+            Replacement(const Replacement&) = delete;
+            Replacement& operator=(const Replacement&) = delete;
+
+        private:
+            MetaEntries& entries_;
+        };
+
         // The stored value.
         const std::string& set(std::string_view key, std::string_view value);
         void clear();
@@ -55,20 +69,36 @@ public:
         std::int64_t rotationPeriod() const { return rotationPeriod_; }
 
     private:
-        // The entries of a cleared map, kept with the storage of their texts for the
-        // entries set next (a reader sets the same keys for one file after another). A copy
-        // of the entries starts without any.
-        struct SpareEntries {
+        // Storage kept for the entries set next: the entries of the map cleared last, as
+        // they were, and the nodes of earlier ones; while a replacement lives, where the
+        // entries not set again start (from `kept` to the end of the map). A copy or move
+        // of the entries starts without any of it.
+        struct Recycled {
+            MetaMap cleared;
             std::vector<MetaMap::node_type> nodes;
-            SpareEntries() = default;
-            SpareEntries(const SpareEntries&) {}
-            SpareEntries(SpareEntries&&) = default;
-            SpareEntries& operator=(const SpareEntries&) { return *this; }
-            SpareEntries& operator=(SpareEntries&&) = default;
+            bool replacing = false;
+            MetaMap::iterator kept;
+            Recycled() = default;
+            Recycled(const Recycled&) {}
+            Recycled(Recycled&&) noexcept {}
+            Recycled& operator=(const Recycled&) {
+                replacing = false;
+                return *this;
+            }
+            Recycled& operator=(Recycled&&) noexcept {
+                replacing = false;
+                return *this;
+            }
         };
 
+        void startReplacing();
+        void dropNotSetAgain();
+        // Moves the entries of map from `from` to its end into the recycled nodes.
+        void recycle(MetaMap& map, MetaMap::iterator from);
+        MetaMap::iterator insertOrAssign(std::string_view key, std::string_view value);
+
         MetaMap entries_;
-        SpareEntries spare_;
+        Recycled recycled_;
         std::int32_t logType_ = LogTypeOther;
         std::int64_t rotationPeriod_ = 0;
     };

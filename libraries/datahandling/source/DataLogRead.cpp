@@ -235,8 +235,8 @@ std::string DataLog::digestToSignature(Crypto::Signature& signature) {
 }
 
 bool DataLog::readMeta(const std::string& firstLine) {
-    meta_.clear();
-    // The lines are views into a file held whole; the buffer holds any other line read.
+    // The block's entries replace the ones there, in place where they are the same keys.
+    MetaEntries::Replacement replacement(meta_);
     std::string buffer;
     std::string_view line = firstLine;
     if (line != "@META:" && (!readMetaLine(buffer, line) || line != "@META:"))

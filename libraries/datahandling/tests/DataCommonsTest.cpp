@@ -57,27 +57,38 @@ TEST(DataCommons, LogTypeOfAFileReadWithoutOne) {
 }
 
 // A reader used for one file after another keeps nothing of an earlier file's meta block,
-// whatever the number and order of the keys.
+// whatever the number and order of the keys, and a block cut short leaves what it gave.
 TEST(DataCommons, MetaOfOneFileAfterAnother) {
     TempDirectory dir;
     const std::string first = "@META:\nlog.type=raw\nsource.host=the-long-name-of-the-first-host\n"
                               "source.rotation-period=60000\nz=1\n@DATA:\nx\n";
     const std::string second = "@META:\nz=2\nsource.host=pc\nlog.type=zarvel\nlog.type=raw\n@DATA:\nx\n";
+    const std::string fewer = "@META:\nlog.type=raw\nz=3\n@DATA:\nx\n";
+    const std::string cut = "@META:\nlog.type=raw\nsource.host=pc\n";
     const DataCommons::MetaMap firstMeta = {{"log.type", "raw"},
                                             {"source.host", "the-long-name-of-the-first-host"},
                                             {"source.rotation-period", "60000"},
                                             {"z", "1"}};
     const DataCommons::MetaMap secondMeta = {{"log.type", "raw"}, {"source.host", "pc"}, {"z", "2"}};
+    const DataCommons::MetaMap fewerMeta = {{"log.type", "raw"}, {"z", "3"}};
+    // The signature line reads as an empty line: an empty key.
+    const DataCommons::MetaMap cutMeta = {{"", ""}, {"log.type", "raw"}, {"source.host", "pc"}};
     DataLog reader;
     for (const auto& [digested, meta] :
-         {std::pair(first, firstMeta), std::pair(second, secondMeta), std::pair(first, firstMeta)}) {
+         {std::pair(first, firstMeta), std::pair(second, secondMeta), std::pair(first, firstMeta),
+          std::pair(fewer, fewerMeta), std::pair(first, firstMeta), std::pair(cut, cutMeta)}) {
         writeFile(dir / "file.log", digested + signatureLineOf(digested) + "\n");
-        ASSERT_TRUE(reader.openFileForReading(dir / "file.log"));
+        if (digested == cut) {
+            EXPECT_THROW(reader.openFileForReading(dir / "file.log"), DataLog::OpenReadFile_FailedToReadMeta);
+        } else {
+            ASSERT_TRUE(reader.openFileForReading(dir / "file.log"));
+        }
         EXPECT_EQ(reader.getMetaMap(), meta);
         EXPECT_EQ(reader.getLogType(), 1);
         EXPECT_EQ(reader.getRotationPeriod().toMilliseconds(true),
                   meta.count("source.rotation-period") != 0 ? 60000 : 0);
-        reader.closeFile(false);
+        if (reader.hasFile())
+            reader.closeFile(false);
     }
 }
 
