@@ -167,17 +167,22 @@ void IDataConverter::sortFileNodes(std::vector<Node>& files) {
 }
 
 bool IDataConverter::isNormalised(const std::string& path) {
-    if (path.empty() || path.find_first_of("\\%$") != std::string::npos || path.back() == '/')
+    if (path.empty() || path.back() == '/')
         return false;
-    for (std::size_t start = path[0] == '/' ? 1 : 0;;) {
-        const std::size_t end = std::min(path.find('/', start), path.size());
-        const std::string_view part(path.data() + start, end - start);
+    // One look at each character: the end of the path ends its last part.
+    std::size_t partStart = path[0] == '/' ? 1 : 0;
+    for (std::size_t at = partStart; at <= path.size(); ++at) {
+        const char ch = at < path.size() ? path[at] : '/';
+        if (ch == '\\' || ch == '%' || ch == '$')
+            return false;
+        if (ch != '/')
+            continue;
+        const std::string_view part(path.data() + partStart, at - partStart);
         if (part.empty() || part == "." || part == "..")
             return false;
-        if (end == path.size())
-            return true;
-        start = end + 1;
+        partStart = at + 1;
     }
+    return true;
 }
 
 bool IDataConverter::openedStatusApplies() const {
