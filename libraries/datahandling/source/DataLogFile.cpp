@@ -378,22 +378,41 @@ bool DataLogFile::flush() {
 }
 
 bool DataLogFile::takeWholeLine(std::string_view& line) {
-    if (wholeDescriptor_ < 0 || wholeReadFailed_ || wholePosition_ >= wholeSize_)
+    if (!peekWholeLine(line))
         return false;
-    line = wholeLine();
+    passWholeLine(line);
     return true;
 }
 
+bool DataLogFile::peekWholeLine(std::string_view& line) const {
+    if (wholeDescriptor_ < 0 || wholeReadFailed_ || wholePosition_ >= wholeSize_)
+        return false;
+    line = lineAtPosition();
+    return true;
+}
+
+void DataLogFile::passWholeLine(std::string_view line) {
+    wholePosition_ += line.size();
+    // Its line feed, unless it is a last line without one.
+    if (wholePosition_ < wholeSize_)
+        ++wholePosition_;
+}
+
 std::string_view DataLogFile::wholeLine() {
+    const std::string_view line = lineAtPosition();
+    const bool last = wholePosition_ + line.size() == wholeSize_;
+    passWholeLine(line);
+    // A last line cut by a read error ends at the error.
+    if (last && wholeReadFailed_)
+        wholeErrorSeen_ = true;
+    return line;
+}
+
+std::string_view DataLogFile::lineAtPosition() const {
     const char* start = wholeData_.get() + wholePosition_;
     const std::size_t rest = wholeSize_ - static_cast<std::size_t>(wholePosition_);
     const char* end = static_cast<const char*>(std::memchr(start, '\n', rest));
-    const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - start) : rest;
-    wholePosition_ += end != nullptr ? length + 1 : length;
-    // A last line cut by a read error ends at the error.
-    if (end == nullptr && wholeReadFailed_)
-        wholeErrorSeen_ = true;
-    return std::string_view(start, length);
+    return std::string_view(start, end != nullptr ? static_cast<std::size_t>(end - start) : rest);
 }
 
 } // namespace ZarvelCorelib

@@ -83,6 +83,9 @@ public:
     // For such a file: as readLine, with the line as a view into its bytes; false at the end
     // of the data.
     bool takeWholeLine(std::string_view& line);
+    // The same line without moving on, and moving on past a line so given.
+    bool peekWholeLine(std::string_view& line) const;
+    void passWholeLine(std::string_view line);
     bool seek(std::int64_t position);
     std::int64_t tell() const;
 
@@ -101,6 +104,8 @@ private:
     bool wholeFileExhausted();
     // The next line of a whole file (one is left), without its line feed.
     std::string_view wholeLine();
+    // The line at the position of a whole file (one is left), without its line feed.
+    std::string_view lineAtPosition() const;
 
     std::string path_;
     // Reading gzip files.

@@ -391,6 +391,17 @@ bool DataLog::readNext() {
     // Where read would throw Read_EndOfData straight away.
     if (file_ && file_->atEnd() && getLogType() == LogTypeRaw)
         return false;
+    // A data line of a file held whole is taken as read takes it, straight from the file;
+    // read itself takes every other line.
+    std::string_view next;
+    if (getLogType() == LogTypeRaw && file_ && openForReading_ && file_->peekWholeLine(next) &&
+        !beginsWith(next, signatureMarker) && next != "@DATA:" && next != "@META:") {
+        file_->passWholeLine(next);
+        if (linesSinceData_ > 0)
+            ++linesSinceData_;
+        lastLine_.assign(next);
+        return true;
+    }
     return read();
 }
 

@@ -263,6 +263,7 @@ TEST(DataLogReader, RawLines) {
         {"untrimmed, carriage returns kept", rawLog("  a b \r\n\r\n\tc\n", false), {"  a b \r", "\r", "\tc"}},
         {"a last line without line feed", rawLog("x\ny", false), {"x", "y"}},
         {"a signature line in the data", rawLog("x\n@SIGNATURE:y\nz\n", false), {"x", "", "z"}},
+        {"a data line in the data", rawLog("x\n@DATA:\n @DATA:\n", false), {"x", " @DATA:"}},
     };
     TempDirectory dir;
     for (const Case& c : cases) {
