@@ -447,8 +447,18 @@ std::string DataLog::digestStoredBytes(Crypto::Signature& signature) {
 
 namespace {
 
+// The characters of the whitespace set, looked up by their byte value.
+struct WhitespaceTable {
+    bool contains[256] = {};
+    constexpr WhitespaceTable() {
+        for (const char* ch = StringTools::whitespace; *ch != '\0'; ++ch)
+            contains[static_cast<unsigned char>(*ch)] = true;
+    }
+};
+constexpr WhitespaceTable whitespaceTable;
+
 bool isWhitespace(char ch) {
-    return ch != '\0' && std::strchr(StringTools::whitespace, ch) != nullptr;
+    return whitespaceTable.contains[static_cast<unsigned char>(ch)];
 }
 
 std::string_view trimmedView(std::string_view text, bool start, bool end) {
