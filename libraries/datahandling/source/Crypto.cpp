@@ -104,10 +104,11 @@ std::string toHex(const Bytes& bytes) {
 
 void appendHex(const Bytes& bytes, std::string& text) {
     static const char digits[] = "0123456789ABCDEF";
-    text.reserve(text.size() + 2 * bytes.size());
+    std::size_t at = text.size();
+    text.resize(at + 2 * bytes.size());
     for (std::uint8_t byte : bytes) {
-        text.push_back(digits[byte >> 4]);
-        text.push_back(digits[byte & 0x0f]);
+        text[at++] = digits[byte >> 4];
+        text[at++] = digits[byte & 0x0f];
     }
 }
 
