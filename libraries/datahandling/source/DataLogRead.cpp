@@ -357,6 +357,15 @@ bool DataLog::read() {
 
 namespace {
 
+// Where the bytes first hold a line feed followed by the signature prefix (the position of
+// the line feed), npos when nowhere. Only the few '@' of a file are looked at closer.
+std::size_t findSignatureLine(std::string_view bytes) {
+    for (std::size_t at = bytes.find('@', 1); at != std::string_view::npos; at = bytes.find('@', at + 1))
+        if (bytes[at - 1] == '\n' && bytes.compare(at, signaturePrefix.size(), signaturePrefix) == 0)
+            return at - 1;
+    return std::string_view::npos;
+}
+
 // The bytes that BlockDigest digests, over a file held whole in memory.
 std::string digestWholeFile(const char* data, std::size_t size, Crypto::Signature& signature) {
     const std::string_view bytes(data, size);
@@ -366,11 +375,10 @@ std::string digestWholeFile(const char* data, std::size_t size, Crypto::Signatur
         digested = 0;
         textStart = signaturePrefix.size();
     } else {
-        static const std::string lineStart = "\n" + signaturePrefix;
-        const std::size_t found = bytes.find(lineStart);
+        const std::size_t found = findSignatureLine(bytes);
         if (found != std::string_view::npos) {
             digested = found + 1;
-            textStart = found + lineStart.size();
+            textStart = digested + signaturePrefix.size();
         }
     }
     if (digested > 0)
