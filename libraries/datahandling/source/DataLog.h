@@ -262,6 +262,9 @@ private:
     void checkReadLine();
     bool readLine(std::string& line, bool skipEmpty);
     bool readDataLine(std::string& line, bool skipEmpty);
+    // As readDataLine(line, false) for a plain data line of a file held whole; false, with
+    // nothing read, for any other line or file.
+    bool takeDataLine(std::string& line);
 
     Logger logger_;
     MetaMap existingMeta_;

@@ -342,16 +342,16 @@ bool DataLog::read() {
     if (getLogType() != LogTypeRaw)
         ZARVEL_THROW(Read_TypeNotRaw,
                      "@data-log.read.not-record{Trying to read raw line when non-raw data};");
-    std::string& line = readBuffer_;
+    // A plain data line of a file held whole is taken straight from the file.
     try {
-        if (!readDataLine(line, false))
+        if (!takeDataLine(readBuffer_) && !readDataLine(readBuffer_, false))
             return false;
     } catch (const Read_EndOfData&) {
         throw;
     } catch (const Exception& error) {
         throw Read_ReadError(ZARVEL_LOGSRC, error);
     }
-    lastLine_.swap(line);
+    lastLine_.swap(readBuffer_);
     return true;
 }
 
@@ -399,18 +399,8 @@ bool DataLog::readNext() {
     // Where read would throw Read_EndOfData straight away.
     if (file_ && file_->atEnd() && getLogType() == LogTypeRaw)
         return false;
-    // A data line of a file held whole is taken as read takes it, straight from the file;
-    // read itself takes every other line.
-    std::string_view next;
-    if (getLogType() == LogTypeRaw && file_ && openForReading_ && file_->peekWholeLine(next) &&
-        !beginsWith(next, signatureMarker) && next != "@DATA:" && next != "@META:") {
-        file_->passWholeLine(next);
-        if (linesSinceData_ > 0)
-            ++linesSinceData_;
-        lastLine_.assign(next);
-        return true;
-    }
-    return read();
+    // A plain data line of a file held whole, as read takes it, goes straight to the last line.
+    return (getLogType() == LogTypeRaw && takeDataLine(lastLine_)) || read();
 }
 
 DataLog::Read_EndOfData DataLog::endOfData() {
@@ -513,6 +503,20 @@ bool DataLog::readMetaLine(std::string& buffer, std::string_view& line) {
     const bool read = readLine(buffer, true);
     line = buffer;
     return read;
+}
+
+bool DataLog::takeDataLine(std::string& line) {
+    // What readDataLine and readLine do with a line that is no signature, "@DATA:" or
+    // "@META:" line, without their steps and checks (a file held whole has its data).
+    std::string_view next;
+    if (!file_ || !openForReading_ || !file_->peekWholeLine(next) || beginsWith(next, signatureMarker) ||
+        next == "@DATA:" || next == "@META:")
+        return false;
+    file_->passWholeLine(next);
+    if (linesSinceData_ > 0)
+        ++linesSinceData_;
+    line.assign(next);
+    return true;
 }
 
 } // namespace ZarvelCorelib
