@@ -90,6 +90,7 @@ void IDataConverter::openSource(DataLog& reader, const char* failedTemplate) {
     if (!reader.openFileForReading(sourcePath_))
         ZARVEL_THROW(Failed_LoadRawLogFile, failedTemplate, sourcePath_);
     openedStatus_ = reader.getReadFileStatus();
+    fileNodeKnown_ = false;
     // The look-ups go by the normalised path, the open went by the path as it is: the
     // open tells what a look-up would only for a path that normalising leaves as it is.
     openedPath_ = isNormalised(sourcePath_) ? sourcePath_ : std::string();
@@ -112,7 +113,15 @@ void IDataConverter::abandonSource(DataLog& reader, ZarvelCorelib::Logger& logge
 }
 
 Node& IDataConverter::toFileNode() {
-    return rootNode_.root().firstChild(sourcePath_);
+    // Untraced, the file node found once for the source file is moved to again directly:
+    // children are only ever appended, so the first child of that name stays the same.
+    if (fileNodeKnown_ && !Node::isTracing() && fileNodePath_ == sourcePath_)
+        return rootNode_.moveTo(&fileNode_).refresh();
+    rootNode_.root().firstChild(sourcePath_);
+    fileNode_ = rootNode_;
+    fileNodePath_ = sourcePath_;
+    fileNodeKnown_ = true;
+    return rootNode_;
 }
 
 Node& IDataConverter::toFileChild(const std::string& name) {

@@ -38,7 +38,10 @@ public:
     // Converts the file named by the source path into nodes under the root.
     virtual void parse() = 0;
 
-    void setSourcePath(const std::string& path) { sourcePath_ = path; }
+    void setSourcePath(const std::string& path) {
+        sourcePath_ = path;
+        fileNodeKnown_ = false;
+    }
     const std::string& getSourcePath() const { return sourcePath_; }
 
     // Creates the root once; later calls only log.
@@ -93,6 +96,11 @@ private:
     // tell what a look-up by the path would).
     ZarvelCorelib::DataLogFile::Status openedStatus_;
     std::string openedPath_;
+    // The source file's node as toFileNode found it last, for that path (forgotten when
+    // the next source file is opened).
+    Node fileNode_;
+    std::string fileNodePath_;
+    bool fileNodeKnown_ = false;
 };
 
 } // namespace Zarvel

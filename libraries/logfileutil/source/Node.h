@@ -65,6 +65,8 @@ public:
     // Whether handle moves write trace entries: a caller may skip moves only while none is
     // written.
     static bool isTracing();
+    // Takes the stored node's current state as the handle's snapshot.
+    Node& refresh();
     // Deletes a node of create, which must hang in no children list of a living node (a
     // holder, or a free node); the memory of its subtree is released by freeAll.
     static void deleteTree(Node* node);
@@ -107,7 +109,6 @@ private:
     static Node on(NodeRef record);
     // Makes the handle mirror the record as it is now.
     Node& mirror(NodeRef record);
-    Node& refresh();
     // Throws Node_NodeIsVoid with the add-child text unless the handle mirrors a stored node.
     void requireStored() const;
     // The attribute list the handle reads: the record's for a node of Node::create, else
