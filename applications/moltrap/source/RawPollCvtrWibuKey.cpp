@@ -83,6 +83,7 @@ void RawPollCvtrWibuKey::parse() {
 }
 
 void RawPollCvtrWibuKey::initialize() {
+    boxesKnown_ = false;
     openSource(reader_, failedLoadTemplate);
     setupRootNode("WIBUKEY");
     try {
@@ -185,9 +186,12 @@ bool RawPollCvtrWibuKey::collectEntryLines(std::string& boxText) {
 void RawPollCvtrWibuKey::getEntryDetails(const std::string& boxText) {
     wibuKeyLogger_.info("Getting WibuKey Entry Details...");
     logCurrentLine("RawPollCvtrWibuKey::getEntryDetails", boxText);
-    Node& node = toFileChild("wibuboxes");
-    const std::size_t boxCount = node.children("").size();
-    node.addChild(StringTools::toString(static_cast<unsigned long long>(boxCount))).lastChild("");
+    Node& node = boxesKnown_ && !Node::isTracing() ? rootNode_.moveTo(&boxes_) : toFileChild("wibuboxes");
+    const std::size_t boxCount = node.childCount();
+    node.addChild(StringTools::toString(static_cast<unsigned long long>(boxCount)));
+    boxes_ = node;
+    boxesKnown_ = true;
+    node.lastChild("");
     // The first three pairs are port, serial and hardware version, whatever their keys.
     KeyValueParser fields(boxText, boxKeywords_, separator, terminator, 0, 0);
     for (const char* attribute : {"port", "serial", "hardware_version"}) {
@@ -313,6 +317,8 @@ void RawPollCvtrWibuKey::parseExpiryDate(const std::string& key, IParser& parser
 }
 
 Node& RawPollCvtrWibuKey::toCurrentBox() {
+    if (boxesKnown_ && !Node::isTracing())
+        return rootNode_.moveTo(&boxes_).lastChild("");
     return toFileChild("wibuboxes").lastChild("");
 }
 
