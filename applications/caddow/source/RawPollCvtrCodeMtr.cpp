@@ -167,7 +167,7 @@ void RawPollCvtrCodeMtr::addCmContainerAttributes(const std::string& line) {
     cvtrLogger_.info(
         "RawPollCvtrCodeMtr::addCmContainerAttributes: Getting CodeMeter CMContainer Details...");
     logLine("RawPollCvtrCodeMtr::addCmContainerAttributes", line);
-    Node& node = toFileChild("cmcontainers");
+    Node& node = toFile().firstChild("cmcontainers");
     const std::string name = decimal(node.childCount());
     node.addChild(name).firstChild(name);
     // The first two pairs are serial number and hardware version; a missing one fails the file.
@@ -266,7 +266,7 @@ void RawPollCvtrCodeMtr::addProductItemText(const std::string& text) {
 }
 
 Node& RawPollCvtrCodeMtr::toCurrentContainer() {
-    Node& node = toFileChild("cmcontainers");
+    Node& node = toFile().firstChild("cmcontainers");
     if (node.childCount() == 0)
         return node.parent();
     return node.lastChild("");
@@ -281,6 +281,15 @@ void RawPollCvtrCodeMtr::waitAfterStep() {
     const int milliseconds = stepWait;
     if (milliseconds > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+Node& RawPollCvtrCodeMtr::toFile() {
+    if (!filePath_.empty() && filePath_ == sourcePath_ && !Node::isTracing())
+        return rootNode_.moveTo(&file_);
+    Node& node = toFileNode();
+    file_ = node;
+    filePath_ = sourcePath_;
+    return node;
 }
 
 } // namespace Zarvel

@@ -131,13 +131,13 @@ void RawPollCvtrVector::getDLL(const std::string& line) {
     } else if (vectorLogger_.isDebugEnabled()) {
         vectorLogger_.debug("RawPollCvtrVector::getDLL: Got DLL channel/s \"%\"", ParamStream::of(value));
     }
-    toFileChild("dll").setAttribute(attribute, value).parent();
+    toFile().firstChild("dll").setAttribute(attribute, value).parent();
     vectorLogger_.info("RawPollCvtrVector::getDLL: Done parsing DLL details...");
 }
 
 RawPollCvtrVector::State RawPollCvtrVector::getUsageDetails(const std::string& line) {
     vectorLogger_.info("RawPollCvtrVector::getUsageDetails: Started parsing usage line...");
-    Node& node = toFileChild("dongles");
+    Node& node = toFile().firstChild("dongles");
     const std::string name = StringTools::toString(static_cast<unsigned long long>(node.children("").size()));
     node.addChild(name).firstChild(name);
     try {
@@ -154,7 +154,7 @@ RawPollCvtrVector::State RawPollCvtrVector::getUsageDetails(const std::string& l
         // A cut line: the device node stays with what it got.
         vectorLogger_.warning(end);
         vectorLogger_.info("RawPollCvtrVector::getUsageDetails: Parsing skipped.");
-        toFileNode();
+        toFile();
     }
     return ClassifyLine;
 }
@@ -185,7 +185,7 @@ void RawPollCvtrVector::getLicenseDetails(const std::string& line) {
         vectorLogger_.debug("RawPollCvtrVector::getLicenseDetails: Reached the end of license usage line "
                             "\"%\" found in log file \"%\"",
                             ParamStream::of(line, sourcePath_));
-    toFileNode();
+    toFile();
     vectorLogger_.info("RawPollCvtrVector::getUsageDetails: Done parsing license line...");
 }
 
@@ -223,6 +223,15 @@ RawPollCvtrVector::State RawPollCvtrVector::dataEnded(DataLog& reader) {
         vectorLogger_.debug(reader.endOfData());
     rootNode_.root();
     return DataEnd;
+}
+
+Node& RawPollCvtrVector::toFile() {
+    if (!filePath_.empty() && filePath_ == sourcePath_ && !Node::isTracing())
+        return rootNode_.moveTo(&file_);
+    Node& node = toFileNode();
+    file_ = node;
+    filePath_ = sourcePath_;
+    return node;
 }
 
 } // namespace Zarvel
