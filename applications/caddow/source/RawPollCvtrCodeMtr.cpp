@@ -1,6 +1,7 @@
 #include "RawPollCvtrCodeMtr.h"
 
 #include "KeyValueParser.h"
+#include "StepInfo.h"
 #include "StringTools.h"
 #include "WordParser.h"
 
@@ -139,7 +140,7 @@ void RawPollCvtrCodeMtr::addFilePathChildNode() {
 }
 
 void RawPollCvtrCodeMtr::addCMUAttributes(const std::string& line) {
-    cvtrLogger_.info("RawPollCvtrCodeMtr::addCMUAttributes: Getting CodeMeter Utility Details...");
+    stepInfo(cvtrLogger_, "RawPollCvtrCodeMtr::addCMUAttributes: Getting CodeMeter Utility Details...");
     logLine("RawPollCvtrCodeMtr::addCMUAttributes", line);
     KeyValueParser pairs(line, classifyKeys_, separator, terminator, 0, 0);
     pairs.assertNext();
@@ -164,8 +165,8 @@ void RawPollCvtrCodeMtr::addCMUAttributes(const std::string& line) {
 }
 
 void RawPollCvtrCodeMtr::addCmContainerAttributes(const std::string& line) {
-    cvtrLogger_.info(
-        "RawPollCvtrCodeMtr::addCmContainerAttributes: Getting CodeMeter CMContainer Details...");
+    stepInfo(cvtrLogger_,
+             "RawPollCvtrCodeMtr::addCmContainerAttributes: Getting CodeMeter CMContainer Details...");
     logLine("RawPollCvtrCodeMtr::addCmContainerAttributes", line);
     Node& node = toFile().firstChild("cmcontainers");
     const std::string name = decimal(node.childCount());
@@ -179,7 +180,7 @@ void RawPollCvtrCodeMtr::addCmContainerAttributes(const std::string& line) {
 }
 
 void RawPollCvtrCodeMtr::addLicenseAttributes(const std::string& line, int& state) {
-    cvtrLogger_.info("RawPollCvtrCodeMtr::addLicenseAttributes: Getting License Information...");
+    stepInfo(cvtrLogger_, "RawPollCvtrCodeMtr::addLicenseAttributes: Getting License Information...");
     logLine("RawPollCvtrCodeMtr::addLicenseAttributes", line);
     try {
         KeyValueParser pairs(line, licenceKeys_, separator, terminator, 0, 0);
@@ -202,7 +203,7 @@ void RawPollCvtrCodeMtr::addLicenseAttributes(const std::string& line, int& stat
 
 bool RawPollCvtrCodeMtr::addCodeAttributes(const std::string& line, const KeywordTable& keys,
                                            const std::string& attributeName) {
-    cvtrLogger_.info("RawPollCvtrCodeMtr::addCodeAttributes: Getting License Code...");
+    stepInfo(cvtrLogger_, "RawPollCvtrCodeMtr::addCodeAttributes: Getting License Code...");
     logLine("RawPollCvtrCodeMtr::addCodeAttributes", line);
     // Only makes sure that the line holds one of the keys.
     KeyValueParser code(line, keys, separator, '\n', 0, 0);
@@ -218,7 +219,7 @@ bool RawPollCvtrCodeMtr::addCodeAttributes(const std::string& line, const Keywor
 }
 
 bool RawPollCvtrCodeMtr::addFirmAttributes(const std::string& line) {
-    cvtrLogger_.info("RawPollCvtrCodeMtr::parse: Getting License Name...");
+    stepInfo(cvtrLogger_, "RawPollCvtrCodeMtr::parse: Getting License Name...");
     logLine("RawPollCvtrCodeMtr::parse", line);
     KeyValueParser pairs(line, firmKeys_, separator, terminator, 0, 0);
     pairs.assertNext();

@@ -3,6 +3,7 @@
 #include "DateTime.h"
 #include "KeyValueParser.h"
 #include "NumberParser.h"
+#include "StepInfo.h"
 #include "StringTools.h"
 #include "WordParser.h"
 
@@ -60,8 +61,9 @@ void RawPollCvtrWibuKey::parse() {
                     parseEntries();
                     break;
                 case LineNone:
-                    wibuKeyLogger_.debug("RawPollCvtrWibuKey::parse: Unknown line \"%\"",
-                                         ParamStream::of(line));
+                    if (wibuKeyLogger_.isDebugEnabled())
+                        wibuKeyLogger_.debug("RawPollCvtrWibuKey::parse: Unknown line \"%\"",
+                                             ParamStream::of(line));
                     break;
                 }
             }
@@ -96,7 +98,8 @@ void RawPollCvtrWibuKey::initialize() {
     } catch (const Exception& error) {
         wibuKeyLogger_.error(error);
     }
-    wibuKeyLogger_.debug("RawPollCvtrWibuKey::initialize: Parsing started...");
+    if (wibuKeyLogger_.isDebugEnabled())
+        wibuKeyLogger_.debug("RawPollCvtrWibuKey::initialize: Parsing started...");
 }
 
 RawPollCvtrWibuKey::LineKind RawPollCvtrWibuKey::classifyLine(const std::string& line) {
@@ -118,7 +121,7 @@ RawPollCvtrWibuKey::LineKind RawPollCvtrWibuKey::classifyLine(const std::string&
 }
 
 void RawPollCvtrWibuKey::parseDongleInfo(const std::string& kind, const std::string& line) {
-    wibuKeyLogger_.info("Getting WibuKey DLL Details...");
+    stepInfo(wibuKeyLogger_, "Getting WibuKey DLL Details...");
     logCurrentLine("RawPollCvtrWibuKey::parseDongleInfo", line);
     KeyValueParser pairs(line, lineKeywords_, separator, terminator, 0, 0);
     pairs.assertNext();
@@ -184,7 +187,7 @@ bool RawPollCvtrWibuKey::collectEntryLines(std::string& boxText) {
 }
 
 void RawPollCvtrWibuKey::getEntryDetails(const std::string& boxText) {
-    wibuKeyLogger_.info("Getting WibuKey Entry Details...");
+    stepInfo(wibuKeyLogger_, "Getting WibuKey Entry Details...");
     logCurrentLine("RawPollCvtrWibuKey::getEntryDetails", boxText);
     Node& node = boxesKnown_ && !Node::isTracing() ? rootNode_.moveTo(&boxes_) : toFileChild("wibuboxes");
     const std::size_t boxCount = node.childCount();
@@ -202,7 +205,7 @@ void RawPollCvtrWibuKey::getEntryDetails(const std::string& boxText) {
 }
 
 bool RawPollCvtrWibuKey::parseWibuBox(const std::string& boxText) {
-    wibuKeyLogger_.info("Getting WibuKey Usage Details...");
+    stepInfo(wibuKeyLogger_, "Getting WibuKey Usage Details...");
     logCurrentLine("RawPollCvtrWibuKey::parseWibuBox", boxText);
     KeywordParser parser(boxText, entryKeywords_);
     parser.assertNext();
@@ -226,7 +229,7 @@ bool RawPollCvtrWibuKey::parseWibuBox(const std::string& boxText) {
 }
 
 bool RawPollCvtrWibuKey::parserUsageInfo(const std::string& key, IParser& parser) {
-    wibuKeyLogger_.info("Getting WibuKey Usage Info Details...");
+    stepInfo(wibuKeyLogger_, "Getting WibuKey Usage Info Details...");
     Node& node = toCurrentBox();
     // The box's last keyword ends it here.
     if (!parser.tryNextUnlessDebug(wibuKeyLogger_))
@@ -251,7 +254,7 @@ bool RawPollCvtrWibuKey::parserUsageInfo(const std::string& key, IParser& parser
 }
 
 void RawPollCvtrWibuKey::parseOtherData(const std::string& key, IParser& parser) {
-    wibuKeyLogger_.info("Getting WibuKey Other Details...");
+    stepInfo(wibuKeyLogger_, "Getting WibuKey Other Details...");
     logCurrentLine("RawPollCvtrWibuKey::parseOtherData", key);
     if (key == "additional_data" || key == "additional_limit_entry")
         parseAdditionalData(key, parser);
@@ -260,7 +263,7 @@ void RawPollCvtrWibuKey::parseOtherData(const std::string& key, IParser& parser)
 }
 
 void RawPollCvtrWibuKey::parseAdditionalData(const std::string& key, IParser& parser) {
-    wibuKeyLogger_.info("Getting WibuKey Additional Data Details...");
+    stepInfo(wibuKeyLogger_, "Getting WibuKey Additional Data Details...");
     Node& node = toCurrentEntry();
     const std::string value = nextValue(parser);
     logCurrentLine("RawPollCvtrWibuKey::parseAdditionalData", value);
@@ -285,7 +288,7 @@ void RawPollCvtrWibuKey::parseAdditionalData(const std::string& key, IParser& pa
 }
 
 void RawPollCvtrWibuKey::parseExpiryDate(const std::string& key, IParser& parser) {
-    wibuKeyLogger_.info("Getting WibuKey Expiry Date Details...");
+    stepInfo(wibuKeyLogger_, "Getting WibuKey Expiry Date Details...");
     Node& node = toCurrentEntry();
     const std::string value = nextValue(parser);
     logCurrentLine("RawPollCvtrWibuKey::parseExpiryDate", value);
