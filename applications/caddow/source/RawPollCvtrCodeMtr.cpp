@@ -122,7 +122,7 @@ void RawPollCvtrCodeMtr::classifyLine(const std::string& line, int& state) {
         // No pair at all, such as "Result: 0 CmContainer(s) listed.": the line is skipped.
         return;
     }
-    const std::string key = pairs.getMatch();
+    const std::string_view key = pairs.matchView();
     if (key == "codemeter")
         state = CmuLine;
     else if (key == "serial")
@@ -185,7 +185,7 @@ void RawPollCvtrCodeMtr::addLicenseAttributes(const std::string& line, int& stat
     try {
         KeyValueParser pairs(line, licenceKeys_, separator, terminator, 0, 0);
         pairs.assertNext();
-        if (pairs.getMatch() == "FC") {
+        if (pairs.matchView() == "FC") {
             // A firm belongs to the container, whatever line came before it.
             toCurrentContainer();
             // Without a firm name the firm code runs straight into its first product.

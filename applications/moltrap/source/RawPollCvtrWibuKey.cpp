@@ -29,6 +29,11 @@ const char* const failedCloseTemplate =
     "@wibukey-log-cvtr.parse.failed-to-close-file{Failed closing raw log file \"%\"}";
 const char* const expiredText = "<expired>;";
 
+// A line that begins a box: what the pattern "port*" matches.
+bool isBoxLine(const std::string& line) {
+    return line.compare(0, 4, "port") == 0;
+}
+
 } // namespace
 
 RawPollCvtrWibuKey::RawPollCvtrWibuKey()
@@ -47,7 +52,8 @@ void RawPollCvtrWibuKey::parse() {
     try {
         try {
             while (reader_.readNext()) {
-                const std::string line = reader_.getLine();
+                // The reader's line, valid until the next read.
+                const std::string& line = reader_.getLine();
                 if (line.empty())
                     continue;
                 switch (classifyLine(line)) {
@@ -110,7 +116,7 @@ RawPollCvtrWibuKey::LineKind RawPollCvtrWibuKey::classifyLine(const std::string&
         return LineNone;
     }
     // The first key counts, wherever it stands: "# dll=..." is a dll line.
-    const std::string key = pairs.getMatch();
+    const std::string_view key = pairs.matchView();
     if (key == "dll")
         return LineDll;
     if (key == "driver")
@@ -162,12 +168,12 @@ void RawPollCvtrWibuKey::parseEntries() {
                 break;
         }
         rootNode_.root();
-        nextBoxLine = StringTools::wildcardMatch(reader_.getLine(), "port*");
+        nextBoxLine = isBoxLine(reader_.getLine());
     }
 }
 
 bool RawPollCvtrWibuKey::collectEntryLines(std::string& boxText) {
-    const std::string current = reader_.getLine();
+    const std::string& current = reader_.getLine();
     if (current.empty() || current == "exitcode")
         return false;
     boxText = current;
@@ -179,8 +185,8 @@ bool RawPollCvtrWibuKey::collectEntryLines(std::string& boxText) {
             pendingEnd_.reset(new DataLog::Read_EndOfData(end));
             return true;
         }
-        const std::string next = reader_.getLine();
-        if (next.empty() || StringTools::wildcardMatch(next, "port*"))
+        const std::string& next = reader_.getLine();
+        if (next.empty() || isBoxLine(next))
             return true;
         boxText += next;
     }

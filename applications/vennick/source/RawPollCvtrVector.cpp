@@ -109,7 +109,7 @@ RawPollCvtrVector::State RawPollCvtrVector::classifyLine(DataLog& reader) {
     try {
         // Error lines and the exit-code line hold no pair of these keys.
         if (pairs.tryNextUnlessDebug(vectorLogger_))
-            return pairs.getMatch() == "serial" ? DeviceLine : DllLine;
+            return pairs.matchView() == "serial" ? DeviceLine : DllLine;
     } catch (const IParser::ParserUtil_AtEnd& end) {
         vectorLogger_.debug(end);
     }
@@ -122,7 +122,7 @@ void RawPollCvtrVector::getDLL(const std::string& line) {
     pairs.assertNext();
     const std::string value = pairs.getValue();
     std::string attribute = "channels";
-    if (pairs.getMatch() == "dll") {
+    if (pairs.matchView() == "dll") {
         attribute = "version";
         if (value.empty())
             vectorLogger_.debug("RawPollCvtrVector::getDLL: Got empty DLL version.");
@@ -146,7 +146,7 @@ RawPollCvtrVector::State RawPollCvtrVector::getUsageDetails(const std::string& l
         KeyValueParser fields(line, deviceKeywords_, separator, terminator, 0, 0);
         for (;;) {
             fields.assertNext();
-            if (fields.getMatch() == "license")
+            if (fields.matchView() == "license")
                 return LicenceFields;
             node.setAttribute(fields.getMatch(), fields.getValue());
         }
