@@ -1,6 +1,7 @@
 #include "RawPollCvtrCodeMtr.h"
 
 #include "KeyValueParser.h"
+#include "StepInfo.h"
 #include "StringTools.h"
 #include "WordParser.h"
 
@@ -121,7 +122,7 @@ void RawPollCvtrCodeMtr::classifyLine(const std::string& line, int& state) {
         // No pair at all, such as "Result: 0 CmContainer(s) listed.": the line is skipped.
         return;
     }
-    const std::string key = pairs.getMatch();
+    const std::string_view key = pairs.matchView();
     if (key == "codemeter")
         state = CmuLine;
     else if (key == "serial")
@@ -139,7 +140,7 @@ void RawPollCvtrCodeMtr::addFilePathChildNode() {
 }
 
 void RawPollCvtrCodeMtr::addCMUAttributes(const std::string& line) {
-    cvtrLogger_.info("RawPollCvtrCodeMtr::addCMUAttributes: Getting CodeMeter Utility Details...");
+    stepInfo(cvtrLogger_, "RawPollCvtrCodeMtr::addCMUAttributes: Getting CodeMeter Utility Details...");
     logLine("RawPollCvtrCodeMtr::addCMUAttributes", line);
     KeyValueParser pairs(line, classifyKeys_, separator, terminator, 0, 0);
     pairs.assertNext();
@@ -164,10 +165,10 @@ void RawPollCvtrCodeMtr::addCMUAttributes(const std::string& line) {
 }
 
 void RawPollCvtrCodeMtr::addCmContainerAttributes(const std::string& line) {
-    cvtrLogger_.info(
-        "RawPollCvtrCodeMtr::addCmContainerAttributes: Getting CodeMeter CMContainer Details...");
+    stepInfo(cvtrLogger_,
+             "RawPollCvtrCodeMtr::addCmContainerAttributes: Getting CodeMeter CMContainer Details...");
     logLine("RawPollCvtrCodeMtr::addCmContainerAttributes", line);
-    Node& node = toFileChild("cmcontainers");
+    Node& node = toFile().firstChild("cmcontainers");
     const std::string name = decimal(node.childCount());
     node.addChild(name).firstChild(name);
     // The first two pairs are serial number and hardware version; a missing one fails the file.
@@ -179,12 +180,12 @@ void RawPollCvtrCodeMtr::addCmContainerAttributes(const std::string& line) {
 }
 
 void RawPollCvtrCodeMtr::addLicenseAttributes(const std::string& line, int& state) {
-    cvtrLogger_.info("RawPollCvtrCodeMtr::addLicenseAttributes: Getting License Information...");
+    stepInfo(cvtrLogger_, "RawPollCvtrCodeMtr::addLicenseAttributes: Getting License Information...");
     logLine("RawPollCvtrCodeMtr::addLicenseAttributes", line);
     try {
         KeyValueParser pairs(line, licenceKeys_, separator, terminator, 0, 0);
         pairs.assertNext();
-        if (pairs.getMatch() == "FC") {
+        if (pairs.matchView() == "FC") {
             // A firm belongs to the container, whatever line came before it.
             toCurrentContainer();
             // Without a firm name the firm code runs straight into its first product.
@@ -202,7 +203,7 @@ void RawPollCvtrCodeMtr::addLicenseAttributes(const std::string& line, int& stat
 
 bool RawPollCvtrCodeMtr::addCodeAttributes(const std::string& line, const KeywordTable& keys,
                                            const std::string& attributeName) {
-    cvtrLogger_.info("RawPollCvtrCodeMtr::addCodeAttributes: Getting License Code...");
+    stepInfo(cvtrLogger_, "RawPollCvtrCodeMtr::addCodeAttributes: Getting License Code...");
     logLine("RawPollCvtrCodeMtr::addCodeAttributes", line);
     // Only makes sure that the line holds one of the keys.
     KeyValueParser code(line, keys, separator, '\n', 0, 0);
@@ -218,7 +219,7 @@ bool RawPollCvtrCodeMtr::addCodeAttributes(const std::string& line, const Keywor
 }
 
 bool RawPollCvtrCodeMtr::addFirmAttributes(const std::string& line) {
-    cvtrLogger_.info("RawPollCvtrCodeMtr::parse: Getting License Name...");
+    stepInfo(cvtrLogger_, "RawPollCvtrCodeMtr::parse: Getting License Name...");
     logLine("RawPollCvtrCodeMtr::parse", line);
     KeyValueParser pairs(line, firmKeys_, separator, terminator, 0, 0);
     pairs.assertNext();
@@ -266,7 +267,7 @@ void RawPollCvtrCodeMtr::addProductItemText(const std::string& text) {
 }
 
 Node& RawPollCvtrCodeMtr::toCurrentContainer() {
-    Node& node = toFileChild("cmcontainers");
+    Node& node = toFile().firstChild("cmcontainers");
     if (node.childCount() == 0)
         return node.parent();
     return node.lastChild("");
@@ -281,6 +282,15 @@ void RawPollCvtrCodeMtr::waitAfterStep() {
     const int milliseconds = stepWait;
     if (milliseconds > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+Node& RawPollCvtrCodeMtr::toFile() {
+    if (!filePath_.empty() && filePath_ == sourcePath_ && !Node::isTracing())
+        return rootNode_.moveTo(&file_);
+    Node& node = toFileNode();
+    file_ = node;
+    filePath_ = sourcePath_;
+    return node;
 }
 
 } // namespace Zarvel

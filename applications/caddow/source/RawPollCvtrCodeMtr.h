@@ -60,6 +60,10 @@ private:
     void addProductAttributes(const std::string& line);
     void addProductItemText(const std::string& text);
 
+    // toFileNode, which while no move is traced is one step to the file node as the first
+    // move of the file found it (a file node's children and attributes are all set up
+    // before that move).
+    Node& toFile();
     // Moves the root handle to the current (last) container of the file, or to the file
     // node while there is none.
     Node& toCurrentContainer();
@@ -74,6 +78,10 @@ private:
     const KeywordTable firmKeys_;
     const KeywordTable licenceKeys_;
     const KeywordTable productKeys_;
+    // The file node as toFile last found it through toFileNode, and the source path it
+    // was found for.
+    Node file_;
+    std::string filePath_;
 };
 
 } // namespace Zarvel

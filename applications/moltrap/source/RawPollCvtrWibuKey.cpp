@@ -3,6 +3,7 @@
 #include "DateTime.h"
 #include "KeyValueParser.h"
 #include "NumberParser.h"
+#include "StepInfo.h"
 #include "StringTools.h"
 #include "WordParser.h"
 
@@ -28,6 +29,11 @@ const char* const failedCloseTemplate =
     "@wibukey-log-cvtr.parse.failed-to-close-file{Failed closing raw log file \"%\"}";
 const char* const expiredText = "<expired>;";
 
+// A line that begins a box: what the pattern "port*" matches.
+bool isBoxLine(const std::string& line) {
+    return line.compare(0, 4, "port") == 0;
+}
+
 } // namespace
 
 RawPollCvtrWibuKey::RawPollCvtrWibuKey()
@@ -46,7 +52,8 @@ void RawPollCvtrWibuKey::parse() {
     try {
         try {
             while (reader_.readNext()) {
-                const std::string line = reader_.getLine();
+                // The reader's line, valid until the next read.
+                const std::string& line = reader_.getLine();
                 if (line.empty())
                     continue;
                 switch (classifyLine(line)) {
@@ -60,8 +67,9 @@ void RawPollCvtrWibuKey::parse() {
                     parseEntries();
                     break;
                 case LineNone:
-                    wibuKeyLogger_.debug("RawPollCvtrWibuKey::parse: Unknown line \"%\"",
-                                         ParamStream::of(line));
+                    if (wibuKeyLogger_.isDebugEnabled())
+                        wibuKeyLogger_.debug("RawPollCvtrWibuKey::parse: Unknown line \"%\"",
+                                             ParamStream::of(line));
                     break;
                 }
             }
@@ -83,6 +91,7 @@ void RawPollCvtrWibuKey::parse() {
 }
 
 void RawPollCvtrWibuKey::initialize() {
+    boxesKnown_ = false;
     openSource(reader_, failedLoadTemplate);
     setupRootNode("WIBUKEY");
     try {
@@ -95,7 +104,8 @@ void RawPollCvtrWibuKey::initialize() {
     } catch (const Exception& error) {
         wibuKeyLogger_.error(error);
     }
-    wibuKeyLogger_.debug("RawPollCvtrWibuKey::initialize: Parsing started...");
+    if (wibuKeyLogger_.isDebugEnabled())
+        wibuKeyLogger_.debug("RawPollCvtrWibuKey::initialize: Parsing started...");
 }
 
 RawPollCvtrWibuKey::LineKind RawPollCvtrWibuKey::classifyLine(const std::string& line) {
@@ -106,7 +116,7 @@ RawPollCvtrWibuKey::LineKind RawPollCvtrWibuKey::classifyLine(const std::string&
         return LineNone;
     }
     // The first key counts, wherever it stands: "# dll=..." is a dll line.
-    const std::string key = pairs.getMatch();
+    const std::string_view key = pairs.matchView();
     if (key == "dll")
         return LineDll;
     if (key == "driver")
@@ -117,7 +127,7 @@ RawPollCvtrWibuKey::LineKind RawPollCvtrWibuKey::classifyLine(const std::string&
 }
 
 void RawPollCvtrWibuKey::parseDongleInfo(const std::string& kind, const std::string& line) {
-    wibuKeyLogger_.info("Getting WibuKey DLL Details...");
+    stepInfo(wibuKeyLogger_, "Getting WibuKey DLL Details...");
     logCurrentLine("RawPollCvtrWibuKey::parseDongleInfo", line);
     KeyValueParser pairs(line, lineKeywords_, separator, terminator, 0, 0);
     pairs.assertNext();
@@ -158,12 +168,12 @@ void RawPollCvtrWibuKey::parseEntries() {
                 break;
         }
         rootNode_.root();
-        nextBoxLine = StringTools::wildcardMatch(reader_.getLine(), "port*");
+        nextBoxLine = isBoxLine(reader_.getLine());
     }
 }
 
 bool RawPollCvtrWibuKey::collectEntryLines(std::string& boxText) {
-    const std::string current = reader_.getLine();
+    const std::string& current = reader_.getLine();
     if (current.empty() || current == "exitcode")
         return false;
     boxText = current;
@@ -175,19 +185,22 @@ bool RawPollCvtrWibuKey::collectEntryLines(std::string& boxText) {
             pendingEnd_.reset(new DataLog::Read_EndOfData(end));
             return true;
         }
-        const std::string next = reader_.getLine();
-        if (next.empty() || StringTools::wildcardMatch(next, "port*"))
+        const std::string& next = reader_.getLine();
+        if (next.empty() || isBoxLine(next))
             return true;
         boxText += next;
     }
 }
 
 void RawPollCvtrWibuKey::getEntryDetails(const std::string& boxText) {
-    wibuKeyLogger_.info("Getting WibuKey Entry Details...");
+    stepInfo(wibuKeyLogger_, "Getting WibuKey Entry Details...");
     logCurrentLine("RawPollCvtrWibuKey::getEntryDetails", boxText);
-    Node& node = toFileChild("wibuboxes");
-    const std::size_t boxCount = node.children("").size();
-    node.addChild(StringTools::toString(static_cast<unsigned long long>(boxCount))).lastChild("");
+    Node& node = boxesKnown_ && !Node::isTracing() ? rootNode_.moveTo(&boxes_) : toFileChild("wibuboxes");
+    const std::size_t boxCount = node.childCount();
+    node.addChild(StringTools::toString(static_cast<unsigned long long>(boxCount)));
+    boxes_ = node;
+    boxesKnown_ = true;
+    node.lastChild("");
     // The first three pairs are port, serial and hardware version, whatever their keys.
     KeyValueParser fields(boxText, boxKeywords_, separator, terminator, 0, 0);
     for (const char* attribute : {"port", "serial", "hardware_version"}) {
@@ -198,7 +211,7 @@ void RawPollCvtrWibuKey::getEntryDetails(const std::string& boxText) {
 }
 
 bool RawPollCvtrWibuKey::parseWibuBox(const std::string& boxText) {
-    wibuKeyLogger_.info("Getting WibuKey Usage Details...");
+    stepInfo(wibuKeyLogger_, "Getting WibuKey Usage Details...");
     logCurrentLine("RawPollCvtrWibuKey::parseWibuBox", boxText);
     KeywordParser parser(boxText, entryKeywords_);
     parser.assertNext();
@@ -222,7 +235,7 @@ bool RawPollCvtrWibuKey::parseWibuBox(const std::string& boxText) {
 }
 
 bool RawPollCvtrWibuKey::parserUsageInfo(const std::string& key, IParser& parser) {
-    wibuKeyLogger_.info("Getting WibuKey Usage Info Details...");
+    stepInfo(wibuKeyLogger_, "Getting WibuKey Usage Info Details...");
     Node& node = toCurrentBox();
     // The box's last keyword ends it here.
     if (!parser.tryNextUnlessDebug(wibuKeyLogger_))
@@ -247,7 +260,7 @@ bool RawPollCvtrWibuKey::parserUsageInfo(const std::string& key, IParser& parser
 }
 
 void RawPollCvtrWibuKey::parseOtherData(const std::string& key, IParser& parser) {
-    wibuKeyLogger_.info("Getting WibuKey Other Details...");
+    stepInfo(wibuKeyLogger_, "Getting WibuKey Other Details...");
     logCurrentLine("RawPollCvtrWibuKey::parseOtherData", key);
     if (key == "additional_data" || key == "additional_limit_entry")
         parseAdditionalData(key, parser);
@@ -256,7 +269,7 @@ void RawPollCvtrWibuKey::parseOtherData(const std::string& key, IParser& parser)
 }
 
 void RawPollCvtrWibuKey::parseAdditionalData(const std::string& key, IParser& parser) {
-    wibuKeyLogger_.info("Getting WibuKey Additional Data Details...");
+    stepInfo(wibuKeyLogger_, "Getting WibuKey Additional Data Details...");
     Node& node = toCurrentEntry();
     const std::string value = nextValue(parser);
     logCurrentLine("RawPollCvtrWibuKey::parseAdditionalData", value);
@@ -281,7 +294,7 @@ void RawPollCvtrWibuKey::parseAdditionalData(const std::string& key, IParser& pa
 }
 
 void RawPollCvtrWibuKey::parseExpiryDate(const std::string& key, IParser& parser) {
-    wibuKeyLogger_.info("Getting WibuKey Expiry Date Details...");
+    stepInfo(wibuKeyLogger_, "Getting WibuKey Expiry Date Details...");
     Node& node = toCurrentEntry();
     const std::string value = nextValue(parser);
     logCurrentLine("RawPollCvtrWibuKey::parseExpiryDate", value);
@@ -313,6 +326,8 @@ void RawPollCvtrWibuKey::parseExpiryDate(const std::string& key, IParser& parser
 }
 
 Node& RawPollCvtrWibuKey::toCurrentBox() {
+    if (boxesKnown_ && !Node::isTracing())
+        return rootNode_.moveTo(&boxes_).lastChild("");
     return toFileChild("wibuboxes").lastChild("");
 }
 

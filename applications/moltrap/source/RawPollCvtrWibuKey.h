@@ -50,6 +50,8 @@ private:
     void parseExpiryDate(const std::string& key, IParser& parser);
 
     // Moves the root handle to the current box (the last one) and to that box's last entry.
+    // While no move is traced, the box is reached in one step from the box list as it was
+    // when the box was added, which is the list as it is now.
     Node& toCurrentBox();
     Node& toCurrentEntry();
     // The value of the parser's current key: the text up to the next keyword.
@@ -66,6 +68,10 @@ private:
     // The end of the data, reached while a box was being collected: the box is converted
     // first, then the end ends the file.
     std::unique_ptr<ZarvelCorelib::DataLog::Read_EndOfData> pendingEnd_;
+    // The file's "wibuboxes" node right after its last box was added; valid while
+    // boxesKnown_ (set by the file's first box).
+    Node boxes_;
+    bool boxesKnown_ = false;
 };
 
 } // namespace Zarvel

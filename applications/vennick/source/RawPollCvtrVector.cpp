@@ -1,6 +1,7 @@
 #include "RawPollCvtrVector.h"
 
 #include "KeyValueParser.h"
+#include "StepInfo.h"
 #include "StringTools.h"
 #include "VectorLineForms.h"
 
@@ -25,9 +26,8 @@ const char* const unexpectedLineTemplate = "@raw-poll-cvtr-vector.getusagedetail
 const char* const unexpectedLicenceTemplate = "@raw-poll-cvtr-vector.getlicensedetails.unexpected-line-found{"
                                               "Unexpected license line \"%\" found in log file \"%\" }";
 
-// The whole-line forms of device lines and licence values: "^serial.*license.*",
-// ".*\\(.*\\)$" and "^<.*>$" as LineMatchParser finds them, without its cost for the
-// lines of a dump.
+// The whole-line forms of device lines and licence values: "^serial.*license.*", ".*\\(.*\\)$"
+// and "^<.*>$" as LineMatchParser finds them, without its cost for the lines of a dump.
 using VectorLineForms::endsInParentheses;
 using VectorLineForms::isDeviceLine;
 using VectorLineForms::isInAngleBrackets;
@@ -45,7 +45,7 @@ RawPollCvtrVector::~RawPollCvtrVector() = default;
 void RawPollCvtrVector::parse() {
     DataLog& reader = newReader();
     openSource(reader, failedLoadTemplate);
-    vectorLogger_.info("RawPollCvtrVector::parse: Got a valid file...");
+    stepInfo(vectorLogger_, "RawPollCvtrVector::parse: Got a valid file...");
     try {
         try {
             for (State state = SetMainDetails; state != DataEnd;) {
@@ -55,7 +55,7 @@ void RawPollCvtrVector::parse() {
                     state = SetMeta;
                     break;
                 case SetMeta:
-                    vectorLogger_.info("RawPollCvtrVector::parse: Parsing started...");
+                    stepInfo(vectorLogger_, "RawPollCvtrVector::parse: Parsing started...");
                     setMetaAttributes(reader);
                     state = ClassifyLine;
                     break;
@@ -94,10 +94,10 @@ void RawPollCvtrVector::parse() {
 }
 
 void RawPollCvtrVector::setMainDetails() {
-    vectorLogger_.info("RawPollCvtrVector::setMainDetails: Setting main details...");
+    stepInfo(vectorLogger_, "RawPollCvtrVector::setMainDetails: Setting main details...");
     setupRootNode("VECTOR");
     setupFileNode().lastChild(sourcePath_).addChild("meta").addChild("dll").addChild("dongles");
-    vectorLogger_.info("RawPollCvtrVector::setMainDetails: Done setting main details");
+    stepInfo(vectorLogger_, "RawPollCvtrVector::setMainDetails: Done setting main details");
 }
 
 RawPollCvtrVector::State RawPollCvtrVector::classifyLine(DataLog& reader) {
@@ -109,7 +109,7 @@ RawPollCvtrVector::State RawPollCvtrVector::classifyLine(DataLog& reader) {
     try {
         // Error lines and the exit-code line hold no pair of these keys.
         if (pairs.tryNextUnlessDebug(vectorLogger_))
-            return pairs.getMatch() == "serial" ? DeviceLine : DllLine;
+            return pairs.matchView() == "serial" ? DeviceLine : DllLine;
     } catch (const IParser::ParserUtil_AtEnd& end) {
         vectorLogger_.debug(end);
     }
@@ -117,12 +117,12 @@ RawPollCvtrVector::State RawPollCvtrVector::classifyLine(DataLog& reader) {
 }
 
 void RawPollCvtrVector::getDLL(const std::string& line) {
-    vectorLogger_.info("RawPollCvtrVector::getDLL: Parsing DLL details...");
+    stepInfo(vectorLogger_, "RawPollCvtrVector::getDLL: Parsing DLL details...");
     KeyValueParser pairs(line, lineKeywords_, separator, terminator, 0, 0);
     pairs.assertNext();
     const std::string value = pairs.getValue();
     std::string attribute = "channels";
-    if (pairs.getMatch() == "dll") {
+    if (pairs.matchView() == "dll") {
         attribute = "version";
         if (value.empty())
             vectorLogger_.debug("RawPollCvtrVector::getDLL: Got empty DLL version.");
@@ -131,13 +131,13 @@ void RawPollCvtrVector::getDLL(const std::string& line) {
     } else if (vectorLogger_.isDebugEnabled()) {
         vectorLogger_.debug("RawPollCvtrVector::getDLL: Got DLL channel/s \"%\"", ParamStream::of(value));
     }
-    toFileChild("dll").setAttribute(attribute, value).parent();
-    vectorLogger_.info("RawPollCvtrVector::getDLL: Done parsing DLL details...");
+    toFile().firstChild("dll").setAttribute(attribute, value).parent();
+    stepInfo(vectorLogger_, "RawPollCvtrVector::getDLL: Done parsing DLL details...");
 }
 
 RawPollCvtrVector::State RawPollCvtrVector::getUsageDetails(const std::string& line) {
-    vectorLogger_.info("RawPollCvtrVector::getUsageDetails: Started parsing usage line...");
-    Node& node = toFileChild("dongles");
+    stepInfo(vectorLogger_, "RawPollCvtrVector::getUsageDetails: Started parsing usage line...");
+    Node& node = toFile().firstChild("dongles");
     const std::string name = StringTools::toString(static_cast<unsigned long long>(node.children("").size()));
     node.addChild(name).firstChild(name);
     try {
@@ -146,21 +146,21 @@ RawPollCvtrVector::State RawPollCvtrVector::getUsageDetails(const std::string& l
         KeyValueParser fields(line, deviceKeywords_, separator, terminator, 0, 0);
         for (;;) {
             fields.assertNext();
-            if (fields.getMatch() == "license")
+            if (fields.matchView() == "license")
                 return LicenceFields;
             node.setAttribute(fields.getMatch(), fields.getValue());
         }
     } catch (const IParser::ParserUtil_AtEnd& end) {
         // A cut line: the device node stays with what it got.
         vectorLogger_.warning(end);
-        vectorLogger_.info("RawPollCvtrVector::getUsageDetails: Parsing skipped.");
-        toFileNode();
+        stepInfo(vectorLogger_, "RawPollCvtrVector::getUsageDetails: Parsing skipped.");
+        toFile();
     }
     return ClassifyLine;
 }
 
 void RawPollCvtrVector::getLicenseDetails(const std::string& line) {
-    vectorLogger_.info("RawPollCvtrVector::getUsageDetails: Started parsing license line...");
+    stepInfo(vectorLogger_, "RawPollCvtrVector::getUsageDetails: Started parsing license line...");
     Node& device = rootNode_;
     KeyValueParser licences(line, licenceKeywords_, separator, terminator, 0, 0);
     while (licences.tryNext()) {
@@ -185,8 +185,8 @@ void RawPollCvtrVector::getLicenseDetails(const std::string& line) {
         vectorLogger_.debug("RawPollCvtrVector::getLicenseDetails: Reached the end of license usage line "
                             "\"%\" found in log file \"%\"",
                             ParamStream::of(line, sourcePath_));
-    toFileNode();
-    vectorLogger_.info("RawPollCvtrVector::getUsageDetails: Done parsing license line...");
+    toFile();
+    stepInfo(vectorLogger_, "RawPollCvtrVector::getUsageDetails: Done parsing license line...");
 }
 
 bool RawPollCvtrVector::splitLicence(const std::string& value, std::string& name, std::string& index) {
@@ -223,6 +223,15 @@ RawPollCvtrVector::State RawPollCvtrVector::dataEnded(DataLog& reader) {
         vectorLogger_.debug(reader.endOfData());
     rootNode_.root();
     return DataEnd;
+}
+
+Node& RawPollCvtrVector::toFile() {
+    if (!filePath_.empty() && filePath_ == sourcePath_ && !Node::isTracing())
+        return rootNode_.moveTo(&file_);
+    Node& node = toFileNode();
+    file_ = node;
+    filePath_ = sourcePath_;
+    return node;
 }
 
 } // namespace Zarvel

@@ -46,6 +46,10 @@ private:
     };
 
     void setMainDetails();
+    // toFileNode, which while no move is traced is one step to the file node as the first
+    // move of the file found it (a file node's children and attributes are all set up
+    // before that move).
+    Node& toFile();
     // Reads the next line and answers the state that handles it.
     State classifyLine(ZarvelCorelib::DataLog& reader);
     // Logs the end of the data and moves the handle to the root; DataEnd.
@@ -65,6 +69,10 @@ private:
     const KeywordTable lineKeywords_;
     const KeywordTable licenceKeywords_;
     const KeywordTable deviceKeywords_;
+    // The file node as toFile last found it through toFileNode, and the source path it
+    // was found for.
+    Node file_;
+    std::string filePath_;
 };
 
 } // namespace Zarvel

@@ -13,6 +13,10 @@ void CharParser::setSearchCharSeq(const std::string& characterSet) {
         ZARVEL_THROW(ParserUtil_InvalidSearchString,
                      "@char-parser.set-search-charseq.charseq-empty{Search character sequence is empty!}");
     characterSet_ = characterSet;
+    starts_ = KeywordStarts();
+    for (const char character : characterSet_)
+        if (character != '\0')
+            starts_.add(std::string_view(&character, 1));
 }
 
 IParser& CharParser::assertNext() {
@@ -30,7 +34,7 @@ bool CharParser::tryNext() {
 
 void CharParser::scanNext() {
     // Nothing found leaves the match at the end; the next call then reports the end.
-    if (probe_.scan(characterSet_.c_str(), true) == 0)
+    if (probe_.scan(characterSet_.c_str(), starts_, true) == 0)
         probe_.scan(Probe::npos);
 }
 

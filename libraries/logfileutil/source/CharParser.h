@@ -2,6 +2,7 @@
 // Parser whose matches are the single characters of a set, one after the other.
 
 #include "IParser.h"
+#include "KeywordStarts.h"
 
 #include <string>
 
@@ -22,6 +23,8 @@ private:
     void scanNext();
 
     std::string characterSet_;
+    // Where the set's characters stand, for the probe's scans.
+    KeywordStarts starts_;
 };
 
 } // namespace Zarvel

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace Zarvel {
 
@@ -34,6 +35,8 @@ public:
     // The probe's prefix: the text between the segment start and the match.
     virtual std::string getValue() const;
     virtual std::string getMatch() const;
+    // IParser's getMatch without the copy, valid until the parser moves or goes.
+    std::string_view matchView() const { return probe_.matchView(); }
     // assertNext (assertPrev) with the end of the matches swallowed; the parser stays
     // where the failed move left it.
     virtual IParser& next();

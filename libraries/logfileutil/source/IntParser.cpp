@@ -92,13 +92,31 @@ bool IntParser::tryNext() {
 }
 
 bool IntParser::scanNext() {
-    const std::size_t size = finder_ != nullptr ? probe_.findScan(finder_) : probe_.regexScan(*expression_);
+    std::size_t size = 0;
+    if (finder_ == nullptr)
+        size = probe_.regexScan(*expression_);
+    else if (probe_.getMark() == 0 && probe_.getSize() == 0)
+        size = placeFromStart();
+    else
+        size = probe_.findScan(finder_);
     if (size == 0) {
         // Drop the empty segment and stand on the previous match again.
         probe_.rerase();
         return false;
     }
     return true;
+}
+
+std::size_t IntParser::placeFromStart() {
+    // The finders' match is the leftmost one, and any earlier occurrence of its characters
+    // would be a match too: the keyword scan of findScan from the segment start, with no
+    // match taken before, places it where it was found.
+    const std::string_view segment = probe_.textView();
+    std::size_t position = 0;
+    std::size_t length = 0;
+    if (finder_(segment, position, length))
+        return probe_.setMatch(position, length);
+    return probe_.setMatch(Probe::npos, 0);
 }
 
 void IntParser::useDecimalScan() {

@@ -23,6 +23,8 @@ protected:
 private:
     // The scan after moveOrPrepare has prepared one; false when no number follows.
     bool scanNext();
+    // findScan with the finder on a segment whose match is at its start and empty.
+    std::size_t placeFromStart();
 
     // The scan of the match: the expression, or for the integer and decimal expressions of
     // the number parsers a plain character scan that finds the same match (and no expression).

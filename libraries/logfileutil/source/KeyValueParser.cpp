@@ -143,7 +143,7 @@ char KeyValueParser::current() const {
 KeyValueParser::State KeyValueParser::findKey() {
     // From the current mark: a keyword just rejected here is passed over for a longer one
     // at the same position or for the next position.
-    if (probe_.scan(keywords(), false) == 0) {
+    if (scanKeywords(false) == 0) {
         probe_.rerase();
         probe_.tryPrev();
         return NoKey;

@@ -81,8 +81,15 @@ bool KeywordParser::tryNext() {
 
 void KeywordParser::scanNext() {
     // Nothing found leaves the match at the end; the next call then reports the end.
-    if (probe_.scan(keywords(), true) == 0)
+    if (scanKeywords(true) == 0)
         probe_.scan(Probe::npos);
+}
+
+std::size_t KeywordParser::scanKeywords(bool wrap) {
+    // A table's starts are worked out once for all the parsers over it.
+    if (table_ != nullptr)
+        return probe_.scan(table_->keywords(), table_->starts(), wrap);
+    return probe_.scan(keywords_, wrap);
 }
 
 } // namespace Zarvel

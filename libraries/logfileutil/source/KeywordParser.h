@@ -39,6 +39,8 @@ public:
 
 protected:
     const Keywords& keywords() const { return table_ != nullptr ? table_->keywords() : keywords_; }
+    // The probe's scan for the keywords from the current mark (Probe::scan with a list).
+    std::size_t scanKeywords(bool wrap);
 
 private:
     static void sortKeywords(Keywords& keywords);

@@ -3,6 +3,8 @@
 // first, equal lengths in the order given, empty keywords left out. Converters make their
 // lists once and build their many parsers over them instead of copying a list into each.
 
+#include "KeywordStarts.h"
+
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -18,9 +20,12 @@ public:
     KeywordTable(std::initializer_list<std::string> keywords);
 
     const Keywords& keywords() const { return keywords_; }
+    // Where the keywords may begin, for the probe's scans.
+    const KeywordStarts& starts() const { return starts_; }
 
 private:
     Keywords keywords_;
+    KeywordStarts starts_;
 };
 
 } // namespace Zarvel

@@ -211,28 +211,28 @@ std::size_t Probe::scanKeywords(const std::vector<std::string>& keywords, std::s
         keywords.size(), [&keywords](std::size_t n) { return std::string_view(keywords[n]); }, offset, wrap);
 }
 
-// The hits of findKeywords, taken as pickHit takes them, without building the hit list:
-// among the keywords found nearest to the offset, the first in keyword order that was not
-// taken before; when each of them was, the search goes on after that position.
+// The hits of findKeywords, taken as pickHit takes them, without building the hit list: among the
+// keywords nearest to the offset, the first in keyword order not taken before, else on from there.
 template <typename Keyword>
-std::size_t Probe::scanKeywordsOf(std::size_t count, Keyword keyword, std::size_t offset, bool wrap) {
+std::size_t Probe::scanKeywordsOf(std::size_t count, Keyword keyword, std::size_t offset, bool wrap,
+                                  const KeywordStarts* known) {
     const std::string_view segment = segmentText();
     // Several non-empty keywords: one pass that looks closer only where a keyword begins.
     std::uint64_t firstCharacters[4] = {0, 0, 0, 0};
-    bool onePass = count > 1;
+    bool onePass = count > 1 && known == nullptr;
     for (std::size_t n = 0; onePass && n < count; ++n) {
         const unsigned char first = keyword(n).empty() ? 0 : static_cast<unsigned char>(keyword(n)[0]);
         firstCharacters[first >> 6] |= std::uint64_t(1) << (first & 63);
         onePass = !keyword(n).empty();
     }
     const auto nearest = [&](std::size_t from) {
+        if (known != nullptr)
+            return known->find(segment, from, count, keyword);
         if (onePass) {
             for (std::size_t position = from; position < segment.size(); ++position) {
-                const unsigned char character = static_cast<unsigned char>(segment[position]);
-                for (std::size_t n = 0;
-                     n < count && (firstCharacters[character >> 6] >> (character & 63) & 1); ++n) {
-                    const std::string_view word = keyword(n);
-                    if (startsAt(segment, position, word))
+                const unsigned char c = static_cast<unsigned char>(segment[position]);
+                for (std::size_t n = 0; n < count && (firstCharacters[c >> 6] >> (c & 63) & 1); ++n) {
+                    if (startsAt(segment, position, keyword(n)))
                         return position;
                 }
             }
@@ -393,6 +393,21 @@ void Probe::appendSegment(std::size_t start, std::size_t position, std::size_t l
     linkAfterStored(segment);
     segment->setMatch(position, length);
     takeSegment(current);
+}
+
+std::size_t Probe::scan(const std::vector<std::string>& keywords, const KeywordStarts& starts, bool wrap) {
+    requireText(scanVoidTemplate);
+    return scanKeywordsOf(
+        keywords.size(), [&keywords](std::size_t n) { return std::string_view(keywords[n]); }, mark_, wrap,
+        &starts);
+}
+
+std::size_t Probe::scan(const char* characterSet, const KeywordStarts& starts, bool wrap) {
+    requireText(scanVoidTemplate);
+    const std::size_t count = std::char_traits<char>::length(characterSet);
+    return scanKeywordsOf(
+        count, [characterSet](std::size_t n) { return std::string_view(characterSet + n, 1); }, mark_, wrap,
+        &starts);
 }
 
 } // namespace Zarvel

@@ -14,6 +14,7 @@
 // until Probe::clearRegistry, after which every handle into them is dead.
 
 #include "Exception.h"
+#include "KeywordStarts.h"
 
 #include <boost/regex.hpp>
 
@@ -101,6 +102,10 @@ public:
     // Every character of the C string is a one-character keyword, in the string's order.
     std::size_t scan(const char* characterSet, bool wrap);
     std::size_t scan(const std::string& keyword, bool wrap);
+    // The scans of a list and of a character set with the starts of the same keywords
+    // worked out before (see KeywordStarts), for lists that are scanned many times.
+    std::size_t scan(const std::vector<std::string>& keywords, const KeywordStarts& starts, bool wrap);
+    std::size_t scan(const char* characterSet, const KeywordStarts& starts, bool wrap);
     std::size_t scan(char character, bool wrap);
     // Searches the segment text with the expression and places the match on the matched
     // characters, found by a keyword scan from the current mark. Returns the size.
@@ -154,7 +159,9 @@ private:
     std::string_view segmentText() const;
     // scanKeywords for keywords given by a count and the n-th keyword.
     template <typename Keyword>
-    std::size_t scanKeywordsOf(std::size_t count, Keyword keyword, std::size_t offset, bool wrap);
+    // `known`: the starts of the same keywords worked out before, or null.
+    std::size_t scanKeywordsOf(std::size_t count, Keyword keyword, std::size_t offset, bool wrap,
+                               const KeywordStarts* known = nullptr);
     // Whether the word stands in the text at the position: the first character is looked
     // at before the rest is compared.
     static bool startsAt(std::string_view text, std::size_t position, std::string_view word) {

@@ -66,7 +66,10 @@ public:
             return new Probe();
         Probe* segment = spareSegments.back();
         spareSegments.pop_back();
-        *segment = Probe();
+        // As a new Probe, without making one to copy.
+        segment->text_ = nullptr;
+        segment->start_ = segment->end_ = segment->mark_ = segment->size_ = 0;
+        segment->next_ = segment->prev_ = segment->stored_ = nullptr;
         return segment;
     }
 

@@ -341,6 +341,51 @@ TEST_F(ProbeTest, KeywordScansTakeTheHitsThatFindKeywordsAndPickHitGive) {
     }
 }
 
+// The scans with starts worked out before take the same hits, on texts long enough for
+// the vector steps and their last positions, with few and with many distinct starts.
+TEST_F(ProbeTest, KeywordScansWithKnownStartsTakeTheSameHits) {
+    std::mt19937 random(7);
+    const std::vector<std::string> words = {"a",   "b", "ab", "ba", "aa", "aba", "c",  "bc", "ca",
+                                            "cab", "d", "da", "db", "dc", "cd",  "bd", "ad", "abd"};
+    const auto pick = [&random](std::size_t count) { return std::size_t(random() % count); };
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (std::size_t length = 1 + pick(70); text.size() < length;)
+            text += "abcde"[pick(round % 3 == 0 ? 5 : 3)];
+        std::vector<std::string> keywords;
+        for (std::size_t count = 1 + pick(round % 5 == 0 ? 14 : 4); keywords.size() < count;)
+            keywords.push_back(words[pick(words.size())]);
+        Zarvel::KeywordStarts starts;
+        std::string set;
+        for (const std::string& keyword : keywords) {
+            starts.add(keyword);
+            set += keyword[0];
+        }
+        Zarvel::KeywordStarts setStarts;
+        std::vector<std::string> setKeywords;
+        for (const char character : set) {
+            setStarts.add(std::string_view(&character, 1));
+            setKeywords.emplace_back(1, character);
+        }
+        const bool wrap = pick(2) == 1;
+        const std::size_t mark = pick(text.size() + 1);
+        const std::size_t size = pick(4);
+        const bool ofSet = round % 2 == 1;
+        Probe expected = Probe::create(text);
+        Probe actual = Probe::create(text);
+        expected.setMatch(mark, size);
+        actual.setMatch(mark, size);
+        const std::size_t want = scanByHits(expected, ofSet ? setKeywords : keywords, wrap);
+        const std::size_t got =
+            ofSet ? actual.scan(set.c_str(), setStarts, wrap) : actual.scan(keywords, starts, wrap);
+        const std::string where = text + " mark " + std::to_string(mark) + " size " + std::to_string(size);
+        ASSERT_EQ(want, got) << where;
+        ASSERT_EQ(expected.getMark(), actual.getMark()) << where;
+        ASSERT_EQ(expected.getSize(), actual.getSize()) << where;
+        Probe::clearRegistry();
+    }
+}
+
 TEST_F(ProbeTest, RingsLiveUntilTheRegistryIsCleared) {
     std::vector<Probe> probes;
     for (int i = 0; i < 100; ++i) {
