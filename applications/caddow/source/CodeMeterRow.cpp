@@ -56,9 +56,9 @@ void CodeMeterRow::csvLine(std::string& line, bool sameHost, bool sameContainer,
                 appendFields(line, {&host, &os, &tz, &build, &dateOfBuild, &version});
                 line += ',';
             }
-            const std::string seconds =
-                StringTools::toString(static_cast<long long>(unixSecondsOf(StringTools::toInt64(time))));
-            appendFields(line, {&seconds, &serialNumber, &containerVersion});
+            CSVWriter::appendNumber(line, static_cast<long long>(unixSecondsOf(StringTools::toInt64(time))));
+            line += ',';
+            appendFields(line, {&serialNumber, &containerVersion});
             line += ',';
         }
         appendFields(line, {&firmCode, &firmName});

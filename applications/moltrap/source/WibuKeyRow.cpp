@@ -45,9 +45,8 @@ std::string WibuKeyRow::hostKey() const {
     return joined({host, os, tz, dllVersion, dllDate, dllBuild, driverVersion, driverDate, driverBuild});
 }
 
-std::string WibuKeyRow::unixSeconds() const {
-    const auto seconds = static_cast<std::int32_t>(unixSecondsOf(StringTools::toInt64(time)));
-    return StringTools::toString(seconds);
+std::int32_t WibuKeyRow::unixSeconds() const {
+    return static_cast<std::int32_t>(unixSecondsOf(StringTools::toInt64(time)));
 }
 
 void WibuKeyRow::csvLine(std::string& line, bool sameHost, bool sameBox) const {
@@ -62,8 +61,12 @@ void WibuKeyRow::csvLine(std::string& line, bool sameHost, bool sameBox) const {
                                 &driverDate, &driverBuild});
             line += ',';
         }
-        const std::string seconds = unixSeconds();
-        appendFields(line, {&seconds, &port, &serial, &hardwareVersion});
+        // The time column is never empty: each value after it has its comma.
+        CSVWriter::appendNumber(line, unixSeconds());
+        for (const std::string* value : {&port, &serial, &hardwareVersion}) {
+            line += ',';
+            CSVWriter::appendField(line, *value);
+        }
         line += ',';
     }
     appendFields(line, {&usageId, &type, &firmCode, &userCode, &additionalData2, &additionalData1,
