@@ -38,8 +38,11 @@ namespace {
 // Copies node attributes (an absent one as "") without the whitespace around them into
 // row values.
 void readTrimmed(const Node& node, std::initializer_list<std::pair<std::string*, const char*>> values) {
-    for (const auto& value : values)
-        *value.first = ZarvelCorelib::StringTools::trimmed(node.getAttribute(value.second), true);
+    for (const auto& value : values) {
+        // Trimmed where it is stored, which keeps its storage from row to row.
+        value.first->assign(node.attributeText(value.second));
+        ZarvelCorelib::StringTools::trim(*value.first, true);
+    }
 }
 
 } // namespace

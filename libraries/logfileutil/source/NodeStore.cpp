@@ -61,20 +61,20 @@ const unsigned char* decode(const unsigned char* at, std::uint64_t& number) {
 class AttributeNames {
 public:
     // The number of the name, given on its first use.
-    std::uint32_t idOf(const std::string& name) {
+    std::uint32_t idOf(std::string_view name) {
         Recent& recent = recent_[slot(name)];
         if (recent.name != nullptr && *recent.name == name)
             return recent.id;
         auto found = ids_.find(name);
         if (found == ids_.end()) {
-            names_.push_back(name);
+            names_.emplace_back(name);
             found = ids_.emplace(names_.back(), static_cast<std::uint32_t>(names_.size() - 1)).first;
         }
         recent = Recent{&names_[found->second], found->second};
         return found->second;
     }
     // The number of a name that has been used; false for one never used.
-    bool find(const std::string& name, std::uint32_t& id) {
+    bool find(std::string_view name, std::uint32_t& id) {
         Recent& recent = recent_[slot(name)];
         if (recent.name != nullptr && *recent.name == name) {
             id = recent.id;
@@ -93,7 +93,7 @@ private:
         const std::string* name;
         std::uint32_t id;
     };
-    static std::size_t slot(const std::string& name) {
+    static std::size_t slot(std::string_view name) {
         if (name.empty())
             return 0;
         const auto first = static_cast<unsigned char>(name.front());
@@ -226,7 +226,7 @@ void NodeStore::appendChild(NodeRef parentRef, NodeRef childRef) {
     }
 }
 
-void NodeStore::appendAttribute(NodeRecord& record, const std::string& name, const std::string& value) {
+void NodeStore::appendAttribute(NodeRecord& record, std::string_view name, std::string_view value) {
     const std::uint32_t id = attributeNames().idOf(name);
     const std::size_t size = encodedSize(id) + encodedSize(value.size()) + value.size();
     unsigned char* at = nullptr;
@@ -260,7 +260,7 @@ void NodeStore::appendAttribute(NodeRecord& record, const std::string& name, con
     record.attributesUsed += static_cast<std::uint32_t>(size);
 }
 
-bool NodeStore::findAttribute(NodeRef ref, std::uint32_t used, const std::string& name,
+bool NodeStore::findAttribute(NodeRef ref, std::uint32_t used, std::string_view name,
                               std::string_view& value) const {
     std::uint32_t wanted = 0;
     if (!attributeNames().find(name, wanted))

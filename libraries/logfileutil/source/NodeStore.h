@@ -99,10 +99,10 @@ public:
     const NodeChildIndex& indexOf(NodeRef record) const { return *indexes_.at(record); }
 
     // Appends an attribute entry to the record's list.
-    void appendAttribute(NodeRecord& record, const std::string& name, const std::string& value);
+    void appendAttribute(NodeRecord& record, std::string_view name, std::string_view value);
     // The newest value of the name in the list (its newest block and the entry bytes of it
     // covered); false when there is none.
-    bool findAttribute(NodeRef block, std::uint32_t used, const std::string& name,
+    bool findAttribute(NodeRef block, std::uint32_t used, std::string_view name,
                        std::string_view& value) const;
 
     // Heap nodes of Node::create, deleted with the trees.
