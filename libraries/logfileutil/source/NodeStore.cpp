@@ -126,19 +126,31 @@ void NodeChildIndex::add(std::string_view name, NodeRef child, std::uint32_t pos
     named.later->emplace_back(position, child);
 }
 
-NodeRef NodeChildIndex::last(const std::string& name, std::uint32_t count) const {
+const NodeChildIndex::Named* NodeChildIndex::find(const std::string& name) const {
+    // Entries stay where they are while the map grows, so the kept one stays valid.
+    if (lastFound_ != nullptr && name == lastName_)
+        return lastFound_;
     const auto found = byName.find(name);
-    if (found == byName.end() || found->second.first.first >= count)
+    if (found == byName.end())
+        return nullptr;
+    lastName_ = name;
+    lastFound_ = &found->second;
+    return lastFound_;
+}
+
+NodeRef NodeChildIndex::last(const std::string& name, std::uint32_t count) const {
+    const Named* const named = find(name);
+    if (named == nullptr || named->first.first >= count)
         return 0;
-    if (found->second.later) {
-        const std::vector<Entry>& later = *found->second.later;
+    if (named->later) {
+        const std::vector<Entry>& later = *named->later;
         const auto end =
             std::lower_bound(later.begin(), later.end(), count,
                              [](const Entry& entry, std::uint32_t limit) { return entry.first < limit; });
         if (end != later.begin())
             return (end - 1)->second;
     }
-    return found->second.first.second;
+    return named->first.second;
 }
 
 NodeStore::NodeStore() {
