@@ -66,13 +66,13 @@ bool CSVWriter::setCSVFileName(const std::string& deviceName, const ZarvelCoreli
 }
 
 void CSVWriter::createCSV(const std::string& header) {
-    const bool exists = FileTools::fileExists(csvPath_);
-    if (exists && !isRegularFileEntry(csvPath_))
+    const EntryLook entry = lookAtEntry(csvPath_);
+    if (entry.exists && !entry.regular)
         failToAppend();
     if (journal_)
         journal_->noteCsvFile(csvPath_);
     csvFile_ = std::make_unique<File>(csvPath_);
-    if (exists) {
+    if (entry.exists) {
         if (!csvFile_->openAppend())
             failToAppend();
         return;

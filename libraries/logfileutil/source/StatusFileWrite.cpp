@@ -43,4 +43,16 @@ bool isRegularFileEntry(const std::string& path) {
     return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::regular;
 }
 
+EntryLook lookAtEntry(const std::string& path) {
+    // A name with a backslash is looked up converted by the one and as it stands by the other.
+    if (path.find('\\') != std::string::npos) {
+        const bool exists = ZarvelCorelib::FileTools::fileExists(path);
+        return EntryLook{exists, exists && isRegularFileEntry(path)};
+    }
+    // Both ask for the entry without following a link: it exists when the look succeeds.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+    return EntryLook{!error, !error && status.type() == std::filesystem::file_type::regular};
+}
+
 } // namespace Zarvel
