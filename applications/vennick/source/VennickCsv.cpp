@@ -32,6 +32,8 @@ void appendFields(std::string& text, const std::vector<std::string>& values) {
 
 void Vennick::addCSVOutput() {
     std::string lead;
+    // Room for a whole line, which is built up value by value.
+    lead.reserve(256);
     if (!sameHost_) {
         appLogger_.debug("Vennick::addCSVOutput: Got different Main data.");
         appendFields(lead, mainList_);

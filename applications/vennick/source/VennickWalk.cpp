@@ -6,6 +6,7 @@
 
 #include "Vennick.h"
 
+#include "CSVWriter.h"
 #include "StringTools.h"
 #include "UnixSeconds.h"
 
@@ -35,15 +36,16 @@ bool Vennick::processParsedData() {
 bool Vennick::getMainData(Node fileNode) {
     appLogger_.info("Vennick::getMainData: Collecting main data.");
     sameHost_ = false;
-    if (fileNode.children("").empty()) {
+    if (fileNode.childCount() == 0) {
         appLogger_.debug("Vennick::getMainData: Failed to get main data. Node is empty.");
         return false;
     }
     fileNode.firstChild("meta");
-    current_.host = fileNode.getAttribute("host");
-    current_.domain = fileNode.getAttribute("domain");
-    current_.os = fileNode.getAttribute("os");
-    current_.tz = fileNode.getAttribute("tz");
+    // The values are copied into texts that keep their storage from file to file.
+    current_.host.assign(fileNode.attributeText("host"));
+    current_.domain.assign(fileNode.attributeText("domain"));
+    current_.os.assign(fileNode.attributeText("os"));
+    current_.tz.assign(fileNode.attributeText("tz"));
     mainList_ = {current_.host, current_.domain, current_.os, current_.tz};
     time_ = StringTools::toInt64(fileNode.getAttribute("time"));
     if (!firstTimeSet_) {
@@ -53,11 +55,11 @@ bool Vennick::getMainData(Node fileNode) {
     // The CSV Time column: Unix seconds, whole (no 32-bit cut).
     if (isCsvFormat())
         time_ = unixSecondsOf(time_);
-    usageList_.push_back(StringTools::toString(static_cast<long long>(time_)));
-    collectionInterval_ = fileNode.getAttribute("collection-interval");
+    CSVWriter::appendNumber(usageList_.emplace_back(), static_cast<long long>(time_));
+    collectionInterval_.assign(fileNode.attributeText("collection-interval"));
     fileNode.parent().firstChild("dll");
-    current_.dllVersion = fileNode.getAttribute("version");
-    current_.dllChannels = fileNode.getAttribute("channels");
+    current_.dllVersion.assign(fileNode.attributeText("version"));
+    current_.dllChannels.assign(fileNode.attributeText("channels"));
     mainList_.push_back(current_.dllVersion);
     mainList_.push_back(current_.dllChannels);
 
@@ -91,7 +93,7 @@ void Vennick::getUsageInfo(const Node& device) {
     if (isDataLogFormat())
         usageList_.push_back("vector");
     for (const char* attribute : {"serial", "hardware_type", "hardware_name", "driver", "channels"})
-        usageList_.push_back(device.getAttribute(attribute));
+        usageList_.emplace_back(device.attributeText(attribute));
     // The time leads the list: devices of different files are the same usage only when
     // their times are equal too.
     sameUsage_ = previousUsageList_ == usageList_;
@@ -112,7 +114,7 @@ void Vennick::getLicenseInfo(const Node& device) {
             addZarvelOutput(licence.getName(), licence.getAttribute("index"));
         } else {
             licenceNames_.push_back(licence.getName());
-            licenceIndexes_.push_back(licence.getAttribute("index"));
+            licenceIndexes_.emplace_back(licence.attributeText("index"));
         }
     }
     if (isCsvFormat())
