@@ -125,6 +125,7 @@ bool createPath(const std::string& path);
 
 std::FILE* openRead(const std::string& path);
 std::FILE* openWrite(const std::string& path);
+std::FILE* openAppend(const std::string& path);
 std::FILE* openReadWide(const std::u16string& path);
 std::FILE* openWriteWide(const std::u16string& path);
 std::FILE* openAppendWide(const std::u16string& path);
