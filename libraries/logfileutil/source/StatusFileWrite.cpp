@@ -49,10 +49,10 @@ EntryLook lookAtEntry(const std::string& path) {
         const bool exists = ZarvelCorelib::FileTools::fileExists(path);
         return EntryLook{exists, exists && isRegularFileEntry(path)};
     }
-    // Both ask for the entry without following a link: it exists when the look succeeds.
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
-    return EntryLook{!error, !error && status.type() == std::filesystem::file_type::regular};
+    // Both ask for the entry as it stands, without following a link.
+    bool regular = false;
+    const bool exists = ZarvelCorelib::FileTools::fileExistsAs(path, regular);
+    return EntryLook{exists, regular};
 }
 
 } // namespace Zarvel
