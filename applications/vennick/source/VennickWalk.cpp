@@ -17,7 +17,7 @@ namespace Zarvel {
 namespace StringTools = ZarvelCorelib::StringTools;
 
 bool Vennick::processParsedData() {
-    appLogger_.info("Vennick::processParsedData: Processing collected data started.");
+    logInfo("Vennick::processParsedData: Processing collected data started.");
     const std::vector<Node>& files = sortedFileNodes();
     for (std::size_t i = 0; i < files.size(); ++i) {
         previous_ = current_;
@@ -29,15 +29,15 @@ bool Vennick::processParsedData() {
         if (isCsvFormat() && !processCSVOutput())
             return false;
     }
-    appLogger_.info("Vennick::processParsedData: Done processing collected data.");
+    logInfo("Vennick::processParsedData: Done processing collected data.");
     return true;
 }
 
 bool Vennick::getMainData(Node fileNode) {
-    appLogger_.info("Vennick::getMainData: Collecting main data.");
+    logInfo("Vennick::getMainData: Collecting main data.");
     sameHost_ = false;
     if (fileNode.childCount() == 0) {
-        appLogger_.debug("Vennick::getMainData: Failed to get main data. Node is empty.");
+        logDebug("Vennick::getMainData: Failed to get main data. Node is empty.");
         return false;
     }
     fileNode.firstChild("meta");
@@ -68,16 +68,16 @@ bool Vennick::getMainData(Node fileNode) {
         sameHost_ = true;
     else
         statusList_.assign(mainList_.begin(), mainList_.end());
-    appLogger_.info("Vennick::getMainData: Done collecting main data.");
+    logInfo("Vennick::getMainData: Done collecting main data.");
     return true;
 }
 
 void Vennick::getUsageData(Node fileNode) {
-    appLogger_.info("Vennick::getUsageData: Collecting usage data.");
+    logInfo("Vennick::getUsageData: Collecting usage data.");
     fileNode.firstChild("dongles");
     const std::vector<Node> devices = fileNode.children("");
     if (devices.empty())
-        appLogger_.debug("Vennick::getUsageData: Failed to get data. Usage is empty.");
+        logDebug("Vennick::getUsageData: Failed to get data. Usage is empty.");
     for (const Node& device : devices) {
         getUsageInfo(device);
         getLicenseInfo(device);
@@ -85,11 +85,11 @@ void Vennick::getUsageData(Node fileNode) {
     mainList_.clear();
     usageList_.clear();
     if (!devices.empty())
-        appLogger_.info("Vennick::getUsageData: Done collecting usage data.");
+        logInfo("Vennick::getUsageData: Done collecting usage data.");
 }
 
 void Vennick::getUsageInfo(const Node& device) {
-    appLogger_.info("Vennick::getUsageInfo: Collecting usage information.");
+    logInfo("Vennick::getUsageInfo: Collecting usage information.");
     if (isDataLogFormat())
         usageList_.push_back("vector");
     for (const char* attribute : {"serial", "hardware_type", "hardware_name", "driver", "channels"})
@@ -98,14 +98,14 @@ void Vennick::getUsageInfo(const Node& device) {
     // their times are equal too.
     sameUsage_ = previousUsageList_ == usageList_;
     previousUsageList_ = usageList_;
-    appLogger_.info("Vennick::getUsageInfo: Done collecting usage information.");
+    logInfo("Vennick::getUsageInfo: Done collecting usage information.");
 }
 
 void Vennick::getLicenseInfo(const Node& device) {
-    appLogger_.info("Vennick::getLicenseInfo: Collecting license information.");
+    logInfo("Vennick::getLicenseInfo: Collecting license information.");
     const std::vector<Node> licences = device.children("");
     if (licences.empty()) {
-        appLogger_.debug("Vennick::getLicenseInfo: License usage is empty.");
+        logDebug("Vennick::getLicenseInfo: License usage is empty.");
         keepOnlyTime();
         return;
     }
@@ -122,7 +122,7 @@ void Vennick::getLicenseInfo(const Node& device) {
     keepOnlyTime();
     licenceNames_.clear();
     licenceIndexes_.clear();
-    appLogger_.info("Vennick::getLicenseInfo: Done collecting license information.");
+    logInfo("Vennick::getLicenseInfo: Done collecting license information.");
 }
 
 void Vennick::keepOnlyTime() {

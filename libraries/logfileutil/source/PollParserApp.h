@@ -49,6 +49,7 @@
 #include "CSVWriter.h"
 #include "Exception.h"
 #include "IDataConverter.h"
+#include "LogLevels.h"
 #include "Node.h"
 #include "OutputJournal.h"
 #include "StandardLogWriter.h"
@@ -96,6 +97,10 @@ protected:
     // the handles stay valid until the run objects are released.
     const std::vector<Node>& sortedFileNodes();
     bool isDataLogFormat() const { return format_ == "zarvel"; }
+    // Log entries of a fixed text, whose text is made only when the entry can be written:
+    // walks log a few of them per file at levels that default runs do not write.
+    void logInfo(const char* text) { logFixed(ZarvelCorelib::LogLevelInfo, text); }
+    void logDebug(const char* text) { logFixed(ZarvelCorelib::LogLevelDebug, text); }
 
     // Per-run objects.
     std::unique_ptr<CSVWriter> csvWriter_;
@@ -118,6 +123,7 @@ private:
     void completeOutput(OutputJournal& journal);
     // The journal's file name without its ending: the program's file base name in lower case.
     static std::string journalName();
+    void logFixed(int level, const char* text);
 
     // Leaves, deletes or renames every file given; those that fail are named together in
     // one Parse_FailedToDeleteSource or Parse_FailedToRenameSource.
