@@ -6,6 +6,7 @@
 #include "StringTools.h"
 
 #include <initializer_list>
+#include <string_view>
 #include <utility>
 
 namespace Zarvel {
@@ -21,7 +22,8 @@ void Caddow::getCodeMeterData() {
         if (parts.empty())
             appLogger_.debug("Caddow::getCodeMeterData: File node does not have a children.");
         for (const Node& part : parts) {
-            const std::string& name = part.getName();
+            // Compared as views: the names are told apart by their lengths mostly.
+            const std::string_view name = part.getName();
             if (name == "meta")
                 readMeta(part);
             else if (name == "cmu")

@@ -4,6 +4,7 @@
 #include "Moltrap.h"
 
 #include <initializer_list>
+#include <string_view>
 #include <utility>
 
 namespace Zarvel {
@@ -19,7 +20,8 @@ void Moltrap::getWibuKeyData() {
         if (parts.empty())
             appLogger_.debug("WibukeyParser::getWibuKeyData: File node does not have a children.");
         for (const Node& part : parts) {
-            const std::string& name = part.getName();
+            // Compared as views: the names are told apart by their lengths mostly.
+            const std::string_view name = part.getName();
             if (name == "meta")
                 readMeta(part);
             else if (name == "dll")
@@ -86,12 +88,13 @@ void Moltrap::getWibuboxData(const Node& node) {
             row_.firmCode.assign(entry.attributeText("data2"));
             row_.userCode.assign(entry.attributeText("data1"));
             row_.furtherFieldType.assign(entry.attributeText("add_data_type"));
-            if (row_.furtherFieldType == "additional_data") {
+            const std::string_view further = row_.furtherFieldType;
+            if (further == "additional_data") {
                 row_.additionalData2.assign(entry.attributeText("add_data2"));
                 row_.additionalData1.assign(entry.attributeText("add_data1"));
-            } else if (row_.furtherFieldType == "additional_limit_entry") {
+            } else if (further == "additional_limit_entry") {
                 row_.limitEntry.assign(entry.attributeText("add_data2"));
-            } else if (row_.furtherFieldType == "expiration_date") {
+            } else if (further == "expiration_date") {
                 row_.expirationDate.assign(entry.attributeText("add_data2"));
             }
             if (isDataLogFormat())

@@ -56,6 +56,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Zarvel {
@@ -96,7 +97,8 @@ protected:
     // The file nodes of the converter's root sorted by IDataConverter::compareFileNodes;
     // the handles stay valid until the run objects are released.
     const std::vector<Node>& sortedFileNodes();
-    bool isDataLogFormat() const { return format_ == "zarvel"; }
+    // Asked per row: compared as a view, without a call.
+    bool isDataLogFormat() const { return std::string_view(format_) == "zarvel"; }
     // Log entries of a fixed text, whose text is made only when the entry can be written:
     // walks log a few of them per file at levels that default runs do not write.
     void logInfo(const char* text) { logFixed(ZarvelCorelib::LogLevelInfo, text); }
