@@ -335,7 +335,7 @@ Node& Node::root() {
     }
     if (top != record_)
         mirror(top);
-    if (tracing())
+    if (traced)
         logger().trace("Node::root: Root node \"%\"", ParamStream::of(getName()));
     return *this;
 }
