@@ -284,9 +284,13 @@ bool NodeStore::findAttribute(NodeRef ref, std::uint32_t used, std::string_view 
         const unsigned char* at = block + headerSize(block);
         const unsigned char* const end = at + used;
         while (at < end) {
-            std::uint64_t id = 0;
-            std::uint64_t length = 0;
-            at = decode(decode(at, id), length);
+            std::uint64_t id = at[0];
+            std::uint64_t length = at[1];
+            // A name numbered below 128 and a value shorter than 128 bytes take a byte each.
+            if (id < 0x80 && length < 0x80)
+                at += 2;
+            else
+                at = decode(decode(at, id), length);
             if (id == wanted) {
                 value = std::string_view(reinterpret_cast<const char*>(at), length);
                 found = true;
