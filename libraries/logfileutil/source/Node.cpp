@@ -194,13 +194,13 @@ Node& Node::moveTo(const Node* stored) {
         childCount_ = 0;
         return *this;
     }
+    ownName_.reset();
     if (stored->isStoredNode_)
         return mirror(stored->record_);
     record_ = stored->record_;
     attributes_ = stored->attributes_;
     attributesUsed_ = stored->attributesUsed_;
     childCount_ = stored->childCount_;
-    ownName_.reset();
     return *this;
 }
 
@@ -210,7 +210,7 @@ Node& Node::mirror(NodeRef record) {
     attributes_ = stored.attributes;
     attributesUsed_ = stored.attributesUsed;
     childCount_ = stored.childCount;
-    ownName_.reset();
+    // A handle on a record has no name of its own: only moveTo turns a free handle into one.
     return *this;
 }
 
