@@ -62,28 +62,27 @@ class AttributeNames {
 public:
     // The number of the name, given on its first use.
     std::uint32_t idOf(std::string_view name) {
-        Recent& recent = recent_[slot(name)];
-        if (recent.name != nullptr && *recent.name == name)
-            return recent.id;
+        Recent* const pair = recentPair(name);
+        std::uint32_t id = 0;
+        if (findRecent(pair, name, id))
+            return id;
         auto found = ids_.find(name);
         if (found == ids_.end()) {
             names_.emplace_back(name);
             found = ids_.emplace(names_.back(), static_cast<std::uint32_t>(names_.size() - 1)).first;
         }
-        recent = Recent{&names_[found->second], found->second};
+        remember(pair, found->second);
         return found->second;
     }
     // The number of a name that has been used; false for one never used.
     bool find(std::string_view name, std::uint32_t& id) {
-        Recent& recent = recent_[slot(name)];
-        if (recent.name != nullptr && *recent.name == name) {
-            id = recent.id;
+        Recent* const pair = recentPair(name);
+        if (findRecent(pair, name, id))
             return true;
-        }
         const auto found = ids_.find(name);
         if (found == ids_.end())
             return false;
-        recent = Recent{&names_[found->second], found->second};
+        remember(pair, found->second);
         id = found->second;
         return true;
     }
@@ -93,16 +92,33 @@ private:
         const std::string* name;
         std::uint32_t id;
     };
-    static std::size_t slot(std::string_view name) {
-        if (name.empty())
-            return 0;
-        const auto first = static_cast<unsigned char>(name.front());
-        const auto last = static_cast<unsigned char>(name.back());
-        return (name.size() * 131 + first * 31 + last) % recentSlots;
+    // Two places per mix of a name's length and end bytes, the newer name first, so that
+    // two names of one mix used in turn (such as "add_data1" and "add_data_type") both stay.
+    Recent* recentPair(std::string_view name) {
+        std::size_t slot = 0;
+        if (!name.empty()) {
+            const auto first = static_cast<unsigned char>(name.front());
+            const auto last = static_cast<unsigned char>(name.back());
+            slot = (name.size() * 131 + first * 31 + last) % recentPairs;
+        }
+        return recent_ + 2 * slot;
+    }
+    static bool findRecent(const Recent* pair, std::string_view name, std::uint32_t& id) {
+        for (int way = 0; way < 2; ++way) {
+            if (pair[way].name != nullptr && *pair[way].name == name) {
+                id = pair[way].id;
+                return true;
+            }
+        }
+        return false;
+    }
+    void remember(Recent* pair, std::uint32_t id) {
+        pair[1] = pair[0];
+        pair[0] = Recent{&names_[id], id};
     }
 
-    static const std::size_t recentSlots = 64;
-    Recent recent_[recentSlots] = {};
+    static const std::size_t recentPairs = 64;
+    Recent recent_[2 * recentPairs] = {};
     std::deque<std::string> names_;
     std::unordered_map<std::string_view, std::uint32_t> ids_;
 };
