@@ -6,6 +6,7 @@
 #include "StringTools.h"
 
 #include <initializer_list>
+#include <string_view>
 #include <utility>
 
 namespace Zarvel {
@@ -21,7 +22,8 @@ void Caddow::getCodeMeterData() {
         if (parts.empty())
             appLogger_.debug("Caddow::getCodeMeterData: File node does not have a children.");
         for (const Node& part : parts) {
-            const std::string& name = part.getName();
+            // Compared as views: the names are told apart by their lengths mostly.
+            const std::string_view name = part.getName();
             if (name == "meta")
                 readMeta(part);
             else if (name == "cmu")
@@ -38,8 +40,11 @@ namespace {
 // Copies node attributes (an absent one as "") without the whitespace around them into
 // row values.
 void readTrimmed(const Node& node, std::initializer_list<std::pair<std::string*, const char*>> values) {
-    for (const auto& value : values)
-        *value.first = ZarvelCorelib::StringTools::trimmed(node.getAttribute(value.second), true);
+    for (const auto& value : values) {
+        // Trimmed where it is stored, which keeps its storage from row to row.
+        value.first->assign(node.attributeText(value.second));
+        ZarvelCorelib::StringTools::trim(*value.first, true);
+    }
 }
 
 } // namespace

@@ -39,7 +39,14 @@ const char* const CodeMeterRow::columnLine =
 
 std::string CodeMeterRow::hostKey() const {
     // Plain joining: an empty host still takes its place in front of the first comma.
-    return host + ',' + os + ',' + tz + ',' + build + ',' + dateOfBuild + ',' + version;
+    std::string key;
+    key.reserve(128);
+    for (const std::string* value : {&host, &os, &tz, &build, &dateOfBuild}) {
+        key += *value;
+        key += ',';
+    }
+    key += version;
+    return key;
 }
 
 void CodeMeterRow::csvLine(std::string& line, bool sameHost, bool sameContainer, bool sameFirm) const {
@@ -56,9 +63,9 @@ void CodeMeterRow::csvLine(std::string& line, bool sameHost, bool sameContainer,
                 appendFields(line, {&host, &os, &tz, &build, &dateOfBuild, &version});
                 line += ',';
             }
-            const std::string seconds =
-                StringTools::toString(static_cast<long long>(unixSecondsOf(StringTools::toInt64(time))));
-            appendFields(line, {&seconds, &serialNumber, &containerVersion});
+            CSVWriter::appendNumber(line, static_cast<long long>(unixSecondsOf(StringTools::toInt64(time))));
+            line += ',';
+            appendFields(line, {&serialNumber, &containerVersion});
             line += ',';
         }
         appendFields(line, {&firmCode, &firmName});

@@ -4,6 +4,7 @@
 #include "Moltrap.h"
 
 #include <initializer_list>
+#include <string_view>
 #include <utility>
 
 namespace Zarvel {
@@ -19,7 +20,8 @@ void Moltrap::getWibuKeyData() {
         if (parts.empty())
             appLogger_.debug("WibukeyParser::getWibuKeyData: File node does not have a children.");
         for (const Node& part : parts) {
-            const std::string& name = part.getName();
+            // Compared as views: the names are told apart by their lengths mostly.
+            const std::string_view name = part.getName();
             if (name == "meta")
                 readMeta(part);
             else if (name == "dll")
@@ -38,7 +40,7 @@ namespace {
 // Copies node attributes (an absent one as "") into row values.
 void copyAttributes(const Node& node, std::initializer_list<std::pair<std::string*, const char*>> values) {
     for (const auto& value : values)
-        *value.first = node.getAttribute(value.second);
+        value.first->assign(node.attributeText(value.second));
 }
 
 } // namespace
@@ -80,18 +82,20 @@ void Moltrap::getWibuboxData(const Node& node) {
                 "WibukeyParser::getWibuboxData: Firm node does not have a children. CmContainer: \"%\"",
                 ParamStream::of(box.getName()));
         for (const Node& entry : entries) {
+            // The values are copied into the row's texts, which keep their storage.
             row_.usageId = entry.getName();
-            row_.type = entry.getAttribute("type");
-            row_.firmCode = entry.getAttribute("data2");
-            row_.userCode = entry.getAttribute("data1");
-            row_.furtherFieldType = entry.getAttribute("add_data_type");
-            if (row_.furtherFieldType == "additional_data") {
-                row_.additionalData2 = entry.getAttribute("add_data2");
-                row_.additionalData1 = entry.getAttribute("add_data1");
-            } else if (row_.furtherFieldType == "additional_limit_entry") {
-                row_.limitEntry = entry.getAttribute("add_data2");
-            } else if (row_.furtherFieldType == "expiration_date") {
-                row_.expirationDate = entry.getAttribute("add_data2");
+            row_.type.assign(entry.attributeText("type"));
+            row_.firmCode.assign(entry.attributeText("data2"));
+            row_.userCode.assign(entry.attributeText("data1"));
+            row_.furtherFieldType.assign(entry.attributeText("add_data_type"));
+            const std::string_view further = row_.furtherFieldType;
+            if (further == "additional_data") {
+                row_.additionalData2.assign(entry.attributeText("add_data2"));
+                row_.additionalData1.assign(entry.attributeText("add_data1"));
+            } else if (further == "additional_limit_entry") {
+                row_.limitEntry.assign(entry.attributeText("add_data2"));
+            } else if (further == "expiration_date") {
+                row_.expirationDate.assign(entry.attributeText("add_data2"));
             }
             if (isDataLogFormat())
                 addDataLogRow();

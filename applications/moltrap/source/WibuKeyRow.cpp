@@ -13,10 +13,6 @@ namespace StringTools = ZarvelCorelib::StringTools;
 
 namespace {
 
-std::string joined(const std::vector<std::string>& values) {
-    return StringTools::join(values, ',');
-}
-
 // Appends the values as CSV fields, joined by "," as StringTools::join joins: no comma
 // before a value while nothing has been appended yet. A value that holds a comma, quote or
 // line end is quoted, so that it cannot shift the columns after it.
@@ -42,12 +38,20 @@ const char* const WibuKeyRow::columnLine =
     "additionaldata1:string|limitentry:string|expirationdate:string";
 
 std::string WibuKeyRow::hostKey() const {
-    return joined({host, os, tz, dllVersion, dllDate, dllBuild, driverVersion, driverDate, driverBuild});
+    // Joined as StringTools::join joins (no comma while the key is empty), without copies.
+    std::string key;
+    key.reserve(128);
+    for (const std::string* value :
+         {&host, &os, &tz, &dllVersion, &dllDate, &dllBuild, &driverVersion, &driverDate, &driverBuild}) {
+        if (!key.empty())
+            key += ',';
+        key += *value;
+    }
+    return key;
 }
 
-std::string WibuKeyRow::unixSeconds() const {
-    const auto seconds = static_cast<std::int32_t>(unixSecondsOf(StringTools::toInt64(time)));
-    return StringTools::toString(seconds);
+std::int32_t WibuKeyRow::unixSeconds() const {
+    return static_cast<std::int32_t>(unixSecondsOf(StringTools::toInt64(time)));
 }
 
 void WibuKeyRow::csvLine(std::string& line, bool sameHost, bool sameBox) const {
@@ -62,8 +66,12 @@ void WibuKeyRow::csvLine(std::string& line, bool sameHost, bool sameBox) const {
                                 &driverDate, &driverBuild});
             line += ',';
         }
-        const std::string seconds = unixSeconds();
-        appendFields(line, {&seconds, &port, &serial, &hardwareVersion});
+        // The time column is never empty: each value after it has its comma.
+        CSVWriter::appendNumber(line, unixSeconds());
+        for (const std::string* value : {&port, &serial, &hardwareVersion}) {
+            line += ',';
+            CSVWriter::appendField(line, *value);
+        }
         line += ',';
     }
     appendFields(line, {&usageId, &type, &firmCode, &userCode, &additionalData2, &additionalData1,

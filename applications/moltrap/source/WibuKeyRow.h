@@ -3,6 +3,7 @@
 // host), all text as the converter's tree holds them, and the layouts that the row takes
 // in a CSV file and in a data log.
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ struct WibuKeyRow {
     // The source meta of a data-log group opened by this row.
     std::map<std::string, std::string> groupHeader() const;
     // The CSV time column: Unix seconds of the meta time, held as a signed 32-bit number.
-    std::string unixSeconds() const;
+    std::int32_t unixSeconds() const;
     // Clears the values that only some entries have.
     void clearFurtherFields();
 

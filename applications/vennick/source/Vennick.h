@@ -18,6 +18,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Zarvel {
@@ -68,7 +69,7 @@ private:
     void addZarvelMetaData();
     void writeZarvelOutput();
 
-    bool isCsvFormat() const { return format_ == "csv"; }
+    bool isCsvFormat() const { return std::string_view(format_) == "csv"; }
 
     MainData current_;
     MainData previous_;

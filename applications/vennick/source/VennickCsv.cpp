@@ -32,21 +32,23 @@ void appendFields(std::string& text, const std::vector<std::string>& values) {
 
 void Vennick::addCSVOutput() {
     std::string lead;
+    // Room for a whole line, which is built up value by value.
+    lead.reserve(256);
     if (!sameHost_) {
-        appLogger_.debug("Vennick::addCSVOutput: Got different Main data.");
+        logDebug("Vennick::addCSVOutput: Got different Main data.");
         appendFields(lead, mainList_);
         appendFields(lead, usageList_);
         addLicenseinfo(lead);
         sameHost_ = true;
     } else if (!sameUsage_) {
-        appLogger_.debug("Vennick::addCSVOutput: Got different Usage data.");
+        logDebug("Vennick::addCSVOutput: Got different Usage data.");
         lead.assign(mainList_.size(), ',');
         appendFields(lead, usageList_);
         addLicenseinfo(lead);
     } else {
         addLicenseinfo(lead);
     }
-    appLogger_.info("Vennick::addCSVOutput: Adding done.");
+    logInfo("Vennick::addCSVOutput: Adding done.");
 }
 
 void Vennick::addLicenseinfo(const std::string& line) {
@@ -65,7 +67,7 @@ void Vennick::addLicenseinfo(const std::string& line) {
 }
 
 bool Vennick::processCSVOutput() {
-    appLogger_.info("Vennick::processCSVOutput: Preparing output file...");
+    logInfo("Vennick::processCSVOutput: Preparing output file...");
     if (csvLines_.empty())
         return true;
     try {
@@ -81,7 +83,7 @@ bool Vennick::processCSVOutput() {
         appLogger_.error(error);
         return false;
     }
-    appLogger_.info("Vennick::processCSVOutput: Done preparing output file...");
+    logInfo("Vennick::processCSVOutput: Done preparing output file...");
     return true;
 }
 

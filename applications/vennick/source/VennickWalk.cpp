@@ -6,6 +6,7 @@
 
 #include "Vennick.h"
 
+#include "CSVWriter.h"
 #include "StringTools.h"
 #include "UnixSeconds.h"
 
@@ -16,7 +17,7 @@ namespace Zarvel {
 namespace StringTools = ZarvelCorelib::StringTools;
 
 bool Vennick::processParsedData() {
-    appLogger_.info("Vennick::processParsedData: Processing collected data started.");
+    logInfo("Vennick::processParsedData: Processing collected data started.");
     const std::vector<Node>& files = sortedFileNodes();
     for (std::size_t i = 0; i < files.size(); ++i) {
         previous_ = current_;
@@ -28,22 +29,23 @@ bool Vennick::processParsedData() {
         if (isCsvFormat() && !processCSVOutput())
             return false;
     }
-    appLogger_.info("Vennick::processParsedData: Done processing collected data.");
+    logInfo("Vennick::processParsedData: Done processing collected data.");
     return true;
 }
 
 bool Vennick::getMainData(Node fileNode) {
-    appLogger_.info("Vennick::getMainData: Collecting main data.");
+    logInfo("Vennick::getMainData: Collecting main data.");
     sameHost_ = false;
-    if (fileNode.children("").empty()) {
-        appLogger_.debug("Vennick::getMainData: Failed to get main data. Node is empty.");
+    if (fileNode.childCount() == 0) {
+        logDebug("Vennick::getMainData: Failed to get main data. Node is empty.");
         return false;
     }
     fileNode.firstChild("meta");
-    current_.host = fileNode.getAttribute("host");
-    current_.domain = fileNode.getAttribute("domain");
-    current_.os = fileNode.getAttribute("os");
-    current_.tz = fileNode.getAttribute("tz");
+    // The values are copied into texts that keep their storage from file to file.
+    current_.host.assign(fileNode.attributeText("host"));
+    current_.domain.assign(fileNode.attributeText("domain"));
+    current_.os.assign(fileNode.attributeText("os"));
+    current_.tz.assign(fileNode.attributeText("tz"));
     mainList_ = {current_.host, current_.domain, current_.os, current_.tz};
     time_ = StringTools::toInt64(fileNode.getAttribute("time"));
     if (!firstTimeSet_) {
@@ -53,11 +55,11 @@ bool Vennick::getMainData(Node fileNode) {
     // The CSV Time column: Unix seconds, whole (no 32-bit cut).
     if (isCsvFormat())
         time_ = unixSecondsOf(time_);
-    usageList_.push_back(StringTools::toString(static_cast<long long>(time_)));
-    collectionInterval_ = fileNode.getAttribute("collection-interval");
+    CSVWriter::appendNumber(usageList_.emplace_back(), static_cast<long long>(time_));
+    collectionInterval_.assign(fileNode.attributeText("collection-interval"));
     fileNode.parent().firstChild("dll");
-    current_.dllVersion = fileNode.getAttribute("version");
-    current_.dllChannels = fileNode.getAttribute("channels");
+    current_.dllVersion.assign(fileNode.attributeText("version"));
+    current_.dllChannels.assign(fileNode.attributeText("channels"));
     mainList_.push_back(current_.dllVersion);
     mainList_.push_back(current_.dllChannels);
 
@@ -66,16 +68,16 @@ bool Vennick::getMainData(Node fileNode) {
         sameHost_ = true;
     else
         statusList_.assign(mainList_.begin(), mainList_.end());
-    appLogger_.info("Vennick::getMainData: Done collecting main data.");
+    logInfo("Vennick::getMainData: Done collecting main data.");
     return true;
 }
 
 void Vennick::getUsageData(Node fileNode) {
-    appLogger_.info("Vennick::getUsageData: Collecting usage data.");
+    logInfo("Vennick::getUsageData: Collecting usage data.");
     fileNode.firstChild("dongles");
     const std::vector<Node> devices = fileNode.children("");
     if (devices.empty())
-        appLogger_.debug("Vennick::getUsageData: Failed to get data. Usage is empty.");
+        logDebug("Vennick::getUsageData: Failed to get data. Usage is empty.");
     for (const Node& device : devices) {
         getUsageInfo(device);
         getLicenseInfo(device);
@@ -83,27 +85,27 @@ void Vennick::getUsageData(Node fileNode) {
     mainList_.clear();
     usageList_.clear();
     if (!devices.empty())
-        appLogger_.info("Vennick::getUsageData: Done collecting usage data.");
+        logInfo("Vennick::getUsageData: Done collecting usage data.");
 }
 
 void Vennick::getUsageInfo(const Node& device) {
-    appLogger_.info("Vennick::getUsageInfo: Collecting usage information.");
+    logInfo("Vennick::getUsageInfo: Collecting usage information.");
     if (isDataLogFormat())
         usageList_.push_back("vector");
     for (const char* attribute : {"serial", "hardware_type", "hardware_name", "driver", "channels"})
-        usageList_.push_back(device.getAttribute(attribute));
+        usageList_.emplace_back(device.attributeText(attribute));
     // The time leads the list: devices of different files are the same usage only when
     // their times are equal too.
     sameUsage_ = previousUsageList_ == usageList_;
     previousUsageList_ = usageList_;
-    appLogger_.info("Vennick::getUsageInfo: Done collecting usage information.");
+    logInfo("Vennick::getUsageInfo: Done collecting usage information.");
 }
 
 void Vennick::getLicenseInfo(const Node& device) {
-    appLogger_.info("Vennick::getLicenseInfo: Collecting license information.");
+    logInfo("Vennick::getLicenseInfo: Collecting license information.");
     const std::vector<Node> licences = device.children("");
     if (licences.empty()) {
-        appLogger_.debug("Vennick::getLicenseInfo: License usage is empty.");
+        logDebug("Vennick::getLicenseInfo: License usage is empty.");
         keepOnlyTime();
         return;
     }
@@ -112,7 +114,7 @@ void Vennick::getLicenseInfo(const Node& device) {
             addZarvelOutput(licence.getName(), licence.getAttribute("index"));
         } else {
             licenceNames_.push_back(licence.getName());
-            licenceIndexes_.push_back(licence.getAttribute("index"));
+            licenceIndexes_.emplace_back(licence.attributeText("index"));
         }
     }
     if (isCsvFormat())
@@ -120,7 +122,7 @@ void Vennick::getLicenseInfo(const Node& device) {
     keepOnlyTime();
     licenceNames_.clear();
     licenceIndexes_.clear();
-    appLogger_.info("Vennick::getLicenseInfo: Done collecting license information.");
+    logInfo("Vennick::getLicenseInfo: Done collecting license information.");
 }
 
 void Vennick::keepOnlyTime() {

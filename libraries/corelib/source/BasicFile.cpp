@@ -9,7 +9,7 @@ namespace ZarvelCorelib {
 
 BasicFile::BasicFile() = default;
 
-BasicFile::BasicFile(const std::string& path) : path_(path), widePath_(StringTools::toWide(path)) {}
+BasicFile::BasicFile(const std::string& path) : path_(path) {}
 
 BasicFile::~BasicFile() {
     if (stream_ != nullptr)
@@ -20,7 +20,6 @@ bool BasicFile::setPath(const std::string& path) {
     if (stream_ != nullptr)
         return false;
     path_ = path;
-    widePath_ = StringTools::toWide(path);
     return true;
 }
 
@@ -34,15 +33,15 @@ bool BasicFile::open(std::FILE* stream, int mode) {
 }
 
 bool BasicFile::openRead() {
-    return stream_ == nullptr && open(FileTools::openReadWide(widePath_), modeRead);
+    return stream_ == nullptr && open(FileTools::openRead(path_), modeRead);
 }
 
 bool BasicFile::openWrite() {
-    return stream_ == nullptr && open(FileTools::openWriteWide(widePath_), modeWrite);
+    return stream_ == nullptr && open(FileTools::openWrite(path_), modeWrite);
 }
 
 bool BasicFile::openAppend() {
-    return stream_ == nullptr && open(FileTools::openAppendWide(widePath_), modeWrite);
+    return stream_ == nullptr && open(FileTools::openAppend(path_), modeWrite);
 }
 
 bool BasicFile::openAppend(const std::string& path) {
@@ -113,6 +112,10 @@ bool BasicFile::seekBackFromEnd(int64_t offset) {
 
 int64_t BasicFile::tell() const {
     return stream_ == nullptr ? 0 : static_cast<int64_t>(ftello(stream_));
+}
+
+std::u16string BasicFile::getWidePath() const {
+    return StringTools::toWide(path_);
 }
 
 int64_t BasicFile::size() const {

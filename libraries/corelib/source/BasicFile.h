@@ -55,7 +55,7 @@ public:
     int64_t size() const;
 
     const std::string& getPath() const { return path_; }
-    const std::u16string& getWidePath() const { return widePath_; }
+    std::u16string getWidePath() const;
     int64_t getLineNumber() const { return lineNumber_; }
     int getMode() const { return mode_; }
 
@@ -63,8 +63,9 @@ private:
     bool open(std::FILE* stream, int mode);
 
     std::FILE* stream_ = nullptr;
+    // The wide forms of paths hold the same bytes one to a character: the path is kept
+    // once, as it is opened.
     std::string path_;
-    std::u16string widePath_;
     int64_t lineNumber_ = 0;
     int mode_ = modeClosed;
 };

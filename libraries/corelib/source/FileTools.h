@@ -74,6 +74,9 @@ bool getEnv(const std::string& name, std::string& value);
 
 // Something (file, directory, link) exists under that name.
 bool fileExists(const std::string& path);
+// fileExists's answer, and in `regular` whether what it found is a regular file (a link
+// is not followed), from one look at the name.
+bool fileExistsAs(const std::string& path, bool& regular);
 // A directory (through a link given as the path itself).
 bool isDirectory(const std::string& path);
 // A regular file (through a link given as the path itself).
@@ -125,6 +128,7 @@ bool createPath(const std::string& path);
 
 std::FILE* openRead(const std::string& path);
 std::FILE* openWrite(const std::string& path);
+std::FILE* openAppend(const std::string& path);
 std::FILE* openReadWide(const std::u16string& path);
 std::FILE* openWriteWide(const std::u16string& path);
 std::FILE* openAppendWide(const std::u16string& path);

@@ -52,6 +52,17 @@ bool fileExists(const std::string& path) {
     return lstat(systemPath(path).c_str(), &info) == 0;
 }
 
+bool fileExistsAs(const std::string& path, bool& regular) {
+    struct stat info;
+    regular = false;
+    if (path.empty())
+        return false;
+    const bool found = path.find('\\') == std::string::npos ? lstat(path.c_str(), &info) == 0
+                                                            : lstat(systemPath(path).c_str(), &info) == 0;
+    regular = found && S_ISREG(info.st_mode);
+    return found;
+}
+
 bool isDirectory(const std::string& path) {
     std::string tested = path;
     toSlashes(tested);

@@ -23,6 +23,9 @@ std::atomic<bool> skipCarriageReturnFlag{true};
 std::FILE* openNamed(const std::string& path, const char* mode) {
     if (path.empty())
         return nullptr;
+    // Most paths hold no backslash: they are opened as they stand, without a converted copy.
+    if (path.find('\\') == std::string::npos)
+        return std::fopen(path.c_str(), mode);
     return std::fopen(systemPath(path).c_str(), mode);
 }
 
@@ -68,6 +71,11 @@ std::FILE* openRead(const std::string& path) {
 std::FILE* openWrite(const std::string& path) {
     ZarvelPlatform::passFileStep();
     return openNamed(path, "wb");
+}
+
+std::FILE* openAppend(const std::string& path) {
+    ZarvelPlatform::passFileStep();
+    return openNamed(path, "ab");
 }
 
 std::FILE* openReadWide(const std::u16string& path) {

@@ -11,10 +11,9 @@ const char* const levelNames[] = {"none",    "fatal", "error", "warning", "info"
                                   "verbose", "debug", "trace", "flood"};
 const int levelCount = static_cast<int>(sizeof levelNames / sizeof levelNames[0]);
 
-// Written during start-up, read by every log entry of every thread.
-std::atomic<int> maximumLevel{LogLevelTrace};
-
 } // namespace
+
+std::atomic<int> LogLevelsDetail::maximumLevel{LogLevelTrace};
 
 std::string logLevelName(int level) {
     if (level < 0 || level >= levelCount)
@@ -31,12 +30,8 @@ int logLevelFromName(const std::string& name) {
     return LogLevelNone;
 }
 
-int maxLogLevel() {
-    return maximumLevel.load(std::memory_order_relaxed);
-}
-
 void setMaxLogLevel(int level) {
-    maximumLevel.store(level, std::memory_order_relaxed);
+    LogLevelsDetail::maximumLevel.store(level, std::memory_order_relaxed);
 }
 
 } // namespace ZarvelCorelib

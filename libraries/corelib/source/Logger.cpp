@@ -26,15 +26,6 @@ void Logger::setModule(const std::string& name) {
     module_ = name.substr(0, maxModuleLength);
 }
 
-bool Logger::isEnabled(int level) const {
-    return level_.load() >= level && maxLogLevel() >= level && isWanted(level);
-}
-
-bool Logger::isWanted(int level) const {
-    const Ims* bus = getBus();
-    return bus != nullptr && bus->logEntryDemand() >= level;
-}
-
 void Logger::log(int level, const std::string& text, const ParamStream& parameters) {
     // An entry that no receiver would take is not built at all.
     if (!isWanted(level))

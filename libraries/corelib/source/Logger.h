@@ -4,6 +4,7 @@
 // bus to whatever file loggers exist; the logger itself writes nothing. An entry that no
 // receiver on the bus would take (see Ims::logEntryDemand) is neither built nor sent.
 
+#include "Ims.h"
 #include "ImsAgent.h"
 #include "ImsMessageParameter.h"
 #include "LogLevels.h"
@@ -44,7 +45,10 @@ public:
     int getLevel() const { return level_.load(); }
     // An entry of `level` passes the logger's level and the process-wide maximum, and some
     // receiver would take it. Callers check it before building an entry's parameters.
-    bool isEnabled(int level) const;
+    // Inline: hot paths ask it for every step they might trace.
+    bool isEnabled(int level) const {
+        return level_.load() >= level && maxLogLevel() >= level && isWanted(level);
+    }
     bool isDebugEnabled() const { return isEnabled(LogLevelDebug); }
 
     // Sends one entry without the level gates (dropped only when no receiver would take it).
@@ -79,7 +83,10 @@ public:
 
 private:
     // Some receiver on the bus takes entries of this level.
-    bool isWanted(int level) const;
+    bool isWanted(int level) const {
+        const Ims* bus = getBus();
+        return bus != nullptr && bus->logEntryDemand() >= level;
+    }
     void gated(int level, const std::string& text, const ParamStream& parameters);
     void gated(int level, const Exception& error);
 

@@ -5,6 +5,8 @@
 #include "StringTools.h"
 #include "TargetDirectory.h"
 
+#include <charconv>
+
 namespace Zarvel {
 
 using ZarvelCorelib::File;
@@ -64,13 +66,13 @@ bool CSVWriter::setCSVFileName(const std::string& deviceName, const ZarvelCoreli
 }
 
 void CSVWriter::createCSV(const std::string& header) {
-    const bool exists = FileTools::fileExists(csvPath_);
-    if (exists && !isRegularFileEntry(csvPath_))
+    const EntryLook entry = lookAtEntry(csvPath_);
+    if (entry.exists && !entry.regular)
         failToAppend();
     if (journal_)
         journal_->noteCsvFile(csvPath_);
     csvFile_ = std::make_unique<File>(csvPath_);
-    if (exists) {
+    if (entry.exists) {
         if (!csvFile_->openAppend())
             failToAppend();
         return;
@@ -207,7 +209,15 @@ std::string CSVWriter::field(const std::string& value) {
 }
 
 void CSVWriter::appendField(std::string& text, const std::string& value) {
-    if (value.find_first_of(",\"\n\r") == std::string::npos) {
+    // One pass over the few characters of a value; most need no quotes.
+    bool plain = true;
+    for (const char character : value) {
+        if (character == ',' || character == '"' || character == '\n' || character == '\r') {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) {
         text += value;
         return;
     }
@@ -218,6 +228,12 @@ void CSVWriter::appendField(std::string& text, const std::string& value) {
         text += character;
     }
     text += '"';
+}
+
+void CSVWriter::appendNumber(std::string& text, long long value) {
+    char digits[24];
+    const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text.append(digits, static_cast<std::size_t>(end - digits));
 }
 
 } // namespace Zarvel

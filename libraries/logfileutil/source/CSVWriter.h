@@ -85,6 +85,9 @@ public:
     static std::string field(const std::string& value);
     // Appends the value as a CSV field to the text.
     static void appendField(std::string& text, const std::string& value);
+    // Appends a number as a CSV field, in decimal digits with a leading '-' when negative
+    // (as "%lld" prints it); it never needs quotes.
+    static void appendNumber(std::string& text, long long value);
 
 private:
     // Throws E with the template and the target directory.

@@ -23,7 +23,12 @@ bool CsvRunOutput::start(std::string& lastHostKey) {
 
 void CsvRunOutput::addLine(const std::string& metaTime, const std::string& line) {
     try {
-        csv_.selectMonth(ZarvelCorelib::StringTools::toUInt64(metaTime));
+        // The rows of a file share its meta time: the text is read once.
+        if (metaTime != metaTime_) {
+            metaTime_ = metaTime;
+            metaMilliseconds_ = ZarvelCorelib::StringTools::toUInt64(metaTime);
+        }
+        csv_.selectMonth(metaMilliseconds_);
     } catch (const Exception& error) {
         // The run goes on with the rows that can still be written, but it has failed.
         logger_.error(error);

@@ -13,6 +13,7 @@
 #include "Logger.h"
 #include "MonthlyCsvOutput.h"
 
+#include <cstdint>
 #include <string>
 
 namespace Zarvel {
@@ -38,6 +39,9 @@ private:
     MonthlyCsvOutput csv_;
     const std::string statusFileName_;
     bool failed_;
+    // The meta time of the last line and its value ("" reads as 0).
+    std::string metaTime_;
+    std::uint64_t metaMilliseconds_ = 0;
 };
 
 } // namespace Zarvel

@@ -194,13 +194,13 @@ Node& Node::moveTo(const Node* stored) {
         childCount_ = 0;
         return *this;
     }
+    ownName_.reset();
     if (stored->isStoredNode_)
         return mirror(stored->record_);
     record_ = stored->record_;
     attributes_ = stored->attributes_;
     attributesUsed_ = stored->attributesUsed_;
     childCount_ = stored->childCount_;
-    ownName_.reset();
     return *this;
 }
 
@@ -210,7 +210,7 @@ Node& Node::mirror(NodeRef record) {
     attributes_ = stored.attributes;
     attributesUsed_ = stored.attributesUsed;
     childCount_ = stored.childCount;
-    ownName_.reset();
+    // A handle on a record has no name of its own: only moveTo turns a free handle into one.
     return *this;
 }
 
@@ -256,12 +256,12 @@ Node& Node::addChild(const std::string& name) {
     return *this;
 }
 
-Node& Node::setAttribute(const std::string& name, const std::string& value) {
+Node& Node::setAttribute(std::string_view name, std::string_view value) {
     requireStored();
     store().appendAttribute(store().at(record_), name, value);
     refresh();
     if (tracing())
-        logger().trace("Node::setAttribute: %[%]=% ", ParamStream::of(path(), name, value));
+        traceSetAttribute(name, value);
     return *this;
 }
 
@@ -335,7 +335,7 @@ Node& Node::root() {
     }
     if (top != record_)
         mirror(top);
-    if (tracing())
+    if (traced)
         logger().trace("Node::root: Root node \"%\"", ParamStream::of(getName()));
     return *this;
 }
@@ -375,7 +375,7 @@ std::string Node::path() const {
     return getName();
 }
 
-bool Node::hasAttribute(const std::string& name) const {
+bool Node::hasAttribute(std::string_view name) const {
     if (record_ == 0)
         return false;
     std::uint32_t used = 0;
@@ -384,15 +384,15 @@ bool Node::hasAttribute(const std::string& name) const {
     return store().findAttribute(block, used, name, value);
 }
 
-std::string Node::getAttribute(const std::string& name) const {
+std::string_view Node::attributeText(std::string_view name) const {
     if (record_ == 0)
-        return std::string();
+        return std::string_view();
     std::uint32_t used = 0;
     const NodeRef block = attributeView(used);
     std::string_view value;
     if (!store().findAttribute(block, used, name, value))
-        return std::string();
-    return std::string(value);
+        return std::string_view();
+    return value;
 }
 
 Node Node::duplicate(const std::string& name) {
@@ -414,6 +414,15 @@ Node Node::duplicate(const std::string& name) {
 
 bool Node::isTracing() {
     return tracing();
+}
+
+std::string Node::getAttribute(std::string_view name) const {
+    return std::string(attributeText(name));
+}
+
+void Node::traceSetAttribute(std::string_view name, std::string_view value) const {
+    logger().trace("Node::setAttribute: %[%]=% ",
+                   ParamStream::of(path(), std::string(name), std::string(value)));
 }
 
 } // namespace Zarvel

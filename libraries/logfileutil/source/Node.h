@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Zarvel {
@@ -80,7 +81,7 @@ public:
     // Appends a new child to the stored node; the handle stays on the parent.
     Node& addChild(const std::string& name);
     // Sets (inserts or replaces) one attribute of the stored node.
-    Node& setAttribute(const std::string& name, const std::string& value);
+    Node& setAttribute(std::string_view name, std::string_view value);
     // Move to the first (last) child with that name, or the first (last) child at all when
     // the name is empty; Node_NoChild when there is none.
     Node& firstChild(const std::string& name);
@@ -97,9 +98,11 @@ public:
     // The names from the root down to this node joined by "=>"; "" for a void handle.
     std::string path() const;
     const std::string& getName() const;
-    bool hasAttribute(const std::string& name) const;
+    bool hasAttribute(std::string_view name) const;
     // The value, or "" when the snapshot has no such attribute.
-    std::string getAttribute(const std::string& name) const;
+    std::string getAttribute(std::string_view name) const;
+    // The same value in place, valid until the trees are freed: read without a copy.
+    std::string_view attributeText(std::string_view name) const;
     // A deep copy of the stored node (named `name`, or like this node for an empty name)
     // as the new last child of its parent; returns a handle on the copy.
     Node duplicate(const std::string& name);
@@ -121,6 +124,7 @@ private:
     // children (none for a node without record).
     static void copyInto(NodeRef source, NodeRef target);
     static std::string pathOf(NodeRef record);
+    void traceSetAttribute(std::string_view name, std::string_view value) const;
 
     // The stored node; 0 for a void handle or a free node.
     NodeRef record_;

@@ -61,29 +61,28 @@ const unsigned char* decode(const unsigned char* at, std::uint64_t& number) {
 class AttributeNames {
 public:
     // The number of the name, given on its first use.
-    std::uint32_t idOf(const std::string& name) {
-        Recent& recent = recent_[slot(name)];
-        if (recent.name != nullptr && *recent.name == name)
-            return recent.id;
+    std::uint32_t idOf(std::string_view name) {
+        Recent* const pair = recentPair(name);
+        std::uint32_t id = 0;
+        if (findRecent(pair, name, id))
+            return id;
         auto found = ids_.find(name);
         if (found == ids_.end()) {
-            names_.push_back(name);
+            names_.emplace_back(name);
             found = ids_.emplace(names_.back(), static_cast<std::uint32_t>(names_.size() - 1)).first;
         }
-        recent = Recent{&names_[found->second], found->second};
+        remember(pair, found->second);
         return found->second;
     }
     // The number of a name that has been used; false for one never used.
-    bool find(const std::string& name, std::uint32_t& id) {
-        Recent& recent = recent_[slot(name)];
-        if (recent.name != nullptr && *recent.name == name) {
-            id = recent.id;
+    bool find(std::string_view name, std::uint32_t& id) {
+        Recent* const pair = recentPair(name);
+        if (findRecent(pair, name, id))
             return true;
-        }
         const auto found = ids_.find(name);
         if (found == ids_.end())
             return false;
-        recent = Recent{&names_[found->second], found->second};
+        remember(pair, found->second);
         id = found->second;
         return true;
     }
@@ -93,16 +92,33 @@ private:
         const std::string* name;
         std::uint32_t id;
     };
-    static std::size_t slot(const std::string& name) {
-        if (name.empty())
-            return 0;
-        const auto first = static_cast<unsigned char>(name.front());
-        const auto last = static_cast<unsigned char>(name.back());
-        return (name.size() * 131 + first * 31 + last) % recentSlots;
+    // Two places per mix of a name's length and end bytes, the newer name first, so that
+    // two names of one mix used in turn (such as "add_data1" and "add_data_type") both stay.
+    Recent* recentPair(std::string_view name) {
+        std::size_t slot = 0;
+        if (!name.empty()) {
+            const auto first = static_cast<unsigned char>(name.front());
+            const auto last = static_cast<unsigned char>(name.back());
+            slot = (name.size() * 131 + first * 31 + last) % recentPairs;
+        }
+        return recent_ + 2 * slot;
+    }
+    static bool findRecent(const Recent* pair, std::string_view name, std::uint32_t& id) {
+        for (int way = 0; way < 2; ++way) {
+            if (pair[way].name != nullptr && *pair[way].name == name) {
+                id = pair[way].id;
+                return true;
+            }
+        }
+        return false;
+    }
+    void remember(Recent* pair, std::uint32_t id) {
+        pair[1] = pair[0];
+        pair[0] = Recent{&names_[id], id};
     }
 
-    static const std::size_t recentSlots = 64;
-    Recent recent_[recentSlots] = {};
+    static const std::size_t recentPairs = 64;
+    Recent recent_[2 * recentPairs] = {};
     std::deque<std::string> names_;
     std::unordered_map<std::string_view, std::uint32_t> ids_;
 };
@@ -126,19 +142,31 @@ void NodeChildIndex::add(std::string_view name, NodeRef child, std::uint32_t pos
     named.later->emplace_back(position, child);
 }
 
-NodeRef NodeChildIndex::last(const std::string& name, std::uint32_t count) const {
+const NodeChildIndex::Named* NodeChildIndex::find(const std::string& name) const {
+    // Entries stay where they are while the map grows, so the kept one stays valid.
+    if (lastFound_ != nullptr && name == lastName_)
+        return lastFound_;
     const auto found = byName.find(name);
-    if (found == byName.end() || found->second.first.first >= count)
+    if (found == byName.end())
+        return nullptr;
+    lastName_ = name;
+    lastFound_ = &found->second;
+    return lastFound_;
+}
+
+NodeRef NodeChildIndex::last(const std::string& name, std::uint32_t count) const {
+    const Named* const named = find(name);
+    if (named == nullptr || named->first.first >= count)
         return 0;
-    if (found->second.later) {
-        const std::vector<Entry>& later = *found->second.later;
+    if (named->later) {
+        const std::vector<Entry>& later = *named->later;
         const auto end =
             std::lower_bound(later.begin(), later.end(), count,
                              [](const Entry& entry, std::uint32_t limit) { return entry.first < limit; });
         if (end != later.begin())
             return (end - 1)->second;
     }
-    return found->second.first.second;
+    return named->first.second;
 }
 
 NodeStore::NodeStore() {
@@ -226,7 +254,7 @@ void NodeStore::appendChild(NodeRef parentRef, NodeRef childRef) {
     }
 }
 
-void NodeStore::appendAttribute(NodeRecord& record, const std::string& name, const std::string& value) {
+void NodeStore::appendAttribute(NodeRecord& record, std::string_view name, std::string_view value) {
     const std::uint32_t id = attributeNames().idOf(name);
     const std::size_t size = encodedSize(id) + encodedSize(value.size()) + value.size();
     unsigned char* at = nullptr;
@@ -260,7 +288,7 @@ void NodeStore::appendAttribute(NodeRecord& record, const std::string& name, con
     record.attributesUsed += static_cast<std::uint32_t>(size);
 }
 
-bool NodeStore::findAttribute(NodeRef ref, std::uint32_t used, const std::string& name,
+bool NodeStore::findAttribute(NodeRef ref, std::uint32_t used, std::string_view name,
                               std::string_view& value) const {
     std::uint32_t wanted = 0;
     if (!attributeNames().find(name, wanted))
@@ -272,9 +300,13 @@ bool NodeStore::findAttribute(NodeRef ref, std::uint32_t used, const std::string
         const unsigned char* at = block + headerSize(block);
         const unsigned char* const end = at + used;
         while (at < end) {
-            std::uint64_t id = 0;
-            std::uint64_t length = 0;
-            at = decode(decode(at, id), length);
+            std::uint64_t id = at[0];
+            std::uint64_t length = at[1];
+            // A name numbered below 128 and a value shorter than 128 bytes take a byte each.
+            if (id < 0x80 && length < 0x80)
+                at += 2;
+            else
+                at = decode(decode(at, id), length);
             if (id == wanted) {
                 value = std::string_view(reinterpret_cast<const char*>(at), length);
                 found = true;

@@ -58,18 +58,27 @@ struct NodeChildIndex {
     void add(std::string_view name, NodeRef child, std::uint32_t position);
     // The entries of the name below `count`, first to last, until `visit` returns false.
     template <typename Visit> void forEach(const std::string& name, std::uint32_t count, Visit visit) const {
-        const auto found = byName.find(name);
-        if (found == byName.end() || found->second.first.first >= count || !visit(found->second.first.second))
+        const Named* const named = find(name);
+        if (named == nullptr || named->first.first >= count || !visit(named->first.second))
             return;
-        if (!found->second.later)
+        if (!named->later)
             return;
-        for (const Entry& entry : *found->second.later) {
+        for (const Entry& entry : *named->later) {
             if (entry.first >= count || !visit(entry.second))
                 return;
         }
     }
     // The last child of the name below `count`, or 0.
     NodeRef last(const std::string& name, std::uint32_t count) const;
+
+private:
+    // The children of the name, or null. A converter asks for the same name (its source
+    // file's node under the root) many times in a row: the last name found is compared
+    // before the name is hashed.
+    const Named* find(const std::string& name) const;
+
+    mutable std::string lastName_;
+    mutable const Named* lastFound_ = nullptr;
 };
 
 class NodeStore {
@@ -99,10 +108,10 @@ public:
     const NodeChildIndex& indexOf(NodeRef record) const { return *indexes_.at(record); }
 
     // Appends an attribute entry to the record's list.
-    void appendAttribute(NodeRecord& record, const std::string& name, const std::string& value);
+    void appendAttribute(NodeRecord& record, std::string_view name, std::string_view value);
     // The newest value of the name in the list (its newest block and the entry bytes of it
     // covered); false when there is none.
-    bool findAttribute(NodeRef block, std::uint32_t used, const std::string& name,
+    bool findAttribute(NodeRef block, std::uint32_t used, std::string_view name,
                        std::string_view& value) const;
 
     // Heap nodes of Node::create, deleted with the trees.

@@ -89,6 +89,15 @@ const std::vector<Node>& PollParserApp::sortedFileNodes() {
     return fileNodes_;
 }
 
+void PollParserApp::logFixed(int level, const char* text) {
+    if (!appLogger_.isEnabled(level))
+        return;
+    if (level == ZarvelCorelib::LogLevelInfo)
+        appLogger_.info(text);
+    else
+        appLogger_.debug(text);
+}
+
 void PollParserApp::releaseRunObjects() {
     // Handles into the trees must not outlive the converter, which frees them.
     fileNodes_.clear();

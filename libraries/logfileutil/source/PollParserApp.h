@@ -49,12 +49,14 @@
 #include "CSVWriter.h"
 #include "Exception.h"
 #include "IDataConverter.h"
+#include "LogLevels.h"
 #include "Node.h"
 #include "OutputJournal.h"
 #include "StandardLogWriter.h"
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Zarvel {
@@ -95,7 +97,12 @@ protected:
     // The file nodes of the converter's root sorted by IDataConverter::compareFileNodes;
     // the handles stay valid until the run objects are released.
     const std::vector<Node>& sortedFileNodes();
-    bool isDataLogFormat() const { return format_ == "zarvel"; }
+    // Asked per row: compared as a view, without a call.
+    bool isDataLogFormat() const { return std::string_view(format_) == "zarvel"; }
+    // Log entries of a fixed text, whose text is made only when the entry can be written:
+    // walks log a few of them per file at levels that default runs do not write.
+    void logInfo(const char* text) { logFixed(ZarvelCorelib::LogLevelInfo, text); }
+    void logDebug(const char* text) { logFixed(ZarvelCorelib::LogLevelDebug, text); }
 
     // Per-run objects.
     std::unique_ptr<CSVWriter> csvWriter_;
@@ -118,6 +125,7 @@ private:
     void completeOutput(OutputJournal& journal);
     // The journal's file name without its ending: the program's file base name in lower case.
     static std::string journalName();
+    void logFixed(int level, const char* text);
 
     // Leaves, deletes or renames every file given; those that fail are named together in
     // one Parse_FailedToDeleteSource or Parse_FailedToRenameSource.

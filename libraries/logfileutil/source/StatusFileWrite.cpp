@@ -43,4 +43,16 @@ bool isRegularFileEntry(const std::string& path) {
     return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::regular;
 }
 
+EntryLook lookAtEntry(const std::string& path) {
+    // A name with a backslash is looked up converted by the one and as it stands by the other.
+    if (path.find('\\') != std::string::npos) {
+        const bool exists = ZarvelCorelib::FileTools::fileExists(path);
+        return EntryLook{exists, exists && isRegularFileEntry(path)};
+    }
+    // Both ask for the entry as it stands, without following a link.
+    bool regular = false;
+    const bool exists = ZarvelCorelib::FileTools::fileExistsAs(path, regular);
+    return EntryLook{exists, regular};
+}
+
 } // namespace Zarvel

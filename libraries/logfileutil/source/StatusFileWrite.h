@@ -30,4 +30,13 @@ bool placeStatusFile(const std::string& path);
 // The name itself is a regular file: not a symbolic link, whatever it points to.
 bool isRegularFileEntry(const std::string& path);
 
+// Whether anything is at the path (as FileTools::fileExists answers) and whether that is
+// a regular file (as isRegularFileEntry answers), from one look at the entry where the two
+// would look at the same name.
+struct EntryLook {
+    bool exists;
+    bool regular;
+};
+EntryLook lookAtEntry(const std::string& path);
+
 } // namespace Zarvel
