@@ -40,7 +40,8 @@ void Tessel::RenameDataFiles() {
             if (entry.kind != 1)
                 continue;
             const std::string path = directory + entry.name;
-            if (!FileUtils::exists(path))
+            // The listing has found a regular file; one that cannot be read stays.
+            if (!FileOps::readable(path))
                 continue;
             std::string target = path;
             FileUtils::stripExtension(target);

@@ -321,7 +321,7 @@ int Tessel::TransferSession(const std::vector<std::string>& paths, const std::st
             Preparation preparation = PrepareFile(path, queued);
             if (preparation == Preparation::Empty) {
                 queued.file.reset();
-                FileUtils::remove(path, true);
+                FileUtils::removeOpenedFile(path);
                 continue;
             }
             if (preparation == Preparation::TooLarge) {
@@ -356,7 +356,7 @@ int Tessel::TransferSession(const std::vector<std::string>& paths, const std::st
             queued.file.reset();
             session.ExpectAcknowledgement(path);
             if (sent && deleteAfterSending)
-                FileUtils::remove(path, true);
+                FileUtils::removeOpenedFile(path);
         }
         session.SendType("FL_CL_LG_EREQ");
         session.ExpectType("FL_CL_LG_EACK");

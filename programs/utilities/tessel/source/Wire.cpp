@@ -164,6 +164,10 @@ Outcome Receiver::receiveSome(int socket, char* data, std::size_t size, const De
         // The buffer is empty only once every answer so far has been taken: the next one
         // is awaited before the call, which then finds it.
         begin_ = end_ = 0;
+        const auto start = Deadline::Clock::now();
+        Outcome outcome;
+        if (near_ && askAgain(socket, start, outcome))
+            return outcome.ok() ? take(data, size, got) : outcome;
         while (true) {
             int ready = waitReady(socket, POLLIN, deadline);
             if (ready == 0)
@@ -178,7 +182,30 @@ Outcome Receiver::receiveSome(int socket, char* data, std::size_t size, const De
             if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
                 return failure(errno);
         }
+        near_ = Deadline::Clock::now() - start < kNearAnswer;
     }
+    return take(data, size, got);
+}
+
+bool Receiver::askAgain(int socket, std::chrono::steady_clock::time_point start, Outcome& outcome) {
+    const auto until = start + kAskAgainFor;
+    do {
+        ssize_t n = ::recv(socket, buffer_.data(), buffer_.size(), MSG_DONTWAIT);
+        if (n >= 0) {
+            end_ = static_cast<std::size_t>(n);
+            return true;
+        }
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            outcome = failure(errno);
+            return true;
+        }
+        // A process ready to run on this processor (the server, perhaps) goes first.
+        std::this_thread::yield();
+    } while (Deadline::Clock::now() < until);
+    return false;
+}
+
+Outcome Receiver::take(char* data, std::size_t size, std::size_t& got) {
     got = std::min(size, end_ - begin_);
     std::memcpy(data, buffer_.data() + begin_, got);
     begin_ += got;

@@ -26,6 +26,12 @@ constexpr std::uint32_t kMaxStringLength = 65536;
 // Receives of a fixed-size item make at most this many calls, pausing after an empty one.
 constexpr int kFixedReceiveCalls = 5;
 constexpr unsigned kEmptyReceivePauseMs = 50;
+// A wait for an answer first asks again without sleeping, for this long at most: a server
+// on this host answers within it, and waking a sleeping client costs both sides more than
+// the answer itself. Only while answers come from a near server: after an answer that
+// took kNearAnswer or longer, the next wait sleeps at once.
+constexpr std::chrono::microseconds kAskAgainFor(100);
+constexpr std::chrono::microseconds kNearAnswer(1000);
 
 // The time by which an exchange must be over; every wait within it takes what is left.
 class Deadline {
@@ -74,7 +80,7 @@ Outcome sendAll(int socket, const char* data, std::size_t size, const Deadline& 
 // whatever has arrived, up to the buffer's size, so that an answer of several items that
 // comes in one piece costs one call; the items are then taken from the buffer in order.
 // Nothing is waited for that an item does not need: a receive call waits only while the
-// buffer is empty.
+// buffer is empty (asking again first, see kAskAgainFor).
 class Receiver {
 public:
     explicit Receiver(std::size_t capacity = 16384);
@@ -88,9 +94,16 @@ public:
     Outcome receiveSome(int socket, char* data, std::size_t size, const Deadline& deadline, std::size_t& got);
 
 private:
+    // Fills the empty buffer by asking again until kAskAgainFor after `start` has passed;
+    // false when nothing came in that time (`outcome` then untouched).
+    bool askAgain(int socket, std::chrono::steady_clock::time_point start, Outcome& outcome);
+    // Moves up to `size` held bytes to `data`.
+    Outcome take(char* data, std::size_t size, std::size_t& got);
+
     std::vector<char> buffer_;
     std::size_t begin_ = 0; // the first byte not taken yet
     std::size_t end_ = 0;   // past the last byte received
+    bool near_ = true;      // the last answer came within kNearAnswer
 };
 
 } // namespace Wire

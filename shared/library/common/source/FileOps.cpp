@@ -128,7 +128,7 @@ bool readInfo(const std::string& path, FileInfo& info) {
     // Only a regular file that can be opened for reading has information: a link, FIFO or
     // other special file fails, as does a file that may not be read. Asked of the file's
     // status rather than by opening it, which costs five system calls more per file.
-    if (!S_ISREG(st.st_mode) || access(path.c_str(), R_OK) != 0)
+    if (!S_ISREG(st.st_mode) || !readable(path))
         return false;
     info.size = st.st_size;
     return true;
@@ -226,6 +226,10 @@ bool exists(const std::string& path) {
     return readInfo(target, info);
 }
 
+bool readable(const std::string& path) {
+    return access(systemPath(path).c_str(), R_OK) == 0;
+}
+
 std::vector<DirectoryEntry> list(const std::string& directory, const std::string& pattern) {
     std::vector<DirectoryEntry> entries;
     std::string base = directory.empty() ? std::string(".") : systemPath(directory);
@@ -242,12 +246,18 @@ std::vector<DirectoryEntry> list(const std::string& directory, const std::string
         if (std::strchr(entry->d_name, '\\') != nullptr ||
             fnmatch(pattern.c_str(), entry->d_name, FNM_NOESCAPE) != 0)
             continue;
-        struct stat st {};
-        if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (S_ISREG(st.st_mode))
+        // The kind of the entry itself, a link not followed: from the directory where it
+        // keeps it, else from the entry's status.
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st {};
+            if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
+        }
+        if (type == DT_REG)
             entries.push_back({entry->d_name, 1});
-        else if (S_ISDIR(st.st_mode))
+        else if (type == DT_DIR)
             entries.push_back({entry->d_name, 0});
     }
     closedir(dir);

@@ -56,6 +56,8 @@ std::string currentDirectory();
 bool getInfo(const std::string& path, FileInfo& info);
 bool setAttributes(const std::string& path, std::uint32_t flags);
 bool exists(const std::string& path);
+// Whether the file may be read, as the existence check asks it of a regular file.
+bool readable(const std::string& path);
 // The regular files and directories of `directory` whose names match the wildcard
 // pattern ("*" and "?", case-sensitive), sorted by name bytes; not recursive.
 std::vector<DirectoryEntry> list(const std::string& directory, const std::string& pattern);

@@ -81,14 +81,17 @@ bool remove(const std::string& path, bool force) {
     FileOps::FileInfo info;
     if (!FileOps::getInfo(path, info))
         return false;
-    if (force) {
-        if (FileOps::remove(path))
-            return true;
-        FileOps::setAttributes(path, FileOps::ATTR_NORMAL);
-        return FileOps::remove(path);
-    }
+    if (force)
+        return removeOpenedFile(path);
     if (info.flags & FileOps::ATTR_READONLY)
         return false;
+    return FileOps::remove(path);
+}
+
+bool removeOpenedFile(const std::string& path) {
+    if (FileOps::remove(path))
+        return true;
+    FileOps::setAttributes(path, FileOps::ATTR_NORMAL);
     return FileOps::remove(path);
 }
 

@@ -35,6 +35,9 @@ bool checkControlChars(const std::string& text, const std::string& allowed);
 // Forced: a second try after making the file writable. Not forced: a read-only file
 // stays.
 bool remove(const std::string& path, bool force);
+// The forced removal of a file that the caller has just opened for reading as a regular
+// file: that open has made the check of remove() already.
+bool removeOpenedFile(const std::string& path);
 // 0 when the file information cannot be had.
 std::int64_t size(const std::string& path);
 bool readFile(const std::string& path, std::string& text);

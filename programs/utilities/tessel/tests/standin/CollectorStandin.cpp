@@ -29,6 +29,11 @@ constexpr std::size_t kTrickleReadSize = 1024;
 // Receives wait this long at most, so that a stopping server is noticed.
 constexpr int kReceiveWaitMs = 50;
 constexpr std::size_t kReceiveBufferSize = 65536;
+// Before a receive sleeps, the server asks again for this long: a client on this machine
+// sends its next message within microseconds, and waking a sleeping server costs the
+// client's send more than the asking costs here. (The client asks likewise: two sides
+// that only sleep and wake each other take the longest.)
+constexpr std::chrono::microseconds kReceiveSpin(300);
 
 // The session has ended (the client closed, a fault closed it, or the server stops).
 struct SessionEnd {};
@@ -166,7 +171,7 @@ private:
             // A large item, or one read without read-ahead, goes straight to its place.
             const bool direct = !readAhead || size - have >= received_.size();
             char* into = direct ? data + have : received_.data();
-            ssize_t got = recv(socket_, into, direct ? size - have : received_.size(), 0);
+            ssize_t got = receiveSoon(into, direct ? size - have : received_.size());
             if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
                 continue; // waited kReceiveWaitMs, or interrupted
             if (got <= 0)
@@ -179,6 +184,20 @@ private:
                 have += take(data + have, size - have);
             }
         }
+    }
+
+    // One receive: asked without waiting until kReceiveSpin has passed, then waiting (for
+    // kReceiveWaitMs at most). What it returns is what a waiting receive returns.
+    ssize_t receiveSoon(char* into, std::size_t size) {
+        const auto until = std::chrono::steady_clock::now() + kReceiveSpin;
+        do {
+            ssize_t got = recv(socket_, into, size, MSG_DONTWAIT);
+            if (got >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                return got;
+            // A process ready to run on this processor (the client, perhaps) goes first.
+            std::this_thread::yield();
+        } while (std::chrono::steady_clock::now() < until);
+        return recv(socket_, into, size, 0);
     }
 
     // Takes up to `size` of the received bytes not taken yet.
