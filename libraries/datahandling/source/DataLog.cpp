@@ -3,9 +3,9 @@
 
 #include "DataLog.h"
 
+#include "ByteScan.h"
 #include "StringTools.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -112,9 +112,9 @@ bool DataLog::setField(unsigned column, const std::string& text) {
         stored.assign(text);
         const char separator = fieldSeparator(logVersion_);
         const char escape = escapeChar(logVersion_);
-        // One look at each character: most texts hold neither.
-        if (std::any_of(stored.begin(), stored.end(),
-                        [=](char ch) { return ch == separator || ch == escape; }))
+        // One look at each character, eight at a time: most texts hold neither, and so are
+        // stored as they are.
+        if (containsEitherByte(stored.data(), stored.size(), separator, escape))
             StringTools::escapeCharInPlace(stored, separator, escapeSubstitute(logVersion_), escape);
         cell.kind = Cell::Text;
     } catch (const std::bad_alloc&) {
