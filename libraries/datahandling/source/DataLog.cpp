@@ -4,9 +4,9 @@
 #include "DataLog.h"
 
 #include "ByteScan.h"
+#include "DecimalText.h"
 #include "StringTools.h"
 
-#include <charconv>
 #include <cstring>
 
 namespace ZarvelCorelib {
@@ -155,8 +155,8 @@ std::string DataLog::columnLine() const {
 namespace {
 
 // The most digits (and sign) of the numbers of a record.
-constexpr std::size_t int32Digits = 11;
-constexpr std::size_t millisecondsDigits = 20;
+constexpr std::size_t int32Digits = DecimalText::maximumInt32Digits;
+constexpr std::size_t millisecondsDigits = DecimalText::maximumDigits;
 
 } // namespace
 
@@ -197,10 +197,10 @@ char* DataLog::putRecordLine(char* out) const {
             out += cell.text.size();
             break;
         case Cell::Int32:
-            out = std::to_chars(out, out + int32Digits, cell.int32).ptr;
+            out = DecimalText::put(out, cell.int32);
             break;
         case Cell::Milliseconds:
-            out = std::to_chars(out, out + millisecondsDigits, cell.milliseconds).ptr;
+            out = DecimalText::put(out, cell.milliseconds);
             break;
         case Cell::None:
             break;
