@@ -13,10 +13,9 @@ namespace ZarvelCorelib {
 
 DataLog::DataLog() : signature_(2, true) {
     logger_.setModule("datalog");
-    // A new log starts out as restart leaves one: no file, the meta, the schema and the
-    // cells empty, the rotation settings and the versions at their first values. Restart
-    // gives a log used for one file after another that state again, so that each file is
-    // read as by a log of its own.
+    // A new log starts out as restart leaves one: no file, the meta, the schema and the cells
+    // empty, the rotation settings and the versions at their first values. Restart gives a log
+    // used for one file after another that state again, so that each file is read as by its own.
     restart();
 }
 
@@ -71,6 +70,7 @@ bool DataLog::releaseFile() {
 void DataLog::clearCells() {
     for (Cell& cell : cells_)
         cell.kind = Cell::None;
+    textBytes_ = 0;
 }
 
 void DataLog::makeCells() {
@@ -112,10 +112,10 @@ bool DataLog::setField(unsigned column, const std::string& text) {
         stored.assign(text);
         const char separator = fieldSeparator(logVersion_);
         const char escape = escapeChar(logVersion_);
-        // One look at each character, eight at a time: most texts hold neither, and so are
-        // stored as they are.
+        // One look at each character, eight at a time: most texts hold neither.
         if (containsEitherByte(stored.data(), stored.size(), separator, escape))
             StringTools::escapeCharInPlace(stored, separator, escapeSubstitute(logVersion_), escape);
+        textBytes_ += stored.size();
         cell.kind = Cell::Text;
     } catch (const std::bad_alloc&) {
         ZARVEL_THROW(SetField_OutOfMemory, outOfMemoryTemplate);
@@ -157,6 +157,7 @@ namespace {
 // The most digits (and sign) of the numbers of a record.
 constexpr std::size_t int32Digits = DecimalText::maximumInt32Digits;
 constexpr std::size_t millisecondsDigits = DecimalText::maximumDigits;
+constexpr std::size_t widestNumber = int32Digits > millisecondsDigits ? int32Digits : millisecondsDigits;
 
 } // namespace
 
@@ -169,16 +170,9 @@ std::string DataLog::recordLine() const {
 std::size_t DataLog::recordLineBound() const {
     if (cells_.size() != columns_.size())
         return 0;
-    std::size_t bound = cells_.size();
-    for (const Cell& cell : cells_) {
-        if (cell.kind == Cell::Text)
-            bound += cell.text.size();
-        else if (cell.kind == Cell::Int32)
-            bound += int32Digits;
-        else if (cell.kind == Cell::Milliseconds)
-            bound += millisecondsDigits;
-    }
-    return bound;
+    // A separator and the widest number for each cell, and every text stored since the
+    // cells were emptied: no more than the line, without a look at each cell.
+    return cells_.size() * (1 + widestNumber) + textBytes_;
 }
 
 char* DataLog::putRecordLine(char* out) const {

@@ -264,6 +264,9 @@ private:
     Logger logger_;
     MetaMap existingMeta_;
     std::vector<Cell> cells_;
+    // The bytes of the texts stored since the cells were last emptied (at least those the
+    // cells hold now).
+    std::size_t textBytes_ = 0;
     std::uint32_t linesSinceData_ = 0;
     std::uint32_t linesWritten_ = 0;
     std::string lastLine_;
