@@ -106,12 +106,12 @@ bool DataLog::setField(unsigned column, const std::string& text) {
         columns_[column].type != Column::TypeString)
         return false;
     Cell& cell = cells_[column];
+    textBytes_ -= cell.kind == Cell::Text ? cell.text.size() : 0;
     cell.kind = Cell::None;
     try {
         std::string& stored = cell.text;
         stored.assign(text);
-        const char separator = fieldSeparator(logVersion_);
-        const char escape = escapeChar(logVersion_);
+        const char separator = fieldSeparator(logVersion_), escape = escapeChar(logVersion_);
         // One look at each character, eight at a time: most texts hold neither.
         if (containsEitherByte(stored.data(), stored.size(), separator, escape))
             StringTools::escapeCharInPlace(stored, separator, escapeSubstitute(logVersion_), escape);
@@ -170,8 +170,8 @@ std::string DataLog::recordLine() const {
 std::size_t DataLog::recordLineBound() const {
     if (cells_.size() != columns_.size())
         return 0;
-    // A separator and the widest number for each cell, and every text stored since the
-    // cells were emptied: no more than the line, without a look at each cell.
+    // A separator and the widest number for each cell, and the bytes of the texts counted
+    // as they were set: never less than the line, without a look at each cell.
     return cells_.size() * (1 + widestNumber) + textBytes_;
 }
 
