@@ -107,7 +107,10 @@ void DateTime::truncate(uint64_t interval, const TimeZone& zone) {
     int64_t local = TimeArithmetic::add(TimeArithmetic::toSigned(milliseconds_), offset);
     int64_t result = TimeArithmetic::subtract(local - TimeArithmetic::floorMod(local, length), offset);
     milliseconds_ = TimeArithmetic::toUnsigned(result);
-    if (zone.isDaylightSaving(DateTime(milliseconds_, zone)) != wasDaylight) {
+    // A zone without a daylight shift is never in daylight time: no instant to ask with.
+    const bool daylight =
+        zone.getDaylightShift() != 0 && zone.isDaylightSaving(DateTime(milliseconds_, zone));
+    if (daylight != wasDaylight) {
         int64_t shift = zone.getDaylightShift();
         result = wasDaylight ? TimeArithmetic::add(result, shift) : TimeArithmetic::subtract(result, shift);
         milliseconds_ = TimeArithmetic::toUnsigned(result);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cfloat>
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -42,6 +43,17 @@ std::string toNarrow(const std::u16string& text) {
 
 // --- numbers to text ------------------------------------------------------------------
 
+namespace {
+
+// The decimal digits, a minus sign before a negative value, as printf's %d and %u give them
+// (without going through the format): numbers are written for every record and log entry.
+template <typename Number> std::string decimalText(Number value) {
+    char buffer[24];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+} // namespace
+
 std::string toString(bool value) {
     return value ? "1" : "0";
 }
@@ -55,9 +67,7 @@ std::string toString(short value) {
 }
 
 std::string toString(int value) {
-    char buffer[15];
-    std::snprintf(buffer, sizeof buffer, "%d", value);
-    return buffer;
+    return decimalText(value);
 }
 
 std::string toString(unsigned short value) {
@@ -65,15 +75,11 @@ std::string toString(unsigned short value) {
 }
 
 std::string toString(unsigned int value) {
-    char buffer[15];
-    std::snprintf(buffer, sizeof buffer, "%u", value);
-    return buffer;
+    return decimalText(value);
 }
 
 std::string toString(long long value) {
-    char buffer[30];
-    std::snprintf(buffer, sizeof buffer, "%lld", value);
-    return buffer;
+    return decimalText(value);
 }
 
 std::string toString(long value) {
@@ -81,13 +87,7 @@ std::string toString(long value) {
 }
 
 std::string toString(unsigned long long value) {
-    std::string digits;
-    do {
-        digits.push_back(static_cast<char>('0' + value % 10));
-        value /= 10;
-    } while (value != 0);
-    std::reverse(digits.begin(), digits.end());
-    return digits;
+    return decimalText(value);
 }
 
 std::string toString(unsigned long value) {

@@ -1,5 +1,6 @@
 #include "TimeZone.h"
 
+#include "CoarseClock.h"
 #include "DateTime.h"
 #include "DateTimeCalendar.h"
 #include "StringTools.h"
@@ -30,6 +31,13 @@ constexpr int64_t yearsBeyondTheInstants = 300000000;
 int64_t unixSecondsNow() {
     using namespace std::chrono;
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// Whether the hour that began at Unix seconds `hour` is over. The coarse clock is never
+// ahead of the exact one and only a tick behind, so a coarse reading more than a second
+// before the hour's end settles it without the costlier exact reading.
+bool hourOver(int64_t hour) {
+    return ZarvelPlatform::coarseUnixSeconds() - hour >= 3599 && unixSecondsNow() - hour >= 3600;
 }
 
 } // namespace
@@ -94,7 +102,7 @@ struct ProcessZones {
         const uint64_t rules = publishedRules.load(std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_acquire);
         if (publishedCount.load(std::memory_order_relaxed) != count || kind == PublishedNone ||
-            (kind == PublishedSystem && unixSecondsNow() - hour >= 3600)) {
+            (kind == PublishedSystem && hourOver(hour))) {
             return false;
         }
         target.defined_ = true;

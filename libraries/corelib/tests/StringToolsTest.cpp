@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <list>
+#include <random>
 #include <vector>
 
 using namespace ZarvelCorelib;
@@ -44,6 +45,25 @@ TEST(StringToolsNumbers, IntegersToText) {
     EXPECT_EQ(StringTools::toString(static_cast<uint64_t>(0)), "0");
     EXPECT_EQ(StringTools::toString(static_cast<uint64_t>(UINT64_MAX)), "18446744073709551615");
     EXPECT_EQ(StringTools::toString(static_cast<unsigned long long>(1234567890123ULL)), "1234567890123");
+}
+
+// The integers' text against printf's, over random values of every width of each type.
+TEST(StringToolsNumbers, IntegersAsPrintfWritesThem) {
+    std::mt19937_64 random(21);
+    char expected[32];
+    for (int width = 1; width <= 64; ++width) {
+        for (int n = 0; n < 500; ++n) {
+            const std::uint64_t bits = random() >> (64 - width);
+            std::snprintf(expected, sizeof expected, "%llu", static_cast<unsigned long long>(bits));
+            ASSERT_EQ(StringTools::toString(static_cast<unsigned long long>(bits)), expected);
+            std::snprintf(expected, sizeof expected, "%lld", static_cast<long long>(bits));
+            ASSERT_EQ(StringTools::toString(static_cast<long long>(bits)), expected);
+            std::snprintf(expected, sizeof expected, "%d", static_cast<int>(bits));
+            ASSERT_EQ(StringTools::toString(static_cast<int>(bits)), expected);
+            std::snprintf(expected, sizeof expected, "%u", static_cast<unsigned>(bits));
+            ASSERT_EQ(StringTools::toString(static_cast<unsigned>(bits)), expected);
+        }
+    }
 }
 
 TEST(StringToolsNumbers, DoubleToText) {

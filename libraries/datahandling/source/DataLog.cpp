@@ -3,20 +3,19 @@
 
 #include "DataLog.h"
 
+#include "ByteScan.h"
+#include "DecimalText.h"
 #include "StringTools.h"
 
-#include <algorithm>
-#include <charconv>
 #include <cstring>
 
 namespace ZarvelCorelib {
 
 DataLog::DataLog() : signature_(2, true) {
     logger_.setModule("datalog");
-    // A new log starts out as restart leaves one: no file, the meta, the schema and the
-    // cells empty, the rotation settings and the versions at their first values. Restart
-    // gives a log used for one file after another that state again, so that each file is
-    // read as by a log of its own.
+    // A new log starts out as restart leaves one: no file, the meta, the schema and the cells
+    // empty, the rotation settings and the versions at their first values. Restart gives a log
+    // used for one file after another that state again, so that each file is read as by its own.
     restart();
 }
 
@@ -71,6 +70,7 @@ bool DataLog::releaseFile() {
 void DataLog::clearCells() {
     for (Cell& cell : cells_)
         cell.kind = Cell::None;
+    textBytes_ = 0;
 }
 
 void DataLog::makeCells() {
@@ -106,16 +106,16 @@ bool DataLog::setField(unsigned column, const std::string& text) {
         columns_[column].type != Column::TypeString)
         return false;
     Cell& cell = cells_[column];
+    textBytes_ -= cell.kind == Cell::Text ? cell.text.size() : 0;
     cell.kind = Cell::None;
     try {
         std::string& stored = cell.text;
         stored.assign(text);
-        const char separator = fieldSeparator(logVersion_);
-        const char escape = escapeChar(logVersion_);
-        // One look at each character: most texts hold neither.
-        if (std::any_of(stored.begin(), stored.end(),
-                        [=](char ch) { return ch == separator || ch == escape; }))
+        const char separator = fieldSeparator(logVersion_), escape = escapeChar(logVersion_);
+        // One look at each character, eight at a time: most texts hold neither.
+        if (containsEitherByte(stored.data(), stored.size(), separator, escape))
             StringTools::escapeCharInPlace(stored, separator, escapeSubstitute(logVersion_), escape);
+        textBytes_ += stored.size();
         cell.kind = Cell::Text;
     } catch (const std::bad_alloc&) {
         ZARVEL_THROW(SetField_OutOfMemory, outOfMemoryTemplate);
@@ -155,8 +155,9 @@ std::string DataLog::columnLine() const {
 namespace {
 
 // The most digits (and sign) of the numbers of a record.
-constexpr std::size_t int32Digits = 11;
-constexpr std::size_t millisecondsDigits = 20;
+constexpr std::size_t int32Digits = DecimalText::maximumInt32Digits;
+constexpr std::size_t millisecondsDigits = DecimalText::maximumDigits;
+constexpr std::size_t widestNumber = int32Digits > millisecondsDigits ? int32Digits : millisecondsDigits;
 
 } // namespace
 
@@ -169,16 +170,9 @@ std::string DataLog::recordLine() const {
 std::size_t DataLog::recordLineBound() const {
     if (cells_.size() != columns_.size())
         return 0;
-    std::size_t bound = cells_.size();
-    for (const Cell& cell : cells_) {
-        if (cell.kind == Cell::Text)
-            bound += cell.text.size();
-        else if (cell.kind == Cell::Int32)
-            bound += int32Digits;
-        else if (cell.kind == Cell::Milliseconds)
-            bound += millisecondsDigits;
-    }
-    return bound;
+    // A separator and the widest number for each cell, and the bytes of the texts counted
+    // as they were set: never less than the line, without a look at each cell.
+    return cells_.size() * (1 + widestNumber) + textBytes_;
 }
 
 char* DataLog::putRecordLine(char* out) const {
@@ -197,10 +191,10 @@ char* DataLog::putRecordLine(char* out) const {
             out += cell.text.size();
             break;
         case Cell::Int32:
-            out = std::to_chars(out, out + int32Digits, cell.int32).ptr;
+            out = DecimalText::put(out, cell.int32);
             break;
         case Cell::Milliseconds:
-            out = std::to_chars(out, out + millisecondsDigits, cell.milliseconds).ptr;
+            out = DecimalText::put(out, cell.milliseconds);
             break;
         case Cell::None:
             break;

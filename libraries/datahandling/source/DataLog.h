@@ -269,6 +269,8 @@ private:
     Logger logger_;
     MetaMap existingMeta_;
     std::vector<Cell> cells_;
+    // The bytes of the texts that the cells hold (at least; exactly once they were emptied).
+    std::size_t textBytes_ = 0;
     std::uint32_t linesSinceData_ = 0;
     std::uint32_t linesWritten_ = 0;
     std::string lastLine_;

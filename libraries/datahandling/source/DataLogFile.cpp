@@ -366,7 +366,8 @@ bool DataLogFile::writeString(const std::string& text) {
 }
 
 bool DataLogFile::write(const char* data, std::size_t size) {
-    return writer_ != nullptr && std::fwrite(data, 1, size, writer_) == size;
+    // A data log is written by one thread: the stream is not locked for each line.
+    return writer_ != nullptr && fwrite_unlocked(data, 1, size, writer_) == size;
 }
 
 bool DataLogFile::writeChar(char ch) {

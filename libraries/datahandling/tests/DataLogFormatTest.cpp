@@ -113,6 +113,24 @@ TEST(DataLogFormat, VersionOneCharacters) {
     EXPECT_EQ(log.recordLine(), "x\xAF|y\xA6p\xAF\xAFq|r");
 }
 
+TEST(DataLogFormat, TextsSetAgainGiveTheLastOne) {
+    DataLog log;
+    log.setLogType(0);
+    log.parseColumns("host:string|note:string|count:int32");
+    const std::string longText(300, 'x');
+    for (const std::string& text : {std::string("a"), longText, std::string("b|c"), std::string()})
+        log.setField(1, text);
+    log.setField(0, longText);
+    log.setField(0, std::string("h"));
+    log.setField(2, 3);
+    EXPECT_EQ(log.recordLine(), "h||3");
+    log.setField(1, std::string("n\\"));
+    EXPECT_EQ(log.recordLine(), "h|n\\\\|3");
+    log.parseColumns("host:string|count:int32");
+    log.setField(0, longText);
+    EXPECT_EQ(log.recordLine(), longText + "|") << "cells made anew";
+}
+
 TEST(DataLogFormat, SetFieldRefusals) {
     DataLog log;
     log.setLogType(0);
