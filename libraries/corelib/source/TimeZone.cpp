@@ -534,4 +534,29 @@ TimeZone::Rule TimeZone::parseRule(const std::string& text) {
     return rule;
 }
 
+void TimeZone::daylightSpan(int64_t t, int64_t& from, int64_t& to) const {
+    from = std::numeric_limits<int64_t>::min();
+    to = std::numeric_limits<int64_t>::max();
+    if (!hasRule()) {
+        return;
+    }
+    // Within the UTC year the answer changes only at the year's start and end of daylight time.
+    const int64_t year = yearOf(t);
+    from = yearBegin(year);
+    to = yearBegin(year + 1);
+    int64_t start = 0;
+    int64_t end = 0;
+    yearTransitions(t, start, end);
+    if (start == end) {
+        return;
+    }
+    for (const int64_t change : {start, end}) {
+        if (change <= t) {
+            from = std::max(from, change);
+        } else {
+            to = std::min(to, change);
+        }
+    }
+}
+
 } // namespace ZarvelCorelib

@@ -74,6 +74,9 @@ public:
     bool isDaylightSaving(const DateTime& at) const;
     // State of a local wall-clock time: at holds the local fields read as if they were UTC.
     int localDaylightState(const DateTime& at) const;
+    // The instants [from, to) around the instant t (>= 0) at which isDaylightSaving answers
+    // as it does at t: the whole range without daylight time.
+    void daylightSpan(int64_t t, int64_t& from, int64_t& to) const;
     // DateTime milliseconds of the year's daylight start and end; 0 without daylight time.
     int64_t startInstant(int64_t year) const;
     int64_t endInstant(int64_t year) const;

@@ -239,6 +239,9 @@ private:
     std::int64_t rotationPeriodMilliseconds() const;
     // The instant truncated to period milliseconds on the wall clock of the system zone.
     std::uint64_t truncated(std::uint64_t milliseconds, std::int64_t period);
+    // As truncated, answered from the window of the time truncated before where the time
+    // lies in it and the zone and the period are the same.
+    std::uint64_t windowStart(std::uint64_t milliseconds, std::int64_t period);
     // The record's "time" value when the log has a time column "time" with a value set.
     bool recordTime(std::uint64_t& milliseconds) const;
     void checkCloseFile();
@@ -292,6 +295,19 @@ private:
     DateTime lastRecordTime_;
     // Where the system zone is read for each truncation.
     TimeZone systemZone_;
+    // The record times [from, to) that truncate to start in the zone and for the period
+    // kept with them; empty when not known.
+    struct Window {
+        std::uint64_t from = 0;
+        std::uint64_t to = 0;
+        std::int64_t period = 0;
+        std::int64_t standardOffset = 0;
+        std::int64_t daylightShift = 0;
+        TimeZone::Rule startRule;
+        TimeZone::Rule endRule;
+        std::uint64_t start = 0;
+    };
+    Window window_;
     std::uint64_t countLimit_ = defaultCountLimit;
     // Records written since the file was opened (rotation mode 2).
     std::uint64_t count_ = 0;

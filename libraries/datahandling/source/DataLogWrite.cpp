@@ -320,7 +320,7 @@ bool DataLog::rotationDue() {
             return false;
         }
         const std::uint64_t boundary =
-            truncated(lastRecordTime_.getMilliseconds(), period) + static_cast<std::uint64_t>(period);
+            windowStart(lastRecordTime_.getMilliseconds(), period) + static_cast<std::uint64_t>(period);
         lastRecordTime_.setMilliseconds(record);
         return record > boundary;
     }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -247,6 +248,59 @@ TEST(DataLogWriter, RotationBoundariesLieOnTheWallClockOfTheSystemZone) {
             DataLog reader;
             ASSERT_TRUE(reader.openFileForReading(dir / names[1]));
             EXPECT_EQ(reader.getSourceMeta("time"), std::to_string(c.times[c.inFirstFile]));
+        }
+    }
+}
+
+TEST(DataLogWriter, RotationOfManyRecordsAgreesWithTruncationAcrossDaylightChanges) {
+    // Records a few minutes to a few periods apart across the changes of daylight time and
+    // the turn of the year: from the third record on, a record past the previous one's
+    // period truncated in the system zone begins a new file.
+    const char* const zones[] = {"+00:00", "+05:30", "+01:00 (+01:00 3M5W6D2H-10M5W6D3H)",
+                                 "-03:00 (+01:00 10M1W6D0H-2M3W6D0H)", "+10:00 (+00:30 3M2W6D1H-3M3W6D1H)"};
+    const std::int64_t minute = 60000, hour = 3600000;
+    const std::int64_t periods[] = {7 * minute, 15 * minute, hour, 90 * minute, 24 * hour, 7 * 24 * hour};
+    // Noon UTC on 2026-03-28, 2026-10-24 and 2026-12-31.
+    const std::uint64_t starts[] = {3983774400000ULL, 4001918400000ULL, 4007793600000ULL};
+    std::uint64_t seed = 21;
+    const auto next = [&seed](std::uint64_t bound) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (seed >> 33) % bound;
+    };
+    for (const char* zoneText : zones) {
+        SystemZone zone(zoneText);
+        TimeZone system;
+        system.setToSystem();
+        for (const std::int64_t period : periods) {
+            for (const std::uint64_t start : starts) {
+                SCOPED_TRACE(std::string(zoneText) + ", period " + std::to_string(period) + ", from " +
+                             std::to_string(start));
+                std::vector<std::uint64_t> times;
+                std::vector<std::vector<std::string>> expected(1);
+                std::uint64_t t = start;
+                for (int n = 0; n < 120; ++n) {
+                    if (n > 0) {
+                        const std::uint64_t gap = next(4) == 0 ? next(3 * static_cast<std::uint64_t>(period))
+                                                               : next(static_cast<std::uint64_t>(period) / 4);
+                        DateTime boundary(t, system);
+                        boundary.truncate(static_cast<std::uint64_t>(period), system);
+                        t += gap;
+                        // The record that opens the file is not yet remembered for rotation.
+                        if (n > 1 && t > boundary.getMilliseconds() + static_cast<std::uint64_t>(period))
+                            expected.emplace_back();
+                    }
+                    times.push_back(t);
+                    expected.back().push_back(std::to_string(t) + "|" + std::to_string(n));
+                }
+                TempDirectory dir;
+                writeRecordsAndClose(dir.path(), period, times);
+                std::vector<std::vector<std::string>> written;
+                for (const std::string& name : listDirectory(dir.path()))
+                    written.push_back(recordLinesOf(dir / name));
+                std::sort(written.begin(), written.end());
+                std::sort(expected.begin(), expected.end());
+                EXPECT_EQ(written, expected);
+            }
         }
     }
 }

@@ -1,0 +1,56 @@
+// The rotation window of a record time: the start that truncation gives it, kept with the
+// times that share it, so that the records of one window need no zone work each.
+
+#include "DataLog.h"
+
+#include "TimeArithmetic.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ZarvelCorelib {
+
+std::uint64_t DataLog::windowStart(std::uint64_t milliseconds, std::int64_t period) {
+    // The zone is read for every record, so that a change of it is seen at once; a time in
+    // the window of an earlier one in the same zone needs no more of the zone's work.
+    systemZone_.setToSystem();
+    const TimeZone& zone = systemZone_;
+    const TimeZone::Rule& startRule = zone.getStartRule();
+    const TimeZone::Rule& endRule = zone.getEndRule();
+    const Window& kept = window_;
+    if (milliseconds >= kept.from && milliseconds < kept.to && period == kept.period &&
+        zone.getStandardOffset() == kept.standardOffset && zone.getDaylightShift() == kept.daylightShift &&
+        std::memcmp(&startRule, &kept.startRule, sizeof startRule) == 0 &&
+        std::memcmp(&endRule, &kept.endRule, sizeof endRule) == 0)
+        return kept.start;
+    DateTime instant(milliseconds, zone);
+    instant.truncate(static_cast<std::uint64_t>(period), zone);
+    window_ = Window();
+    // Truncation takes the offset in force at the time and floors the wall clock to the
+    // period: every time with the same daylight state and the same floor gets the same
+    // start. Kept only where no sum can saturate (a week truncates to a Monday instead).
+    constexpr std::int64_t limit = std::int64_t(1) << 40;
+    const std::int64_t standard = zone.getStandardOffset(), shift = zone.getDaylightShift();
+    if (period <= 1 || period >= limit || period == 604800000 || milliseconds >= (1ULL << 61) ||
+        standard <= -limit || standard >= limit || shift <= -limit || shift >= limit)
+        return instant.getMilliseconds();
+    const std::int64_t t = static_cast<std::int64_t>(milliseconds);
+    const std::int64_t offset = standard + (zone.isDaylightSaving(DateTime(milliseconds, zone)) ? shift : 0);
+    const std::int64_t floor = TimeArithmetic::floorDiv(t + offset, period) * period - offset;
+    std::int64_t from = 0, to = 0;
+    zone.daylightSpan(t, from, to);
+    from = std::max<std::int64_t>({from, floor, 0});
+    to = std::min(to, floor + period);
+    if (from <= t && t < to)
+        window_ = Window{static_cast<std::uint64_t>(from),
+                         static_cast<std::uint64_t>(to),
+                         period,
+                         standard,
+                         shift,
+                         startRule,
+                         endRule,
+                         instant.getMilliseconds()};
+    return instant.getMilliseconds();
+}
+
+} // namespace ZarvelCorelib
