@@ -54,13 +54,9 @@ const std::map<std::string, int>& monthNames() {
 
 } // namespace
 
-DateTime::DateTime() {
-    zone_.setToSystem();
-}
+DateTime::DateTime() : zone_(TimeZone::processDefault()) {}
 
-DateTime::DateTime(uint64_t milliseconds) : milliseconds_(milliseconds) {
-    zone_.setToSystem();
-}
+DateTime::DateTime(uint64_t milliseconds) : milliseconds_(milliseconds), zone_(TimeZone::processDefault()) {}
 
 DateTime::DateTime(uint64_t milliseconds, const TimeZone& zone) : milliseconds_(milliseconds), zone_(zone) {}
 

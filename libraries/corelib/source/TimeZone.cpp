@@ -249,6 +249,17 @@ void TimeZone::setToSystem(bool refresh) {
     *this = zones.systemZone;
 }
 
+TimeZone TimeZone::processDefault() {
+    // A published zone means that ZARVEL_TZ has been read: that check is only needed
+    // before the lock is taken.
+    TimeZone zone{Unread()};
+    if (!processZones().readPublished(zone)) {
+        initialiseDefault(false);
+        zone.setToSystem();
+    }
+    return zone;
+}
+
 void TimeZone::parse(const std::string& text, const DateTime& at) {
     clear();
     if (isRuleForm(text)) {

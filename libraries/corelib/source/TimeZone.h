@@ -58,6 +58,8 @@ public:
     // This := the process default zone (from ZARVEL_TZ, else the system zone, derived anew
     // when the cache is older than the current hour or when refresh is set).
     void setToSystem(bool refresh = false);
+    // A zone set to the process default zone, as a new zone after setToSystem is.
+    static TimeZone processDefault();
 
     // Reads any text form. An offset or a number states the offset in force at the
     // instant at, and the zone takes the daylight rule of at's zone.
