@@ -206,8 +206,10 @@ bool RawPollCvtrCodeMtr::addCodeAttributes(const std::string& line, const Keywor
     stepInfo(cvtrLogger_, "RawPollCvtrCodeMtr::addCodeAttributes: Getting License Code...");
     logLine("RawPollCvtrCodeMtr::addCodeAttributes", line);
     // Only makes sure that the line holds one of the keys.
-    KeyValueParser code(line, keys, separator, '\n', 0, 0);
-    code.assertNext();
+    if (!holdsPlainPair(line, keys)) {
+        KeyValueParser code(line, keys, separator, '\n', 0, 0);
+        code.assertNext();
+    }
     Node& node = rootNode_;
     const std::string name = decimal(node.childCount());
     node.addChild(name).firstChild(name);
@@ -282,6 +284,23 @@ void RawPollCvtrCodeMtr::waitAfterStep() {
     const int milliseconds = stepWait;
     if (milliseconds > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+bool RawPollCvtrCodeMtr::holdsPlainPair(const std::string& line, const KeywordTable& keys) {
+    // A line without a line feed has no terminators of the '\n' parser: its first pair is
+    // the first key followed right by the separator. So a key followed by the separator
+    // and a value means that such a parser finds a pair; without its flood entries, that
+    // is all its first move does.
+    if (KeyValueParser::floodEntriesWritten() || line.find('\n') != std::string::npos)
+        return false;
+    for (const std::string& key : keys.keywords()) {
+        for (std::size_t at = line.find(key); at != std::string::npos; at = line.find(key, at + 1)) {
+            const std::size_t end = at + key.size();
+            if (end + 1 < line.size() && line[end] == separator)
+                return true;
+        }
+    }
+    return false;
 }
 
 Node& RawPollCvtrCodeMtr::toFile() {

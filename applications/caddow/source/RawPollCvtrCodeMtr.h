@@ -34,6 +34,10 @@ public:
     static void setStepWaitMilliseconds(int milliseconds);
     static int stepWaitMilliseconds();
 
+    // True when a key-value parser of the keys with '\n' as terminator, writing no flood
+    // entries, surely finds a first pair in the line (false leaves it to the parser).
+    static bool holdsPlainPair(const std::string& line, const KeywordTable& keys);
+
     RawPollCvtrCodeMtr();
     ~RawPollCvtrCodeMtr() override;
 
