@@ -129,6 +129,7 @@ void RawPollCvtrCodeMtr::classifyLine(const std::string& line, int& state) {
         state = ContainerLine;
     else if (key == "FC" || key == "PC")
         state = LicenseLine;
+    classifiedFirm_ = key == "FC";
 }
 
 void RawPollCvtrCodeMtr::addFilePathChildNode() {
@@ -183,9 +184,7 @@ void RawPollCvtrCodeMtr::addLicenseAttributes(const std::string& line, int& stat
     stepInfo(cvtrLogger_, "RawPollCvtrCodeMtr::addLicenseAttributes: Getting License Information...");
     logLine("RawPollCvtrCodeMtr::addLicenseAttributes", line);
     try {
-        KeyValueParser pairs(line, licenceKeys_, separator, terminator, 0, 0);
-        pairs.assertNext();
-        if (pairs.matchView() == "FC") {
+        if (isFirmLine(line)) {
             // A firm belongs to the container, whatever line came before it.
             toCurrentContainer();
             // Without a firm name the firm code runs straight into its first product.
@@ -199,6 +198,17 @@ void RawPollCvtrCodeMtr::addLicenseAttributes(const std::string& line, int& stat
         // where the failure left it.
     }
     state = ReadLine;
+}
+
+bool RawPollCvtrCodeMtr::isFirmLine(const std::string& line) {
+    // The licence keys are classifying keys, and no classifying key begins another: the
+    // first pair of the licence keys is the classifying first pair, FC or PC. Without flood
+    // entries the licence parser's move gives nothing more than that.
+    if (!KeyValueParser::floodEntriesWritten())
+        return classifiedFirm_;
+    KeyValueParser pairs(line, licenceKeys_, separator, terminator, 0, 0);
+    pairs.assertNext();
+    return pairs.matchView() == "FC";
 }
 
 bool RawPollCvtrCodeMtr::addCodeAttributes(const std::string& line, const KeywordTable& keys,

@@ -56,6 +56,8 @@ private:
     void addCMUAttributes(const std::string& line);
     void addCmContainerAttributes(const std::string& line);
     void addLicenseAttributes(const std::string& line, int& state);
+    // Whether the licence line's first pair of the licence keys is a firm code.
+    bool isFirmLine(const std::string& line);
     // Adds a firm or product node under the handle's node; false when a firm line has no
     // firm name.
     bool addCodeAttributes(const std::string& line, const KeywordTable& keys,
@@ -86,6 +88,8 @@ private:
     // was found for.
     Node file_;
     std::string filePath_;
+    // Whether the line last classified as a licence line begins with a firm code.
+    bool classifiedFirm_ = false;
 };
 
 } // namespace Zarvel

@@ -35,3 +35,25 @@ TEST(CodeMeterPlainPair, FoundOnlyWhereTheParserFindsAPair) {
     EXPECT_FALSE(RawPollCvtrCodeMtr::holdsPlainPair("PC=", tables[1]));
     EXPECT_FALSE(RawPollCvtrCodeMtr::holdsPlainPair("PC=1\n", tables[1]));
 }
+
+TEST(CodeMeterPlainPair, ClassifyingKeyIsTheFirstLicenceKey) {
+    // The converter's classifying and licence keys.
+    const KeywordTable classify{"codemeter", "serial", "PC", "FC"};
+    const KeywordTable licence{"FC", "PC"};
+    const std::string pieces[] = {"FC", "PC", "codemeter", "serial", "=", ";", " ", "x", "P", "F", "code"};
+    std::mt19937 random(21);
+    int licences = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string line;
+        for (std::size_t n = random() % 7; n > 0; --n)
+            line += pieces[random() % std::size(pieces)];
+        KeyValueParser first(line, classify, '=', ';', 0, 0);
+        if (!first.tryNext() || (first.matchView() != "FC" && first.matchView() != "PC"))
+            continue;
+        ++licences;
+        KeyValueParser pairs(line, licence, '=', ';', 0, 0);
+        ASSERT_TRUE(pairs.tryNext()) << line;
+        EXPECT_EQ(pairs.matchView(), first.matchView()) << line;
+    }
+    EXPECT_GT(licences, 1000);
+}
