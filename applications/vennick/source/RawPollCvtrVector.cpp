@@ -102,7 +102,7 @@ void RawPollCvtrVector::setMainDetails() {
 
 RawPollCvtrVector::State RawPollCvtrVector::classifyLine(DataLog& reader) {
     const bool more = reader.readNext();
-    const std::string text = StringTools::trimmed(reader.getLine(), true);
+    const std::string& text = trimmedOrSame(reader.getLine());
     if (!more || text.empty() || text == "#")
         return more ? ClassifyLine : dataEnded(reader);
     KeyValueParser pairs(text, lineKeywords_, separator, terminator, 0, 0);
@@ -187,6 +187,19 @@ void RawPollCvtrVector::getLicenseDetails(const std::string& line) {
                             ParamStream::of(line, sourcePath_));
     toFile();
     stepInfo(vectorLogger_, "RawPollCvtrVector::getUsageDetails: Done parsing license line...");
+}
+
+const std::string& RawPollCvtrVector::trimmedOrSame(const std::string& line) {
+    // Most lines have no whitespace at either end: they are used as they are, not copied.
+    const auto isWhitespace = [](char character) {
+        return character != '\0' &&
+               std::char_traits<char>::find(StringTools::whitespace, sizeof StringTools::whitespace - 1,
+                                            character) != nullptr;
+    };
+    if (line.empty() || (!isWhitespace(line.front()) && !isWhitespace(line.back())))
+        return line;
+    trimmedLine_ = StringTools::trimmed(line, true);
+    return trimmedLine_;
 }
 
 bool RawPollCvtrVector::splitLicence(const std::string& value, std::string& name, std::string& index) {

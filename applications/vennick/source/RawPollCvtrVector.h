@@ -61,6 +61,9 @@ private:
     // (the handle then stands on the device node), else ClassifyLine.
     State getUsageDetails(const std::string& line);
     void getLicenseDetails(const std::string& line);
+    // The line trimmed of the whitespace set: the line itself when there is nothing to
+    // trim, else the trimmed copy kept until the next call.
+    const std::string& trimmedOrSame(const std::string& line);
     // One licence value: "<name> (<index>)" or "<...>"; false for any other form.
     static bool splitLicence(const std::string& value, std::string& name, std::string& index);
 
@@ -73,6 +76,8 @@ private:
     // was found for.
     Node file_;
     std::string filePath_;
+    // The last line that trimmedOrSame had to trim, trimmed.
+    std::string trimmedLine_;
 };
 
 } // namespace Zarvel
