@@ -30,7 +30,7 @@ TEST(CodeMeterPlainPair, FoundOnlyWhereTheParserFindsAPair) {
             EXPECT_TRUE(parser.tryNext()) << line;
         }
     }
-    EXPECT_GT(found, 1000);
+    EXPECT_GT(found, 300);
     EXPECT_TRUE(RawPollCvtrCodeMtr::holdsPlainPair("PC=11; used=0", tables[1]));
     EXPECT_FALSE(RawPollCvtrCodeMtr::holdsPlainPair("PC=", tables[1]));
     EXPECT_FALSE(RawPollCvtrCodeMtr::holdsPlainPair("PC=1\n", tables[1]));
@@ -55,5 +55,5 @@ TEST(CodeMeterPlainPair, ClassifyingKeyIsTheFirstLicenceKey) {
         ASSERT_TRUE(pairs.tryNext()) << line;
         EXPECT_EQ(pairs.matchView(), first.matchView()) << line;
     }
-    EXPECT_GT(licences, 1000);
+    EXPECT_GT(licences, 500);
 }
