@@ -129,6 +129,7 @@ void RawPollCvtrCodeMtr::classifyLine(const std::string& line, int& state) {
         state = ContainerLine;
     else if (key == "FC" || key == "PC")
         state = LicenseLine;
+    classifiedFirm_ = key == "FC";
 }
 
 void RawPollCvtrCodeMtr::addFilePathChildNode() {
@@ -183,9 +184,7 @@ void RawPollCvtrCodeMtr::addLicenseAttributes(const std::string& line, int& stat
     stepInfo(cvtrLogger_, "RawPollCvtrCodeMtr::addLicenseAttributes: Getting License Information...");
     logLine("RawPollCvtrCodeMtr::addLicenseAttributes", line);
     try {
-        KeyValueParser pairs(line, licenceKeys_, separator, terminator, 0, 0);
-        pairs.assertNext();
-        if (pairs.matchView() == "FC") {
+        if (isFirmLine(line)) {
             // A firm belongs to the container, whatever line came before it.
             toCurrentContainer();
             // Without a firm name the firm code runs straight into its first product.
@@ -201,13 +200,26 @@ void RawPollCvtrCodeMtr::addLicenseAttributes(const std::string& line, int& stat
     state = ReadLine;
 }
 
+bool RawPollCvtrCodeMtr::isFirmLine(const std::string& line) {
+    // The licence keys are classifying keys, and no classifying key begins another: the
+    // first pair of the licence keys is the classifying first pair, FC or PC. Without flood
+    // entries the licence parser's move gives nothing more than that.
+    if (!KeyValueParser::floodEntriesWritten())
+        return classifiedFirm_;
+    KeyValueParser pairs(line, licenceKeys_, separator, terminator, 0, 0);
+    pairs.assertNext();
+    return pairs.matchView() == "FC";
+}
+
 bool RawPollCvtrCodeMtr::addCodeAttributes(const std::string& line, const KeywordTable& keys,
                                            const std::string& attributeName) {
     stepInfo(cvtrLogger_, "RawPollCvtrCodeMtr::addCodeAttributes: Getting License Code...");
     logLine("RawPollCvtrCodeMtr::addCodeAttributes", line);
     // Only makes sure that the line holds one of the keys.
-    KeyValueParser code(line, keys, separator, '\n', 0, 0);
-    code.assertNext();
+    if (!holdsPlainPair(line, keys)) {
+        KeyValueParser code(line, keys, separator, '\n', 0, 0);
+        code.assertNext();
+    }
     Node& node = rootNode_;
     const std::string name = decimal(node.childCount());
     node.addChild(name).firstChild(name);
@@ -282,6 +294,23 @@ void RawPollCvtrCodeMtr::waitAfterStep() {
     const int milliseconds = stepWait;
     if (milliseconds > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+bool RawPollCvtrCodeMtr::holdsPlainPair(const std::string& line, const KeywordTable& keys) {
+    // A line without a line feed has no terminators of the '\n' parser: its first pair is
+    // the first key followed right by the separator. So a key followed by the separator
+    // and a value means that such a parser finds a pair; without its flood entries, that
+    // is all its first move does.
+    if (KeyValueParser::floodEntriesWritten() || line.find('\n') != std::string::npos)
+        return false;
+    for (const std::string& key : keys.keywords()) {
+        for (std::size_t at = line.find(key); at != std::string::npos; at = line.find(key, at + 1)) {
+            const std::size_t end = at + key.size();
+            if (end + 1 < line.size() && line[end] == separator)
+                return true;
+        }
+    }
+    return false;
 }
 
 Node& RawPollCvtrCodeMtr::toFile() {

@@ -34,6 +34,10 @@ public:
     static void setStepWaitMilliseconds(int milliseconds);
     static int stepWaitMilliseconds();
 
+    // True when a key-value parser of the keys with '\n' as terminator, writing no flood
+    // entries, surely finds a first pair in the line (false leaves it to the parser).
+    static bool holdsPlainPair(const std::string& line, const KeywordTable& keys);
+
     RawPollCvtrCodeMtr();
     ~RawPollCvtrCodeMtr() override;
 
@@ -52,6 +56,8 @@ private:
     void addCMUAttributes(const std::string& line);
     void addCmContainerAttributes(const std::string& line);
     void addLicenseAttributes(const std::string& line, int& state);
+    // Whether the licence line's first pair of the licence keys is a firm code.
+    bool isFirmLine(const std::string& line);
     // Adds a firm or product node under the handle's node; false when a firm line has no
     // firm name.
     bool addCodeAttributes(const std::string& line, const KeywordTable& keys,
@@ -82,6 +88,8 @@ private:
     // was found for.
     Node file_;
     std::string filePath_;
+    // Whether the line last classified as a licence line begins with a firm code.
+    bool classifiedFirm_ = false;
 };
 
 } // namespace Zarvel

@@ -102,14 +102,14 @@ void RawPollCvtrVector::setMainDetails() {
 
 RawPollCvtrVector::State RawPollCvtrVector::classifyLine(DataLog& reader) {
     const bool more = reader.readNext();
-    const std::string text = StringTools::trimmed(reader.getLine(), true);
+    const std::string& text = trimmedOrSame(reader.getLine());
     if (!more || text.empty() || text == "#")
         return more ? ClassifyLine : dataEnded(reader);
     KeyValueParser pairs(text, lineKeywords_, separator, terminator, 0, 0);
     try {
         // Error lines and the exit-code line hold no pair of these keys.
         if (pairs.tryNextUnlessDebug(vectorLogger_))
-            return pairs.matchView() == "serial" ? DeviceLine : DllLine;
+            return pairs.matchView() == "serial" ? DeviceLine : keepDllPair(pairs, &text != &trimmedLine_);
     } catch (const IParser::ParserUtil_AtEnd& end) {
         vectorLogger_.debug(end);
     }
@@ -118,11 +118,11 @@ RawPollCvtrVector::State RawPollCvtrVector::classifyLine(DataLog& reader) {
 
 void RawPollCvtrVector::getDLL(const std::string& line) {
     stepInfo(vectorLogger_, "RawPollCvtrVector::getDLL: Parsing DLL details...");
-    KeyValueParser pairs(line, lineKeywords_, separator, terminator, 0, 0);
-    pairs.assertNext();
-    const std::string value = pairs.getValue();
+    // The pair that classifyLine found in this very line, or the line's first pair
+    // parsed again.
+    std::string value;
     std::string attribute = "channels";
-    if (pairs.matchView() == "dll") {
+    if (dllPair(line, value) == "dll") {
         attribute = "version";
         if (value.empty())
             vectorLogger_.debug("RawPollCvtrVector::getDLL: Got empty DLL version.");
@@ -189,6 +189,19 @@ void RawPollCvtrVector::getLicenseDetails(const std::string& line) {
     stepInfo(vectorLogger_, "RawPollCvtrVector::getUsageDetails: Done parsing license line...");
 }
 
+const std::string& RawPollCvtrVector::trimmedOrSame(const std::string& line) {
+    // Most lines have no whitespace at either end: they are used as they are, not copied.
+    const auto isWhitespace = [](char character) {
+        return character != '\0' &&
+               std::char_traits<char>::find(StringTools::whitespace, sizeof StringTools::whitespace - 1,
+                                            character) != nullptr;
+    };
+    if (line.empty() || (!isWhitespace(line.front()) && !isWhitespace(line.back())))
+        return line;
+    trimmedLine_ = StringTools::trimmed(line, true);
+    return trimmedLine_;
+}
+
 bool RawPollCvtrVector::splitLicence(const std::string& value, std::string& name, std::string& index) {
     if (endsInParentheses(value)) {
         // Split at the first "(" and the first ")" after it: 'A (old) (0x010)' is 'A', 'old'.
@@ -232,6 +245,29 @@ Node& RawPollCvtrVector::toFile() {
     file_ = node;
     filePath_ = sourcePath_;
     return node;
+}
+
+RawPollCvtrVector::State RawPollCvtrVector::keepDllPair(const KeyValueParser& pairs, bool sameText) {
+    // Another parser over the same text and keys finds the same first pair; without flood
+    // entries, finding it is all its move does.
+    keptDllPair_ = sameText && !KeyValueParser::floodEntriesWritten();
+    if (keptDllPair_) {
+        keptKey_ = pairs.matchView();
+        keptValue_ = pairs.getValue();
+    }
+    return DllLine;
+}
+
+std::string RawPollCvtrVector::dllPair(const std::string& line, std::string& value) {
+    if (keptDllPair_) {
+        keptDllPair_ = false;
+        value = keptValue_;
+        return keptKey_;
+    }
+    KeyValueParser pairs(line, lineKeywords_, separator, terminator, 0, 0);
+    pairs.assertNext();
+    value = pairs.getValue();
+    return std::string(pairs.matchView());
 }
 
 } // namespace Zarvel

@@ -23,6 +23,8 @@
 
 namespace Zarvel {
 
+class KeyValueParser;
+
 class RawPollCvtrVector : public IDataConverter {
 public:
     RawPollCvtrVector();
@@ -61,6 +63,14 @@ private:
     // (the handle then stands on the device node), else ClassifyLine.
     State getUsageDetails(const std::string& line);
     void getLicenseDetails(const std::string& line);
+    // The line trimmed of the whitespace set: the line itself when there is nothing to
+    // trim, else the trimmed copy kept until the next call.
+    const std::string& trimmedOrSame(const std::string& line);
+    // DllLine, keeping the classifying parser's pair for getDLL when its text is the line
+    // itself and no flood entries are written.
+    State keepDllPair(const KeyValueParser& pairs, bool sameText);
+    // The DLL line's first key and its value: the kept pair, or the line parsed again.
+    std::string dllPair(const std::string& line, std::string& value);
     // One licence value: "<name> (<index>)" or "<...>"; false for any other form.
     static bool splitLicence(const std::string& value, std::string& name, std::string& index);
 
@@ -73,6 +83,12 @@ private:
     // was found for.
     Node file_;
     std::string filePath_;
+    // The last line that trimmedOrSame had to trim, trimmed.
+    std::string trimmedLine_;
+    // The pair of the DLL line last classified, while it is kept for getDLL.
+    bool keptDllPair_ = false;
+    std::string keptKey_;
+    std::string keptValue_;
 };
 
 } // namespace Zarvel

@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
@@ -122,21 +122,49 @@ ProcessZones& processZones() {
     return *zones;
 }
 
+// Sign, hours of at least two digits, the colon when asked, two digits of minutes.
 std::string offsetTextOf(int64_t milliseconds, bool withColon) {
     uint64_t magnitude = milliseconds < 0 ? 0ULL - static_cast<uint64_t>(milliseconds) : milliseconds;
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%s%02llu%s%02llu", milliseconds < 0 ? "-" : "+",
-                  static_cast<unsigned long long>(magnitude / msPerHour), withColon ? ":" : "",
-                  static_cast<unsigned long long>(magnitude % msPerHour / 60000));
-    return buffer;
+    const uint64_t hours = magnitude / msPerHour;
+    const unsigned minutes = static_cast<unsigned>(magnitude % msPerHour / 60000);
+    char buffer[32];
+    char* at = buffer;
+    *at++ = milliseconds < 0 ? '-' : '+';
+    if (hours < 10)
+        *at++ = '0';
+    at = std::to_chars(at, buffer + sizeof buffer, hours).ptr;
+    if (withColon)
+        *at++ = ':';
+    *at++ = static_cast<char>('0' + minutes / 10);
+    *at++ = static_cast<char>('0' + minutes % 10);
+    return std::string(buffer, at);
 }
 
+// "+????*" or "-????*" as a wildcard pattern: a sign and at least four characters.
 bool isOffsetForm(const std::string& text) {
-    return StringTools::wildcardMatch(text, "+????*") || StringTools::wildcardMatch(text, "-????*");
+    return text.size() >= 5 && (text[0] == '+' || text[0] == '-');
 }
 
 bool isRuleForm(const std::string& text) {
+    // The pattern's characters other than '*' take one character of the text each: a
+    // shorter text, such as a plain offset, cannot match.
+    constexpr std::size_t fixedCharacters = 25;
+    if (text.size() < fixedCharacters)
+        return false;
     return StringTools::wildcardMatch(text, "???:?? (???:?? *M*W*D*H-*M*W*D*H)");
+}
+
+// The wildcard patterns "+??:??" and "-??:??" ("+????" and "-????" without the colon).
+bool isSignedClock(const std::string& text, bool withColon) {
+    return text.size() == (withColon ? 6u : 5u) && (text[0] == '+' || text[0] == '-') &&
+           (!withColon || text[3] == ':');
+}
+
+// "<number><letter>" for each of the rule's four fields.
+char* ruleFieldText(char* at, char* end, unsigned value, char letter) {
+    at = std::to_chars(at, end, value).ptr;
+    *at++ = letter;
+    return at;
 }
 
 // The offset that a number states: minutes up to a magnitude of 1000000, else ms.
@@ -494,10 +522,10 @@ std::string TimeZone::formatOffset(int64_t milliseconds) {
 int64_t TimeZone::parseOffset(const std::string& text) {
     uint64_t hours = 0;
     uint64_t minutes = 0;
-    if (StringTools::wildcardMatch(text, "+??:??") || StringTools::wildcardMatch(text, "-??:??")) {
+    if (isSignedClock(text, true)) {
         hours = StringTools::toUInt64(text.substr(1, 2));
         minutes = StringTools::toUInt64(text.substr(4, 2));
-    } else if (StringTools::wildcardMatch(text, "+????") || StringTools::wildcardMatch(text, "-????")) {
+    } else if (isSignedClock(text, false)) {
         hours = StringTools::toUInt64(text.substr(1, 2));
         minutes = StringTools::toUInt64(text.substr(3, 2));
     } else {
@@ -508,10 +536,13 @@ int64_t TimeZone::parseOffset(const std::string& text) {
 }
 
 std::string TimeZone::ruleText(const Rule& rule) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%uM%uW%uD%uH", unsigned(rule.month), unsigned(rule.week),
-                  unsigned(rule.weekday), unsigned(rule.hour));
-    return buffer;
+    char buffer[32];
+    char* const end = buffer + sizeof buffer;
+    char* at = ruleFieldText(buffer, end, rule.month, 'M');
+    at = ruleFieldText(at, end, rule.week, 'W');
+    at = ruleFieldText(at, end, rule.weekday, 'D');
+    at = ruleFieldText(at, end, rule.hour, 'H');
+    return std::string(buffer, at);
 }
 
 TimeZone::Rule TimeZone::parseRule(const std::string& text) {

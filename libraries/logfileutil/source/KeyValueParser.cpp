@@ -240,4 +240,8 @@ KeyValueParser::KeyValueParser(const std::string& text, const KeywordTable& tabl
     : KeywordParser(text, table), separator_(separator), terminator_(terminator), openQuote_(openQuote),
       closeQuote_(closeQuote) {}
 
+bool KeyValueParser::floodEntriesWritten() {
+    return flooding();
+}
+
 } // namespace Zarvel

@@ -39,6 +39,10 @@ public:
     IParser& assertPrev() override;
     bool tryNext() override;
 
+    // Whether the parsers' flood entries are written: while they are not, a caller that
+    // knows a move's result from the text may take it without making the move.
+    static bool floodEntriesWritten();
+
 private:
     // The state machine's states.
     enum State {
