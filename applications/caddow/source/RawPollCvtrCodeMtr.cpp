@@ -169,7 +169,7 @@ void RawPollCvtrCodeMtr::addCmContainerAttributes(const std::string& line) {
     stepInfo(cvtrLogger_,
              "RawPollCvtrCodeMtr::addCmContainerAttributes: Getting CodeMeter CMContainer Details...");
     logLine("RawPollCvtrCodeMtr::addCmContainerAttributes", line);
-    Node& node = toFile().firstChild("cmcontainers");
+    Node& node = toFileNode().firstChild("cmcontainers");
     const std::string name = decimal(node.childCount());
     node.addChild(name).firstChild(name);
     // The first two pairs are serial number and hardware version; a missing one fails the file.
@@ -279,7 +279,7 @@ void RawPollCvtrCodeMtr::addProductItemText(const std::string& text) {
 }
 
 Node& RawPollCvtrCodeMtr::toCurrentContainer() {
-    Node& node = toFile().firstChild("cmcontainers");
+    Node& node = toFileNode().firstChild("cmcontainers");
     if (node.childCount() == 0)
         return node.parent();
     return node.lastChild("");
@@ -311,15 +311,6 @@ bool RawPollCvtrCodeMtr::holdsPlainPair(const std::string& line, const KeywordTa
         }
     }
     return false;
-}
-
-Node& RawPollCvtrCodeMtr::toFile() {
-    if (!filePath_.empty() && filePath_ == sourcePath_ && !Node::isTracing())
-        return rootNode_.moveTo(&file_);
-    Node& node = toFileNode();
-    file_ = node;
-    filePath_ = sourcePath_;
-    return node;
 }
 
 } // namespace Zarvel

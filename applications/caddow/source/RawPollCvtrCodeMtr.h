@@ -66,10 +66,6 @@ private:
     void addProductAttributes(const std::string& line);
     void addProductItemText(const std::string& text);
 
-    // toFileNode, which while no move is traced is one step to the file node as the first
-    // move of the file found it (a file node's children and attributes are all set up
-    // before that move).
-    Node& toFile();
     // Moves the root handle to the current (last) container of the file, or to the file
     // node while there is none.
     Node& toCurrentContainer();
@@ -84,10 +80,6 @@ private:
     const KeywordTable firmKeys_;
     const KeywordTable licenceKeys_;
     const KeywordTable productKeys_;
-    // The file node as toFile last found it through toFileNode, and the source path it
-    // was found for.
-    Node file_;
-    std::string filePath_;
     // Whether the line last classified as a licence line begins with a firm code.
     bool classifiedFirm_ = false;
 };

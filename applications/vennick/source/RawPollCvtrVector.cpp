@@ -131,13 +131,13 @@ void RawPollCvtrVector::getDLL(const std::string& line) {
     } else if (vectorLogger_.isDebugEnabled()) {
         vectorLogger_.debug("RawPollCvtrVector::getDLL: Got DLL channel/s \"%\"", ParamStream::of(value));
     }
-    toFile().firstChild("dll").setAttribute(attribute, value).parent();
+    toFileNode().firstChild("dll").setAttribute(attribute, value).parent();
     stepInfo(vectorLogger_, "RawPollCvtrVector::getDLL: Done parsing DLL details...");
 }
 
 RawPollCvtrVector::State RawPollCvtrVector::getUsageDetails(const std::string& line) {
     stepInfo(vectorLogger_, "RawPollCvtrVector::getUsageDetails: Started parsing usage line...");
-    Node& node = toFile().firstChild("dongles");
+    Node& node = toFileNode().firstChild("dongles");
     const std::string name = StringTools::toString(static_cast<unsigned long long>(node.children("").size()));
     node.addChild(name).firstChild(name);
     try {
@@ -154,7 +154,7 @@ RawPollCvtrVector::State RawPollCvtrVector::getUsageDetails(const std::string& l
         // A cut line: the device node stays with what it got.
         vectorLogger_.warning(end);
         stepInfo(vectorLogger_, "RawPollCvtrVector::getUsageDetails: Parsing skipped.");
-        toFile();
+        toFileNode();
     }
     return ClassifyLine;
 }
@@ -185,7 +185,7 @@ void RawPollCvtrVector::getLicenseDetails(const std::string& line) {
         vectorLogger_.debug("RawPollCvtrVector::getLicenseDetails: Reached the end of license usage line "
                             "\"%\" found in log file \"%\"",
                             ParamStream::of(line, sourcePath_));
-    toFile();
+    toFileNode();
     stepInfo(vectorLogger_, "RawPollCvtrVector::getUsageDetails: Done parsing license line...");
 }
 
@@ -236,15 +236,6 @@ RawPollCvtrVector::State RawPollCvtrVector::dataEnded(DataLog& reader) {
         vectorLogger_.debug(reader.endOfData());
     rootNode_.root();
     return DataEnd;
-}
-
-Node& RawPollCvtrVector::toFile() {
-    if (!filePath_.empty() && filePath_ == sourcePath_ && !Node::isTracing())
-        return rootNode_.moveTo(&file_);
-    Node& node = toFileNode();
-    file_ = node;
-    filePath_ = sourcePath_;
-    return node;
 }
 
 RawPollCvtrVector::State RawPollCvtrVector::keepDllPair(const KeyValueParser& pairs, bool sameText) {

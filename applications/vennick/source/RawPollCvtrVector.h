@@ -48,10 +48,6 @@ private:
     };
 
     void setMainDetails();
-    // toFileNode, which while no move is traced is one step to the file node as the first
-    // move of the file found it (a file node's children and attributes are all set up
-    // before that move).
-    Node& toFile();
     // Reads the next line and answers the state that handles it.
     State classifyLine(ZarvelCorelib::DataLog& reader);
     // Logs the end of the data and moves the handle to the root; DataEnd.
@@ -79,10 +75,6 @@ private:
     const KeywordTable lineKeywords_;
     const KeywordTable licenceKeywords_;
     const KeywordTable deviceKeywords_;
-    // The file node as toFile last found it through toFileNode, and the source path it
-    // was found for.
-    Node file_;
-    std::string filePath_;
     // The last line that trimmedOrSame had to trim, trimmed.
     std::string trimmedLine_;
     // The pair of the DLL line last classified, while it is kept for getDLL.
