@@ -163,7 +163,8 @@ bool isSignedClock(const std::string& text, bool withColon) {
 // "<number><letter>" for each of the rule's four fields.
 char* ruleFieldText(char* at, char* end, unsigned value, char letter) {
     at = std::to_chars(at, end, value).ptr;
-    *at++ = letter;
+    if (at != end)
+        *at++ = letter;
     return at;
 }
 
