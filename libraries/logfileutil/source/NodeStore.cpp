@@ -123,9 +123,18 @@ private:
     std::unordered_map<std::string_view, std::uint32_t> ids_;
 };
 
-AttributeNames& attributeNames() {
+// Asked at every attribute set and read: after the first call only a plain pointer is read.
+AttributeNames* attributeNamesMade = nullptr;
+
+AttributeNames& makeAttributeNames() {
     static auto* const instance = new AttributeNames();
+    attributeNamesMade = instance;
     return *instance;
+}
+
+AttributeNames& attributeNames() {
+    AttributeNames* const names = attributeNamesMade;
+    return names != nullptr ? *names : makeAttributeNames();
 }
 
 } // namespace
@@ -167,6 +176,14 @@ NodeRef NodeChildIndex::last(const std::string& name, std::uint32_t count) const
             return (end - 1)->second;
     }
     return named->first.second;
+}
+
+NodeStore* NodeStore::instance_ = nullptr;
+
+NodeStore& NodeStore::create() {
+    static NodeStore* const store = new NodeStore();
+    instance_ = store;
+    return *store;
 }
 
 NodeStore::NodeStore() {

@@ -86,10 +86,11 @@ public:
     // From this many children on, a node's children are indexed by name.
     static const std::uint32_t indexFrom = 16;
 
+    // Asked at every handle move: after the first call only a plain pointer is read, with
+    // no guard of a function-local static in front of it.
     static NodeStore& instance() {
-        // Never destroyed: handles may outlive every static object.
-        static NodeStore* const store = new NodeStore();
-        return *store;
+        NodeStore* const store = instance_;
+        return store != nullptr ? *store : create();
     }
 
     NodeRecord& at(NodeRef ref) const { return *reinterpret_cast<NodeRecord*>(bytes(ref)); }
@@ -124,6 +125,9 @@ public:
 
 private:
     NodeStore();
+    // Makes the store on first use; never destroyed: handles may outlive every static object.
+    static NodeStore& create();
+    static NodeStore* instance_;
     unsigned char* bytes(NodeRef ref) const { return chunks_[(ref >> 16) - 1].get() + (ref & 0xffff); }
     // `size` bytes at a multiple of `alignment`; throws std::bad_alloc.
     NodeRef allocate(std::size_t size, std::size_t alignment);
