@@ -16,8 +16,8 @@ const char* const scanVoidTemplate = "@probe.scan.probe-is-void{Cannot do operat
 } // namespace
 
 Probe::Registry& Probe::registry() {
-    static Registry instance;
-    return instance;
+    Registry* const made = registryMade_;
+    return made != nullptr ? *made : makeRegistry();
 }
 
 void Probe::clearRegistry() {
@@ -408,6 +408,14 @@ std::size_t Probe::scan(const char* characterSet, const KeywordStarts& starts, b
     return scanKeywordsOf(
         count, [characterSet](std::size_t n) { return std::string_view(characterSet + n, 1); }, mark_, wrap,
         &starts);
+}
+
+Probe::Registry* Probe::registryMade_ = nullptr;
+
+Probe::Registry& Probe::makeRegistry() {
+    static Registry instance;
+    registryMade_ = &instance;
+    return instance;
 }
 
 } // namespace Zarvel

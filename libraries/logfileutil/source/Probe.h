@@ -147,8 +147,11 @@ private:
     class Ring;
     class Registry;
 
-    // The rings of the process, cleared by Probe::clearRegistry and freed at exit.
+    // The rings of the process, cleared by Probe::clearRegistry and freed at exit. Asked at
+    // every segment made: after the first call only a plain pointer is read.
     static Registry& registry();
+    static Registry& makeRegistry();
+    static Registry* registryMade_;
 
     // A stored segment over the ring's text.
     static Probe* newSegment(const std::string* text, std::size_t start, std::size_t end);
