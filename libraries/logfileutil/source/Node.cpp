@@ -204,7 +204,7 @@ Node& Node::moveTo(const Node* stored) {
     return *this;
 }
 
-Node& Node::mirror(NodeRef record) {
+inline Node& Node::mirror(NodeRef record) {
     const NodeRecord& stored = store().at(record);
     record_ = record;
     attributes_ = stored.attributes;
@@ -218,7 +218,7 @@ Node& Node::refresh() {
     return mirror(record_);
 }
 
-void Node::requireStored() const {
+inline void Node::requireStored() const {
     if (record_ == 0)
         ZARVEL_THROW(Node_NodeIsVoid, addChildVoidTemplate);
 }
