@@ -215,13 +215,6 @@ NodeRef NodeStore::allocate(std::size_t size, std::size_t alignment) {
     return topChunk_;
 }
 
-bool NodeStore::extend(const unsigned char* end, std::size_t size) {
-    if (end != top_ || size > static_cast<std::size_t>(end_ - top_))
-        return false;
-    top_ += size;
-    return true;
-}
-
 std::uint32_t NodeStore::nodeName(const std::string& name) {
     const auto next = static_cast<std::uint32_t>(names_.size());
     if (name.size() <= shortName) {

@@ -135,7 +135,12 @@ private:
     NodeRef newChunk(std::size_t size);
     // Grows the newest allocation, which ends at `end`, by `size` bytes where it lies;
     // false when it is not the newest or the chunk has no room.
-    bool extend(const unsigned char* end, std::size_t size);
+    bool extend(const unsigned char* end, std::size_t size) {
+        if (end != top_ || size > static_cast<std::size_t>(end_ - top_))
+            return false;
+        top_ += size;
+        return true;
+    }
     std::uint32_t nodeName(const std::string& name);
 
     // Chunks hold 64 KiB, so that an offset takes 16 bits.
