@@ -225,9 +225,10 @@ std::size_t Probe::scanKeywordsOf(std::size_t count, Keyword keyword, std::size_
         firstCharacters[first >> 6] |= std::uint64_t(1) << (first & 63);
         onePass = !keyword(n).empty();
     }
+    std::size_t found = count; // the first keyword standing where known->find stops, else count
     const auto nearest = [&](std::size_t from) {
         if (known != nullptr)
-            return known->find(segment, from, count, keyword);
+            return known->find(segment, from, count, keyword, found);
         if (onePass) {
             for (std::size_t position = from; position < segment.size(); ++position) {
                 const unsigned char c = static_cast<unsigned char>(segment[position]);
@@ -245,9 +246,9 @@ std::size_t Probe::scanKeywordsOf(std::size_t count, Keyword keyword, std::size_
     };
     for (std::size_t position; (position = nearest(offset)) != std::string_view::npos;
          offset = position + 1) {
-        for (std::size_t n = 0; n < count; ++n) {
+        for (std::size_t n = found < count ? found : 0; n < count; ++n) {
             const std::string_view word = keyword(n);
-            if (!startsAt(segment, position, word))
+            if (n != found && !startsAt(segment, position, word))
                 continue;
             // A hit no longer than the current match and not beyond it was taken before.
             const bool takenBefore = size_ >= word.size() && mark_ >= position;
@@ -258,10 +259,9 @@ std::size_t Probe::scanKeywordsOf(std::size_t count, Keyword keyword, std::size_
     if (wrap) {
         const std::size_t position = nearest(0);
         if (position != std::string_view::npos) {
-            for (std::size_t n = 0; n < count; ++n) {
-                const std::string_view word = keyword(n);
-                if (startsAt(segment, position, word))
-                    return setMatch(position, word.size());
+            for (std::size_t n = found < count ? found : 0; n < count; ++n) {
+                if (n == found || startsAt(segment, position, keyword(n)))
+                    return setMatch(position, keyword(n).size());
             }
         }
     }
