@@ -54,17 +54,21 @@ public:
     }
 
     // The first position at or after `from` where one of the keywords stands (keyword(n)
-    // for n below count, every one of them taken in before), or npos.
+    // for n below count, every one of them taken in before), or npos. `first` becomes the
+    // first n whose keyword stands there: no keyword before it does.
     template <typename Keyword>
-    std::size_t find(std::string_view text, std::size_t from, std::size_t count, Keyword keyword) const {
+    std::size_t find(std::string_view text, std::size_t from, std::size_t count, Keyword keyword,
+                     std::size_t& first) const {
         for (std::size_t position = next(text, from); position < text.size();
              position = next(text, position + 1)) {
             for (std::size_t n = 0; n < count; ++n) {
                 const std::string_view word = keyword(n);
                 if (word[0] == text[position] && text.size() - position >= word.size() &&
                     std::char_traits<char>::compare(text.data() + position + 1, word.data() + 1,
-                                                    word.size() - 1) == 0)
+                                                    word.size() - 1) == 0) {
+                    first = n;
                     return position;
+                }
             }
         }
         return std::string_view::npos;

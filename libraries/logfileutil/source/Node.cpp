@@ -204,7 +204,7 @@ Node& Node::moveTo(const Node* stored) {
     return *this;
 }
 
-Node& Node::mirror(NodeRef record) {
+inline Node& Node::mirror(NodeRef record) {
     const NodeRecord& stored = store().at(record);
     record_ = record;
     attributes_ = stored.attributes;
@@ -218,7 +218,7 @@ Node& Node::refresh() {
     return mirror(record_);
 }
 
-void Node::requireStored() const {
+inline void Node::requireStored() const {
     if (record_ == 0)
         ZARVEL_THROW(Node_NodeIsVoid, addChildVoidTemplate);
 }
@@ -250,7 +250,7 @@ Node& Node::addChild(const std::string& name) {
         ZARVEL_THROW(Node_EmptyNodeName, "@node.add-child.empty-node-name{Empty node name is specified.}");
     requireStored();
     store().appendChild(record_, newRecord(name));
-    refresh();
+    mirror(record_);
     if (tracing())
         logger().trace("Node::addChild: Added child \"%\" to \"%\"", ParamStream::of(name, path()));
     return *this;
@@ -259,7 +259,7 @@ Node& Node::addChild(const std::string& name) {
 Node& Node::setAttribute(std::string_view name, std::string_view value) {
     requireStored();
     store().appendAttribute(store().at(record_), name, value);
-    refresh();
+    mirror(record_);
     if (tracing())
         traceSetAttribute(name, value);
     return *this;

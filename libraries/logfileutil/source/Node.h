@@ -110,10 +110,11 @@ public:
 private:
     // A handle on the record, with its current state as the snapshot.
     static Node on(NodeRef record);
-    // Makes the handle mirror the record as it is now.
-    Node& mirror(NodeRef record);
+    // Makes the handle mirror the record as it is now. Inline (defined in Node.cpp, the only
+    // user): every move and change of a handle ends in it.
+    inline Node& mirror(NodeRef record);
     // Throws Node_NodeIsVoid with the add-child text unless the handle mirrors a stored node.
-    void requireStored() const;
+    inline void requireStored() const;
     // The attribute list the handle reads: the record's for a node of Node::create, else
     // the snapshot.
     NodeRef attributeView(std::uint32_t& used) const;

@@ -123,9 +123,18 @@ private:
     std::unordered_map<std::string_view, std::uint32_t> ids_;
 };
 
-AttributeNames& attributeNames() {
+// Asked at every attribute set and read: after the first call only a plain pointer is read.
+AttributeNames* attributeNamesMade = nullptr;
+
+AttributeNames& makeAttributeNames() {
     static auto* const instance = new AttributeNames();
+    attributeNamesMade = instance;
     return *instance;
+}
+
+AttributeNames& attributeNames() {
+    AttributeNames* const names = attributeNamesMade;
+    return names != nullptr ? *names : makeAttributeNames();
 }
 
 } // namespace
@@ -169,6 +178,14 @@ NodeRef NodeChildIndex::last(const std::string& name, std::uint32_t count) const
     return named->first.second;
 }
 
+NodeStore* NodeStore::instance_ = nullptr;
+
+NodeStore& NodeStore::create() {
+    static NodeStore* const store = new NodeStore();
+    instance_ = store;
+    return *store;
+}
+
 NodeStore::NodeStore() {
     nodeName(std::string());
 }
@@ -196,13 +213,6 @@ NodeRef NodeStore::allocate(std::size_t size, std::size_t alignment) {
     top_ = at + size;
     end_ = at + chunkSize;
     return topChunk_;
-}
-
-bool NodeStore::extend(const unsigned char* end, std::size_t size) {
-    if (end != top_ || size > static_cast<std::size_t>(end_ - top_))
-        return false;
-    top_ += size;
-    return true;
 }
 
 std::uint32_t NodeStore::nodeName(const std::string& name) {

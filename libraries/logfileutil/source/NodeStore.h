@@ -86,10 +86,11 @@ public:
     // From this many children on, a node's children are indexed by name.
     static const std::uint32_t indexFrom = 16;
 
+    // Asked at every handle move: after the first call only a plain pointer is read, with
+    // no guard of a function-local static in front of it.
     static NodeStore& instance() {
-        // Never destroyed: handles may outlive every static object.
-        static NodeStore* const store = new NodeStore();
-        return *store;
+        NodeStore* const store = instance_;
+        return store != nullptr ? *store : create();
     }
 
     NodeRecord& at(NodeRef ref) const { return *reinterpret_cast<NodeRecord*>(bytes(ref)); }
@@ -124,6 +125,9 @@ public:
 
 private:
     NodeStore();
+    // Makes the store on first use; never destroyed: handles may outlive every static object.
+    static NodeStore& create();
+    static NodeStore* instance_;
     unsigned char* bytes(NodeRef ref) const { return chunks_[(ref >> 16) - 1].get() + (ref & 0xffff); }
     // `size` bytes at a multiple of `alignment`; throws std::bad_alloc.
     NodeRef allocate(std::size_t size, std::size_t alignment);
@@ -131,7 +135,12 @@ private:
     NodeRef newChunk(std::size_t size);
     // Grows the newest allocation, which ends at `end`, by `size` bytes where it lies;
     // false when it is not the newest or the chunk has no room.
-    bool extend(const unsigned char* end, std::size_t size);
+    bool extend(const unsigned char* end, std::size_t size) {
+        if (end != top_ || size > static_cast<std::size_t>(end_ - top_))
+            return false;
+        top_ += size;
+        return true;
+    }
     std::uint32_t nodeName(const std::string& name);
 
     // Chunks hold 64 KiB, so that an offset takes 16 bits.

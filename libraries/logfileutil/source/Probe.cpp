@@ -9,15 +9,15 @@
 
 namespace Zarvel {
 
-namespace {
-
-const char* const scanVoidTemplate = "@probe.scan.probe-is-void{Cannot do operation on this void Probe!}";
-
-} // namespace
+// The message template of the scans on a void handle, defined here once for the scans in
+// this file and those that the header defines inline, which every parser step calls
+// without a call into this file.
+const char* const Probe::scanVoidTemplate =
+    "@probe.scan.probe-is-void{Cannot do operation on this void Probe!}";
 
 Probe::Registry& Probe::registry() {
-    static Registry instance;
-    return instance;
+    Registry* const made = registryMade_;
+    return made != nullptr ? *made : makeRegistry();
 }
 
 void Probe::clearRegistry() {
@@ -32,20 +32,20 @@ Probe::Probe()
 
 Probe::~Probe() = default;
 
-void Probe::writeBack() {
-    if (stored_ == nullptr || stored_ == this)
-        return;
-    stored_->start_ = start_;
-    stored_->end_ = end_;
-    stored_->mark_ = mark_;
-    stored_->size_ = size_;
+void Probe::appendSegment(std::size_t start, std::size_t position, std::size_t length) {
+    requireText("@probe.next-scan.probe-is-void{Cannot do operation on this void Probe!}");
+    Probe* segment = newSegment(text_, start, end_);
+    Probe* current = stored_;
+    linkAfterStored(segment);
+    segment->setMatch(position, length);
+    takeSegment(current);
 }
 
-void Probe::takeSegment(const Probe* segment) {
-    if (segment == nullptr || segment->isVoid())
-        *this = Probe();
-    else
-        *this = *segment;
+std::size_t Probe::scan(const std::vector<std::string>& keywords, const KeywordStarts& starts, bool wrap) {
+    requireText(scanVoidTemplate);
+    return scanKeywordsOf(
+        keywords.size(), [&keywords](std::size_t n) { return std::string_view(keywords[n]); }, mark_, wrap,
+        &starts);
 }
 
 std::string Probe::getText() const {
@@ -85,9 +85,9 @@ void Probe::deleteSegment(Probe* segment) {
     registry().deleteSegment(segment);
 }
 
-void Probe::requireText(const char* messageTemplate) const {
-    if (isVoid())
-        ZARVEL_THROW(Probe_ProbeIsVoid, messageTemplate);
+void Probe::throwVoid(const char* messageTemplate) {
+    // Reached from requireText for a void handle only.
+    ZARVEL_THROW(Probe_ProbeIsVoid, messageTemplate);
 }
 
 std::string Probe::getPrefix() const {
@@ -111,43 +111,43 @@ void Probe::copyState(const Probe& other) {
     *this = other;
 }
 
-int Probe::scan() {
-    requireText(scanVoidTemplate);
-    if (size_ == 1 && mark_ < end_ - start_)
-        ++mark_;
-    size_ = 1;
-    writeBack();
-    return 1;
+void Probe::linkAfterStored(Probe* segment) {
+    // The history beyond the stored segment is discarded.
+    Probe* current = stored_;
+    Probe* following = current->next_;
+    while (!following->isVoid()) {
+        Probe* after = following->next_;
+        deleteSegment(following);
+        following = after;
+    }
+    segment->prev_ = current;
+    segment->next_ = following;
+    current->next_ = segment;
+    following->prev_ = segment;
 }
 
-std::size_t Probe::rscan() {
-    requireText("@probe.rscan.probe-is-void{Cannot do operation on this void Probe!}");
-    if (mark_ > 0) {
-        --mark_;
-        size_ = 1;
-    } else {
-        size_ = 0;
-    }
-    writeBack();
-    return size_;
+Probe& Probe::forceErase() {
+    requireText("@probe.force-erase.probe-is-void{Cannot do operation on this void Probe!}");
+    Probe* before = nullptr;
+    Probe* after = nullptr;
+    unlinkStored(before, after);
+    takeSegment(after);
+    return *this;
+}
+
+Probe& Probe::rforceErase() {
+    requireText("@probe.rforce-erase.probe-is-void{Cannot do operation on this void Probe!}");
+    Probe* before = nullptr;
+    Probe* after = nullptr;
+    unlinkStored(before, after);
+    takeSegment(before);
+    return *this;
 }
 
 std::size_t Probe::scan(std::size_t count) {
     requireText(scanVoidTemplate);
     const std::size_t left = end_ - start_ - mark_;
     return setMatch(count >= left ? npos : mark_ + count, 0);
-}
-
-std::size_t Probe::setMatch(std::size_t position, std::size_t length) {
-    if (position == npos) {
-        mark_ = end_ - start_;
-        size_ = 0;
-    } else {
-        mark_ = position;
-        size_ = length;
-    }
-    writeBack();
-    return size_;
 }
 
 std::size_t Probe::scan(const std::vector<std::string>& keywords, bool wrap) {
@@ -225,9 +225,10 @@ std::size_t Probe::scanKeywordsOf(std::size_t count, Keyword keyword, std::size_
         firstCharacters[first >> 6] |= std::uint64_t(1) << (first & 63);
         onePass = !keyword(n).empty();
     }
+    std::size_t found = count; // the first keyword standing where known->find stops, else count
     const auto nearest = [&](std::size_t from) {
         if (known != nullptr)
-            return known->find(segment, from, count, keyword);
+            return known->find(segment, from, count, keyword, found);
         if (onePass) {
             for (std::size_t position = from; position < segment.size(); ++position) {
                 const unsigned char c = static_cast<unsigned char>(segment[position]);
@@ -245,9 +246,9 @@ std::size_t Probe::scanKeywordsOf(std::size_t count, Keyword keyword, std::size_
     };
     for (std::size_t position; (position = nearest(offset)) != std::string_view::npos;
          offset = position + 1) {
-        for (std::size_t n = 0; n < count; ++n) {
+        for (std::size_t n = found < count ? found : 0; n < count; ++n) {
             const std::string_view word = keyword(n);
-            if (!startsAt(segment, position, word))
+            if (n != found && !startsAt(segment, position, word))
                 continue;
             // A hit no longer than the current match and not beyond it was taken before.
             const bool takenBefore = size_ >= word.size() && mark_ >= position;
@@ -258,10 +259,9 @@ std::size_t Probe::scanKeywordsOf(std::size_t count, Keyword keyword, std::size_
     if (wrap) {
         const std::size_t position = nearest(0);
         if (position != std::string_view::npos) {
-            for (std::size_t n = 0; n < count; ++n) {
-                const std::string_view word = keyword(n);
-                if (startsAt(segment, position, word))
-                    return setMatch(position, word.size());
+            for (std::size_t n = found < count ? found : 0; n < count; ++n) {
+                if (n == found || startsAt(segment, position, keyword(n)))
+                    return setMatch(position, keyword(n).size());
             }
         }
     }
@@ -300,13 +300,13 @@ Probe& Probe::next() {
     return *this;
 }
 
-bool Probe::tryNext() {
-    requireText("@probe.next.probe-is-void{Cannot do operation on this void Probe!}");
-    const Probe* following = stored_->next_;
-    if (following->isVoid())
-        return false;
-    takeSegment(following);
-    return true;
+void Probe::unlinkStored(Probe*& before, Probe*& after) {
+    Probe* current = stored_;
+    before = current->prev_;
+    after = current->next_;
+    before->next_ = after;
+    after->prev_ = before;
+    deleteSegment(current);
 }
 
 Probe& Probe::prev() {
@@ -337,69 +337,11 @@ Probe& Probe::nextScan() {
     return *this;
 }
 
-void Probe::linkAfterStored(Probe* segment) {
-    // The history beyond the stored segment is discarded.
-    Probe* current = stored_;
-    Probe* following = current->next_;
-    while (!following->isVoid()) {
-        Probe* after = following->next_;
-        deleteSegment(following);
-        following = after;
-    }
-    segment->prev_ = current;
-    segment->next_ = following;
-    current->next_ = segment;
-    following->prev_ = segment;
-}
-
-void Probe::unlinkStored(Probe*& before, Probe*& after) {
-    Probe* current = stored_;
-    before = current->prev_;
-    after = current->next_;
-    before->next_ = after;
-    after->prev_ = before;
-    deleteSegment(current);
-}
-
-Probe& Probe::forceErase() {
-    requireText("@probe.force-erase.probe-is-void{Cannot do operation on this void Probe!}");
-    Probe* before = nullptr;
-    Probe* after = nullptr;
-    unlinkStored(before, after);
-    takeSegment(after);
-    return *this;
-}
-
-Probe& Probe::rforceErase() {
-    requireText("@probe.rforce-erase.probe-is-void{Cannot do operation on this void Probe!}");
-    Probe* before = nullptr;
-    Probe* after = nullptr;
-    unlinkStored(before, after);
-    takeSegment(before);
-    return *this;
-}
-
 Probe& Probe::rerase() {
     requireText("@probe.rerase.probe-is-void{Cannot do operation on this void Probe!}");
     if (!stored_->prev_->isVoid())
         rforceErase();
     return *this;
-}
-
-void Probe::appendSegment(std::size_t start, std::size_t position, std::size_t length) {
-    requireText("@probe.next-scan.probe-is-void{Cannot do operation on this void Probe!}");
-    Probe* segment = newSegment(text_, start, end_);
-    Probe* current = stored_;
-    linkAfterStored(segment);
-    segment->setMatch(position, length);
-    takeSegment(current);
-}
-
-std::size_t Probe::scan(const std::vector<std::string>& keywords, const KeywordStarts& starts, bool wrap) {
-    requireText(scanVoidTemplate);
-    return scanKeywordsOf(
-        keywords.size(), [&keywords](std::size_t n) { return std::string_view(keywords[n]); }, mark_, wrap,
-        &starts);
 }
 
 std::size_t Probe::scan(const char* characterSet, const KeywordStarts& starts, bool wrap) {
@@ -408,6 +350,14 @@ std::size_t Probe::scan(const char* characterSet, const KeywordStarts& starts, b
     return scanKeywordsOf(
         count, [characterSet](std::size_t n) { return std::string_view(characterSet + n, 1); }, mark_, wrap,
         &starts);
+}
+
+Probe::Registry* Probe::registryMade_ = nullptr;
+
+Probe::Registry& Probe::makeRegistry() {
+    static Registry instance;
+    registryMade_ = &instance;
+    return instance;
 }
 
 } // namespace Zarvel

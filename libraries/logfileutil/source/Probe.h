@@ -86,15 +86,42 @@ public:
 
     // One step forward: a match of size 1 moves on by one (never beyond the segment end);
     // the size becomes 1. Returns 1.
-    int scan();
+    int scan() {
+        requireText(scanVoidTemplate);
+        if (size_ == 1 && mark_ < end_ - start_)
+            ++mark_;
+        size_ = 1;
+        writeBack();
+        return 1;
+    }
     // One step back: the mark moves back by one with size 1; at mark 0 the size becomes 0.
     // Returns the new size.
-    std::size_t rscan();
+    std::size_t rscan() {
+        requireText("@probe.rscan.probe-is-void{Cannot do operation on this void Probe!}");
+        if (mark_ > 0) {
+            --mark_;
+            size_ = 1;
+        } else {
+            size_ = 0;
+        }
+        writeBack();
+        return size_;
+    }
     // Moves the mark on by `count` characters (npos: to the segment end) with size 0.
     std::size_t scan(std::size_t count);
     // Sets the match (position npos: the segment end with size 0) and writes it back.
     // Returns the size.
-    std::size_t setMatch(std::size_t position, std::size_t length);
+    std::size_t setMatch(std::size_t position, std::size_t length) {
+        if (position == npos) {
+            mark_ = end_ - start_;
+            size_ = 0;
+        } else {
+            mark_ = position;
+            size_ = length;
+        }
+        writeBack();
+        return size_;
+    }
     // Keyword scans: the match becomes a keyword found from the current mark on (see
     // Probe.cpp); wrap lets the scan go on from the segment start. Returns the size of the
     // match, 0 when nothing was found (the match then sits at the segment end).
@@ -120,7 +147,14 @@ public:
     Probe& prev();
     // next and prev for callers that expect the end: false at the end of the ring, where the
     // handle stays unchanged. Probe_ProbeIsVoid on a void handle, as next and prev.
-    bool tryNext();
+    bool tryNext() {
+        requireText("@probe.next.probe-is-void{Cannot do operation on this void Probe!}");
+        const Probe* following = stored_->next_;
+        if (following->isVoid())
+            return false;
+        takeSegment(following);
+        return true;
+    }
     bool tryPrev();
     // Splits off a new segment after the match, discarding every later segment, and moves
     // to it. Probe_NextScanNotReady while the match has not moved (mark and size 0).
@@ -147,15 +181,24 @@ private:
     class Ring;
     class Registry;
 
-    // The rings of the process, cleared by Probe::clearRegistry and freed at exit.
+    // The rings of the process, cleared by Probe::clearRegistry and freed at exit. Asked at
+    // every segment made: after the first call only a plain pointer is read.
     static Registry& registry();
+    static Registry& makeRegistry();
+    static Registry* registryMade_;
 
     // A stored segment over the ring's text.
     static Probe* newSegment(const std::string* text, std::size_t start, std::size_t end);
     // Gives a segment that left its ring back for reuse.
     static void deleteSegment(Probe* segment);
     // Throws Probe_ProbeIsVoid with the operation's message template when void.
-    void requireText(const char* messageTemplate) const;
+    void requireText(const char* messageTemplate) const {
+        if (isVoid())
+            throwVoid(messageTemplate);
+    }
+    [[noreturn]] static void throwVoid(const char* messageTemplate);
+    // The message template of the scans on a void handle.
+    static const char* const scanVoidTemplate;
     std::string_view segmentText() const;
     // scanKeywords for keywords given by a count and the n-th keyword.
     template <typename Keyword>
@@ -174,9 +217,22 @@ private:
     // The keyword scan of a found text from the current mark, with wrapping, that places
     // the match of regexScan and findScan.
     std::size_t placeFound(std::string_view found);
-    void writeBack();
+    // Copies the match into the stored segment.
+    void writeBack() {
+        if (stored_ == nullptr || stored_ == this)
+            return;
+        stored_->start_ = start_;
+        stored_->end_ = end_;
+        stored_->mark_ = mark_;
+        stored_->size_ = size_;
+    }
     // Becomes a copy of the segment, or void for the sentinel.
-    void takeSegment(const Probe* segment);
+    void takeSegment(const Probe* segment) {
+        if (segment == nullptr || segment->isVoid())
+            *this = Probe();
+        else
+            *this = *segment;
+    }
     // Unlinks and deletes the stored segment; returns its neighbours.
     void unlinkStored(Probe*& before, Probe*& after);
     void linkAfterStored(Probe* segment);
