@@ -30,32 +30,8 @@ PC=22; used=0; total=3; ProductItemText=Viewer
 DUMP
 lines=$(wc -l < "$work/dump.txt")
 
-# Seconds of wall-clock time and peak resident KiB of the command, from /usr/bin/time -v.
-measure() {
-    /usr/bin/time -v -o "$work/time.txt" "$@" > /dev/null
-    seconds=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0;
-              for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$work/time.txt")
-    peak=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
-}
-rate() { awk -v c="$1" -v s="$2" 'BEGIN { printf "%.0f", (s > 0 ? c / s : 0) }'; }
-
-printf '%8s  %-14s  %9s  %10s  %12s  %s\n' files run seconds "files/s" "peak KiB" output
-for count in "${counts[@]}"; do
-    source="$work/src-$count"
-    mkdir -p "$source"
-    "$build/libraries/datahandling/raw_dump_files" "$count" "$source" "$work/dump.txt" codemeter-dump
-    measure sh -c "find '$source' -type f -print0 | sort -z | xargs -0 md5sum"
-    printf '%8d  %-14s  %9.2f  %10s  %12d  %s\n' "$count" md5sum "$seconds" "$(rate "$count" "$seconds")" "$peak" \
-        "$(du -sk "$source" | cut -f1) KiB read"
-    for format in csv zarvel; do
-        target="$work/out-$count-$format"
-        measure "$build/applications/caddow/caddow_nowait" --srcdir "$source" --trgdir "$target" \
-            --format "$format" ${CADDOW_ARGS:-}
-        printf '%8d  %-14s  %9.2f  %10s  %12d  %s\n' "$count" "caddow $format" "$seconds" \
-            "$(rate "$count" "$seconds")" "$peak" "$(ls "$target" | wc -l) files, $(du -sk "$target" | cut -f1) KiB"
-    done
-    rm -rf "$source" "$work"/out-"$count"-*
-done
+# shellcheck disable=SC2086
+run_counts codemeter-dump caddow "$build/applications/caddow/caddow_nowait" ${CADDOW_ARGS:-}
 
 # The specified wait: 25 ms after each of the converter's steps, two setup steps per file
 # and two steps per dump line (none of these lines is skipped).
@@ -64,6 +40,5 @@ source="$work/src-wait"
 mkdir -p "$source"
 "$build/libraries/datahandling/raw_dump_files" "$few" "$source" "$work/dump.txt" codemeter-dump
 measure "$build/bin/caddow" --srcdir "$source" --trgdir "$work/out-wait" --format csv ${CADDOW_ARGS:-}
-printf '%8d  %-14s  %9.2f  %10s  %12d  %s\n' "$few" "caddow (wait)" "$seconds" "$(rate "$few" "$seconds")" "$peak" \
-    "$(awk -v s="$seconds" -v n="$few" 'BEGIN { printf "%.0f ms per file", s * 1000 / n }')"
+row "$few" "caddow (wait)" "$(awk -v s="$seconds" -v n="$few" 'BEGIN { printf "%.0f ms per file", s * 1000 / n }')"
 echo "specified wait per file of $lines lines: $(( (2 + 2 * lines) * 25 )) ms"
