@@ -103,13 +103,13 @@ bool DataLog::getSignature() {
         ZARVEL_THROW(GetSignature_CannotRead,
                      "@data-log.get-signature.cannot-read{Current file is not open for reading};");
     const std::int64_t position = file_->tell();
-    // The files of this system carry the own form: the standard form is computed only for
-    // a file whose stored signature turns out to be in that form.
+    // The files of this system carry the own form, a "(" with a ")" after it; the standard
+    // form is computed only for a stored signature without them.
     Crypto::Signature own(2, true);
     std::string stored = digestToSignature(own);
     std::string expected;
-    if (StringTools::wildcardMatch(stored, "*(*)*")) {
-        expected = own.signature(2, true);
+    if (stored.find(')', stored.find('(')) != std::string::npos) {
+        expected = own.signature(2, true, own.startKeys());
     } else {
         Crypto::Signature standard(2, false);
         stored = digestToSignature(standard);
