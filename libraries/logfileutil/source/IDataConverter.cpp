@@ -178,20 +178,29 @@ void IDataConverter::sortFileNodes(std::vector<Node>& files) {
 bool IDataConverter::isNormalised(const std::string& path) {
     if (path.empty() || path.back() == '/')
         return false;
-    // One look at each character: the end of the path ends its last part.
-    std::size_t partStart = path[0] == '/' ? 1 : 0;
-    for (std::size_t at = partStart; at <= path.size(); ++at) {
-        const char ch = at < path.size() ? path[at] : '/';
-        if (ch == '\\' || ch == '%' || ch == '$')
+    // The characters that end a part or keep a path from being normalised, looked up by
+    // their byte value: the rest of a part is passed over with one look each.
+    struct Stops {
+        bool at[256] = {};
+        constexpr Stops() : at() { at['/'] = at['\\'] = at['%'] = at['$'] = true; }
+    };
+    static constexpr Stops stops;
+    const char* const text = path.data();
+    const std::size_t size = path.size();
+    std::size_t partStart = text[0] == '/' ? 1 : 0;
+    for (std::size_t at = partStart;; ++at) {
+        while (at < size && !stops.at[static_cast<unsigned char>(text[at])])
+            ++at;
+        // The end of the path ends its last part.
+        if (at < size && text[at] != '/')
             return false;
-        if (ch != '/')
-            continue;
-        const std::string_view part(path.data() + partStart, at - partStart);
+        const std::string_view part(text + partStart, at - partStart);
         if (part.empty() || part == "." || part == "..")
             return false;
+        if (at == size)
+            return true;
         partStart = at + 1;
     }
-    return true;
 }
 
 bool IDataConverter::openedStatusApplies() const {
