@@ -66,13 +66,13 @@ Node& IDataConverter::setupFileNode() {
 
 Node& IDataConverter::setMetaAttributes(const ZarvelCorelib::DataCommons& commons) {
     logDebug("IDataConverter::setMetaAttributes: Setting meta attributes for node \"%\"", &sourcePath_);
-    // The source entries are looked up by their full keys, without putting them together.
-    const std::string host = commons.getMeta("source.host");
-    const std::string os = commons.getMeta("source.os");
+    // The source entries are looked up by their full keys, as views of the stored values.
+    const std::string_view host = metaValue(commons, "source.host");
+    const std::string_view os = metaValue(commons, "source.os");
     const std::string tz = commons.getTimeZone().toString();
-    const std::string time = commons.getMeta("source.time");
-    const std::string domain = commons.getMeta("source.domain");
-    const std::string interval = commons.getMeta("source.collection-interval");
+    const std::string_view time = metaValue(commons, "source.time");
+    const std::string_view domain = metaValue(commons, "source.domain");
+    const std::string_view interval = metaValue(commons, "source.collection-interval");
     rootNode_.root()
         .lastChild(sourcePath_)
         .firstChild("meta")
@@ -201,6 +201,12 @@ bool IDataConverter::isNormalised(const std::string& path) {
             return true;
         partStart = at + 1;
     }
+}
+
+std::string_view IDataConverter::metaValue(const ZarvelCorelib::DataCommons& commons, std::string_view key) {
+    const ZarvelCorelib::DataCommons::MetaMap& meta = commons.getMetaMap();
+    const auto found = meta.find(key);
+    return found == meta.end() ? std::string_view() : std::string_view(found->second);
 }
 
 bool IDataConverter::openedStatusApplies() const {
