@@ -16,9 +16,9 @@ namespace {
 
 // Host, then the time right-aligned in 16 characters filled with '0' (longer kept whole).
 std::string sortKey(const Node& meta) {
-    std::string time = meta.getAttribute("time");
-    StringTools::padLeft(time, 16, '0');
-    return meta.getAttribute("host") + time;
+    const std::string_view host = meta.attributeText("host"), time = meta.attributeText("time");
+    std::string key(host.size() + std::max<std::size_t>(time.size(), 16), '0');
+    return key.replace(0, host.size(), host).replace(key.size() - time.size(), time.size(), time);
 }
 
 } // namespace
@@ -166,8 +166,14 @@ void IDataConverter::sortFileNodes(std::vector<Node>& files) {
         }
         keyed.push_back(std::move(entry));
     }
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const Keyed& a, const Keyed& b) { return a.hasMeta && b.hasMeta && a.key < b.key; });
+    const auto less = [](const Keyed& a, const Keyed& b) { return a.hasMeta && b.hasMeta && a.key < b.key; };
+    // Where every file node has "meta" the order is one of the keys, and files listed in it
+    // already (as the names of one host's files, which carry the time, put them) keep it.
+    const bool allHaveMeta =
+        std::all_of(keyed.begin(), keyed.end(), [](const Keyed& entry) { return entry.hasMeta; });
+    if (allHaveMeta && std::is_sorted(keyed.begin(), keyed.end(), less))
+        return;
+    std::stable_sort(keyed.begin(), keyed.end(), less);
     std::vector<Node> sorted;
     sorted.reserve(files.size());
     for (const Keyed& entry : keyed)
