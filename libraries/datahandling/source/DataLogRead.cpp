@@ -16,11 +16,11 @@ namespace ZarvelCorelib {
 
 namespace {
 
-const std::string signaturePrefix = "@SIGNATURE: ";
-const std::string signatureMarker = "@SIGNATURE:";
+constexpr std::string_view signaturePrefix = "@SIGNATURE: ";
+constexpr std::string_view signatureMarker = "@SIGNATURE:";
 
-bool beginsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
+inline bool beginsWith(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
 // A meta line split at its first "=": the key trimmed at its end, the value at its start,
@@ -133,7 +133,7 @@ public:
 
     // The stored signature text, "" when there is none.
     std::string run() {
-        static const std::string lineStart = "\n" + signaturePrefix;
+        static const std::string lineStart = "\n" + std::string(signaturePrefix);
         // A line feed before the first byte lets the first line be found like any other;
         // it is not digested.
         buffer_[0] = '\n';
