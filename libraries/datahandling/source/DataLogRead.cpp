@@ -472,9 +472,20 @@ std::string_view trimmedView(std::string_view text, bool start, bool end) {
 }
 
 void splitMetaLine(std::string_view line, std::string_view& key, std::string_view& value) {
-    const std::size_t equals = std::min(line.find('='), line.size());
-    key = trimmedView(line.substr(0, equals), false, true);
-    value = trimmedView(line.substr(std::min(equals + 1, line.size())), true, false);
+    // As trimmedView of the parts before and after the "=", in one pass over the line.
+    const char* const text = line.data();
+    const std::size_t size = line.size();
+    const void* found = size != 0 ? std::memchr(text, '=', size) : nullptr;
+    const std::size_t equals =
+        found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - text) : size;
+    std::size_t keyEnd = equals;
+    while (keyEnd > 0 && isWhitespace(text[keyEnd - 1]))
+        --keyEnd;
+    std::size_t valueStart = std::min(equals + 1, size);
+    while (valueStart < size && isWhitespace(text[valueStart]))
+        ++valueStart;
+    key = std::string_view(text, keyEnd);
+    value = std::string_view(text + valueStart, size - valueStart);
 }
 
 } // namespace
