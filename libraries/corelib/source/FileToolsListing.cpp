@@ -28,7 +28,7 @@ bool readEntries(const std::string& dir, const std::string& pattern, DirectoryEn
     if (stream == nullptr)
         return false;
     while (const dirent* entry = readdir(stream)) {
-        const std::string name = entry->d_name;
+        std::string name = entry->d_name;
         if (name == "." || name == ".." || name.find('\\') != std::string::npos ||
             !StringTools::wildcardMatch(name, pattern))
             continue;
@@ -40,15 +40,28 @@ bool readEntries(const std::string& dir, const std::string& pattern, DirectoryEn
             type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_LNK;
         }
         if (type == DT_DIR)
-            entries.directories.insert(name);
+            entries.directories.insert(std::move(name));
         else if (type == DT_REG)
-            entries.files.insert(name);
+            entries.files.insert(std::move(name));
         else
-            entries.others.insert(name);
+            entries.others.insert(std::move(name));
     }
     closedir(stream);
     return true;
 }
+
+namespace {
+
+void moveNames(std::set<std::string>& names, std::set<std::string>* into) {
+    if (into == nullptr)
+        return;
+    if (into->empty())
+        into->swap(names);
+    else
+        into->merge(names);
+}
+
+} // namespace
 
 bool listDirectory(const std::string& dir, const std::string& pattern, std::set<std::string>* files,
                    std::set<std::string>* directories) {
@@ -60,10 +73,10 @@ bool listDirectory(const std::string& dir, const std::string& pattern, std::set<
     DirectoryEntries entries;
     if (!readEntries(absolute, pattern, entries))
         return false;
-    if (files != nullptr)
-        files->insert(entries.files.begin(), entries.files.end());
-    if (directories != nullptr)
-        directories->insert(entries.directories.begin(), entries.directories.end());
+    // The names move over (into an empty set as a whole); any already in the sets stay as
+    // they are.
+    moveNames(entries.files, files);
+    moveNames(entries.directories, directories);
     return true;
 }
 

@@ -1,5 +1,10 @@
 #include "Aes.h"
 
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define ZARVEL_AES_INSTRUCTIONS 1
+#include <wmmintrin.h>
+#endif
+
 namespace ZarvelCorelib {
 namespace Crypto {
 
@@ -90,11 +95,50 @@ bool Aes::setEncryptKey(const std::uint8_t* key, std::size_t keyBits) {
             temp = subWord(t, temp);
         roundKeys_[n] = roundKeys_[n - nk] ^ temp;
     }
+    for (int n = 0; n < words; ++n)
+        storeBigEndian(roundKeys_[n], roundKeyBytes_.data() + 4 * n);
     rounds_ = nr;
     return true;
 }
 
+#ifdef ZARVEL_AES_INSTRUCTIONS
+
+namespace {
+
+bool haveAesInstructions() {
+    static const bool have = __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse2");
+    return have;
+}
+
+__attribute__((target("aes,sse2"))) void encryptByInstructions(const std::uint8_t* roundKeys, int rounds,
+                                                               const std::uint8_t* in, std::uint8_t* out) {
+    const auto key = [roundKeys](int round) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(roundKeys + 16 * round));
+    };
+    __m128i state = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), key(0));
+    for (int round = 1; round < rounds; ++round)
+        state = _mm_aesenc_si128(state, key(round));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_aesenclast_si128(state, key(rounds)));
+}
+
+} // namespace
+
 void Aes::encryptBlock(const std::uint8_t* in, std::uint8_t* out) const {
+    if (rounds_ != 0 && haveAesInstructions())
+        encryptByInstructions(roundKeyBytes_.data(), rounds_, in, out);
+    else
+        encryptBlockByTables(in, out);
+}
+
+#else
+
+void Aes::encryptBlock(const std::uint8_t* in, std::uint8_t* out) const {
+    encryptBlockByTables(in, out);
+}
+
+#endif
+
+void Aes::encryptBlockByTables(const std::uint8_t* in, std::uint8_t* out) const {
     const AesTables& t = tables();
     const std::uint32_t* rk = roundKeys_.data();
     std::uint32_t s0 = loadBigEndian(in) ^ rk[0];

@@ -20,11 +20,18 @@ public:
     // Number of rounds of the expanded key; 0 before a key was set.
     int rounds() const { return rounds_; }
 
-    // Enciphers one 16-byte block; in and out may be the same buffer.
+    // Enciphers one 16-byte block; in and out may be the same buffer. Uses the processor's
+    // AES instructions where it has them (the same result, in a fraction of the time).
     void encryptBlock(const std::uint8_t* in, std::uint8_t* out) const;
+
+    // The same block enciphered by the tables alone, whatever the processor offers.
+    void encryptBlockByTables(const std::uint8_t* in, std::uint8_t* out) const;
 
 private:
     std::array<std::uint32_t, 60> roundKeys_{};
+    // The round keys as bytes in the order of the standard, for the processor's AES
+    // instructions where it has them.
+    std::array<std::uint8_t, 240> roundKeyBytes_{};
     int rounds_ = 0;
 };
 

@@ -378,27 +378,6 @@ bool DataLogFile::flush() {
     return writer_ != nullptr && std::fflush(writer_) == 0;
 }
 
-bool DataLogFile::takeWholeLine(std::string_view& line) {
-    if (!peekWholeLine(line))
-        return false;
-    passWholeLine(line);
-    return true;
-}
-
-bool DataLogFile::peekWholeLine(std::string_view& line) const {
-    if (wholeDescriptor_ < 0 || wholeReadFailed_ || wholePosition_ >= wholeSize_)
-        return false;
-    line = lineAtPosition();
-    return true;
-}
-
-void DataLogFile::passWholeLine(std::string_view line) {
-    wholePosition_ += line.size();
-    // Its line feed, unless it is a last line without one.
-    if (wholePosition_ < wholeSize_)
-        ++wholePosition_;
-}
-
 std::string_view DataLogFile::wholeLine() {
     const std::string_view line = lineAtPosition();
     const bool last = wholePosition_ + line.size() == wholeSize_;
@@ -407,13 +386,6 @@ std::string_view DataLogFile::wholeLine() {
     if (last && wholeReadFailed_)
         wholeErrorSeen_ = true;
     return line;
-}
-
-std::string_view DataLogFile::lineAtPosition() const {
-    const char* start = wholeData_.get() + wholePosition_;
-    const std::size_t rest = wholeSize_ - static_cast<std::size_t>(wholePosition_);
-    const char* end = static_cast<const char*>(std::memchr(start, '\n', rest));
-    return std::string_view(start, end != nullptr ? static_cast<std::size_t>(end - start) : rest);
 }
 
 } // namespace ZarvelCorelib

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -82,10 +83,26 @@ public:
     bool wholeFile(const char*& data, std::size_t& size) const;
     // For such a file: as readLine, with the line as a view into its bytes; false at the end
     // of the data.
-    bool takeWholeLine(std::string_view& line);
+    // Inline: a data log's lines are read through them one by one.
+    bool takeWholeLine(std::string_view& line) {
+        if (!peekWholeLine(line))
+            return false;
+        passWholeLine(line);
+        return true;
+    }
     // The same line without moving on, and moving on past a line so given.
-    bool peekWholeLine(std::string_view& line) const;
-    void passWholeLine(std::string_view line);
+    bool peekWholeLine(std::string_view& line) const {
+        if (wholeDescriptor_ < 0 || wholeReadFailed_ || wholePosition_ >= wholeSize_)
+            return false;
+        line = lineAtPosition();
+        return true;
+    }
+    void passWholeLine(std::string_view line) {
+        wholePosition_ += line.size();
+        // Its line feed, unless it is a last line without one.
+        if (wholePosition_ < wholeSize_)
+            ++wholePosition_;
+    }
     bool seek(std::int64_t position);
     std::int64_t tell() const;
 
@@ -105,7 +122,12 @@ private:
     // The next line of a whole file (one is left), without its line feed.
     std::string_view wholeLine();
     // The line at the position of a whole file (one is left), without its line feed.
-    std::string_view lineAtPosition() const;
+    std::string_view lineAtPosition() const {
+        const char* start = wholeData_.get() + wholePosition_;
+        const std::size_t rest = wholeSize_ - static_cast<std::size_t>(wholePosition_);
+        const char* end = static_cast<const char*>(std::memchr(start, '\n', rest));
+        return std::string_view(start, end != nullptr ? static_cast<std::size_t>(end - start) : rest);
+    }
 
     std::string path_;
     // Reading gzip files.

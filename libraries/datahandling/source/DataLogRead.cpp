@@ -16,11 +16,11 @@ namespace ZarvelCorelib {
 
 namespace {
 
-const std::string signaturePrefix = "@SIGNATURE: ";
-const std::string signatureMarker = "@SIGNATURE:";
+constexpr std::string_view signaturePrefix = "@SIGNATURE: ";
+constexpr std::string_view signatureMarker = "@SIGNATURE:";
 
-bool beginsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
+inline bool beginsWith(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
 // A meta line split at its first "=": the key trimmed at its end, the value at its start,
@@ -103,13 +103,13 @@ bool DataLog::getSignature() {
         ZARVEL_THROW(GetSignature_CannotRead,
                      "@data-log.get-signature.cannot-read{Current file is not open for reading};");
     const std::int64_t position = file_->tell();
-    // The files of this system carry the own form: the standard form is computed only for
-    // a file whose stored signature turns out to be in that form.
+    // The files of this system carry the own form, a "(" with a ")" after it; the standard
+    // form is computed only for a stored signature without them.
     Crypto::Signature own(2, true);
     std::string stored = digestToSignature(own);
     std::string expected;
-    if (StringTools::wildcardMatch(stored, "*(*)*")) {
-        expected = own.signature(2, true);
+    if (stored.find(')', stored.find('(')) != std::string::npos) {
+        expected = own.signature(2, true, own.startKeys());
     } else {
         Crypto::Signature standard(2, false);
         stored = digestToSignature(standard);
@@ -133,7 +133,7 @@ public:
 
     // The stored signature text, "" when there is none.
     std::string run() {
-        static const std::string lineStart = "\n" + signaturePrefix;
+        static const std::string lineStart = "\n" + std::string(signaturePrefix);
         // A line feed before the first byte lets the first line be found like any other;
         // it is not digested.
         buffer_[0] = '\n';
@@ -472,9 +472,20 @@ std::string_view trimmedView(std::string_view text, bool start, bool end) {
 }
 
 void splitMetaLine(std::string_view line, std::string_view& key, std::string_view& value) {
-    const std::size_t equals = std::min(line.find('='), line.size());
-    key = trimmedView(line.substr(0, equals), false, true);
-    value = trimmedView(line.substr(std::min(equals + 1, line.size())), true, false);
+    // As trimmedView of the parts before and after the "=", in one pass over the line.
+    const char* const text = line.data();
+    const std::size_t size = line.size();
+    const void* found = size != 0 ? std::memchr(text, '=', size) : nullptr;
+    const std::size_t equals =
+        found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - text) : size;
+    std::size_t keyEnd = equals;
+    while (keyEnd > 0 && isWhitespace(text[keyEnd - 1]))
+        --keyEnd;
+    std::size_t valueStart = std::min(equals + 1, size);
+    while (valueStart < size && isWhitespace(text[valueStart]))
+        ++valueStart;
+    key = std::string_view(text, keyEnd);
+    value = std::string_view(text + valueStart, size - valueStart);
 }
 
 } // namespace

@@ -16,18 +16,18 @@ void Signature::reset() {
     digested_ = false;
     finalised_ = false;
     started_ = false;
+    startKeys_ = nullptr;
 }
 
 void Signature::start() {
     if (started_)
         return;
-    if (digestMethod_ == 1) {
-        hshMultiplier_ = SignatureKeys::current().hshMultiplier();
-    } else if (ownStartState_) {
-        md5_.restart(SignatureKeys::current().md5Start());
-    } else {
-        md5_.restart(Md5::standardStartWords());
-    }
+    // Only the own start words and the HSH multiplier come from the key file.
+    startKeys_ = digestMethod_ == 1 || ownStartState_ ? &SignatureKeys::current() : nullptr;
+    if (digestMethod_ == 1)
+        hshMultiplier_ = startKeys_->hshMultiplier();
+    else
+        md5_.restart(ownStartState_ ? startKeys_->md5Start() : Md5::standardStartWords());
     started_ = true;
 }
 
@@ -59,29 +59,42 @@ void Signature::digest(const char* data, std::size_t size) {
     digested_ = true;
 }
 
-std::string Signature::signature(int cipherMethod, bool withPrefix) {
+std::string Signature::signature(int cipherMethod, bool withPrefix, const SignatureKeys* keys) {
     if (!digested_ || (digestMethod_ != 1 && digestMethod_ != 2))
         throw Signature_NoDigest("", ZARVEL_LOGSRC);
-    Bytes digestBytes;
+    // The digest bytes: the HSH value's decimal digits, or the MD5 result.
+    std::uint8_t digestBytes[digestPlainLimit];
+    std::size_t digestSize = 0;
     if (digestMethod_ == 1) {
-        std::string decimal = std::to_string(hshValue_);
-        digestBytes.assign(decimal.begin(), decimal.end());
+        const std::string decimal = std::to_string(hshValue_);
+        digestSize = decimal.size();
+        std::copy(decimal.begin(), decimal.end(), digestBytes);
     } else {
         if (!finalised_) {
             md5Result_ = md5_.finish();
             finalised_ = true;
         }
-        digestBytes.assign(md5Result_.begin(), md5Result_.end());
+        digestSize = md5Result_.size();
+        std::copy(md5Result_.begin(), md5Result_.end(), digestBytes);
     }
-    const Bytes enciphered = encrypt(digestBytes, cipherMethod);
     std::string text;
+    // Room for the longest prefix and the hex digits of a cipher's result.
+    text.reserve(16 + 2 * digestCipherRoom);
     if (withPrefix) {
-        text = cipherName(cipherMethod);
+        text += cipherName(cipherMethod);
         text += '(';
         text += digestName(digestMethod_);
         text += "):";
     }
-    appendHex(enciphered, text);
+    // The ciphers go without taking memory; no cipher and an unknown one as encrypt has them.
+    if (cipherMethod >= 1 && cipherMethod <= 3) {
+        std::uint8_t enciphered[digestCipherRoom];
+        const SignatureKeys& cipherKeys = keys != nullptr ? *keys : SignatureKeys::current();
+        appendHex(enciphered, encryptInto(digestBytes, digestSize, cipherMethod, cipherKeys, enciphered),
+                  text);
+    } else {
+        appendHex(encrypt(Bytes(digestBytes, digestBytes + digestSize), cipherMethod), text);
+    }
     return text;
 }
 

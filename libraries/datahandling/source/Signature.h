@@ -37,8 +37,13 @@ public:
 
     // Finishes the digest, enciphers it with cipherMethod and returns the upper-case hex
     // text, with withPrefix preceded by cipher name, "(", digest name and "):". May be
-    // called more than once.
-    std::string signature(int cipherMethod, bool withPrefix);
+    // called more than once. The cipher takes the given keys, or those of the key file in
+    // use (SignatureKeys::current) when none are given.
+    std::string signature(int cipherMethod, bool withPrefix, const SignatureKeys* keys = nullptr);
+
+    // The keys of the key file that this signature's start took (for the own start words or
+    // the HSH multiplier); null when it took none.
+    const SignatureKeys* startKeys() const { return startKeys_; }
 
 private:
     // Takes the start values that come from the key file when the first text of a
@@ -54,6 +59,7 @@ private:
     Md5::Result md5Result_{};
     bool started_ = false;
     std::uint64_t hshMultiplier_ = 0;
+    const SignatureKeys* startKeys_ = nullptr;
 };
 
 } // namespace Crypto

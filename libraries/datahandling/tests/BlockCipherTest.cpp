@@ -85,6 +85,26 @@ TEST(Aes, KeySizesAndRounds) {
     }
 }
 
+TEST(Aes, ProcessorInstructionsGiveWhatTheTablesGive) {
+    // Every key size, random keys and blocks, enciphered in place and into another buffer.
+    std::mt19937 generator(17);
+    for (std::size_t keyBytes : {16, 24, 32}) {
+        for (int round = 0; round < 50; ++round) {
+            const Bytes key = randomBytes(generator, keyBytes);
+            Aes aes;
+            ASSERT_TRUE(aes.setEncryptKey(key.data(), 8 * keyBytes));
+            Bytes block = randomBytes(generator, Aes::blockSize);
+            Bytes byTables(Aes::blockSize);
+            Bytes given(Aes::blockSize);
+            aes.encryptBlockByTables(block.data(), byTables.data());
+            aes.encryptBlock(block.data(), given.data());
+            EXPECT_EQ(toHex(given), toHex(byTables)) << "key " << toHex(key);
+            aes.encryptBlock(block.data(), block.data());
+            EXPECT_EQ(toHex(block), toHex(byTables)) << "key " << toHex(key);
+        }
+    }
+}
+
 TEST(Aes, MatchesOpensslOnRandomKeysAndBlocks) {
     if (ZarvelTest::findOnPath("openssl").empty())
         GTEST_SKIP() << "openssl is not installed";

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace ZarvelCorelib::Crypto;
 using ZarvelTest::bytesOf;
 using ZarvelTest::fromHex;
@@ -67,6 +69,37 @@ TEST(CryptoFraming, EmptyTextAndExactMultiple) {
     EXPECT_EQ(framePlaintext({}, 16), bytesOf(std::string("0\n", 2) + std::string(14, '\0')));
     // "6\n" + 6 bytes is exactly 8: no padding block is added.
     EXPECT_EQ(framePlaintext(bytesOf("abcdef"), 8), bytesOf("6\nabcdef"));
+}
+
+TEST(CryptoEncrypt, IntoBufferForEveryDigestSize) {
+    ZarvelTest::ScopedKeyFile keys(ZarvelTest::testKeyFileText());
+    const SignatureKeys& current = SignatureKeys::current();
+    // Plains of each size up to the limit, of NUL bytes, backslashes, zeros and letters.
+    const std::uint8_t alphabet[] = {0, '\\', '0', 'a', 0xff};
+    std::uint32_t state = 7;
+    for (std::size_t size = 1; size <= digestPlainLimit; ++size) {
+        Bytes plain(size);
+        for (std::uint8_t& byte : plain)
+            byte = alphabet[(state = state * 1103515245u + 12345u) >> 16 & 3 ? (state >> 20) % 5 : 0];
+        std::string framed = std::to_string(size + std::count(plain.begin(), plain.end(), 0)) + "\n";
+        for (std::uint8_t byte : plain)
+            framed += byte == 0 ? std::string("\\0") : std::string(1, char(byte));
+        for (std::size_t blockSize : {8, 16}) {
+            const std::size_t padded = (framed.size() + blockSize - 1) / blockSize * blockSize;
+            EXPECT_EQ(framePlaintext(plain, blockSize),
+                      bytesOf(framed + std::string(padded - framed.size(), '\0')))
+                << size << " bytes, block " << blockSize;
+        }
+        for (int method : {1, 2, 3}) {
+            std::uint8_t out[digestCipherRoom + 1];
+            out[digestCipherRoom] = 0x5a;
+            const std::size_t written = encryptInto(plain.data(), size, method, current, out);
+            ASSERT_LE(written, digestCipherRoom) << size << " bytes, method " << method;
+            EXPECT_EQ(Bytes(out, out + written), encrypt(plain, method))
+                << size << " bytes, method " << method;
+            EXPECT_EQ(out[digestCipherRoom], 0x5a);
+        }
+    }
 }
 
 TEST(CryptoText, HexAndNames) {

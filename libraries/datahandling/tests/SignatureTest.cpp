@@ -108,25 +108,36 @@ TEST_F(SignatureTest, UnknownDigestMethod) {
 }
 
 TEST_F(SignatureTest, TextFormsOfEachCipherMethod) {
+    // Each digest method's bytes under each cipher method: as encrypt gives them, with the
+    // keys looked up or given.
+    struct Case {
+        int digestMethod;
+        const char* digestName;
+        const char* text;
+        Bytes digest;
+    };
+    const Case cases[] = {{2, "MD5", "@META:\n", bytesOf(md5Of("@META:\n", true))},
+                          {1, "HSH", "ab", bytesOf("106652627936565")}};
+    const std::pair<int, std::string> ciphers[] = {{2, "AES"}, {1, "DES"}, {3, "-ERROR-"}, {0, "NON"}};
+    for (const Case& c : cases) {
+        Signature signature(c.digestMethod, true);
+        signature.digest(c.text);
+        ASSERT_EQ(signature.startKeys(), &SignatureKeys::current());
+        for (const auto& [method, name] : ciphers) {
+            SCOPED_TRACE(std::string(c.digestName) + " " + name);
+            const std::string text = signature.signature(method, true);
+            EXPECT_EQ(text, name + "(" + c.digestName + "):" + toHex(encrypt(c.digest, method)));
+            EXPECT_EQ(signature.signature(method, false), text.substr(name.size() + 6));
+            EXPECT_EQ(signature.signature(method, true, signature.startKeys()), text);
+        }
+        EXPECT_THROW(signature.signature(4, true), Crypto_InvalidMethod);
+    }
     Signature own(2, true);
     own.digest("@META:\n");
-    const Bytes digest = bytesOf(md5Of("@META:\n", true));
-
-    std::string aes = own.signature(2, true);
-    ASSERT_EQ(aes.size(), 9u + 64u);
-    EXPECT_EQ(aes.substr(0, 9), "AES(MD5):");
-    EXPECT_EQ(aes.substr(9), toHex(encrypt(digest, 2)));
-    EXPECT_EQ(own.signature(2, false), aes.substr(9));
-
-    std::string des = own.signature(1, true);
-    EXPECT_EQ(des, "DES(MD5):" + toHex(encrypt(digest, 1)));
-    EXPECT_EQ(des.size(), 9u + 48u);
-
-    std::string legacy = own.signature(3, true);
-    EXPECT_EQ(legacy, "-ERROR-(MD5):" + toHex(encrypt(digest, 3)));
+    EXPECT_EQ(own.signature(2, true).size(), 9u + 64u);
+    EXPECT_EQ(own.signature(1, true).size(), 9u + 48u);
     EXPECT_EQ(own.signature(3, false).size(), 32u);
-
-    EXPECT_THROW(own.signature(4, true), Crypto_InvalidMethod);
+    EXPECT_EQ(Signature(2, false).startKeys(), nullptr);
 }
 
 TEST_F(SignatureTest, MainFormMatchesOpenssl) {

@@ -16,9 +16,9 @@ namespace {
 
 // Host, then the time right-aligned in 16 characters filled with '0' (longer kept whole).
 std::string sortKey(const Node& meta) {
-    std::string time = meta.getAttribute("time");
-    StringTools::padLeft(time, 16, '0');
-    return meta.getAttribute("host") + time;
+    const std::string_view host = meta.attributeText("host"), time = meta.attributeText("time");
+    std::string key(host.size() + std::max<std::size_t>(time.size(), 16), '0');
+    return key.replace(0, host.size(), host).replace(key.size() - time.size(), time.size(), time);
 }
 
 } // namespace
@@ -66,13 +66,13 @@ Node& IDataConverter::setupFileNode() {
 
 Node& IDataConverter::setMetaAttributes(const ZarvelCorelib::DataCommons& commons) {
     logDebug("IDataConverter::setMetaAttributes: Setting meta attributes for node \"%\"", &sourcePath_);
-    // The source entries are looked up by their full keys, without putting them together.
-    const std::string host = commons.getMeta("source.host");
-    const std::string os = commons.getMeta("source.os");
+    // The source entries are looked up by their full keys, as views of the stored values.
+    const std::string_view host = metaValue(commons, "source.host");
+    const std::string_view os = metaValue(commons, "source.os");
     const std::string tz = commons.getTimeZone().toString();
-    const std::string time = commons.getMeta("source.time");
-    const std::string domain = commons.getMeta("source.domain");
-    const std::string interval = commons.getMeta("source.collection-interval");
+    const std::string_view time = metaValue(commons, "source.time");
+    const std::string_view domain = metaValue(commons, "source.domain");
+    const std::string_view interval = metaValue(commons, "source.collection-interval");
     rootNode_.root()
         .lastChild(sourcePath_)
         .firstChild("meta")
@@ -166,8 +166,14 @@ void IDataConverter::sortFileNodes(std::vector<Node>& files) {
         }
         keyed.push_back(std::move(entry));
     }
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const Keyed& a, const Keyed& b) { return a.hasMeta && b.hasMeta && a.key < b.key; });
+    const auto less = [](const Keyed& a, const Keyed& b) { return a.hasMeta && b.hasMeta && a.key < b.key; };
+    // Where every file node has "meta" the order is one of the keys, and files listed in it
+    // already (as the names of one host's files, which carry the time, put them) keep it.
+    const bool allHaveMeta =
+        std::all_of(keyed.begin(), keyed.end(), [](const Keyed& entry) { return entry.hasMeta; });
+    if (allHaveMeta && std::is_sorted(keyed.begin(), keyed.end(), less))
+        return;
+    std::stable_sort(keyed.begin(), keyed.end(), less);
     std::vector<Node> sorted;
     sorted.reserve(files.size());
     for (const Keyed& entry : keyed)
@@ -178,20 +184,35 @@ void IDataConverter::sortFileNodes(std::vector<Node>& files) {
 bool IDataConverter::isNormalised(const std::string& path) {
     if (path.empty() || path.back() == '/')
         return false;
-    // One look at each character: the end of the path ends its last part.
-    std::size_t partStart = path[0] == '/' ? 1 : 0;
-    for (std::size_t at = partStart; at <= path.size(); ++at) {
-        const char ch = at < path.size() ? path[at] : '/';
-        if (ch == '\\' || ch == '%' || ch == '$')
+    // The characters that end a part or keep a path from being normalised, looked up by
+    // their byte value: the rest of a part is passed over with one look each.
+    struct Stops {
+        bool at[256] = {};
+        constexpr Stops() : at() { at['/'] = at['\\'] = at['%'] = at['$'] = true; }
+    };
+    static constexpr Stops stops;
+    const char* const text = path.data();
+    const std::size_t size = path.size();
+    std::size_t partStart = text[0] == '/' ? 1 : 0;
+    for (std::size_t at = partStart;; ++at) {
+        while (at < size && !stops.at[static_cast<unsigned char>(text[at])])
+            ++at;
+        // The end of the path ends its last part.
+        if (at < size && text[at] != '/')
             return false;
-        if (ch != '/')
-            continue;
-        const std::string_view part(path.data() + partStart, at - partStart);
+        const std::string_view part(text + partStart, at - partStart);
         if (part.empty() || part == "." || part == "..")
             return false;
+        if (at == size)
+            return true;
         partStart = at + 1;
     }
-    return true;
+}
+
+std::string_view IDataConverter::metaValue(const ZarvelCorelib::DataCommons& commons, std::string_view key) {
+    const ZarvelCorelib::DataCommons::MetaMap& meta = commons.getMetaMap();
+    const auto found = meta.find(key);
+    return found == meta.end() ? std::string_view() : std::string_view(found->second);
 }
 
 bool IDataConverter::openedStatusApplies() const {

@@ -51,8 +51,9 @@ bool LogFilesLoader::loadSourceFiles() {
     std::string prefix = directory;
     FileTools::normalisePath(prefix);
     FileTools::addTrailingSeparator(prefix);
+    // The names are in byte order, and so are the paths of one prefix: each goes at the end.
     for (const std::string& name : names)
-        sourceFiles_.insert(prefix + name);
+        sourceFiles_.emplace_hint(sourceFiles_.end(), prefix + name);
     logger_.debug("LogFilesLoader::loadSourceFiles: Done loading file/s.");
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 
 namespace Zarvel {
 
@@ -21,6 +22,8 @@ public:
     // directory, or an empty listing, is logged and answered false.
     bool loadSourceFiles();
     std::set<std::string> getSourceFiles() const { return sourceFiles_; }
+    // The same files, moved out of the loader.
+    std::set<std::string> takeSourceFiles() { return std::move(sourceFiles_); }
 
 private:
     std::set<std::string> sourceFiles_;

@@ -34,7 +34,7 @@ bool PollParserApp::processSourceFiles() {
         LogFilesLoader loader(cmdParser_);
         if (!loader.loadSourceFiles())
             return false;
-        std::set<std::string> listed = loader.getSourceFiles();
+        std::set<std::string> listed = loader.takeSourceFiles();
         paths.reserve(listed.size());
         while (!listed.empty())
             paths.push_back(std::move(listed.extract(listed.begin()).value()));

@@ -230,6 +230,29 @@ TEST_F(Converter, FileNodesSortByHostThenNumericTime) {
     ASSERT_EQ(byComparator.size(), byKeys.size());
     for (std::size_t i = 0; i < byKeys.size(); ++i)
         EXPECT_EQ(byComparator[i].getName(), byKeys[i].getName()) << i;
+    // So in every order of the file nodes, with and without the one without "meta" (a list
+    // in order already is kept as it is).
+    const auto names = [](const std::vector<Node>& list) {
+        std::string text;
+        for (const Node& node : list)
+            text += node.getName();
+        return text;
+    };
+    for (bool withoutMeta : {true, false}) {
+        std::vector<std::size_t> order{0, 1, 2, 4};
+        if (withoutMeta)
+            order.push_back(3);
+        std::sort(order.begin(), order.end());
+        do {
+            std::vector<Node> given;
+            for (std::size_t index : order)
+                given.push_back(files[index]);
+            std::vector<Node> expected = given;
+            std::stable_sort(expected.begin(), expected.end(), IDataConverter::compareFileNodes);
+            IDataConverter::sortFileNodes(given);
+            EXPECT_EQ(names(expected), names(given));
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
 }
 
 } // namespace
