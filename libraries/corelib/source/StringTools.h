@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ZarvelCorelib {
@@ -75,6 +76,8 @@ std::string& trimLeft(std::string& text, bool useWhitespaceSet);
 std::string& trimRight(std::string& text, bool useWhitespaceSet);
 std::string& trim(std::string& text, bool useWhitespaceSet);
 std::string trimmed(const std::string& text, bool useWhitespaceSet);
+// The part of the text that trim leaves, without a copy.
+std::string_view trimmedView(std::string_view text, bool useWhitespaceSet);
 
 std::string& toUpper(std::string& text);
 std::string& toLower(std::string& text);
