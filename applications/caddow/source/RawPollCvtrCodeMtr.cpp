@@ -1,14 +1,14 @@
 #include "RawPollCvtrCodeMtr.h"
 
-#include "KeyValueParser.h"
+#include "KeyValueReader.h"
 #include "StepInfo.h"
 #include "StringTools.h"
 #include "WordParser.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
-#include <vector>
 
 namespace Zarvel {
 
@@ -115,14 +115,11 @@ void RawPollCvtrCodeMtr::runStates() {
 void RawPollCvtrCodeMtr::classifyLine(const std::string& line, int& state) {
     if (line.empty())
         return;
-    KeyValueParser pairs(line, classifyKeys_, separator, terminator, 0, 0);
-    try {
-        pairs.assertNext();
-    } catch (const IParser::ParserUtil_AtEnd&) {
-        // No pair at all, such as "Result: 0 CmContainer(s) listed.": the line is skipped.
+    KeyValueReader pairs(line, classifyKeys_, separator, terminator);
+    // No pair at all, such as "Result: 0 CmContainer(s) listed.": the line is skipped.
+    if (!pairs.tryNext())
         return;
-    }
-    const std::string_view key = pairs.matchView();
+    const std::string_view key = pairs.key();
     if (key == "codemeter")
         state = CmuLine;
     else if (key == "serial")
@@ -143,10 +140,10 @@ void RawPollCvtrCodeMtr::addFilePathChildNode() {
 void RawPollCvtrCodeMtr::addCMUAttributes(const std::string& line) {
     stepInfo(cvtrLogger_, "RawPollCvtrCodeMtr::addCMUAttributes: Getting CodeMeter Utility Details...");
     logLine("RawPollCvtrCodeMtr::addCMUAttributes", line);
-    KeyValueParser pairs(line, classifyKeys_, separator, terminator, 0, 0);
+    KeyValueReader pairs(line, classifyKeys_, separator, terminator);
     pairs.assertNext();
     // "Version 6.10 of 2015-12-03 (Build 1867)": the value after the n-th move is word n.
-    WordParser words(pairs.getValue());
+    WordParser words{std::string(pairs.value())};
     Node& node = rootNode_;
     node.firstChild("cmu");
     try {
@@ -173,11 +170,11 @@ void RawPollCvtrCodeMtr::addCmContainerAttributes(const std::string& line) {
     const std::string name = decimal(node.childCount());
     node.addChild(name).firstChild(name);
     // The first two pairs are serial number and hardware version; a missing one fails the file.
-    KeyValueParser pairs(line, containerKeys_, separator, terminator, 0, 0);
+    KeyValueReader pairs(line, containerKeys_, separator, terminator);
     pairs.assertNext();
-    node.setAttribute("serial_number", pairs.getValue());
+    node.setAttribute("serial_number", pairs.value());
     pairs.assertNext();
-    node.setAttribute("version", pairs.getValue());
+    node.setAttribute("version", pairs.value());
 }
 
 void RawPollCvtrCodeMtr::addLicenseAttributes(const std::string& line, int& state) {
@@ -233,45 +230,49 @@ bool RawPollCvtrCodeMtr::addCodeAttributes(const std::string& line, const Keywor
 bool RawPollCvtrCodeMtr::addFirmAttributes(const std::string& line) {
     stepInfo(cvtrLogger_, "RawPollCvtrCodeMtr::parse: Getting License Name...");
     logLine("RawPollCvtrCodeMtr::parse", line);
-    KeyValueParser pairs(line, firmKeys_, separator, terminator, 0, 0);
+    KeyValueReader pairs(line, firmKeys_, separator, terminator);
     pairs.assertNext();
-    rootNode_.setAttribute("firm_code", pairs.getValue());
+    rootNode_.setAttribute("firm_code", pairs.value());
     try {
         pairs.assertNext();
     } catch (const IParser::ParserUtil_AtEnd&) {
         return false;
     }
-    rootNode_.setAttribute("firm_name", pairs.getValue());
+    rootNode_.setAttribute("firm_name", pairs.value());
     return true;
 }
 
 void RawPollCvtrCodeMtr::addProductAttributes(const std::string& line) {
-    KeyValueParser pairs(line, productKeys_, separator, terminator, 0, 0);
+    KeyValueReader pairs(line, productKeys_, separator, terminator);
     Node& node = rootNode_;
     for (const char* attribute : {"product_code", "used", "total"}) {
         pairs.assertNext();
-        node.setAttribute(attribute, pairs.getValue());
+        node.setAttribute(attribute, pairs.value());
     }
     pairs.assertNext();
-    addProductItemText(pairs.getValue());
+    addProductItemText(pairs.value());
     node.parent();
 }
 
-void RawPollCvtrCodeMtr::addProductItemText(const std::string& text) {
-    // "A >= 1.0/B >= 2.0": each part is a name and, after ">=", a minimal version. The
-    // product node ends with the last part; each part before it is kept in a copy of the
-    // product, added as the firm's new last child.
-    std::vector<std::string> parts;
-    StringTools::split(text, parts, '/', 0, true);
+void RawPollCvtrCodeMtr::addProductItemText(std::string_view text) {
+    // "A >= 1.0/B >= 2.0": each part is a name and, after ">=", a minimal version; empty
+    // parts are passed over. The product node ends with the last part; each part before it
+    // is kept in a copy of the product, added as the firm's new last child.
     Node& node = rootNode_;
     std::size_t firmChildren = 0;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        std::string rest = parts[i];
-        const std::string name = StringTools::cutToken(rest, ">=");
+    bool first = true;
+    for (std::size_t begin = text.find_first_not_of('/'); begin != std::string_view::npos; first = false) {
+        const std::size_t end = std::min(text.find('/', begin), text.size());
+        const std::string_view part = text.substr(begin, end - begin);
+        begin = text.find_first_not_of('/', end);
+        const std::size_t cut = part.find(">=");
+        const std::string_view name = part.substr(0, cut);
+        const std::string_view rest =
+            cut == std::string_view::npos ? std::string_view() : part.substr(cut + 2);
         node.setAttribute("product_item_text", name).setAttribute("minimal_version", rest);
-        if (i + 1 < parts.size()) {
+        if (begin != std::string_view::npos) {
             // Each copy is named by the number of the firm's children before it.
-            if (i == 0)
+            if (first)
                 firmChildren = Node(node).parent().childCount();
             node.duplicate(decimal(firmChildren++));
         }

@@ -23,6 +23,7 @@
 #include "Logger.h"
 
 #include <string>
+#include <string_view>
 
 namespace Zarvel {
 
@@ -64,7 +65,7 @@ private:
                            const std::string& attributeName);
     bool addFirmAttributes(const std::string& line);
     void addProductAttributes(const std::string& line);
-    void addProductItemText(const std::string& text);
+    void addProductItemText(std::string_view text);
 
     // Moves the root handle to the current (last) container of the file, or to the file
     // node while there is none.
