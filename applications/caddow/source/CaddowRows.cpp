@@ -41,9 +41,8 @@ namespace {
 // row values.
 void readTrimmed(const Node& node, std::initializer_list<std::pair<std::string*, const char*>> values) {
     for (const auto& value : values) {
-        // Trimmed where it is stored, which keeps its storage from row to row.
-        value.first->assign(node.attributeText(value.second));
-        ZarvelCorelib::StringTools::trim(*value.first, true);
+        // Trimmed as a view and stored in the value, which keeps its storage from row to row.
+        value.first->assign(ZarvelCorelib::StringTools::trimmedView(node.attributeText(value.second), true));
     }
 }
 

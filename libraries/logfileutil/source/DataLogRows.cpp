@@ -11,13 +11,21 @@ void DataLogRows::clear() {
 }
 
 void DataLogRows::add(const std::vector<std::string>& values) {
+    addValues(values);
+}
+
+void DataLogRows::add(std::initializer_list<std::string_view> values) {
+    addValues(values);
+}
+
+template <typename Values> void DataLogRows::addValues(const Values& values) {
     const std::size_t start = text_.size();
     std::size_t length = 0;
-    for (const std::string& value : values)
+    for (const auto& value : values)
         length += value.size();
     if (length > UINT32_MAX)
         throw std::length_error("DataLogRows::add: row longer than 4 GiB");
-    for (const std::string& value : values) {
+    for (const auto& value : values) {
         text_ += value;
         valueEnds_.push_back(static_cast<std::uint32_t>(text_.size() - start));
     }

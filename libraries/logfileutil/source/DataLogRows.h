@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@ public:
     void clear();
     // Appends a row of the values.
     void add(const std::vector<std::string>& values);
+    void add(std::initializer_list<std::string_view> values);
 
     // The number of values of row `row`, and value `index` of it (valid until the next add
     // or clear).
@@ -26,6 +28,8 @@ public:
     std::string_view value(std::size_t row, std::size_t index) const;
 
 private:
+    template <typename Values> void addValues(const Values& values);
+
     struct RowEnd {
         std::size_t text;  // in text_
         std::size_t value; // in valueEnds_
