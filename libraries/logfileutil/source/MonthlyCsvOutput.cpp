@@ -37,7 +37,7 @@ void MonthlyCsvOutput::open() {
     open_ = true;
 }
 
-void MonthlyCsvOutput::add(const std::string& line) {
+void MonthlyCsvOutput::add(std::string_view line) {
     pending_ += line;
     pending_ += '\n';
     if (++pendingLines_ >= batchSize_)

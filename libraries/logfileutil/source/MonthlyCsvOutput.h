@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace Zarvel {
 
@@ -25,7 +26,7 @@ public:
     // is appended to, a new one starts with the header line.
     void selectMonth(std::uint64_t dateTimeMilliseconds);
     // Adds a line to the pending ones; a full batch is written to the open file.
-    void add(const std::string& line);
+    void add(std::string_view line);
     // Writes the pending lines and closes the open file; false when no file was open.
     bool close();
     bool isOpen() const { return open_; }
