@@ -19,6 +19,13 @@ void DataLogBatch::addRow(std::initializer_list<std::string_view> values,
     collectionInterval_ = collectionInterval;
 }
 
+void DataLogBatch::addRow(const std::vector<std::string>& values,
+                          std::initializer_list<std::string_view> further,
+                          const std::string& collectionInterval) {
+    rows_.add(values, further);
+    collectionInterval_ = collectionInterval;
+}
+
 bool DataLogBatch::prepare(StandardLogWriter& writer, const std::string& applicationName,
                            const std::string& interval, ZarvelCorelib::Logger& logger) const {
     writer.setTargetDir(applicationName);

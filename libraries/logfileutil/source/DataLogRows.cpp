@@ -11,24 +11,36 @@ void DataLogRows::clear() {
 }
 
 void DataLogRows::add(const std::vector<std::string>& values) {
-    addValues(values);
+    addValues(values, std::initializer_list<std::string_view>());
 }
 
 void DataLogRows::add(std::initializer_list<std::string_view> values) {
-    addValues(values);
+    addValues(values, std::initializer_list<std::string_view>());
 }
 
-template <typename Values> void DataLogRows::addValues(const Values& values) {
+void DataLogRows::add(const std::vector<std::string>& values,
+                      std::initializer_list<std::string_view> further) {
+    addValues(values, further);
+}
+
+template <typename Values, typename Further>
+void DataLogRows::addValues(const Values& values, const Further& further) {
     const std::size_t start = text_.size();
     std::size_t length = 0;
     for (const auto& value : values)
         length += value.size();
+    for (const auto& value : further)
+        length += value.size();
     if (length > UINT32_MAX)
         throw std::length_error("DataLogRows::add: row longer than 4 GiB");
-    for (const auto& value : values) {
+    const auto append = [this, start](std::string_view value) {
         text_ += value;
         valueEnds_.push_back(static_cast<std::uint32_t>(text_.size() - start));
-    }
+    };
+    for (const auto& value : values)
+        append(value);
+    for (const auto& value : further)
+        append(value);
     rowEnds_.push_back({text_.size(), valueEnds_.size()});
 }
 

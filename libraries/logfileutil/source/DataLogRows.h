@@ -21,6 +21,8 @@ public:
     // Appends a row of the values.
     void add(const std::vector<std::string>& values);
     void add(std::initializer_list<std::string_view> values);
+    // Appends a row of the values followed by the further ones.
+    void add(const std::vector<std::string>& values, std::initializer_list<std::string_view> further);
 
     // The number of values of row `row`, and value `index` of it (valid until the next add
     // or clear).
@@ -28,7 +30,7 @@ public:
     std::string_view value(std::size_t row, std::size_t index) const;
 
 private:
-    template <typename Values> void addValues(const Values& values);
+    template <typename Values, typename Further> void addValues(const Values& values, const Further& further);
 
     struct RowEnd {
         std::size_t text;  // in text_
