@@ -97,7 +97,11 @@ private:
     // Logs the write and checks that a CSV file is open.
     void startWriting();
 
+    // The CSV file object, kept after its file is closed for the next file of its path, and
+    // that path; whether it is in use (from createCSV to closeCSV).
     std::unique_ptr<ZarvelCorelib::File> csvFile_;
+    std::string csvFilePath_;
+    bool csvFileInUse_ = false;
     std::string csvPath_;
     // The path of the last file named (device, month and year in the target directory),
     // as joined and normalised.
