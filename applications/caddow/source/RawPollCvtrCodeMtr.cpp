@@ -3,11 +3,11 @@
 #include "KeyValueReader.h"
 #include "StepInfo.h"
 #include "StringTools.h"
-#include "WordParser.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <thread>
 
 namespace Zarvel {
@@ -142,23 +142,18 @@ void RawPollCvtrCodeMtr::addCMUAttributes(const std::string& line) {
     logLine("RawPollCvtrCodeMtr::addCMUAttributes", line);
     KeyValueReader pairs(line, classifyKeys_, separator, terminator);
     pairs.assertNext();
-    // "Version 6.10 of 2015-12-03 (Build 1867)": the value after the n-th move is word n.
-    WordParser words{std::string(pairs.value())};
+    // "Version 6.10 of 2015-12-03 (Build 1867)": words 2, 4 and 6; with too few words the
+    // attributes found so far are set.
+    std::string_view words[6];
+    const std::size_t count = splitWords(pairs.value(), words, std::size(words));
     Node& node = rootNode_;
     node.firstChild("cmu");
-    try {
-        words.assertNext();
-        words.assertNext();
-        node.setAttribute("version", words.getValue());
-        words.assertNext();
-        words.assertNext();
-        node.setAttribute("date", words.getValue());
-        words.assertNext();
-        words.assertNext();
-        node.setAttribute("build", IParser::removeChar(words.getValue(), ')', 0, std::string::npos));
-    } catch (const IParser::ParserUtil_AtEnd&) {
-        // Too few words: the attributes set so far stay.
-    }
+    if (count >= 2)
+        node.setAttribute("version", words[1]);
+    if (count >= 4)
+        node.setAttribute("date", words[3]);
+    if (count >= 6)
+        node.setAttribute("build", IParser::removeChar(std::string(words[5]), ')', 0, std::string::npos));
     node.parent();
 }
 
@@ -209,7 +204,7 @@ bool RawPollCvtrCodeMtr::isFirmLine(const std::string& line) {
 }
 
 bool RawPollCvtrCodeMtr::addCodeAttributes(const std::string& line, const KeywordTable& keys,
-                                           const std::string& attributeName) {
+                                           std::string_view attributeName) {
     stepInfo(cvtrLogger_, "RawPollCvtrCodeMtr::addCodeAttributes: Getting License Code...");
     logLine("RawPollCvtrCodeMtr::addCodeAttributes", line);
     // Only makes sure that the line holds one of the keys.
@@ -289,6 +284,20 @@ Node& RawPollCvtrCodeMtr::toCurrentContainer() {
 void RawPollCvtrCodeMtr::logLine(const char* step, const std::string& line) {
     if (cvtrLogger_.isDebugEnabled())
         cvtrLogger_.debug(std::string(step) + ": %", ParamStream::of(line));
+}
+
+std::size_t RawPollCvtrCodeMtr::splitWords(std::string_view text, std::string_view* words, std::size_t most) {
+    // A WordParser's moves: each character of the whitespace set ends a word, so two of
+    // them in a row leave an empty word between them; an empty text has no word.
+    std::size_t count = 0;
+    for (std::size_t begin = 0; !text.empty() && count < most;) {
+        const std::size_t end = std::min(text.find_first_of(StringTools::whitespace, begin), text.size());
+        words[count++] = text.substr(begin, end - begin);
+        if (end == text.size())
+            break;
+        begin = end + 1;
+    }
+    return count;
 }
 
 void RawPollCvtrCodeMtr::waitAfterStep() {
