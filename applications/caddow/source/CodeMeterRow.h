@@ -1,7 +1,8 @@
 #pragma once
 // The values of one output row of caddow (one product item of a firm of a container, with
 // the runtime and the host), trimmed as the walk reads them from the tree, and the layouts
-// that the row takes in a CSV file and in a data log.
+// that the row takes in a CSV file and in a data log. The values that only a data log holds
+// (domain, collection interval, minimal version) are read in data-log runs only.
 
 #include "DataLogBatch.h"
 #include "StandardLogWriter.h"
