@@ -323,7 +323,7 @@ std::string trimmed(const std::string& text, bool useWhitespaceSet) {
     return trim(copy, useWhitespaceSet);
 }
 
-std::string_view trimmedView(std::string_view text, bool useWhitespaceSet) {
+std::string_view trimmedViewOf(std::string_view text, bool useWhitespaceSet) {
     while (!text.empty() && isTrimmed(text.back(), useWhitespaceSet))
         text.remove_suffix(1);
     while (!text.empty() && isTrimmed(text.front(), useWhitespaceSet))

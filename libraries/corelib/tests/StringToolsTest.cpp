@@ -211,6 +211,7 @@ TEST(StringToolsTrim, Trimming) {
         EXPECT_EQ(StringTools::trim(text, c.useSet), c.both);
         EXPECT_EQ(StringTools::trimmed(c.text, c.useSet), c.both);
         EXPECT_EQ(StringTools::trimmedView(c.text, c.useSet), c.both);
+        EXPECT_EQ(StringTools::trimmedViewOf(c.text, c.useSet), c.both);
     }
     EXPECT_EQ(std::string(StringTools::whitespace), " \r\n\t\v\b\f");
     EXPECT_EQ(std::u16string(StringTools::whitespaceW), u" \r\n\t\v\b\f");
