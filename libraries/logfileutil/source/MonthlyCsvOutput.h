@@ -44,9 +44,11 @@ private:
     std::string pending_;
     std::size_t pendingLines_;
     bool open_;
-    // The month of the last DateTime milliseconds selected.
+    // The month of the last DateTime milliseconds selected, and their day.
+    static constexpr std::uint64_t millisecondsPerDay = 86400000;
+    static constexpr std::uint64_t noDay = UINT64_MAX;
     bool monthKnown_;
-    std::uint64_t monthMilliseconds_;
+    std::uint64_t monthDay_;
     ZarvelCorelib::DateTimeDetails month_;
 };
 
