@@ -71,12 +71,7 @@ void CSVWriter::createCSV(const std::string& header) {
         failToAppend();
     if (journal_)
         journal_->noteCsvFile(csvPath_);
-    // The file object of the last CSV file, closed, serves again for the same path.
-    if (!csvFile_ || csvFileInUse_ || csvFilePath_ != csvPath_) {
-        csvFile_ = std::make_unique<File>(csvPath_);
-        csvFilePath_ = csvPath_;
-    }
-    csvFileInUse_ = true;
+    useCsvFile();
     if (entry.exists) {
         if (!csvFile_->openAppend())
             failToAppend();
@@ -239,6 +234,15 @@ void CSVWriter::appendNumber(std::string& text, long long value) {
     char digits[24];
     const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     text.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+void CSVWriter::useCsvFile() {
+    // The file object of the last CSV file, closed, serves again for the same path.
+    if (!csvFile_ || csvFileInUse_ || csvFilePath_ != csvPath_) {
+        csvFile_ = std::make_unique<File>(csvPath_);
+        csvFilePath_ = csvPath_;
+    }
+    csvFileInUse_ = true;
 }
 
 } // namespace Zarvel

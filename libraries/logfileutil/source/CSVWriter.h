@@ -96,6 +96,8 @@ private:
     [[noreturn]] void failToWrite() const;
     // Logs the write and checks that a CSV file is open.
     void startWriting();
+    // Makes the file object of the current CSV file the one in use.
+    void useCsvFile();
 
     // The CSV file object, kept after its file is closed for the next file of its path, and
     // that path; whether it is in use (from createCSV to closeCSV).

@@ -10,27 +10,11 @@ void DataLogRows::clear() {
     rowEnds_.clear();
 }
 
-void DataLogRows::add(const std::vector<std::string>& values) {
-    addValues(values, std::initializer_list<std::string_view>());
-}
-
-void DataLogRows::add(std::initializer_list<std::string_view> values) {
-    addValues(values, std::initializer_list<std::string_view>());
-}
-
-void DataLogRows::add(const std::vector<std::string>& values,
-                      std::initializer_list<std::string_view> further) {
-    addValues(values, further);
-}
-
 template <typename Values, typename Further>
 void DataLogRows::addValues(const Values& values, const Further& further) {
     const std::size_t start = text_.size();
-    std::size_t length = 0;
-    for (const auto& value : values)
-        length += value.size();
-    for (const auto& value : further)
-        length += value.size();
+    // The whole row is measured before any of it is added.
+    const std::size_t length = totalSize(values) + totalSize(further);
     if (length > UINT32_MAX)
         throw std::length_error("DataLogRows::add: row longer than 4 GiB");
     const auto append = [this, start](std::string_view value) {
@@ -42,6 +26,19 @@ void DataLogRows::addValues(const Values& values, const Further& further) {
     for (const auto& value : further)
         append(value);
     rowEnds_.push_back({text_.size(), valueEnds_.size()});
+}
+
+void DataLogRows::add(const std::vector<std::string>& values) {
+    addValues(values, std::initializer_list<std::string_view>());
+}
+
+void DataLogRows::add(std::initializer_list<std::string_view> values) {
+    addValues(values, std::initializer_list<std::string_view>());
+}
+
+void DataLogRows::add(const std::vector<std::string>& values,
+                      std::initializer_list<std::string_view> further) {
+    addValues(values, further);
 }
 
 std::string_view DataLogRows::value(std::size_t row, std::size_t index) const {

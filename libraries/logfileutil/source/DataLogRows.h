@@ -31,6 +31,13 @@ public:
 
 private:
     template <typename Values, typename Further> void addValues(const Values& values, const Further& further);
+    // The length of all the values together.
+    template <typename Values> static std::size_t totalSize(const Values& values) {
+        std::size_t size = 0;
+        for (const auto& value : values)
+            size += value.size();
+        return size;
+    }
 
     struct RowEnd {
         std::size_t text;  // in text_
