@@ -11,7 +11,7 @@ void Caddow::addDataLogRow() {
     // group that could not be written (its target not set, or a write failed) fails the run.
     if (!sameHost_ && !group_.startGroup(row_.groupHeader(), *logWriter_, getApplicationName(), appLogger_))
         outputFailed_ = true;
-    group_.addRow(row_.dataLogValues(), row_.collectionInterval);
+    row_.addTo(group_);
     sameHost_ = true;
     sameContainer_ = true;
     sameFirm_ = true;

@@ -41,21 +41,18 @@ namespace {
 // row values.
 void readTrimmed(const Node& node, std::initializer_list<std::pair<std::string*, const char*>> values) {
     for (const auto& value : values) {
-        // Trimmed where it is stored, which keeps its storage from row to row.
-        value.first->assign(node.attributeText(value.second));
-        ZarvelCorelib::StringTools::trim(*value.first, true);
+        // Trimmed as a view and stored in the value, which keeps its storage from row to row.
+        value.first->assign(ZarvelCorelib::StringTools::trimmedView(node.attributeText(value.second), true));
     }
 }
 
 } // namespace
 
 void Caddow::readMeta(const Node& node) {
-    readTrimmed(node, {{&row_.host, "host"},
-                       {&row_.time, "time"},
-                       {&row_.tz, "tz"},
-                       {&row_.os, "os"},
-                       {&row_.domain, "domain"},
-                       {&row_.collectionInterval, "collection-interval"}});
+    readTrimmed(node, {{&row_.host, "host"}, {&row_.time, "time"}, {&row_.tz, "tz"}, {&row_.os, "os"}});
+    // The domain and the collection interval go into data logs only.
+    if (isDataLogFormat())
+        readTrimmed(node, {{&row_.domain, "domain"}, {&row_.collectionInterval, "collection-interval"}});
 }
 
 void Caddow::readCmu(const Node& node) {
@@ -74,8 +71,10 @@ void Caddow::readProduct(const Node& node) {
     readTrimmed(node, {{&row_.productCode, "product_code"},
                        {&row_.total, "total"},
                        {&row_.used, "used"},
-                       {&row_.productItemText, "product_item_text"},
-                       {&row_.minimalVersion, "minimal_version"}});
+                       {&row_.productItemText, "product_item_text"}});
+    // The minimal version goes into data logs only.
+    if (isDataLogFormat())
+        readTrimmed(node, {{&row_.minimalVersion, "minimal_version"}});
 }
 
 void Caddow::getCmcontainerData(const Node& node) {

@@ -74,10 +74,11 @@ void CodeMeterRow::csvLine(std::string& line, bool sameHost, bool sameContainer,
     appendFields(line, {&productCode, &productItemText, &total, &used});
 }
 
-std::vector<std::string> CodeMeterRow::dataLogValues() const {
-    return {time,     "codemeter", serialNumber,    containerVersion, firmName,
-            firmCode, productCode, productItemText, minimalVersion,   total.empty() ? "0" : total,
-            used};
+void CodeMeterRow::addTo(DataLogBatch& group) const {
+    group.addRow({time, "codemeter", serialNumber, containerVersion, firmName, firmCode, productCode,
+                  productItemText, minimalVersion,
+                  total.empty() ? std::string_view("0") : std::string_view(total), used},
+                 collectionInterval);
 }
 
 StandardLogWriter::Headers CodeMeterRow::groupHeader() const {

@@ -1,12 +1,13 @@
 #pragma once
 // The values of one output row of caddow (one product item of a firm of a container, with
 // the runtime and the host), trimmed as the walk reads them from the tree, and the layouts
-// that the row takes in a CSV file and in a data log.
+// that the row takes in a CSV file and in a data log. The values that only a data log holds
+// (domain, collection interval, minimal version) are read in data-log runs only.
 
+#include "DataLogBatch.h"
 #include "StandardLogWriter.h"
 
 #include <string>
-#include <vector>
 
 namespace Zarvel {
 
@@ -24,8 +25,9 @@ struct CodeMeterRow {
     // from the firm code on (9 commas) for a further firm of the same container; from the
     // product code on (11 commas) for a further product of the same firm.
     void csvLine(std::string& line, bool sameHost, bool sameContainer, bool sameFirm) const;
-    // The 11 values of a data-log record, in column order; an empty total counts as "0".
-    std::vector<std::string> dataLogValues() const;
+    // Adds the row to the group as a data-log record: the 11 values in column order, an
+    // empty total counted as "0".
+    void addTo(DataLogBatch& group) const;
     // The source meta of a data-log group opened by this row.
     StandardLogWriter::Headers groupHeader() const;
 

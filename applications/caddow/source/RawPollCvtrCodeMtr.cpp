@@ -1,14 +1,14 @@
 #include "RawPollCvtrCodeMtr.h"
 
-#include "KeyValueParser.h"
+#include "KeyValueReader.h"
 #include "StepInfo.h"
 #include "StringTools.h"
-#include "WordParser.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <thread>
-#include <vector>
 
 namespace Zarvel {
 
@@ -115,14 +115,11 @@ void RawPollCvtrCodeMtr::runStates() {
 void RawPollCvtrCodeMtr::classifyLine(const std::string& line, int& state) {
     if (line.empty())
         return;
-    KeyValueParser pairs(line, classifyKeys_, separator, terminator, 0, 0);
-    try {
-        pairs.assertNext();
-    } catch (const IParser::ParserUtil_AtEnd&) {
-        // No pair at all, such as "Result: 0 CmContainer(s) listed.": the line is skipped.
+    KeyValueReader pairs(line, classifyKeys_, separator, terminator);
+    // No pair at all, such as "Result: 0 CmContainer(s) listed.": the line is skipped.
+    if (!pairs.tryNext())
         return;
-    }
-    const std::string_view key = pairs.matchView();
+    const std::string_view key = pairs.key();
     if (key == "codemeter")
         state = CmuLine;
     else if (key == "serial")
@@ -143,25 +140,20 @@ void RawPollCvtrCodeMtr::addFilePathChildNode() {
 void RawPollCvtrCodeMtr::addCMUAttributes(const std::string& line) {
     stepInfo(cvtrLogger_, "RawPollCvtrCodeMtr::addCMUAttributes: Getting CodeMeter Utility Details...");
     logLine("RawPollCvtrCodeMtr::addCMUAttributes", line);
-    KeyValueParser pairs(line, classifyKeys_, separator, terminator, 0, 0);
+    KeyValueReader pairs(line, classifyKeys_, separator, terminator);
     pairs.assertNext();
-    // "Version 6.10 of 2015-12-03 (Build 1867)": the value after the n-th move is word n.
-    WordParser words(pairs.getValue());
+    // "Version 6.10 of 2015-12-03 (Build 1867)": words 2, 4 and 6; with too few words the
+    // attributes found so far are set.
+    std::string_view words[6];
+    const std::size_t count = splitWords(pairs.value(), words, std::size(words));
     Node& node = rootNode_;
     node.firstChild("cmu");
-    try {
-        words.assertNext();
-        words.assertNext();
-        node.setAttribute("version", words.getValue());
-        words.assertNext();
-        words.assertNext();
-        node.setAttribute("date", words.getValue());
-        words.assertNext();
-        words.assertNext();
-        node.setAttribute("build", IParser::removeChar(words.getValue(), ')', 0, std::string::npos));
-    } catch (const IParser::ParserUtil_AtEnd&) {
-        // Too few words: the attributes set so far stay.
-    }
+    if (count >= 2)
+        node.setAttribute("version", words[1]);
+    if (count >= 4)
+        node.setAttribute("date", words[3]);
+    if (count >= 6)
+        node.setAttribute("build", IParser::removeChar(std::string(words[5]), ')', 0, std::string::npos));
     node.parent();
 }
 
@@ -173,11 +165,11 @@ void RawPollCvtrCodeMtr::addCmContainerAttributes(const std::string& line) {
     const std::string name = decimal(node.childCount());
     node.addChild(name).firstChild(name);
     // The first two pairs are serial number and hardware version; a missing one fails the file.
-    KeyValueParser pairs(line, containerKeys_, separator, terminator, 0, 0);
+    KeyValueReader pairs(line, containerKeys_, separator, terminator);
     pairs.assertNext();
-    node.setAttribute("serial_number", pairs.getValue());
+    node.setAttribute("serial_number", pairs.value());
     pairs.assertNext();
-    node.setAttribute("version", pairs.getValue());
+    node.setAttribute("version", pairs.value());
 }
 
 void RawPollCvtrCodeMtr::addLicenseAttributes(const std::string& line, int& state) {
@@ -212,7 +204,7 @@ bool RawPollCvtrCodeMtr::isFirmLine(const std::string& line) {
 }
 
 bool RawPollCvtrCodeMtr::addCodeAttributes(const std::string& line, const KeywordTable& keys,
-                                           const std::string& attributeName) {
+                                           std::string_view attributeName) {
     stepInfo(cvtrLogger_, "RawPollCvtrCodeMtr::addCodeAttributes: Getting License Code...");
     logLine("RawPollCvtrCodeMtr::addCodeAttributes", line);
     // Only makes sure that the line holds one of the keys.
@@ -233,45 +225,49 @@ bool RawPollCvtrCodeMtr::addCodeAttributes(const std::string& line, const Keywor
 bool RawPollCvtrCodeMtr::addFirmAttributes(const std::string& line) {
     stepInfo(cvtrLogger_, "RawPollCvtrCodeMtr::parse: Getting License Name...");
     logLine("RawPollCvtrCodeMtr::parse", line);
-    KeyValueParser pairs(line, firmKeys_, separator, terminator, 0, 0);
+    KeyValueReader pairs(line, firmKeys_, separator, terminator);
     pairs.assertNext();
-    rootNode_.setAttribute("firm_code", pairs.getValue());
+    rootNode_.setAttribute("firm_code", pairs.value());
     try {
         pairs.assertNext();
     } catch (const IParser::ParserUtil_AtEnd&) {
         return false;
     }
-    rootNode_.setAttribute("firm_name", pairs.getValue());
+    rootNode_.setAttribute("firm_name", pairs.value());
     return true;
 }
 
 void RawPollCvtrCodeMtr::addProductAttributes(const std::string& line) {
-    KeyValueParser pairs(line, productKeys_, separator, terminator, 0, 0);
+    KeyValueReader pairs(line, productKeys_, separator, terminator);
     Node& node = rootNode_;
     for (const char* attribute : {"product_code", "used", "total"}) {
         pairs.assertNext();
-        node.setAttribute(attribute, pairs.getValue());
+        node.setAttribute(attribute, pairs.value());
     }
     pairs.assertNext();
-    addProductItemText(pairs.getValue());
+    addProductItemText(pairs.value());
     node.parent();
 }
 
-void RawPollCvtrCodeMtr::addProductItemText(const std::string& text) {
-    // "A >= 1.0/B >= 2.0": each part is a name and, after ">=", a minimal version. The
-    // product node ends with the last part; each part before it is kept in a copy of the
-    // product, added as the firm's new last child.
-    std::vector<std::string> parts;
-    StringTools::split(text, parts, '/', 0, true);
+void RawPollCvtrCodeMtr::addProductItemText(std::string_view text) {
+    // "A >= 1.0/B >= 2.0": each part is a name and, after ">=", a minimal version; empty
+    // parts are passed over. The product node ends with the last part; each part before it
+    // is kept in a copy of the product, added as the firm's new last child.
     Node& node = rootNode_;
     std::size_t firmChildren = 0;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        std::string rest = parts[i];
-        const std::string name = StringTools::cutToken(rest, ">=");
+    bool first = true;
+    for (std::size_t begin = text.find_first_not_of('/'); begin != std::string_view::npos; first = false) {
+        const std::size_t end = std::min(text.find('/', begin), text.size());
+        const std::string_view part = text.substr(begin, end - begin);
+        begin = text.find_first_not_of('/', end);
+        const std::size_t cut = part.find(">=");
+        const std::string_view name = part.substr(0, cut);
+        const std::string_view rest =
+            cut == std::string_view::npos ? std::string_view() : part.substr(cut + 2);
         node.setAttribute("product_item_text", name).setAttribute("minimal_version", rest);
-        if (i + 1 < parts.size()) {
+        if (begin != std::string_view::npos) {
             // Each copy is named by the number of the firm's children before it.
-            if (i == 0)
+            if (first)
                 firmChildren = Node(node).parent().childCount();
             node.duplicate(decimal(firmChildren++));
         }
@@ -288,6 +284,20 @@ Node& RawPollCvtrCodeMtr::toCurrentContainer() {
 void RawPollCvtrCodeMtr::logLine(const char* step, const std::string& line) {
     if (cvtrLogger_.isDebugEnabled())
         cvtrLogger_.debug(std::string(step) + ": %", ParamStream::of(line));
+}
+
+std::size_t RawPollCvtrCodeMtr::splitWords(std::string_view text, std::string_view* words, std::size_t most) {
+    // A WordParser's moves: each character of the whitespace set ends a word, so two of
+    // them in a row leave an empty word between them; an empty text has no word.
+    std::size_t count = 0;
+    for (std::size_t begin = 0; !text.empty() && count < most;) {
+        const std::size_t end = std::min(text.find_first_of(StringTools::whitespace, begin), text.size());
+        words[count++] = text.substr(begin, end - begin);
+        if (end == text.size())
+            break;
+        begin = end + 1;
+    }
+    return count;
 }
 
 void RawPollCvtrCodeMtr::waitAfterStep() {

@@ -22,7 +22,9 @@
 #include "KeywordParser.h"
 #include "Logger.h"
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace Zarvel {
 
@@ -37,6 +39,10 @@ public:
     // True when a key-value parser of the keys with '\n' as terminator, writing no flood
     // entries, surely finds a first pair in the line (false leaves it to the parser).
     static bool holdsPlainPair(const std::string& line, const KeywordTable& keys);
+
+    // The first words of the text as a WordParser's moves give them, up to `most`; the
+    // number of words found.
+    static std::size_t splitWords(std::string_view text, std::string_view* words, std::size_t most);
 
     RawPollCvtrCodeMtr();
     ~RawPollCvtrCodeMtr() override;
@@ -60,11 +66,10 @@ private:
     bool isFirmLine(const std::string& line);
     // Adds a firm or product node under the handle's node; false when a firm line has no
     // firm name.
-    bool addCodeAttributes(const std::string& line, const KeywordTable& keys,
-                           const std::string& attributeName);
+    bool addCodeAttributes(const std::string& line, const KeywordTable& keys, std::string_view attributeName);
     bool addFirmAttributes(const std::string& line);
     void addProductAttributes(const std::string& line);
-    void addProductItemText(const std::string& text);
+    void addProductItemText(std::string_view text);
 
     // Moves the root handle to the current (last) container of the file, or to the file
     // node while there is none.

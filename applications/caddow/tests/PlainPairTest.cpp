@@ -1,7 +1,9 @@
-// The converter's look at a line for a plain pair against the key-value parser that it spares.
+// The converter's looks at a line against the parsers that they spare: for a plain pair
+// (the key-value parser), and for the words of the runtime's version text (the word parser).
 #include "KeyValueParser.h"
 #include "KeywordTable.h"
 #include "RawPollCvtrCodeMtr.h"
+#include "WordParser.h"
 
 #include <gtest/gtest.h>
 
@@ -56,4 +58,24 @@ TEST(CodeMeterPlainPair, ClassifyingKeyIsTheFirstLicenceKey) {
         EXPECT_EQ(pairs.matchView(), first.matchView()) << line;
     }
     EXPECT_GT(licences, 500);
+}
+
+TEST(CodeMeterWords, SplitAsTheWordParserMoves) {
+    const std::string pieces[] = {"Version", "6.10",   "of",    " ", "  ", "\t",
+                                  "\r",      "(Build", "1867)", "x", "\f"};
+    std::mt19937 random(5);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        for (std::size_t n = random() % 9; n > 0; --n)
+            text += pieces[random() % std::size(pieces)];
+        std::string_view words[6];
+        const std::size_t count = RawPollCvtrCodeMtr::splitWords(text, words, std::size(words));
+        WordParser parser(text);
+        std::size_t moved = 0;
+        for (; moved < std::size(words) && parser.tryNext(); ++moved) {
+            ASSERT_LT(moved, count) << text;
+            EXPECT_EQ(parser.getValue(), std::string(words[moved])) << text;
+        }
+        EXPECT_EQ(moved, count) << text;
+    }
 }

@@ -1,6 +1,6 @@
 #include "RawPollCvtrVector.h"
 
-#include "KeyValueParser.h"
+#include "KeyValueReader.h"
 #include "StepInfo.h"
 #include "StringTools.h"
 #include "VectorLineForms.h"
@@ -102,14 +102,14 @@ void RawPollCvtrVector::setMainDetails() {
 
 RawPollCvtrVector::State RawPollCvtrVector::classifyLine(DataLog& reader) {
     const bool more = reader.readNext();
-    const std::string& text = trimmedOrSame(reader.getLine());
+    const std::string_view text = StringTools::trimmedView(reader.getLine(), true);
     if (!more || text.empty() || text == "#")
         return more ? ClassifyLine : dataEnded(reader);
-    KeyValueParser pairs(text, lineKeywords_, separator, terminator, 0, 0);
+    KeyValueReader pairs(text, lineKeywords_, separator, terminator);
     try {
         // Error lines and the exit-code line hold no pair of these keys.
         if (pairs.tryNextUnlessDebug(vectorLogger_))
-            return pairs.matchView() == "serial" ? DeviceLine : keepDllPair(pairs, &text != &trimmedLine_);
+            return pairs.key() == "serial" ? DeviceLine : keepDllPair(pairs, text);
     } catch (const IParser::ParserUtil_AtEnd& end) {
         vectorLogger_.debug(end);
     }
@@ -138,17 +138,17 @@ void RawPollCvtrVector::getDLL(const std::string& line) {
 RawPollCvtrVector::State RawPollCvtrVector::getUsageDetails(const std::string& line) {
     stepInfo(vectorLogger_, "RawPollCvtrVector::getUsageDetails: Started parsing usage line...");
     Node& node = toFileNode().firstChild("dongles");
-    const std::string name = StringTools::toString(static_cast<unsigned long long>(node.children("").size()));
+    const std::string name = StringTools::toString(static_cast<unsigned long long>(node.childCount()));
     node.addChild(name).firstChild(name);
     try {
         if (!isDeviceLine(line))
             ZARVEL_THROW(IParser::ParserUtil_AtEnd, unexpectedLineTemplate, line, sourcePath_);
-        KeyValueParser fields(line, deviceKeywords_, separator, terminator, 0, 0);
+        KeyValueReader fields(line, deviceKeywords_, separator, terminator);
         for (;;) {
             fields.assertNext();
-            if (fields.matchView() == "license")
+            if (fields.key() == "license")
                 return LicenceFields;
-            node.setAttribute(fields.getMatch(), fields.getValue());
+            node.setAttribute(fields.key(), fields.value());
         }
     } catch (const IParser::ParserUtil_AtEnd& end) {
         // A cut line: the device node stays with what it got.
@@ -162,23 +162,23 @@ RawPollCvtrVector::State RawPollCvtrVector::getUsageDetails(const std::string& l
 void RawPollCvtrVector::getLicenseDetails(const std::string& line) {
     stepInfo(vectorLogger_, "RawPollCvtrVector::getUsageDetails: Started parsing license line...");
     Node& device = rootNode_;
-    KeyValueParser licences(line, licenceKeywords_, separator, terminator, 0, 0);
+    KeyValueReader licences(line, licenceKeywords_, separator, terminator);
     while (licences.tryNext()) {
-        const std::string value = licences.getValue();
+        const std::string_view value = licences.value();
         if (vectorLogger_.isDebugEnabled())
             vectorLogger_.debug("RawPollCvtrVector::getLicenseDetails: Parsing license information \"%\"",
-                                ParamStream::of(value));
-        std::string name;
-        std::string index;
-        if (!splitLicence(value, name, index)) {
-            vectorLogger_.warning(unexpectedLicenceTemplate, ParamStream::of(value, sourcePath_));
+                                ParamStream::of(std::string(value)));
+        std::string_view index;
+        if (!splitLicence(value, licenceName_, index)) {
+            const std::string text(value);
+            vectorLogger_.warning(unexpectedLicenceTemplate, ParamStream::of(text, sourcePath_));
             vectorLogger_.debug(
                 "RawPollCvtrVector::getLicenseDetails: Parsing license line \"%\" was skipped.",
-                ParamStream::of(value));
+                ParamStream::of(text));
             continue;
         }
         // Two licences of one name keep one node each, each with its own index.
-        device.addChild(name).lastChild(name).setAttribute("index", index).parent();
+        device.addChild(licenceName_).lastChild(licenceName_).setAttribute("index", index).parent();
     }
     // The end of the line's licences.
     if (vectorLogger_.isDebugEnabled())
@@ -189,28 +189,15 @@ void RawPollCvtrVector::getLicenseDetails(const std::string& line) {
     stepInfo(vectorLogger_, "RawPollCvtrVector::getUsageDetails: Done parsing license line...");
 }
 
-const std::string& RawPollCvtrVector::trimmedOrSame(const std::string& line) {
-    // Most lines have no whitespace at either end: they are used as they are, not copied.
-    const auto isWhitespace = [](char character) {
-        return character != '\0' &&
-               std::char_traits<char>::find(StringTools::whitespace, sizeof StringTools::whitespace - 1,
-                                            character) != nullptr;
-    };
-    if (line.empty() || (!isWhitespace(line.front()) && !isWhitespace(line.back())))
-        return line;
-    trimmedLine_ = StringTools::trimmed(line, true);
-    return trimmedLine_;
-}
-
-bool RawPollCvtrVector::splitLicence(const std::string& value, std::string& name, std::string& index) {
+bool RawPollCvtrVector::splitLicence(std::string_view value, std::string& name, std::string_view& index) {
     if (endsInParentheses(value)) {
         // Split at the first "(" and the first ")" after it: 'A (old) (0x010)' is 'A', 'old'.
         const std::size_t open = value.find('(');
         const std::size_t close = value.find(')', open + 1);
-        name = StringTools::trimmed(value.substr(0, open), true);
+        name.assign(StringTools::trimmedView(value.substr(0, open), true));
         index = value.substr(open + 1, close - open - 1);
     } else if (isInAngleBrackets(value)) {
-        name = StringTools::trimmed(value, true);
+        name.assign(StringTools::trimmedView(value, true));
         index = value;
     } else {
         return false;
@@ -238,13 +225,13 @@ RawPollCvtrVector::State RawPollCvtrVector::dataEnded(DataLog& reader) {
     return DataEnd;
 }
 
-RawPollCvtrVector::State RawPollCvtrVector::keepDllPair(const KeyValueParser& pairs, bool sameText) {
+RawPollCvtrVector::State RawPollCvtrVector::keepDllPair(const KeyValueReader& pairs, std::string_view text) {
     // Another parser over the same text and keys finds the same first pair; without flood
-    // entries, finding it is all its move does.
-    keptDllPair_ = sameText && !KeyValueParser::floodEntriesWritten();
+    // entries, finding it is all its move does. A trimmed line is another text.
+    keptDllPair_ = text.size() == reader_->getLine().size() && !KeyValueParser::floodEntriesWritten();
     if (keptDllPair_) {
-        keptKey_ = pairs.matchView();
-        keptValue_ = pairs.getValue();
+        keptKey_ = pairs.key();
+        keptValue_ = pairs.value();
     }
     return DllLine;
 }

@@ -20,10 +20,11 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace Zarvel {
 
-class KeyValueParser;
+class KeyValueReader;
 
 class RawPollCvtrVector : public IDataConverter {
 public:
@@ -59,24 +60,21 @@ private:
     // (the handle then stands on the device node), else ClassifyLine.
     State getUsageDetails(const std::string& line);
     void getLicenseDetails(const std::string& line);
-    // The line trimmed of the whitespace set: the line itself when there is nothing to
-    // trim, else the trimmed copy kept until the next call.
-    const std::string& trimmedOrSame(const std::string& line);
-    // DllLine, keeping the classifying parser's pair for getDLL when its text is the line
+    // DllLine, keeping the classifying pair for getDLL when its text (the line trimmed) is the line
     // itself and no flood entries are written.
-    State keepDllPair(const KeyValueParser& pairs, bool sameText);
+    State keepDllPair(const KeyValueReader& pairs, std::string_view text);
     // The DLL line's first key and its value: the kept pair, or the line parsed again.
     std::string dllPair(const std::string& line, std::string& value);
     // One licence value: "<name> (<index>)" or "<...>"; false for any other form.
-    static bool splitLicence(const std::string& value, std::string& name, std::string& index);
+    static bool splitLicence(std::string_view value, std::string& name, std::string_view& index);
 
     ZarvelCorelib::Logger vectorLogger_;
     std::unique_ptr<ZarvelCorelib::DataLog> reader_;
     const KeywordTable lineKeywords_;
     const KeywordTable licenceKeywords_;
     const KeywordTable deviceKeywords_;
-    // The last line that trimmedOrSame had to trim, trimmed.
-    std::string trimmedLine_;
+    // The name of the licence being added, kept to reuse its storage.
+    std::string licenceName_;
     // The pair of the DLL line last classified, while it is kept for getDLL.
     bool keptDllPair_ = false;
     std::string keptKey_;

@@ -4,26 +4,26 @@
 
 namespace Zarvel::VectorLineForms {
 
-bool matchesLine(const std::string& text, const char* expression) {
-    LineMatchParser parser(text, expression);
+bool matchesLine(std::string_view text, const char* expression) {
+    LineMatchParser parser(std::string(text), expression);
     parser.next();
     return !parser.getMatch().empty();
 }
 
-bool isDeviceLine(const std::string& text) {
-    if (text.find('\n') != std::string::npos)
+bool isDeviceLine(std::string_view text) {
+    if (text.find('\n') != std::string_view::npos)
         return matchesLine(text, "^serial.*license.*");
-    return text.compare(0, 6, "serial") == 0 && text.find("license", 6) != std::string::npos;
+    return text.compare(0, 6, "serial") == 0 && text.find("license", 6) != std::string_view::npos;
 }
 
-bool endsInParentheses(const std::string& text) {
-    if (text.find('\n') != std::string::npos)
+bool endsInParentheses(std::string_view text) {
+    if (text.find('\n') != std::string_view::npos)
         return matchesLine(text, ".*\\(.*\\)$");
     return text.size() >= 2 && text.back() == ')' && text.find('(') < text.size() - 1;
 }
 
-bool isInAngleBrackets(const std::string& text) {
-    if (text.find('\n') != std::string::npos)
+bool isInAngleBrackets(std::string_view text) {
+    if (text.find('\n') != std::string_view::npos)
         return matchesLine(text, "^<.*>$");
     return text.size() >= 2 && text.front() == '<' && text.back() == '>';
 }

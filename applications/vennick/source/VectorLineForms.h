@@ -6,15 +6,15 @@
 // a match that "^" or "$" ends at a carriage return is not the whole line); a text with a
 // line feed is left to the parser.
 
-#include <string>
+#include <string_view>
 
 namespace Zarvel::VectorLineForms {
 
 // True when the expression matches the text as a whole line (through LineMatchParser).
-bool matchesLine(const std::string& text, const char* expression);
+bool matchesLine(std::string_view text, const char* expression);
 
-bool isDeviceLine(const std::string& text);
-bool endsInParentheses(const std::string& text);
-bool isInAngleBrackets(const std::string& text);
+bool isDeviceLine(std::string_view text);
+bool endsInParentheses(std::string_view text);
+bool isInAngleBrackets(std::string_view text);
 
 } // namespace Zarvel::VectorLineForms

@@ -14,6 +14,7 @@
 #include "Node.h"
 #include "PollParserApp.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -92,8 +93,11 @@ private:
     bool sameHost_;
     bool sameUsage_;
 
-    // CSV output: the lines of the current source file, and the monthly files.
-    std::vector<std::string> csvLines_;
+    // CSV output: the lines of the current source file, back to back, with the end of
+    // each; the leading values of the line being built; the monthly files.
+    std::string csvText_;
+    std::vector<std::size_t> csvLineEnds_;
+    std::string csvLead_;
     std::unique_ptr<MonthlyCsvOutput> csv_;
 
     // Data-log output: the open batch, the main values of its last file with rows and the

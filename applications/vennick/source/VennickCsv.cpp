@@ -31,9 +31,9 @@ void appendFields(std::string& text, const std::vector<std::string>& values) {
 } // namespace
 
 void Vennick::addCSVOutput() {
-    std::string lead;
-    // Room for a whole line, which is built up value by value.
-    lead.reserve(256);
+    // Built up value by value in storage kept from line to line.
+    std::string& lead = csvLead_;
+    lead.clear();
     if (!sameHost_) {
         logDebug("Vennick::addCSVOutput: Got different Main data.");
         appendFields(lead, mainList_);
@@ -52,32 +52,40 @@ void Vennick::addCSVOutput() {
 }
 
 void Vennick::addLicenseinfo(const std::string& line) {
-    const std::string elided(mainList_.size() + usageList_.size(), ',');
+    const std::size_t elided = mainList_.size() + usageList_.size();
     const bool firstHasLine = !(sameHost_ && sameUsage_);
     for (std::size_t i = 0; i < licenceNames_.size(); ++i) {
-        csvLines_.push_back(i == 0 && firstHasLine ? line : elided);
-        std::string& added = csvLines_.back();
-        CSVWriter::appendField(added, licenceNames_[i]);
-        added += ',';
-        CSVWriter::appendField(added, licenceIndexes_[i]);
+        const std::size_t start = csvText_.size();
+        if (i == 0 && firstHasLine)
+            csvText_ += line;
+        else
+            csvText_.append(elided, ',');
+        CSVWriter::appendField(csvText_, licenceNames_[i]);
+        csvText_ += ',';
+        CSVWriter::appendField(csvText_, licenceIndexes_[i]);
+        csvLineEnds_.push_back(csvText_.size());
         if (appLogger_.isDebugEnabled())
             appLogger_.debug("Vennick::addLicenseinfo: Adding collected information \"%\"",
-                             ParamStream::of(csvLines_.back()));
+                             ParamStream::of(csvText_.substr(start)));
     }
 }
 
 bool Vennick::processCSVOutput() {
     logInfo("Vennick::processCSVOutput: Preparing output file...");
-    if (csvLines_.empty())
+    if (csvLineEnds_.empty())
         return true;
     try {
         if (!csv_)
             csv_.reset(new MonthlyCsvOutput(*csvWriter_, "Vector", csvHeader));
         // The month of the file's Unix seconds, back in DateTime milliseconds.
         csv_->selectMonth(static_cast<std::uint64_t>(dateTimeMillisecondsOf(time_)));
-        for (const std::string& line : csvLines_)
-            csv_->add(line);
-        csvLines_.clear();
+        std::size_t start = 0;
+        for (const std::size_t end : csvLineEnds_) {
+            csv_->add(std::string_view(csvText_).substr(start, end - start));
+            start = end;
+        }
+        csvText_.clear();
+        csvLineEnds_.clear();
         csv_->close();
     } catch (const Exception& error) {
         appLogger_.error(error);

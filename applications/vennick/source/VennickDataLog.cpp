@@ -22,23 +22,21 @@ bool Vennick::prepareZarvelOutput() {
 }
 
 void Vennick::addZarvelOutput(const std::string& name, const std::string& index) {
-    appLogger_.info("Vennick::addZarvelOutput: Adding Zarvel usage information.");
-    std::vector<std::string> row = usageList_;
-    row.push_back(name);
-    row.push_back(index);
+    logInfo("Vennick::addZarvelOutput: Adding Zarvel usage information.");
     if (!collectionInterval_.empty())
         batchInterval_ = collectionInterval_;
-    batch_.addRow(row, batchInterval_.empty() ? defaultInterval : batchInterval_);
+    // The usage values, then the licence's.
+    batch_.addRow(usageList_, {name, index}, batchInterval_.empty() ? defaultInterval : batchInterval_);
     batchMain_ = current_;
-    appLogger_.info("Vennick::addZarvelOutput: Done adding Zarvel usage information.");
+    logInfo("Vennick::addZarvelOutput: Done adding Zarvel usage information.");
 }
 
 void Vennick::processZarvelOutput() {
-    appLogger_.info("Vennick::processZarvelOutput: Preparing Zarvel output.");
+    logInfo("Vennick::processZarvelOutput: Preparing Zarvel output.");
     if (batch_.empty())
         return;
     if (sameHost_) {
-        appLogger_.info("Vennick::processZarvelOutput: Done preparing Zarvel output.");
+        logInfo("Vennick::processZarvelOutput: Done preparing Zarvel output.");
         return;
     }
     // The new file's host differs from the one before: the pending batch is written.

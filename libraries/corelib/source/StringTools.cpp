@@ -323,6 +323,14 @@ std::string trimmed(const std::string& text, bool useWhitespaceSet) {
     return trim(copy, useWhitespaceSet);
 }
 
+std::string_view trimmedViewOf(std::string_view text, bool useWhitespaceSet) {
+    while (!text.empty() && isTrimmed(text.back(), useWhitespaceSet))
+        text.remove_suffix(1);
+    while (!text.empty() && isTrimmed(text.front(), useWhitespaceSet))
+        text.remove_prefix(1);
+    return text;
+}
+
 std::string& toUpper(std::string& text) {
     for (char& ch : text) {
         if (ch >= 'a' && ch <= 'z') {

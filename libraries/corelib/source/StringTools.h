@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ZarvelCorelib {
@@ -75,6 +76,16 @@ std::string& trimLeft(std::string& text, bool useWhitespaceSet);
 std::string& trimRight(std::string& text, bool useWhitespaceSet);
 std::string& trim(std::string& text, bool useWhitespaceSet);
 std::string trimmed(const std::string& text, bool useWhitespaceSet);
+// The part of the text that trim leaves, without a copy; trimmedViewOf looks at every
+// character that may be trimmed, trimmedView first at the two ends only.
+std::string_view trimmedViewOf(std::string_view text, bool useWhitespaceSet);
+inline std::string_view trimmedView(std::string_view text, bool useWhitespaceSet) {
+    // Most texts end in characters above the space, which neither way trims.
+    const auto kept = [](char ch) { return static_cast<signed char>(ch) > 32; };
+    if (text.empty() || (kept(text.front()) && kept(text.back())))
+        return text;
+    return trimmedViewOf(text, useWhitespaceSet);
+}
 
 std::string& toUpper(std::string& text);
 std::string& toLower(std::string& text);

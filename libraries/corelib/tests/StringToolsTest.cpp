@@ -199,6 +199,8 @@ TEST(StringToolsTrim, Trimming) {
         {"\b\f\vx", true, "x", "\b\f\vx", "x"},
         {"   ", true, "", "", ""},
         {"", false, "", "", ""},
+        {std::string("\0 x\0 ", 5), true, std::string("\0 x\0 ", 5), std::string("\0 x\0", 4),
+         std::string("\0 x\0", 4)},
     };
     for (const Case& c : cases) {
         std::string text = c.text;
@@ -208,6 +210,8 @@ TEST(StringToolsTrim, Trimming) {
         text = c.text;
         EXPECT_EQ(StringTools::trim(text, c.useSet), c.both);
         EXPECT_EQ(StringTools::trimmed(c.text, c.useSet), c.both);
+        EXPECT_EQ(StringTools::trimmedView(c.text, c.useSet), c.both);
+        EXPECT_EQ(StringTools::trimmedViewOf(c.text, c.useSet), c.both);
     }
     EXPECT_EQ(std::string(StringTools::whitespace), " \r\n\t\v\b\f");
     EXPECT_EQ(std::u16string(StringTools::whitespaceW), u" \r\n\t\v\b\f");

@@ -71,7 +71,7 @@ void CSVWriter::createCSV(const std::string& header) {
         failToAppend();
     if (journal_)
         journal_->noteCsvFile(csvPath_);
-    csvFile_ = std::make_unique<File>(csvPath_);
+    useCsvFile();
     if (entry.exists) {
         if (!csvFile_->openAppend())
             failToAppend();
@@ -115,7 +115,7 @@ void CSVWriter::writeText(std::string& text) {
 
 void CSVWriter::startWriting() {
     logger_.debug("CSVWriter::CSVWriter: Writing to CSV File. ");
-    if (!csvFile_)
+    if (!csvFileInUse_)
         failToWrite();
 }
 
@@ -125,10 +125,10 @@ void CSVWriter::failToWrite() const {
 }
 
 void CSVWriter::closeCSV() {
-    if (!csvFile_)
+    if (!csvFileInUse_)
         return;
     const bool closed = csvFile_->close();
-    csvFile_.reset();
+    csvFileInUse_ = false;
     if (!closed)
         fail<CSV_FailedToCloseCSVFile>(
             "@csv-writer.closecsv.failed-to-close-file{Could not close csv file in \"%\"};", ZARVEL_LOGSRC);
@@ -234,6 +234,15 @@ void CSVWriter::appendNumber(std::string& text, long long value) {
     char digits[24];
     const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     text.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+void CSVWriter::useCsvFile() {
+    // The file object of the last CSV file, closed, serves again for the same path.
+    if (!csvFile_ || csvFileInUse_ || csvFilePath_ != csvPath_) {
+        csvFile_ = std::make_unique<File>(csvPath_);
+        csvFilePath_ = csvPath_;
+    }
+    csvFileInUse_ = true;
 }
 
 } // namespace Zarvel

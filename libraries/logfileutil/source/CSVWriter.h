@@ -96,8 +96,14 @@ private:
     [[noreturn]] void failToWrite() const;
     // Logs the write and checks that a CSV file is open.
     void startWriting();
+    // Makes the file object of the current CSV file the one in use.
+    void useCsvFile();
 
+    // The CSV file object, kept after its file is closed for the next file of its path, and
+    // that path; whether it is in use (from createCSV to closeCSV).
     std::unique_ptr<ZarvelCorelib::File> csvFile_;
+    std::string csvFilePath_;
+    bool csvFileInUse_ = false;
     std::string csvPath_;
     // The path of the last file named (device, month and year in the target directory),
     // as joined and normalised.

@@ -13,6 +13,19 @@ void DataLogBatch::addRow(const std::vector<std::string>& values, const std::str
     collectionInterval_ = collectionInterval;
 }
 
+void DataLogBatch::addRow(std::initializer_list<std::string_view> values,
+                          const std::string& collectionInterval) {
+    rows_.add(values);
+    collectionInterval_ = collectionInterval;
+}
+
+void DataLogBatch::addRow(const std::vector<std::string>& values,
+                          std::initializer_list<std::string_view> further,
+                          const std::string& collectionInterval) {
+    rows_.add(values, further);
+    collectionInterval_ = collectionInterval;
+}
+
 bool DataLogBatch::prepare(StandardLogWriter& writer, const std::string& applicationName,
                            const std::string& interval, ZarvelCorelib::Logger& logger) const {
     writer.setTargetDir(applicationName);

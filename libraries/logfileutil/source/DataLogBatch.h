@@ -9,7 +9,9 @@
 #include "StandardLogWriter.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Zarvel {
@@ -27,6 +29,9 @@ public:
     bool hasHeader() const { return !header_.empty(); }
     // Adds a row under the next row number; the batch's interval becomes the row's.
     void addRow(const std::vector<std::string>& values, const std::string& collectionInterval);
+    void addRow(std::initializer_list<std::string_view> values, const std::string& collectionInterval);
+    void addRow(const std::vector<std::string>& values, std::initializer_list<std::string_view> further,
+                const std::string& collectionInterval);
 
     // Sets the writer's target (target directory and application name from the
     // application name, the batch's interval) and writes the rows with the header as one

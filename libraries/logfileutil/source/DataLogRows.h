@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,9 @@ public:
     void clear();
     // Appends a row of the values.
     void add(const std::vector<std::string>& values);
+    void add(std::initializer_list<std::string_view> values);
+    // Appends a row of the values followed by the further ones.
+    void add(const std::vector<std::string>& values, std::initializer_list<std::string_view> further);
 
     // The number of values of row `row`, and value `index` of it (valid until the next add
     // or clear).
@@ -26,6 +30,15 @@ public:
     std::string_view value(std::size_t row, std::size_t index) const;
 
 private:
+    template <typename Values, typename Further> void addValues(const Values& values, const Further& further);
+    // The length of all the values together.
+    template <typename Values> static std::size_t totalSize(const Values& values) {
+        std::size_t size = 0;
+        for (const auto& value : values)
+            size += value.size();
+        return size;
+    }
+
     struct RowEnd {
         std::size_t text;  // in text_
         std::size_t value; // in valueEnds_

@@ -11,12 +11,15 @@ using ZarvelCorelib::DateTimeDetails;
 MonthlyCsvOutput::MonthlyCsvOutput(CSVWriter& writer, const std::string& deviceName,
                                    const std::string& header, std::size_t batchSize)
     : writer_(writer), deviceName_(deviceName), header_(header), batchSize_(batchSize), pendingLines_(0),
-      open_(false), monthKnown_(false), monthMilliseconds_(0) {}
+      open_(false), monthKnown_(false), monthDay_(0) {}
 
 void MonthlyCsvOutput::selectMonth(std::uint64_t dateTimeMilliseconds) {
-    if (!monthKnown_ || dateTimeMilliseconds != monthMilliseconds_) {
+    // The month and year follow from the day alone (0 is no time, a day of its own): the
+    // details are worked out once per day.
+    const std::uint64_t day = dateTimeMilliseconds == 0 ? noDay : dateTimeMilliseconds / millisecondsPerDay;
+    if (!monthKnown_ || day != monthDay_) {
         month_ = DateTimeDetails(DateTime(dateTimeMilliseconds));
-        monthMilliseconds_ = dateTimeMilliseconds;
+        monthDay_ = day;
         monthKnown_ = true;
     }
     if (writer_.setCSVFileName(deviceName_, month_)) {
@@ -37,7 +40,7 @@ void MonthlyCsvOutput::open() {
     open_ = true;
 }
 
-void MonthlyCsvOutput::add(const std::string& line) {
+void MonthlyCsvOutput::add(std::string_view line) {
     pending_ += line;
     pending_ += '\n';
     if (++pendingLines_ >= batchSize_)

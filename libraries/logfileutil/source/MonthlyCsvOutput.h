@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace Zarvel {
 
@@ -25,7 +26,7 @@ public:
     // is appended to, a new one starts with the header line.
     void selectMonth(std::uint64_t dateTimeMilliseconds);
     // Adds a line to the pending ones; a full batch is written to the open file.
-    void add(const std::string& line);
+    void add(std::string_view line);
     // Writes the pending lines and closes the open file; false when no file was open.
     bool close();
     bool isOpen() const { return open_; }
@@ -43,9 +44,11 @@ private:
     std::string pending_;
     std::size_t pendingLines_;
     bool open_;
-    // The month of the last DateTime milliseconds selected.
+    // The month of the last DateTime milliseconds selected, and their day.
+    static constexpr std::uint64_t millisecondsPerDay = 86400000;
+    static constexpr std::uint64_t noDay = UINT64_MAX;
     bool monthKnown_;
-    std::uint64_t monthMilliseconds_;
+    std::uint64_t monthDay_;
     ZarvelCorelib::DateTimeDetails month_;
 };
 
