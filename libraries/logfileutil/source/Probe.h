@@ -235,7 +235,6 @@ private:
     }
     // Unlinks and deletes the stored segment; returns its neighbours.
     void unlinkStored(Probe*& before, Probe*& after);
-    void linkAfterStored(Probe* segment);
 
     // The ring's text; null for a void handle and for a ring's sentinel.
     const std::string* text_;

@@ -61,6 +61,44 @@ public:
         return ring;
     }
 
+    // The registry of the process, made at the first call.
+    static Registry& get() {
+        Registry* const made = registryMade_;
+        return made != nullptr ? *made : makeRegistry();
+    }
+
+    // A segment over the text from start to end, with no match and not linked: a spare one
+    // when there is one, else Probe::newSegment's new one. The segment steps of every parser
+    // move come here, so this is kept to a few instructions.
+    static Probe* segment(const std::string* text, std::size_t start, std::size_t end) {
+        std::vector<Probe*>& spare = get().spareSegments;
+        if (spare.empty())
+            return Probe::newSegment(text, start, end);
+        Probe* segment = spare.back();
+        spare.pop_back();
+        segment->text_ = text;
+        segment->start_ = start;
+        segment->end_ = end;
+        segment->mark_ = segment->size_ = 0;
+        segment->next_ = segment->prev_ = nullptr;
+        segment->stored_ = segment;
+        return segment;
+    }
+
+    // Links the segment in after the current one, discarding every segment beyond it.
+    static void linkAfter(Probe* current, Probe* segment) {
+        Probe* following = current->next_;
+        while (!following->isVoid()) {
+            Probe* after = following->next_;
+            get().deleteSegment(following);
+            following = after;
+        }
+        segment->prev_ = current;
+        segment->next_ = following;
+        current->next_ = segment;
+        following->prev_ = segment;
+    }
+
     Probe* newSegment() {
         if (spareSegments.empty())
             return new Probe();
