@@ -57,7 +57,10 @@ private:
     };
 
     bool doScan();
-    bool scanPair();
+    // The state machine from the state on; true when it found a pair.
+    bool scanPair(State state);
+    // scanPair from FindKey while no flood entries are written.
+    bool scanQuietPair();
     State findKey();
     // The common pair after the key found, key, terminators, the separator, terminators and
     // an unquoted value, placed in one step as the states from FindSeparator on would place
