@@ -146,16 +146,16 @@ void RawPollCvtrCodeMtr::addCMUAttributes(const std::string& line) {
     KeyValueParser pairs(line, classifyKeys_, separator, terminator, 0, 0);
     pairs.assertNext();
     // "Version 6.10 of 2015-12-03 (Build 1867)": the value after the n-th move is word n.
-    WordParser words(pairs.getValue());
+    WordParser words(pairs.valueView());
     Node& node = rootNode_;
     node.firstChild("cmu");
     try {
         words.assertNext();
         words.assertNext();
-        node.setAttribute("version", words.getValue());
+        node.setAttribute("version", words.valueView());
         words.assertNext();
         words.assertNext();
-        node.setAttribute("date", words.getValue());
+        node.setAttribute("date", words.valueView());
         words.assertNext();
         words.assertNext();
         node.setAttribute("build", IParser::removeChar(words.getValue(), ')', 0, std::string::npos));
@@ -175,9 +175,9 @@ void RawPollCvtrCodeMtr::addCmContainerAttributes(const std::string& line) {
     // The first two pairs are serial number and hardware version; a missing one fails the file.
     KeyValueParser pairs(line, containerKeys_, separator, terminator, 0, 0);
     pairs.assertNext();
-    node.setAttribute("serial_number", pairs.getValue());
+    node.setAttribute("serial_number", pairs.valueView());
     pairs.assertNext();
-    node.setAttribute("version", pairs.getValue());
+    node.setAttribute("version", pairs.valueView());
 }
 
 void RawPollCvtrCodeMtr::addLicenseAttributes(const std::string& line, int& state) {
@@ -235,13 +235,13 @@ bool RawPollCvtrCodeMtr::addFirmAttributes(const std::string& line) {
     logLine("RawPollCvtrCodeMtr::parse", line);
     KeyValueParser pairs(line, firmKeys_, separator, terminator, 0, 0);
     pairs.assertNext();
-    rootNode_.setAttribute("firm_code", pairs.getValue());
+    rootNode_.setAttribute("firm_code", pairs.valueView());
     try {
         pairs.assertNext();
     } catch (const IParser::ParserUtil_AtEnd&) {
         return false;
     }
-    rootNode_.setAttribute("firm_name", pairs.getValue());
+    rootNode_.setAttribute("firm_name", pairs.valueView());
     return true;
 }
 
@@ -250,7 +250,7 @@ void RawPollCvtrCodeMtr::addProductAttributes(const std::string& line) {
     Node& node = rootNode_;
     for (const char* attribute : {"product_code", "used", "total"}) {
         pairs.assertNext();
-        node.setAttribute(attribute, pairs.getValue());
+        node.setAttribute(attribute, pairs.valueView());
     }
     pairs.assertNext();
     addProductItemText(pairs.getValue());

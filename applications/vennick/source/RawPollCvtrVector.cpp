@@ -148,7 +148,7 @@ RawPollCvtrVector::State RawPollCvtrVector::getUsageDetails(const std::string& l
             fields.assertNext();
             if (fields.matchView() == "license")
                 return LicenceFields;
-            node.setAttribute(fields.getMatch(), fields.getValue());
+            node.setAttribute(fields.matchView(), fields.valueView());
         }
     } catch (const IParser::ParserUtil_AtEnd& end) {
         // A cut line: the device node stays with what it got.

@@ -259,4 +259,8 @@ bool KeyValueParser::floodEntriesWritten() {
     return flooding();
 }
 
+std::string_view KeyValueParser::valueView() const {
+    return probe_.nextPrefixView();
+}
+
 } // namespace Zarvel

@@ -34,6 +34,7 @@ public:
 
     // The value of the current pair: the prefix of the following segment, "" when there is none.
     std::string getValue() const override;
+    std::string_view valueView() const override;
     // Moves to the next (previous) pair; ParserUtil_AtEnd when there is none.
     IParser& assertNext() override;
     IParser& assertPrev() override;

@@ -52,7 +52,7 @@ std::string Probe::getText() const {
     return isVoid() ? std::string() : text_->substr(start_, end_ - start_);
 }
 
-Probe Probe::create(const std::string& text) {
+Probe Probe::create(std::string_view text) {
     if (text.empty())
         return Probe();
     try {

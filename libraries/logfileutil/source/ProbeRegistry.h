@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Zarvel {
@@ -52,7 +53,7 @@ public:
     }
 
     // A ring without segments over a copy of the text.
-    Ring& newRing(const std::string& text) {
+    Ring& newRing(std::string_view text) {
         if (ringsInUse == rings.size())
             rings.push_back(std::make_unique<Ring>());
         Ring& ring = *rings[ringsInUse];
