@@ -132,11 +132,11 @@ void RawPollCvtrWibuKey::parseDongleInfo(const std::string& kind, const std::str
     KeyValueParser pairs(line, lineKeywords_, separator, terminator, 0, 0);
     pairs.assertNext();
     // "Version 6.10 of 2014-Jun-10 (Build 1234)": the value after the n-th move is word n.
-    WordParser words(pairs.getValue());
+    WordParser words(pairs.valueView());
     Node& node = toFileChild(kind);
     words.assertNext();
     words.assertNext();
-    node.setAttribute("version", words.getValue());
+    node.setAttribute("version", words.valueView());
     words.assertNext();
     words.next();
     std::string date = words.getValue();
@@ -205,7 +205,7 @@ void RawPollCvtrWibuKey::getEntryDetails(const std::string& boxText) {
     KeyValueParser fields(boxText, boxKeywords_, separator, terminator, 0, 0);
     for (const char* attribute : {"port", "serial", "hardware_version"}) {
         fields.assertNext();
-        node.setAttribute(attribute, fields.getValue());
+        node.setAttribute(attribute, fields.valueView());
     }
     node.root();
 }
@@ -222,11 +222,11 @@ bool RawPollCvtrWibuKey::parseWibuBox(const std::string& boxText) {
         for (;;) {
             if (!parserUsageInfo(key, parser))
                 return true;
-            key = parser.getMatch();
+            key.assign(parser.matchView());
             if (key.empty())
                 return false;
             parseOtherData(key, parser);
-            key = parser.getMatch();
+            key.assign(parser.matchView());
         }
     } catch (const IParser::ParserUtil_AtEnd& end) {
         wibuKeyLogger_.debug(end);
@@ -250,9 +250,9 @@ bool RawPollCvtrWibuKey::parserUsageInfo(const std::string& key, IParser& parser
         node.addChild(index).firstChild(index);
         node.setAttribute("type", key);
         if (numbers.tryNext()) {
-            node.setAttribute("data2", numbers.getMatch());
+            node.setAttribute("data2", numbers.matchView());
             if (numbers.tryNext())
-                node.setAttribute("data1", numbers.getMatch());
+                node.setAttribute("data1", numbers.matchView());
         }
     }
     node.root();

@@ -2,7 +2,7 @@
 
 namespace Zarvel {
 
-CharParser::CharParser(const std::string& text, const std::string& characterSet) : IParser(text) {
+CharParser::CharParser(std::string_view text, const std::string& characterSet) : IParser(text) {
     setSearchCharSeq(characterSet);
 }
 

@@ -5,13 +5,14 @@
 #include "KeywordStarts.h"
 
 #include <string>
+#include <string_view>
 
 namespace Zarvel {
 
 class CharParser : public IParser {
 public:
     // ParserUtil_InvalidSearchString when the set is empty.
-    CharParser(const std::string& text, const std::string& characterSet);
+    CharParser(std::string_view text, const std::string& characterSet);
     ~CharParser() override;
 
     IParser& assertNext() override;

@@ -6,7 +6,7 @@
 
 namespace Zarvel {
 
-IParser::IParser(const std::string& text) : probe_(Probe::create(text)) {}
+IParser::IParser(std::string_view text) : probe_(Probe::create(text)) {}
 
 IParser::~IParser() = default;
 
@@ -110,6 +110,10 @@ bool IParser::tryNextUnlessDebug(const ZarvelCorelib::Logger& endLogger) {
         return tryNext();
     assertNext();
     return true;
+}
+
+std::string_view IParser::valueView() const {
+    return probe_.prefixView();
 }
 
 } // namespace Zarvel

@@ -29,14 +29,16 @@ public:
     // A compiled expression, shared by the parsers that use it.
     using Regex = std::shared_ptr<const boost::regex>;
 
-    explicit IParser(const std::string& text);
+    explicit IParser(std::string_view text);
     virtual ~IParser();
 
     // The probe's prefix: the text between the segment start and the match.
     virtual std::string getValue() const;
     virtual std::string getMatch() const;
-    // IParser's getMatch without the copy, valid until the parser moves or goes.
+    // getMatch and getValue without the copy: valid while the parser's text is registered
+    // (until Probe::clearRegistry), also after the parser moved on or went.
     std::string_view matchView() const { return probe_.matchView(); }
+    virtual std::string_view valueView() const;
     // assertNext (assertPrev) with the end of the matches swallowed; the parser stays
     // where the failed move left it.
     virtual IParser& next();

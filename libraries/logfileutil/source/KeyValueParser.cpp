@@ -86,7 +86,8 @@ IParser& KeyValueParser::assertPrev() {
 }
 
 bool KeyValueParser::doScan() {
-    if (flooding())
+    const bool flood = flooding();
+    if (flood)
         logger().flood("KeyValueParser::doScan: Scanning for next key-value pair...");
     try {
         if (probe_.isAtEnd())
@@ -94,15 +95,29 @@ bool KeyValueParser::doScan() {
         // The search starts right after the previous pair's value.
         if (probe_.getSize() > 0)
             probe_.nextScan();
-        return scanPair();
+        return flood ? scanPair(FindKey) : scanQuietPair();
     } catch (const ZarvelCorelib::Exception&) {
         // Whatever fails inside the scan means that there is no further pair.
         return false;
     }
 }
 
-bool KeyValueParser::scanPair() {
-    State state = FindKey;
+bool KeyValueParser::scanQuietPair() {
+    // scanPair's first steps, as they go while no flood entries are written.
+    if (probe_.isAtEnd())
+        return false;
+    if (scanKeywords(false) == 0) {
+        probe_.rerase();
+        probe_.tryPrev();
+        return false;
+    }
+    if (placePair())
+        return true;
+    probe_.nextScan();
+    return scanPair(FindSeparator);
+}
+
+bool KeyValueParser::scanPair(State state) {
     for (;;) {
         if (probe_.isAtEnd())
             return false;
@@ -242,6 +257,10 @@ KeyValueParser::KeyValueParser(const std::string& text, const KeywordTable& tabl
 
 bool KeyValueParser::floodEntriesWritten() {
     return flooding();
+}
+
+std::string_view KeyValueParser::valueView() const {
+    return probe_.nextPrefixView();
 }
 
 } // namespace Zarvel

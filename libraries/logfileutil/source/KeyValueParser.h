@@ -34,6 +34,7 @@ public:
 
     // The value of the current pair: the prefix of the following segment, "" when there is none.
     std::string getValue() const override;
+    std::string_view valueView() const override;
     // Moves to the next (previous) pair; ParserUtil_AtEnd when there is none.
     IParser& assertNext() override;
     IParser& assertPrev() override;
@@ -57,7 +58,10 @@ private:
     };
 
     bool doScan();
-    bool scanPair();
+    // The state machine from the state on; true when it found a pair.
+    bool scanPair(State state);
+    // scanPair from FindKey while no flood entries are written.
+    bool scanQuietPair();
     State findKey();
     // The common pair after the key found, key, terminators, the separator, terminators and
     // an unquoted value, placed in one step as the states from FindSeparator on would place

@@ -16,8 +16,8 @@ const char* const Probe::scanVoidTemplate =
     "@probe.scan.probe-is-void{Cannot do operation on this void Probe!}";
 
 Probe::Registry& Probe::registry() {
-    Registry* const made = registryMade_;
-    return made != nullptr ? *made : makeRegistry();
+    // Registry::get, for the steps that do not make segments.
+    return Registry::get();
 }
 
 void Probe::clearRegistry() {
@@ -34,30 +34,30 @@ Probe::~Probe() = default;
 
 void Probe::appendSegment(std::size_t start, std::size_t position, std::size_t length) {
     requireText("@probe.next-scan.probe-is-void{Cannot do operation on this void Probe!}");
-    Probe* segment = newSegment(text_, start, end_);
+    Probe* segment = Registry::segment(text_, start, end_);
     Probe* current = stored_;
-    linkAfterStored(segment);
+    Registry::linkAfter(current, segment);
     segment->setMatch(position, length);
     takeSegment(current);
 }
 
-std::size_t Probe::scan(const std::vector<std::string>& keywords, const KeywordStarts& starts, bool wrap) {
-    requireText(scanVoidTemplate);
-    return scanKeywordsOf(
-        keywords.size(), [&keywords](std::size_t n) { return std::string_view(keywords[n]); }, mark_, wrap,
-        &starts);
+Probe::Registry* Probe::registryMade_ = nullptr;
+Probe::Registry& Probe::makeRegistry() {
+    static Registry instance;
+    registryMade_ = &instance;
+    return instance;
 }
 
 std::string Probe::getText() const {
     return isVoid() ? std::string() : text_->substr(start_, end_ - start_);
 }
 
-Probe Probe::create(const std::string& text) {
+Probe Probe::create(std::string_view text) {
     if (text.empty())
         return Probe();
     try {
-        Ring& ring = registry().newRing(text);
-        Probe* segment = newSegment(&ring.text, 0, text.size());
+        Ring& ring = Registry::get().newRing(text);
+        Probe* segment = Registry::segment(&ring.text, 0, text.size());
         segment->next_ = &ring.sentinel;
         segment->prev_ = &ring.sentinel;
         ring.sentinel.next_ = segment;
@@ -111,19 +111,19 @@ void Probe::copyState(const Probe& other) {
     *this = other;
 }
 
-void Probe::linkAfterStored(Probe* segment) {
-    // The history beyond the stored segment is discarded.
-    Probe* current = stored_;
-    Probe* following = current->next_;
-    while (!following->isVoid()) {
-        Probe* after = following->next_;
-        deleteSegment(following);
-        following = after;
-    }
-    segment->prev_ = current;
-    segment->next_ = following;
-    current->next_ = segment;
-    following->prev_ = segment;
+Probe& Probe::rerase() {
+    requireText("@probe.rerase.probe-is-void{Cannot do operation on this void Probe!}");
+    if (!stored_->prev_->isVoid())
+        rforceErase();
+    return *this;
+}
+
+std::size_t Probe::scan(const char* characterSet, const KeywordStarts& starts, bool wrap) {
+    requireText(scanVoidTemplate);
+    const std::size_t count = std::char_traits<char>::length(characterSet);
+    return scanKeywordsOf(
+        count, [characterSet](std::size_t n) { return std::string_view(characterSet + n, 1); }, mark_, wrap,
+        &starts);
 }
 
 Probe& Probe::forceErase() {
@@ -331,33 +331,28 @@ Probe& Probe::nextScan() {
                      "@probe.next-scan.next-scan-not-ready{Probe is not ready to make a new scan. (start=%, "
                      "end=%, mark=%, size=%}",
                      start_, end_, mark_, size_);
-    Probe* segment = newSegment(text_, std::min(start_ + mark_ + size_, end_), end_);
-    linkAfterStored(segment);
+    Probe* segment = Registry::segment(text_, std::min(start_ + mark_ + size_, end_), end_);
+    Registry::linkAfter(stored_, segment);
     takeSegment(segment);
     return *this;
 }
 
-Probe& Probe::rerase() {
-    requireText("@probe.rerase.probe-is-void{Cannot do operation on this void Probe!}");
-    if (!stored_->prev_->isVoid())
-        rforceErase();
-    return *this;
-}
-
-std::size_t Probe::scan(const char* characterSet, const KeywordStarts& starts, bool wrap) {
+std::size_t Probe::scan(const std::vector<std::string>& keywords, const KeywordStarts& starts, bool wrap) {
     requireText(scanVoidTemplate);
-    const std::size_t count = std::char_traits<char>::length(characterSet);
+    if (size_ == 0) {
+        // With no match taken before, the first keyword at the nearest position is the match;
+        // wrapping looks once more from the segment start and takes the first found there.
+        const auto keyword = [&keywords](std::size_t n) { return std::string_view(keywords[n]); };
+        std::size_t first = 0;
+        std::size_t position = starts.find(segmentText(), mark_, keywords.size(), keyword, first);
+        if (position == std::string_view::npos && wrap && mark_ > 0)
+            position = starts.find(segmentText(), 0, keywords.size(), keyword, first);
+        return position == std::string_view::npos ? setMatch(npos, 0)
+                                                  : setMatch(position, keywords[first].size());
+    }
     return scanKeywordsOf(
-        count, [characterSet](std::size_t n) { return std::string_view(characterSet + n, 1); }, mark_, wrap,
+        keywords.size(), [&keywords](std::size_t n) { return std::string_view(keywords[n]); }, mark_, wrap,
         &starts);
-}
-
-Probe::Registry* Probe::registryMade_ = nullptr;
-
-Probe::Registry& Probe::makeRegistry() {
-    static Registry instance;
-    registryMade_ = &instance;
-    return instance;
 }
 
 } // namespace Zarvel

@@ -51,7 +51,7 @@ public:
 
     // Registers a new ring over a copy of the text and returns a handle on its one
     // segment (start 0, end the length, no match); a void handle for an empty text.
-    static Probe create(const std::string& text);
+    static Probe create(std::string_view text);
     // Frees every registered ring, its text and its segments, and empties the registry.
     static void clearRegistry();
 
@@ -81,6 +81,13 @@ public:
     }
     // A handle on the following segment; void when there is none or this one is void.
     Probe nextSegment() const;
+    // nextSegment().getPrefix() without the copies: valid while the ring lives.
+    std::string_view nextPrefixView() const {
+        if (isVoid() || stored_->next_->isVoid())
+            return std::string_view();
+        const Probe& following = *stored_->next_;
+        return std::string_view(following.text_->data() + following.start_, following.mark_);
+    }
     // Takes over the other handle's segment and match.
     void copyState(const Probe& other);
 
@@ -235,7 +242,6 @@ private:
     }
     // Unlinks and deletes the stored segment; returns its neighbours.
     void unlinkStored(Probe*& before, Probe*& after);
-    void linkAfterStored(Probe* segment);
 
     // The ring's text; null for a void handle and for a ring's sentinel.
     const std::string* text_;

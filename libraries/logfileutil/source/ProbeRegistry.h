@@ -5,8 +5,8 @@
 #include "Probe.h"
 
 #include <memory>
-#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Zarvel {
@@ -47,25 +47,69 @@ public:
     Registry(const Registry&) = delete;
     Registry& operator=(const Registry&) = delete;
     ~Registry() {
-        for (Probe* segment : spareSegments)
-            delete segment;
+        while (spareSegments != nullptr) {
+            Probe* following = spareSegments->next_;
+            delete spareSegments;
+            spareSegments = following;
+        }
     }
 
     // A ring without segments over a copy of the text.
-    Ring& newRing(const std::string& text) {
+    Ring& newRing(std::string_view text) {
         if (ringsInUse == rings.size())
             rings.push_back(std::make_unique<Ring>());
         Ring& ring = *rings[ringsInUse];
-        ring.text.assign(text);
+        // Appended to the cleared text: the ring's storage is kept, and no overlap is to be
+        // handled, as assign would.
+        ring.text.clear();
+        ring.text.append(text);
         ++ringsInUse;
         return ring;
     }
 
+    // The registry of the process, made at the first call.
+    static Registry& get() {
+        Registry* const made = registryMade_;
+        return made != nullptr ? *made : makeRegistry();
+    }
+
+    // A segment over the text from start to end, with no match and not linked: a spare one
+    // when there is one, else Probe::newSegment's new one. The segment steps of every parser
+    // move come here, so this is kept to a few instructions.
+    static Probe* segment(const std::string* text, std::size_t start, std::size_t end) {
+        Registry& registry = get();
+        Probe* segment = registry.spareSegments;
+        if (segment == nullptr)
+            return Probe::newSegment(text, start, end);
+        registry.spareSegments = segment->next_;
+        segment->text_ = text;
+        segment->start_ = start;
+        segment->end_ = end;
+        segment->mark_ = segment->size_ = 0;
+        segment->next_ = segment->prev_ = nullptr;
+        segment->stored_ = segment;
+        return segment;
+    }
+
+    // Links the segment in after the current one, discarding every segment beyond it.
+    static void linkAfter(Probe* current, Probe* segment) {
+        Probe* following = current->next_;
+        while (!following->isVoid()) {
+            Probe* after = following->next_;
+            get().deleteSegment(following);
+            following = after;
+        }
+        segment->prev_ = current;
+        segment->next_ = following;
+        current->next_ = segment;
+        following->prev_ = segment;
+    }
+
     Probe* newSegment() {
-        if (spareSegments.empty())
+        if (spareSegments == nullptr)
             return new Probe();
-        Probe* segment = spareSegments.back();
-        spareSegments.pop_back();
+        Probe* segment = spareSegments;
+        spareSegments = segment->next_;
         // As a new Probe, without making one to copy.
         segment->text_ = nullptr;
         segment->start_ = segment->end_ = segment->mark_ = segment->size_ = 0;
@@ -74,21 +118,18 @@ public:
     }
 
     void deleteSegment(Probe* segment) {
-        try {
-            spareSegments.push_back(segment);
-        } catch (const std::bad_alloc&) {
-            delete segment;
-        }
+        segment->next_ = spareSegments;
+        spareSegments = segment;
     }
 
     void clear() {
+        // Each ring's segments, linked from the first to the last, go to the spare ones at
+        // once.
         for (std::size_t n = 0; n < ringsInUse; ++n) {
             Ring& ring = *rings[n];
-            Probe* segment = ring.sentinel.next_;
-            while (segment != &ring.sentinel) {
-                Probe* following = segment->next_;
-                deleteSegment(segment);
-                segment = following;
+            if (ring.sentinel.next_ != &ring.sentinel) {
+                ring.sentinel.prev_->next_ = spareSegments;
+                spareSegments = ring.sentinel.next_;
             }
             ring.clear();
         }
@@ -98,7 +139,8 @@ public:
 private:
     std::vector<std::unique_ptr<Ring>> rings;
     std::size_t ringsInUse = 0;
-    std::vector<Probe*> spareSegments;
+    // The segments not in use, linked through their next_.
+    Probe* spareSegments = nullptr;
 };
 
 } // namespace Zarvel

@@ -4,7 +4,7 @@
 
 namespace Zarvel {
 
-WordParser::WordParser(const std::string& text) : CharParser(text, ZarvelCorelib::StringTools::whitespace) {}
+WordParser::WordParser(std::string_view text) : CharParser(text, ZarvelCorelib::StringTools::whitespace) {}
 
 WordParser::~WordParser() = default;
 

@@ -5,12 +5,13 @@
 #include "CharParser.h"
 
 #include <string>
+#include <string_view>
 
 namespace Zarvel {
 
 class WordParser : public CharParser {
 public:
-    explicit WordParser(const std::string& text);
+    explicit WordParser(std::string_view text);
     ~WordParser() override;
 };
 

@@ -26,6 +26,12 @@ struct PairCase {
 
 class KeyValueText : public RegistryFixture, public testing::WithParamInterface<PairCase> {};
 
+// The views give what the copies give, wherever the parser stands.
+void expectViewsAsCopies(const IParser& parser) {
+    EXPECT_EQ(parser.getMatch(), parser.matchView());
+    EXPECT_EQ(parser.getValue(), parser.valueView());
+}
+
 std::vector<Pair> readAll(KeyValueParser& parser, std::string& atEnd) {
     std::vector<Pair> pairs;
     for (int i = 0; i < 50; ++i) {
@@ -36,7 +42,9 @@ std::vector<Pair> readAll(KeyValueParser& parser, std::string& atEnd) {
             break;
         }
         pairs.emplace_back(parser.getMatch(), parser.getValue());
+        expectViewsAsCopies(parser);
     }
+    expectViewsAsCopies(parser);
     return pairs;
 }
 

@@ -59,6 +59,9 @@ TEST_P(ParserRun, FindsTheMatchesThenTheEnd) {
         try {
             parser->assertNext();
             found.push_back({parser->getMatch(), parser->getValue()});
+            // The views give what the copies give.
+            EXPECT_EQ(found.back(),
+                      Found({std::string(parser->matchView()), std::string(parser->valueView())}));
         } catch (const IParser::ParserUtil_AtEnd& error) {
             atEnd = error.getTemplate();
         }
