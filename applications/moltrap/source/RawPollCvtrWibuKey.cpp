@@ -109,6 +109,21 @@ void RawPollCvtrWibuKey::initialize() {
 }
 
 RawPollCvtrWibuKey::LineKind RawPollCvtrWibuKey::classifyLine(const std::string& line) {
+    // A line that begins with its first key and a value is known without the parser's
+    // moves, which write nothing but flood entries: the usual dll, driver and box lines
+    // are classified without them while those are off.
+    if (!KeyValueParser::floodEntriesWritten()) {
+        switch (WibuKeyLines::lineStart(line)) {
+        case WibuKeyLines::LineStart::Dll:
+            return LineDll;
+        case WibuKeyLines::LineStart::Driver:
+            return LineDriver;
+        case WibuKeyLines::LineStart::Port:
+            return LinePort;
+        case WibuKeyLines::LineStart::Unknown:
+            break;
+        }
+    }
     KeyValueParser pairs(line, lineKeywords_, separator, terminator, 0, 0);
     try {
         pairs.assertNext();
@@ -127,6 +142,37 @@ RawPollCvtrWibuKey::LineKind RawPollCvtrWibuKey::classifyLine(const std::string&
 }
 
 void RawPollCvtrWibuKey::parseDongleInfo(const std::string& kind, const std::string& line) {
+    // The usual line in one pass; any other, or one whose reading writes entries, with
+    // the parsers.
+    WibuKeyLines::DongleLine dongle;
+    if (readsInOnePass() && WibuKeyLines::readDongleLine(line, kind, dongle))
+        setDongleInfo(kind, dongle);
+    else
+        parseDongleInfoWithParsers(kind, line);
+}
+
+void RawPollCvtrWibuKey::parseEntries() {
+    // Every box whose line begins with "port" is converted, one after the other, until a
+    // line ends the run of boxes.
+    bool nextBoxLine = true;
+    while (nextBoxLine) {
+        std::string boxText;
+        while (collectEntryLines(boxText)) {
+            const bool goOn = convertBox(boxText);
+            if (pendingEnd_) {
+                const DataLog::Read_EndOfData end(*pendingEnd_);
+                pendingEnd_.reset();
+                throw end;
+            }
+            if (!goOn)
+                break;
+        }
+        rootNode_.root();
+        nextBoxLine = isBoxLine(reader_.getLine());
+    }
+}
+
+void RawPollCvtrWibuKey::parseDongleInfoWithParsers(const std::string& kind, const std::string& line) {
     stepInfo(wibuKeyLogger_, "Getting WibuKey DLL Details...");
     logCurrentLine("RawPollCvtrWibuKey::parseDongleInfo", line);
     KeyValueParser pairs(line, lineKeywords_, separator, terminator, 0, 0);
@@ -142,34 +188,11 @@ void RawPollCvtrWibuKey::parseDongleInfo(const std::string& kind, const std::str
     std::string date = words.getValue();
     const std::string year = StringTools::popToken(date, '-');
     const std::string monthName = StringTools::popToken(date, '-');
-    node.setAttribute("date",
-                      year + "-" + StringTools::toString(DateTime::monthFromName(monthName)) + "-" + date);
+    node.setAttribute("date", WibuKeyLines::dongleDate(year, monthName, date));
     words.assertNext();
     words.assertNext();
     node.setAttribute("build", IParser::removeChar(words.getValue(), ')', 0, std::string::npos));
     node.root();
-}
-
-void RawPollCvtrWibuKey::parseEntries() {
-    // Every box whose line begins with "port" is converted, one after the other, until a
-    // line ends the run of boxes.
-    bool nextBoxLine = true;
-    while (nextBoxLine) {
-        std::string boxText;
-        while (collectEntryLines(boxText)) {
-            getEntryDetails(boxText);
-            const bool goOn = parseWibuBox(boxText);
-            if (pendingEnd_) {
-                const DataLog::Read_EndOfData end(*pendingEnd_);
-                pendingEnd_.reset();
-                throw end;
-            }
-            if (!goOn)
-                break;
-        }
-        rootNode_.root();
-        nextBoxLine = isBoxLine(reader_.getLine());
-    }
 }
 
 bool RawPollCvtrWibuKey::collectEntryLines(std::string& boxText) {
@@ -192,15 +215,56 @@ bool RawPollCvtrWibuKey::collectEntryLines(std::string& boxText) {
     }
 }
 
-void RawPollCvtrWibuKey::getEntryDetails(const std::string& boxText) {
-    stepInfo(wibuKeyLogger_, "Getting WibuKey Entry Details...");
-    logCurrentLine("RawPollCvtrWibuKey::getEntryDetails", boxText);
+bool RawPollCvtrWibuKey::convertBox(const std::string& boxText) {
+    if (!readsInOnePass() || !WibuKeyLines::readBox(boxText, box_)) {
+        getEntryDetails(boxText);
+        return parseWibuBox(boxText);
+    }
+    // The node steps of getEntryDetails and parseWibuBox, with the values read.
+    addBox()
+        .setAttribute("port", box_.port)
+        .setAttribute("serial", box_.serial)
+        .setAttribute("hardware_version", box_.hardwareVersion)
+        .root();
+    for (const WibuKeyLines::BoxEntry& entry : box_.entries) {
+        const std::string index(entry.index);
+        toCurrentBox()
+            .addChild(index)
+            .firstChild(index)
+            .setAttribute("type", entry.type)
+            .setAttribute("data2", entry.firmCode)
+            .setAttribute("data1", entry.userCode)
+            .root();
+        if (entry.furtherType.empty())
+            continue;
+        Node& node = toCurrentEntry().setAttribute("add_data_type", entry.furtherType);
+        if (entry.furtherType == "expiration_date")
+            node.setAttribute("add_data2", WibuKeyLines::expiryDate(entry.year, entry.month, entry.day));
+        else
+            node.setAttribute("add_data2", entry.furtherFirst);
+        node.setAttribute("add_data1", entry.furtherSecond).root();
+    }
+    // An entry without further field ends the box's keywords after its usage field; else
+    // the move past the last keyword ends them on the box.
+    if (!box_.entries.empty() && box_.entries.back().furtherType.empty())
+        return false;
+    toCurrentBox();
+    return true;
+}
+
+Node& RawPollCvtrWibuKey::addBox() {
     Node& node = boxesKnown_ && !Node::isTracing() ? rootNode_.moveTo(&boxes_) : toFileChild("wibuboxes");
     const std::size_t boxCount = node.childCount();
     node.addChild(StringTools::toString(static_cast<unsigned long long>(boxCount)));
     boxes_ = node;
     boxesKnown_ = true;
-    node.lastChild("");
+    return node.lastChild("");
+}
+
+void RawPollCvtrWibuKey::getEntryDetails(const std::string& boxText) {
+    stepInfo(wibuKeyLogger_, "Getting WibuKey Entry Details...");
+    logCurrentLine("RawPollCvtrWibuKey::getEntryDetails", boxText);
+    Node& node = addBox();
     // The first three pairs are port, serial and hardware version, whatever their keys.
     KeyValueParser fields(boxText, boxKeywords_, separator, terminator, 0, 0);
     for (const char* attribute : {"port", "serial", "hardware_version"}) {
@@ -317,11 +381,24 @@ void RawPollCvtrWibuKey::parseExpiryDate(const std::string& key, IParser& parser
         std::string month = numbers.next().getMatch();
         std::string year = numbers.next().getMatch();
         StringTools::removeChars(month, "<>;-");
-        month.erase(0, std::min(month.find_first_not_of('0'), month.size()));
         StringTools::removeChars(year, "<>;-");
-        date = year + "-" + month + "-" + day;
+        date = WibuKeyLines::expiryDate(year, month, day);
     }
     node.setAttribute("add_data2", date).setAttribute("add_data1", "");
+    node.root();
+}
+
+bool RawPollCvtrWibuKey::readsInOnePass() const {
+    return !wibuKeyLogger_.isEnabled(ZarvelCorelib::LogLevelInfo) && !Node::isTracing() &&
+           !KeyValueParser::floodEntriesWritten();
+}
+
+void RawPollCvtrWibuKey::setDongleInfo(const std::string& kind, const WibuKeyLines::DongleLine& dongle) {
+    Node& node = toFileChild(kind);
+    node.setAttribute("version", dongle.version);
+    node.setAttribute("date",
+                      WibuKeyLines::dongleDate(dongle.year, std::string(dongle.monthName), dongle.day));
+    node.setAttribute("build", dongle.build);
     node.root();
 }
 
