@@ -4,7 +4,7 @@
 #include "StringTools.h"
 
 #include <algorithm>
-#include <initializer_list>
+#include <cstring>
 
 namespace Zarvel {
 namespace WibuKeyLines {
@@ -19,122 +19,178 @@ bool isLetter(char character) {
     return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z');
 }
 
+bool isVersion(char character) {
+    return isDigit(character) || character == '.';
+}
+
 // A box value: nothing that could be a separator, a terminator, a blank or part of a keyword.
 bool isPlainValue(char character) {
     return (character >= 'A' && character <= 'Z') || isDigit(character) || character == '.' ||
            character == '-';
 }
 
-// Steps past the word when the text goes on with it at `at`.
-bool take(std::string_view text, std::size_t& at, std::string_view word) {
-    if (text.compare(at, word.size(), word) != 0)
-        return false;
-    at += word.size();
-    return true;
-}
+// A place in the text read, moved on past what has been taken.
+class Cursor {
+public:
+    explicit Cursor(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
 
-// Steps past a run of at least one character of the kind, which becomes `run`.
-template <typename Kind>
-bool takeRun(std::string_view text, std::size_t& at, Kind kind, std::string_view& run) {
-    const std::size_t start = at;
-    while (at < text.size() && kind(text[at]))
-        ++at;
-    run = text.substr(start, at - start);
-    return at > start;
-}
-
-bool takeDigits(std::string_view text, std::size_t& at, std::string_view& digits) {
-    return takeRun(text, at, isDigit, digits);
-}
-
-// The keyword of the list that the text goes on with at `at`, stepped past; "" for none.
-std::string_view takeKeyword(std::string_view text, std::size_t& at,
-                             std::initializer_list<std::string_view> keywords) {
-    for (const std::string_view keyword : keywords) {
-        if (take(text, at, keyword))
-            return keyword;
+    bool atEnd() const { return at_ == end_; }
+    char peek() const { return at_ == end_ ? '\0' : *at_; }
+    std::string_view rest() const { return std::string_view(at_, static_cast<std::size_t>(end_ - at_)); }
+    // Steps past the word when the text goes on with it. A literal's length is known here,
+    // so that the comparison is a few instructions.
+    template <std::size_t Size> bool take(const char (&word)[Size]) { return take(word, Size - 1); }
+    bool take(std::string_view word) { return take(word.data(), word.size()); }
+    // Steps past a run of at least one character of the kind, which becomes `run`.
+    template <typename Kind> bool takeRun(Kind kind, std::string_view& run) {
+        const char* const start = at_;
+        while (at_ != end_ && kind(*at_))
+            ++at_;
+        run = std::string_view(start, static_cast<std::size_t>(at_ - start));
+        return at_ != start;
     }
-    return std::string_view();
+    bool takeDigits(std::string_view& digits) { return takeRun(isDigit, digits); }
+
+private:
+    bool take(const char* word, std::size_t size) {
+        if (static_cast<std::size_t>(end_ - at_) < size || std::memcmp(at_, word, size) != 0)
+            return false;
+        at_ += size;
+        return true;
+    }
+
+    const char* at_;
+    const char* end_;
+};
+
+const char standardUsage[] = "standard_firmcode_usercode";
+const char masterUsage[] = "master_firmcode_usercode";
+const char userData[] = "userdata";
+const char additionalData[] = "additional_data";
+const char additionalLimit[] = "additional_limit_entry";
+const char expirationDate[] = "expiration_date";
+
+// The keyword taken, or "" when the text does not go on with it.
+template <std::size_t Size> std::string_view takeKeyword(Cursor& cursor, const char (&keyword)[Size]) {
+    return cursor.take(keyword) ? std::string_view(keyword, Size - 1) : std::string_view();
 }
 
-const std::string_view additionalData = "additional_data";
-const std::string_view additionalLimit = "additional_limit_entry";
-const std::string_view expirationDate = "expiration_date";
+std::string_view takeUsage(Cursor& cursor) {
+    switch (cursor.peek()) {
+    case 's':
+        return takeKeyword(cursor, standardUsage);
+    case 'm':
+        return takeKeyword(cursor, masterUsage);
+    case 'u':
+        return takeKeyword(cursor, userData);
+    default:
+        return std::string_view();
+    }
+}
+
+std::string_view takeFurther(Cursor& cursor) {
+    switch (cursor.peek()) {
+    case 'a': {
+        const std::string_view data = takeKeyword(cursor, additionalData);
+        return data.empty() ? takeKeyword(cursor, additionalLimit) : data;
+    }
+    case 'e':
+        return takeKeyword(cursor, expirationDate);
+    default:
+        return std::string_view();
+    }
+}
 
 // "<index>]=<n>; " or "<index>]=<n>-<m>; ", after the keyword and "[".
-bool readAdditional(std::string_view text, std::size_t& at, BoxEntry& entry) {
+bool readAdditional(Cursor& cursor, BoxEntry& entry) {
     std::string_view index;
-    if (!takeDigits(text, at, index) || !take(text, at, "]=") || !takeDigits(text, at, entry.furtherFirst))
+    if (!cursor.takeDigits(index) || !cursor.take("]=") || !cursor.takeDigits(entry.furtherFirst))
         return false;
-    if (take(text, at, "-") && !takeDigits(text, at, entry.furtherSecond))
+    if (cursor.take("-") && !cursor.takeDigits(entry.furtherSecond))
         return false;
-    return take(text, at, "; ");
+    return cursor.take("; ");
 }
 
 // "<index>]=<dd>.<mm>.<yyyy>; " or "<index>]=<expired>; ", after the keyword and "[".
-bool readExpiry(std::string_view text, std::size_t& at, BoxEntry& entry) {
+bool readExpiry(Cursor& cursor, BoxEntry& entry) {
     std::string_view index;
-    if (!takeDigits(text, at, index) || !take(text, at, "]="))
+    if (!cursor.takeDigits(index) || !cursor.take("]="))
         return false;
-    if (!take(text, at, "<expired>")) {
-        if (!takeDigits(text, at, entry.day) || !take(text, at, ".") || !takeDigits(text, at, entry.month) ||
-            !take(text, at, ".") || !takeDigits(text, at, entry.year))
+    if (!cursor.take("<expired>") &&
+        (!cursor.takeDigits(entry.day) || !cursor.take(".") || !cursor.takeDigits(entry.month) ||
+         !cursor.take(".") || !cursor.takeDigits(entry.year)))
+        return false;
+    return cursor.take("; ");
+}
+
+// Whether text after the last entry leaves its values as they are: the parsers take the
+// numbers of a field from its start, and text after the last field (the dump's closing
+// lines, collected with the last box) adds a number only to a field that has fewer than
+// it uses. It must hold no keyword, which would begin another field.
+bool endsInertly(const std::vector<BoxEntry>& entries, std::string_view tail) {
+    if (!entries.empty()) {
+        const BoxEntry& last = entries.back();
+        if (last.furtherType == additionalData || last.furtherType == additionalLimit) {
+            if (last.furtherSecond.empty())
+                return false;
+        } else if (last.furtherType == expirationDate && last.day.empty()) {
+            return false;
+        }
+    }
+    for (const std::string_view keyword :
+         {standardUsage, masterUsage, userData, additionalData, additionalLimit, expirationDate}) {
+        if (tail.find(keyword) != std::string_view::npos)
             return false;
     }
-    return take(text, at, "; ");
+    return true;
 }
 
 } // namespace
 
 LineStart lineStart(std::string_view line) {
+    Cursor cursor(line);
+    LineStart start = LineStart::Unknown;
+    if (cursor.take("port="))
+        start = LineStart::Port;
+    else if (cursor.take("# dll="))
+        start = LineStart::Dll;
+    else if (cursor.take("# driver="))
+        start = LineStart::Driver;
     // A value must follow: the pair is then complete whatever comes after it.
-    const auto startsPair = [line](std::string_view start) {
-        return line.size() > start.size() && line.compare(0, start.size(), start) == 0 &&
-               line[start.size()] != ';';
-    };
-    if (startsPair("port="))
-        return LineStart::Port;
-    if (startsPair("# dll="))
-        return LineStart::Dll;
-    if (startsPair("# driver="))
-        return LineStart::Driver;
-    return LineStart::Unknown;
+    return cursor.atEnd() || cursor.peek() == ';' ? LineStart::Unknown : start;
 }
 
 bool readDongleLine(std::string_view line, std::string_view kind, DongleLine& dongle) {
-    std::size_t at = 0;
-    std::string_view of;
-    return take(line, at, "# ") && take(line, at, kind) && take(line, at, "=Version ") &&
-           takeRun(
-               line, at, [](char c) { return isDigit(c) || c == '.'; }, dongle.version) &&
-           take(line, at, " of ") && takeDigits(line, at, dongle.year) && take(line, at, "-") &&
-           takeRun(line, at, isLetter, dongle.monthName) && take(line, at, "-") &&
-           takeDigits(line, at, dongle.day) && take(line, at, " (Build ") &&
-           takeDigits(line, at, dongle.build) && take(line, at, ")") && at == line.size();
+    Cursor cursor(line);
+    return cursor.take("# ") && cursor.take(kind) && cursor.take("=Version ") &&
+           cursor.takeRun(isVersion, dongle.version) && cursor.take(" of ") &&
+           cursor.takeDigits(dongle.year) && cursor.take("-") && cursor.takeRun(isLetter, dongle.monthName) &&
+           cursor.take("-") && cursor.takeDigits(dongle.day) && cursor.take(" (Build ") &&
+           cursor.takeDigits(dongle.build) && cursor.take(")") && cursor.atEnd();
 }
 
 bool readBox(std::string_view text, Box& box) {
     box.entries.clear();
-    std::size_t at = 0;
-    if (!take(text, at, "port=") || !takeRun(text, at, isPlainValue, box.port) ||
-        !take(text, at, "; serial=") || !takeRun(text, at, isPlainValue, box.serial) ||
-        !take(text, at, "; hardware_version=") || !takeRun(text, at, isPlainValue, box.hardwareVersion) ||
-        !take(text, at, "; "))
+    Cursor cursor(text);
+    if (!cursor.take("port=") || !cursor.takeRun(isPlainValue, box.port) || !cursor.take("; serial=") ||
+        !cursor.takeRun(isPlainValue, box.serial) || !cursor.take("; hardware_version=") ||
+        !cursor.takeRun(isPlainValue, box.hardwareVersion) || !cursor.take("; "))
         return false;
-    while (at < text.size()) {
+    while (!cursor.atEnd()) {
         BoxEntry entry;
-        entry.type =
-            takeKeyword(text, at, {"standard_firmcode_usercode", "master_firmcode_usercode", "userdata"});
-        if (entry.type.empty() || !take(text, at, "[") || !takeDigits(text, at, entry.index) ||
-            !take(text, at, "]=") || !takeDigits(text, at, entry.firmCode) || !take(text, at, ":") ||
-            !takeDigits(text, at, entry.userCode) || !take(text, at, "; "))
+        entry.type = takeUsage(cursor);
+        if (entry.type.empty())
+            return endsInertly(box.entries, cursor.rest());
+        if (!cursor.take("[") || !cursor.takeDigits(entry.index) || !cursor.take("]=") ||
+            !cursor.takeDigits(entry.firmCode) || !cursor.take(":") || !cursor.takeDigits(entry.userCode) ||
+            !cursor.take("; "))
             return false;
-        entry.furtherType = takeKeyword(text, at, {additionalData, additionalLimit, expirationDate});
+        entry.furtherType = takeFurther(cursor);
         if (!entry.furtherType.empty()) {
-            if (!take(text, at, "["))
+            if (!cursor.take("["))
                 return false;
-            const bool read = entry.furtherType == expirationDate ? readExpiry(text, at, entry)
-                                                                  : readAdditional(text, at, entry);
+            const bool read = entry.furtherType == expirationDate ? readExpiry(cursor, entry)
+                                                                  : readAdditional(cursor, entry);
             if (!read)
                 return false;
         }
