@@ -215,41 +215,45 @@ bool RawPollCvtrWibuKey::collectEntryLines(std::string& boxText) {
     }
 }
 
+namespace {
+
+// The attributes that the one-pass reading sets, numbered once.
+const Node::AttributeName boxAttributes[] = {Node::AttributeName("port"), Node::AttributeName("serial"),
+                                             Node::AttributeName("hardware_version")};
+const Node::AttributeName usageAttributes[] = {Node::AttributeName("type"), Node::AttributeName("data2"),
+                                               Node::AttributeName("data1")};
+const Node::AttributeName furtherAttributes[] = {
+    Node::AttributeName("add_data_type"), Node::AttributeName("add_data2"), Node::AttributeName("add_data1")};
+const Node::AttributeName dongleAttributes[] = {Node::AttributeName("version"), Node::AttributeName("date"),
+                                                Node::AttributeName("build")};
+
+} // namespace
+
 bool RawPollCvtrWibuKey::convertBox(const std::string& boxText) {
     if (!readsInOnePass() || !WibuKeyLines::readBox(boxText, box_)) {
         getEntryDetails(boxText);
         return parseWibuBox(boxText);
     }
-    // The node steps of getEntryDetails and parseWibuBox, with the values read.
-    addBox()
-        .setAttribute("port", box_.port)
-        .setAttribute("serial", box_.serial)
-        .setAttribute("hardware_version", box_.hardwareVersion)
-        .root();
+    // The node steps of getEntryDetails and parseWibuBox, with the values read. Their moves
+    // back to the root are left out: untraced, a move writes nothing, and every step here
+    // (and the step after the box) moves to its node from the file's nodes directly.
+    const std::string_view box[] = {box_.port, box_.serial, box_.hardwareVersion};
+    addBox().setAttributes(boxAttributes, box, std::size(box));
     for (const WibuKeyLines::BoxEntry& entry : box_.entries) {
         const std::string index(entry.index);
-        toCurrentBox()
-            .addChild(index)
-            .firstChild(index)
-            .setAttribute("type", entry.type)
-            .setAttribute("data2", entry.firmCode)
-            .setAttribute("data1", entry.userCode)
-            .root();
+        const std::string_view usage[] = {entry.type, entry.firmCode, entry.userCode};
+        toCurrentBox().addChild(index).firstChild(index).setAttributes(usageAttributes, usage,
+                                                                       std::size(usage));
         if (entry.furtherType.empty())
             continue;
-        Node& node = toCurrentEntry().setAttribute("add_data_type", entry.furtherType);
-        if (entry.furtherType == "expiration_date")
-            node.setAttribute("add_data2", WibuKeyLines::expiryDate(entry.year, entry.month, entry.day));
-        else
-            node.setAttribute("add_data2", entry.furtherFirst);
-        node.setAttribute("add_data1", entry.furtherSecond).root();
+        const bool expiry = entry.furtherType == "expiration_date";
+        const std::string date = expiry ? WibuKeyLines::expiryDate(entry.year, entry.month, entry.day) : "";
+        const std::string_view further[] = {
+            entry.furtherType, expiry ? std::string_view(date) : entry.furtherFirst, entry.furtherSecond};
+        toCurrentEntry().setAttributes(furtherAttributes, further, std::size(further));
     }
-    // An entry without further field ends the box's keywords after its usage field; else
-    // the move past the last keyword ends them on the box.
-    if (!box_.entries.empty() && box_.entries.back().furtherType.empty())
-        return false;
-    toCurrentBox();
-    return true;
+    // An entry without further field ends the box's keywords after its usage field.
+    return box_.entries.empty() || !box_.entries.back().furtherType.empty();
 }
 
 Node& RawPollCvtrWibuKey::addBox() {
@@ -394,12 +398,13 @@ bool RawPollCvtrWibuKey::readsInOnePass() const {
 }
 
 void RawPollCvtrWibuKey::setDongleInfo(const std::string& kind, const WibuKeyLines::DongleLine& dongle) {
-    Node& node = toFileChild(kind);
-    node.setAttribute("version", dongle.version);
-    node.setAttribute("date",
-                      WibuKeyLines::dongleDate(dongle.year, std::string(dongle.monthName), dongle.day));
-    node.setAttribute("build", dongle.build);
-    node.root();
+    // The dumps of a machine name the same runtime dates: the last one worked out is kept.
+    if (dongle.date != dongleDateText_) {
+        dongleDateText_.assign(dongle.date);
+        dongleDate_ = WibuKeyLines::dongleDate(dongle.year, std::string(dongle.monthName), dongle.day);
+    }
+    const std::string_view values[] = {dongle.version, dongleDate_, dongle.build};
+    toFileChild(kind).setAttributes(dongleAttributes, values, std::size(values));
 }
 
 Node& RawPollCvtrWibuKey::toCurrentBox() {

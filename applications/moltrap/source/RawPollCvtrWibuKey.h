@@ -86,6 +86,9 @@ private:
     bool boxesKnown_ = false;
     // The box read in one pass, kept to reuse its storage.
     WibuKeyLines::Box box_;
+    // The text of the last dongle date read in one pass ("2023-Nov-07") and its attribute.
+    std::string dongleDateText_;
+    std::string dongleDate_;
 };
 
 } // namespace Zarvel

@@ -162,11 +162,15 @@ LineStart lineStart(std::string_view line) {
 
 bool readDongleLine(std::string_view line, std::string_view kind, DongleLine& dongle) {
     Cursor cursor(line);
-    return cursor.take("# ") && cursor.take(kind) && cursor.take("=Version ") &&
-           cursor.takeRun(isVersion, dongle.version) && cursor.take(" of ") &&
-           cursor.takeDigits(dongle.year) && cursor.take("-") && cursor.takeRun(isLetter, dongle.monthName) &&
-           cursor.take("-") && cursor.takeDigits(dongle.day) && cursor.take(" (Build ") &&
-           cursor.takeDigits(dongle.build) && cursor.take(")") && cursor.atEnd();
+    if (!cursor.take("# ") || !cursor.take(kind) || !cursor.take("=Version ") ||
+        !cursor.takeRun(isVersion, dongle.version) || !cursor.take(" of ") ||
+        !cursor.takeDigits(dongle.year) || !cursor.take("-") || !cursor.takeRun(isLetter, dongle.monthName) ||
+        !cursor.take("-") || !cursor.takeDigits(dongle.day) || !cursor.take(" (Build ") ||
+        !cursor.takeDigits(dongle.build) || !cursor.take(")") || !cursor.atEnd())
+        return false;
+    const char* const end = dongle.day.data() + dongle.day.size();
+    dongle.date = std::string_view(dongle.year.data(), static_cast<std::size_t>(end - dongle.year.data()));
+    return true;
 }
 
 bool readBox(std::string_view text, Box& box) {

@@ -28,6 +28,8 @@ struct DongleLine {
     std::string_view monthName;
     std::string_view day;
     std::string_view build;
+    // The whole date, "2023-Nov-07".
+    std::string_view date;
 };
 bool readDongleLine(std::string_view line, std::string_view kind, DongleLine& dongle);
 
