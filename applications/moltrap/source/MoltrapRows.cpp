@@ -3,7 +3,7 @@
 
 #include "Moltrap.h"
 
-#include <initializer_list>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -37,35 +37,45 @@ void Moltrap::getWibuKeyData() {
 
 namespace {
 
-// Copies node attributes (an absent one as "") into row values.
-void copyAttributes(const Node& node, std::initializer_list<std::pair<std::string*, const char*>> values) {
-    for (const auto& value : values)
-        value.first->assign(node.attributeText(value.second));
+// Copies node attributes (an absent one as "") into row values, read in one pass.
+template <std::size_t Count>
+void copyAttributes(const Node& node, const Node::AttributeName (&names)[Count],
+                    std::string* const (&values)[Count]) {
+    std::string_view texts[Count];
+    node.attributeTexts(names, texts, Count);
+    for (std::size_t i = 0; i < Count; ++i)
+        values[i]->assign(texts[i]);
 }
+
+// The attributes that make the rows, numbered once.
+const Node::AttributeName metaAttributes[] = {
+    Node::AttributeName("host"), Node::AttributeName("time"),   Node::AttributeName("tz"),
+    Node::AttributeName("os"),   Node::AttributeName("domain"), Node::AttributeName("collection-interval")};
+const Node::AttributeName runtimeAttributes[] = {Node::AttributeName("date"), Node::AttributeName("build"),
+                                                 Node::AttributeName("version")};
+const Node::AttributeName boxAttributes[] = {Node::AttributeName("port"), Node::AttributeName("serial"),
+                                             Node::AttributeName("hardware_version")};
+const Node::AttributeName entryAttributes[] = {
+    Node::AttributeName("type"),          Node::AttributeName("data2"),     Node::AttributeName("data1"),
+    Node::AttributeName("add_data_type"), Node::AttributeName("add_data2"), Node::AttributeName("add_data1")};
 
 } // namespace
 
 void Moltrap::readMeta(const Node& node) {
-    copyAttributes(node, {{&row_.host, "host"},
-                          {&row_.time, "time"},
-                          {&row_.tz, "tz"},
-                          {&row_.os, "os"},
-                          {&row_.domain, "domain"},
-                          {&row_.collectionInterval, "collection-interval"}});
+    copyAttributes(node, metaAttributes,
+                   {&row_.host, &row_.time, &row_.tz, &row_.os, &row_.domain, &row_.collectionInterval});
 }
 
 void Moltrap::readDll(const Node& node) {
-    copyAttributes(node, {{&row_.dllDate, "date"}, {&row_.dllBuild, "build"}, {&row_.dllVersion, "version"}});
+    copyAttributes(node, runtimeAttributes, {&row_.dllDate, &row_.dllBuild, &row_.dllVersion});
 }
 
 void Moltrap::readDriver(const Node& node) {
-    copyAttributes(
-        node, {{&row_.driverDate, "date"}, {&row_.driverBuild, "build"}, {&row_.driverVersion, "version"}});
+    copyAttributes(node, runtimeAttributes, {&row_.driverDate, &row_.driverBuild, &row_.driverVersion});
 }
 
 void Moltrap::readBox(const Node& node) {
-    copyAttributes(
-        node, {{&row_.port, "port"}, {&row_.serial, "serial"}, {&row_.hardwareVersion, "hardware_version"}});
+    copyAttributes(node, boxAttributes, {&row_.port, &row_.serial, &row_.hardwareVersion});
 }
 
 void Moltrap::getWibuboxData(const Node& node) {
@@ -77,25 +87,28 @@ void Moltrap::getWibuboxData(const Node& node) {
     for (const Node& box : boxes) {
         readBox(box);
         const std::vector<Node> entries = box.children("");
-        if (entries.empty())
+        // The entry's parameters are only made when it can be written.
+        if (entries.empty() && appLogger_.isDebugEnabled())
             appLogger_.debug(
                 "WibukeyParser::getWibuboxData: Firm node does not have a children. CmContainer: \"%\"",
                 ParamStream::of(box.getName()));
         for (const Node& entry : entries) {
             // The values are copied into the row's texts, which keep their storage.
+            std::string_view values[std::size(entryAttributes)];
+            entry.attributeTexts(entryAttributes, values, std::size(entryAttributes));
             row_.usageId = entry.getName();
-            row_.type.assign(entry.attributeText("type"));
-            row_.firmCode.assign(entry.attributeText("data2"));
-            row_.userCode.assign(entry.attributeText("data1"));
-            row_.furtherFieldType.assign(entry.attributeText("add_data_type"));
+            row_.type.assign(values[0]);
+            row_.firmCode.assign(values[1]);
+            row_.userCode.assign(values[2]);
+            row_.furtherFieldType.assign(values[3]);
             const std::string_view further = row_.furtherFieldType;
             if (further == "additional_data") {
-                row_.additionalData2.assign(entry.attributeText("add_data2"));
-                row_.additionalData1.assign(entry.attributeText("add_data1"));
+                row_.additionalData2.assign(values[4]);
+                row_.additionalData1.assign(values[5]);
             } else if (further == "additional_limit_entry") {
-                row_.limitEntry.assign(entry.attributeText("add_data2"));
+                row_.limitEntry.assign(values[4]);
             } else if (further == "expiration_date") {
-                row_.expirationDate.assign(entry.attributeText("add_data2"));
+                row_.expirationDate.assign(values[4]);
             }
             if (isDataLogFormat())
                 addDataLogRow();

@@ -109,6 +109,21 @@ void RawPollCvtrWibuKey::initialize() {
 }
 
 RawPollCvtrWibuKey::LineKind RawPollCvtrWibuKey::classifyLine(const std::string& line) {
+    // A line that begins with its first key and a value is known without the parser's
+    // moves, which write nothing but flood entries: the usual dll, driver and box lines
+    // are classified without them while those are off.
+    if (!KeyValueParser::floodEntriesWritten()) {
+        switch (WibuKeyLines::lineStart(line)) {
+        case WibuKeyLines::LineStart::Dll:
+            return LineDll;
+        case WibuKeyLines::LineStart::Driver:
+            return LineDriver;
+        case WibuKeyLines::LineStart::Port:
+            return LinePort;
+        case WibuKeyLines::LineStart::Unknown:
+            break;
+        }
+    }
     KeyValueParser pairs(line, lineKeywords_, separator, terminator, 0, 0);
     try {
         pairs.assertNext();
@@ -127,6 +142,37 @@ RawPollCvtrWibuKey::LineKind RawPollCvtrWibuKey::classifyLine(const std::string&
 }
 
 void RawPollCvtrWibuKey::parseDongleInfo(const std::string& kind, const std::string& line) {
+    // The usual line in one pass; any other, or one whose reading writes entries, with
+    // the parsers.
+    WibuKeyLines::DongleLine dongle;
+    if (readsInOnePass() && WibuKeyLines::readDongleLine(line, kind, dongle))
+        setDongleInfo(kind, dongle);
+    else
+        parseDongleInfoWithParsers(kind, line);
+}
+
+void RawPollCvtrWibuKey::parseEntries() {
+    // Every box whose line begins with "port" is converted, one after the other, until a
+    // line ends the run of boxes.
+    bool nextBoxLine = true;
+    while (nextBoxLine) {
+        std::string boxText;
+        while (collectEntryLines(boxText)) {
+            const bool goOn = convertBox(boxText);
+            if (pendingEnd_) {
+                const DataLog::Read_EndOfData end(*pendingEnd_);
+                pendingEnd_.reset();
+                throw end;
+            }
+            if (!goOn)
+                break;
+        }
+        rootNode_.root();
+        nextBoxLine = isBoxLine(reader_.getLine());
+    }
+}
+
+void RawPollCvtrWibuKey::parseDongleInfoWithParsers(const std::string& kind, const std::string& line) {
     stepInfo(wibuKeyLogger_, "Getting WibuKey DLL Details...");
     logCurrentLine("RawPollCvtrWibuKey::parseDongleInfo", line);
     KeyValueParser pairs(line, lineKeywords_, separator, terminator, 0, 0);
@@ -142,34 +188,11 @@ void RawPollCvtrWibuKey::parseDongleInfo(const std::string& kind, const std::str
     std::string date = words.getValue();
     const std::string year = StringTools::popToken(date, '-');
     const std::string monthName = StringTools::popToken(date, '-');
-    node.setAttribute("date",
-                      year + "-" + StringTools::toString(DateTime::monthFromName(monthName)) + "-" + date);
+    node.setAttribute("date", WibuKeyLines::dongleDate(year, monthName, date));
     words.assertNext();
     words.assertNext();
     node.setAttribute("build", IParser::removeChar(words.getValue(), ')', 0, std::string::npos));
     node.root();
-}
-
-void RawPollCvtrWibuKey::parseEntries() {
-    // Every box whose line begins with "port" is converted, one after the other, until a
-    // line ends the run of boxes.
-    bool nextBoxLine = true;
-    while (nextBoxLine) {
-        std::string boxText;
-        while (collectEntryLines(boxText)) {
-            getEntryDetails(boxText);
-            const bool goOn = parseWibuBox(boxText);
-            if (pendingEnd_) {
-                const DataLog::Read_EndOfData end(*pendingEnd_);
-                pendingEnd_.reset();
-                throw end;
-            }
-            if (!goOn)
-                break;
-        }
-        rootNode_.root();
-        nextBoxLine = isBoxLine(reader_.getLine());
-    }
 }
 
 bool RawPollCvtrWibuKey::collectEntryLines(std::string& boxText) {
@@ -192,15 +215,60 @@ bool RawPollCvtrWibuKey::collectEntryLines(std::string& boxText) {
     }
 }
 
-void RawPollCvtrWibuKey::getEntryDetails(const std::string& boxText) {
-    stepInfo(wibuKeyLogger_, "Getting WibuKey Entry Details...");
-    logCurrentLine("RawPollCvtrWibuKey::getEntryDetails", boxText);
+namespace {
+
+// The attributes that the one-pass reading sets, numbered once.
+const Node::AttributeName boxAttributes[] = {Node::AttributeName("port"), Node::AttributeName("serial"),
+                                             Node::AttributeName("hardware_version")};
+const Node::AttributeName usageAttributes[] = {Node::AttributeName("type"), Node::AttributeName("data2"),
+                                               Node::AttributeName("data1")};
+const Node::AttributeName furtherAttributes[] = {
+    Node::AttributeName("add_data_type"), Node::AttributeName("add_data2"), Node::AttributeName("add_data1")};
+const Node::AttributeName dongleAttributes[] = {Node::AttributeName("version"), Node::AttributeName("date"),
+                                                Node::AttributeName("build")};
+
+} // namespace
+
+bool RawPollCvtrWibuKey::convertBox(const std::string& boxText) {
+    if (!readsInOnePass() || !WibuKeyLines::readBox(boxText, box_)) {
+        getEntryDetails(boxText);
+        return parseWibuBox(boxText);
+    }
+    // The node steps of getEntryDetails and parseWibuBox, with the values read. Their moves
+    // back to the root are left out: untraced, a move writes nothing, and every step here
+    // (and the step after the box) moves to its node from the file's nodes directly.
+    const std::string_view box[] = {box_.port, box_.serial, box_.hardwareVersion};
+    addBox().setAttributes(boxAttributes, box, std::size(box));
+    for (const WibuKeyLines::BoxEntry& entry : box_.entries) {
+        const std::string index(entry.index);
+        const std::string_view usage[] = {entry.type, entry.firmCode, entry.userCode};
+        toCurrentBox().addChild(index).firstChild(index).setAttributes(usageAttributes, usage,
+                                                                       std::size(usage));
+        if (entry.furtherType.empty())
+            continue;
+        const bool expiry = entry.furtherType == "expiration_date";
+        const std::string date = expiry ? WibuKeyLines::expiryDate(entry.year, entry.month, entry.day) : "";
+        const std::string_view further[] = {
+            entry.furtherType, expiry ? std::string_view(date) : entry.furtherFirst, entry.furtherSecond};
+        toCurrentEntry().setAttributes(furtherAttributes, further, std::size(further));
+    }
+    // An entry without further field ends the box's keywords after its usage field.
+    return box_.entries.empty() || !box_.entries.back().furtherType.empty();
+}
+
+Node& RawPollCvtrWibuKey::addBox() {
     Node& node = boxesKnown_ && !Node::isTracing() ? rootNode_.moveTo(&boxes_) : toFileChild("wibuboxes");
     const std::size_t boxCount = node.childCount();
     node.addChild(StringTools::toString(static_cast<unsigned long long>(boxCount)));
     boxes_ = node;
     boxesKnown_ = true;
-    node.lastChild("");
+    return node.lastChild("");
+}
+
+void RawPollCvtrWibuKey::getEntryDetails(const std::string& boxText) {
+    stepInfo(wibuKeyLogger_, "Getting WibuKey Entry Details...");
+    logCurrentLine("RawPollCvtrWibuKey::getEntryDetails", boxText);
+    Node& node = addBox();
     // The first three pairs are port, serial and hardware version, whatever their keys.
     KeyValueParser fields(boxText, boxKeywords_, separator, terminator, 0, 0);
     for (const char* attribute : {"port", "serial", "hardware_version"}) {
@@ -317,12 +385,26 @@ void RawPollCvtrWibuKey::parseExpiryDate(const std::string& key, IParser& parser
         std::string month = numbers.next().getMatch();
         std::string year = numbers.next().getMatch();
         StringTools::removeChars(month, "<>;-");
-        month.erase(0, std::min(month.find_first_not_of('0'), month.size()));
         StringTools::removeChars(year, "<>;-");
-        date = year + "-" + month + "-" + day;
+        date = WibuKeyLines::expiryDate(year, month, day);
     }
     node.setAttribute("add_data2", date).setAttribute("add_data1", "");
     node.root();
+}
+
+bool RawPollCvtrWibuKey::readsInOnePass() const {
+    return !wibuKeyLogger_.isEnabled(ZarvelCorelib::LogLevelInfo) && !Node::isTracing() &&
+           !KeyValueParser::floodEntriesWritten();
+}
+
+void RawPollCvtrWibuKey::setDongleInfo(const std::string& kind, const WibuKeyLines::DongleLine& dongle) {
+    // The dumps of a machine name the same runtime dates: the last one worked out is kept.
+    if (dongle.date != dongleDateText_) {
+        dongleDateText_.assign(dongle.date);
+        dongleDate_ = WibuKeyLines::dongleDate(dongle.year, std::string(dongle.monthName), dongle.day);
+    }
+    const std::string_view values[] = {dongle.version, dongleDate_, dongle.build};
+    toFileChild(kind).setAttributes(dongleAttributes, values, std::size(values));
 }
 
 Node& RawPollCvtrWibuKey::toCurrentBox() {

@@ -18,6 +18,7 @@
 #include "IDataConverter.h"
 #include "KeywordParser.h"
 #include "Logger.h"
+#include "WibuKeyLines.h"
 
 #include <memory>
 #include <string>
@@ -39,8 +40,19 @@ private:
     void initialize();
     LineKind classifyLine(const std::string& line);
     void parseDongleInfo(const std::string& kind, const std::string& line);
+    void parseDongleInfoWithParsers(const std::string& kind, const std::string& line);
+    void setDongleInfo(const std::string& kind, const WibuKeyLines::DongleLine& dongle);
     void parseEntries();
     bool collectEntryLines(std::string& boxText);
+    // Converts one box: read in one pass when it has the usual form and the reading writes
+    // no entries, else with the parsers (getEntryDetails, then parseWibuBox). False when
+    // the box ends the run of boxes.
+    bool convertBox(const std::string& boxText);
+    // Whether nothing that the parsers' way writes (info and debug entries, node traces,
+    // parser flood entries) is written: only then is a usual line read in one pass.
+    bool readsInOnePass() const;
+    // Adds the next box node to the file's "wibuboxes" and moves the root handle onto it.
+    Node& addBox();
     void getEntryDetails(const std::string& boxText);
     bool parseWibuBox(const std::string& boxText);
     // False, with nothing converted, when the parser's keywords end before the value.
@@ -72,6 +84,11 @@ private:
     // boxesKnown_ (set by the file's first box).
     Node boxes_;
     bool boxesKnown_ = false;
+    // The box read in one pass, kept to reuse its storage.
+    WibuKeyLines::Box box_;
+    // The text of the last dongle date read in one pass ("2023-Nov-07") and its attribute.
+    std::string dongleDateText_;
+    std::string dongleDate_;
 };
 
 } // namespace Zarvel

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 
 namespace Zarvel {
 
@@ -78,10 +79,15 @@ void WibuKeyRow::csvLine(std::string& line, bool sameHost, bool sameBox) const {
                         &limitEntry, &expirationDate});
 }
 
-std::vector<std::string> WibuKeyRow::dataLogValues() const {
-    return {time,          "wibukey", port,     serial,          hardwareVersion, usageId,
-            type,          firmCode,  userCode, additionalData2, additionalData1, limitEntry,
-            expirationDate};
+void WibuKeyRow::dataLogValues(std::vector<std::string>& values) const {
+    static const std::string dongleType = "wibukey";
+    const std::string* const columns[] = {
+        &time,          &dongleType, &port,     &serial,          &hardwareVersion, &usageId,
+        &type,          &firmCode,   &userCode, &additionalData2, &additionalData1, &limitEntry,
+        &expirationDate};
+    values.resize(std::size(columns));
+    for (std::size_t i = 0; i < std::size(columns); ++i)
+        values[i] = *columns[i];
 }
 
 std::map<std::string, std::string> WibuKeyRow::groupHeader() const {

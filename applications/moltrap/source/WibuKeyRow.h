@@ -23,8 +23,9 @@ struct WibuKeyRow {
     // first) for a further box of the same host; only the entry columns (13 commas first) for a further entry
     // of the same box.
     void csvLine(std::string& line, bool sameHost, bool sameBox) const;
-    // The 13 values of a data-log record, in column order.
-    std::vector<std::string> dataLogValues() const;
+    // The 13 values of a data-log record, in column order, into `values`: its texts keep
+    // their storage from one row to the next.
+    void dataLogValues(std::vector<std::string>& values) const;
     // The source meta of a data-log group opened by this row.
     std::map<std::string, std::string> groupHeader() const;
     // The CSV time column: Unix seconds of the meta time, held as a signed 32-bit number.

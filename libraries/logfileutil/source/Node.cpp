@@ -256,13 +256,13 @@ Node& Node::addChild(const std::string& name) {
     return *this;
 }
 
+// Both forms append the entry through setNumberedAttribute.
 Node& Node::setAttribute(std::string_view name, std::string_view value) {
-    requireStored();
-    store().appendAttribute(store().at(record_), name, value);
-    mirror(record_);
-    if (tracing())
-        traceSetAttribute(name, value);
-    return *this;
+    return setNumberedAttribute(NodeStore::attributeId(name), name, value);
+}
+
+Node& Node::setAttribute(const AttributeName& name, std::string_view value) {
+    return setNumberedAttribute(name.id(), name.text(), value);
 }
 
 Node& Node::firstChild(const std::string& name) {
@@ -424,5 +424,63 @@ void Node::traceSetAttribute(std::string_view name, std::string_view value) cons
     logger().trace("Node::setAttribute: %[%]=% ",
                    ParamStream::of(path(), std::string(name), std::string(value)));
 }
+
+Node& Node::setNumberedAttribute(std::uint32_t id, std::string_view name, std::string_view value) {
+    return appendAttributes(&id, &name, &value, 1);
+}
+
+Node& Node::setAttributes(const AttributeName* names, const std::string_view* values, std::size_t count) {
+    std::uint32_t ids[NodeStore::maxNamesFound];
+    std::string_view texts[NodeStore::maxNamesFound];
+    for (std::size_t done = 0; done < count || done == 0; done += NodeStore::maxNamesFound) {
+        const std::size_t part = std::min(count - done, NodeStore::maxNamesFound);
+        for (std::size_t i = 0; i < part; ++i) {
+            ids[i] = names[done + i].id();
+            texts[i] = names[done + i].text();
+        }
+        appendAttributes(ids, texts, values + done, part);
+    }
+    return *this;
+}
+
+Node& Node::appendAttributes(const std::uint32_t* ids, const std::string_view* names,
+                             const std::string_view* values, std::size_t count) {
+    requireStored();
+    store().appendAttributes(store().at(record_), ids, values, count);
+    mirror(record_);
+    if (tracing()) {
+        for (std::size_t i = 0; i < count; ++i)
+            traceSetAttribute(names[i], values[i]);
+    }
+    return *this;
+}
+
+void Node::attributeTexts(const std::string_view* names, std::string_view* values, std::size_t count) const {
+    std::fill(values, values + count, std::string_view());
+    if (record_ == 0)
+        return;
+    std::uint32_t used = 0;
+    const NodeRef block = attributeView(used);
+    for (std::size_t done = 0; done < count; done += NodeStore::maxNamesFound)
+        store().findAttributes(block, used, names + done, values + done,
+                               std::min(count - done, NodeStore::maxNamesFound));
+}
+
+void Node::attributeTexts(const AttributeName* names, std::string_view* values, std::size_t count) const {
+    std::fill(values, values + count, std::string_view());
+    if (record_ == 0)
+        return;
+    std::uint32_t used = 0;
+    const NodeRef block = attributeView(used);
+    std::uint32_t ids[NodeStore::maxNamesFound];
+    for (std::size_t done = 0; done < count; done += NodeStore::maxNamesFound) {
+        const std::size_t part = std::min(count - done, NodeStore::maxNamesFound);
+        for (std::size_t i = 0; i < part; ++i)
+            ids[i] = names[done + i].id();
+        store().findAttributeIds(block, used, ids, values + done, part);
+    }
+}
+
+Node::AttributeName::AttributeName(std::string_view name) : text_(name), id_(NodeStore::attributeId(name)) {}
 
 } // namespace Zarvel

@@ -21,6 +21,7 @@
 
 #include "Exception.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -41,6 +42,19 @@ public:
     ZARVEL_ERROR_CLASS(Node_NoChild);
 
     using AttributeMap = std::map<std::string, std::string>;
+
+    // An attribute name numbered once, for callers that set or read the same names over and
+    // over: it is not looked up again at each use.
+    class AttributeName {
+    public:
+        explicit AttributeName(std::string_view name);
+        std::string_view text() const { return text_; }
+        std::uint32_t id() const { return id_; }
+
+    private:
+        std::string text_;
+        std::uint32_t id_;
+    };
 
     // Joins the names of a path, root first.
     static const char* const pathSeparator;
@@ -82,6 +96,9 @@ public:
     Node& addChild(const std::string& name);
     // Sets (inserts or replaces) one attribute of the stored node.
     Node& setAttribute(std::string_view name, std::string_view value);
+    Node& setAttribute(const AttributeName& name, std::string_view value);
+    // setAttribute of each of `count` names with the value at the same place, in that order.
+    Node& setAttributes(const AttributeName* names, const std::string_view* values, std::size_t count);
     // Move to the first (last) child with that name, or the first (last) child at all when
     // the name is empty; Node_NoChild when there is none.
     Node& firstChild(const std::string& name);
@@ -103,6 +120,10 @@ public:
     std::string getAttribute(std::string_view name) const;
     // The same value in place, valid until the trees are freed: read without a copy.
     std::string_view attributeText(std::string_view name) const;
+    // attributeText of each of `count` names into the value at the same place, read in one
+    // pass over the attribute list.
+    void attributeTexts(const std::string_view* names, std::string_view* values, std::size_t count) const;
+    void attributeTexts(const AttributeName* names, std::string_view* values, std::size_t count) const;
     // A deep copy of the stored node (named `name`, or like this node for an empty name)
     // as the new last child of its parent; returns a handle on the copy.
     Node duplicate(const std::string& name);
@@ -126,6 +147,11 @@ private:
     static void copyInto(NodeRef source, NodeRef target);
     static std::string pathOf(NodeRef record);
     void traceSetAttribute(std::string_view name, std::string_view value) const;
+    // setAttribute with the name's number.
+    Node& setNumberedAttribute(std::uint32_t id, std::string_view name, std::string_view value);
+    // Appends the entries to the stored node and traces each.
+    Node& appendAttributes(const std::uint32_t* ids, const std::string_view* names,
+                           const std::string_view* values, std::size_t count);
 
     // The stored node; 0 for a void handle or a free node.
     NodeRef record_;

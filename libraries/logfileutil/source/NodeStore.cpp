@@ -217,14 +217,24 @@ NodeRef NodeStore::allocate(std::size_t size, std::size_t alignment) {
 
 std::uint32_t NodeStore::nodeName(const std::string& name) {
     const auto next = static_cast<std::uint32_t>(names_.size());
-    if (name.size() <= shortName) {
-        const auto found = shortNames_.find(name);
-        if (found != shortNames_.end())
-            return found->second;
+    if (name.size() > shortName) {
+        names_.push_back(name);
+        return next;
+    }
+    // Number 0, the empty name, stands for no name in the recent table: it is found by the
+    // comparison only for the empty name, whose number it is (and which the store makes
+    // first, when it has no names yet).
+    std::uint32_t& recent = recentNames_[recentSlot(name)];
+    if (recent < next && names_[recent] == name)
+        return recent;
+    const auto found = shortNames_.find(name);
+    if (found != shortNames_.end()) {
+        recent = found->second;
+        return recent;
     }
     names_.push_back(name);
-    if (name.size() <= shortName)
-        shortNames_.emplace(names_.back(), next);
+    shortNames_.emplace(names_.back(), next);
+    recent = next;
     return next;
 }
 
@@ -264,9 +274,44 @@ void NodeStore::appendChild(NodeRef parentRef, NodeRef childRef) {
     }
 }
 
-void NodeStore::appendAttribute(NodeRecord& record, std::string_view name, std::string_view value) {
-    const std::uint32_t id = attributeNames().idOf(name);
-    const std::size_t size = encodedSize(id) + encodedSize(value.size()) + value.size();
+std::uint32_t NodeStore::attributeId(std::string_view name) {
+    return attributeNames().idOf(name);
+}
+
+namespace {
+
+// The bytes of an attribute entry.
+std::size_t entrySize(std::uint32_t id, std::string_view value) {
+    // A name numbered below 128 and a value shorter than 128 bytes take a byte each.
+    if (id < 0x80 && value.size() < 0x80)
+        return 2 + value.size();
+    return encodedSize(id) + encodedSize(value.size()) + value.size();
+}
+
+unsigned char* encodeEntry(unsigned char* at, std::uint32_t id, std::string_view value) {
+    if (id < 0x80 && value.size() < 0x80) {
+        at[0] = static_cast<unsigned char>(id);
+        at[1] = static_cast<unsigned char>(value.size());
+        at += 2;
+    } else {
+        at = encode(value.size(), encode(id, at));
+    }
+    if (!value.empty())
+        std::memcpy(at, value.data(), value.size());
+    return at + value.size();
+}
+
+} // namespace
+
+void NodeStore::appendAttribute(NodeRecord& record, std::uint32_t id, std::string_view value) {
+    appendAttributes(record, &id, &value, 1);
+}
+
+void NodeStore::appendAttributes(NodeRecord& record, const std::uint32_t* ids, const std::string_view* values,
+                                 std::size_t count) {
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        size += entrySize(ids[i], values[i]);
     unsigned char* at = nullptr;
     // The list grows where it ends when nothing was allocated after it (not even by another
     // list sharing the block); else a new block goes on from the list's part of the old one.
@@ -291,21 +336,59 @@ void NodeStore::appendAttribute(NodeRecord& record, std::string_view name, std::
         record.attributesUsed = 0;
         at = start + header;
     }
-    at = encode(id, at);
-    at = encode(value.size(), at);
-    if (!value.empty())
-        std::memcpy(at, value.data(), value.size());
+    for (std::size_t i = 0; i < count; ++i)
+        at = encodeEntry(at, ids[i], values[i]);
     record.attributesUsed += static_cast<std::uint32_t>(size);
 }
 
-bool NodeStore::findAttribute(NodeRef ref, std::uint32_t used, std::string_view name,
+bool NodeStore::findAttribute(NodeRef block, std::uint32_t used, std::string_view name,
                               std::string_view& value) const {
-    std::uint32_t wanted = 0;
-    if (!attributeNames().find(name, wanted))
-        return false;
-    while (ref != 0) {
-        // The newest entry of the name counts: the last one in the newest block that has it.
-        bool found = false;
+    return findAttributes(block, used, &name, &value, 1) != 0;
+}
+
+namespace {
+
+// The number of no attribute name.
+const std::uint32_t noAttributeId = 0xffffffff;
+
+} // namespace
+
+std::uint32_t NodeStore::findAttributes(NodeRef ref, std::uint32_t used, const std::string_view* names,
+                                        std::string_view* values, std::size_t count) const {
+    std::uint32_t ids[maxNamesFound];
+    for (std::size_t i = 0; i < count; ++i) {
+        // A name never used has no entry anywhere.
+        if (!attributeNames().find(names[i], ids[i]))
+            ids[i] = noAttributeId;
+    }
+    return findAttributeIds(ref, used, ids, values, count);
+}
+
+std::uint32_t NodeStore::findAttributeIds(NodeRef ref, std::uint32_t used, const std::uint32_t* wanted,
+                                          std::string_view* values, std::size_t count) const {
+    // The names still looked for, and those found, one bit each.
+    std::uint32_t open = 0;
+    std::uint32_t found = 0;
+    // The numbers looked for below 64, one bit each, with the place each is asked for at, so
+    // that an entry is matched in one step; the others (and a number asked for twice) are
+    // compared with each number asked for.
+    std::uint64_t smallIds = 0;
+    unsigned char placeOf[64];
+    bool compareAll = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (wanted[i] == noAttributeId)
+            continue;
+        open |= 1u << i;
+        if (wanted[i] >= 64 || ((smallIds >> wanted[i]) & 1) != 0) {
+            compareAll = true;
+            continue;
+        }
+        smallIds |= std::uint64_t(1) << wanted[i];
+        placeOf[wanted[i]] = static_cast<unsigned char>(i);
+    }
+    while (ref != 0 && open != 0) {
+        // The newest entry of a name counts: the last one in the newest block that has it.
+        std::uint32_t foundHere = 0;
         const unsigned char* const block = bytes(ref);
         const unsigned char* at = block + headerSize(block);
         const unsigned char* const end = at + used;
@@ -317,20 +400,31 @@ bool NodeStore::findAttribute(NodeRef ref, std::uint32_t used, std::string_view 
                 at += 2;
             else
                 at = decode(decode(at, id), length);
-            if (id == wanted) {
-                value = std::string_view(reinterpret_cast<const char*>(at), length);
-                found = true;
-            }
+            const std::string_view value(reinterpret_cast<const char*>(at), length);
             at += length;
+            if (compareAll) {
+                for (std::size_t i = 0; i < count; ++i) {
+                    if ((open & (1u << i)) != 0 && id == wanted[i]) {
+                        values[i] = value;
+                        foundHere |= 1u << i;
+                    }
+                }
+            } else if (id < 64 && ((smallIds >> id) & 1) != 0) {
+                const unsigned place = placeOf[id];
+                if ((open & (1u << place)) != 0) {
+                    values[place] = value;
+                    foundHere |= 1u << place;
+                }
+            }
         }
-        if (found)
-            return true;
+        open &= ~foundHere;
+        found |= foundHere;
         if (*block == firstBlock)
-            return false;
+            break;
         std::memcpy(&ref, block + 1, sizeof ref);
         std::memcpy(&used, block + 1 + sizeof ref, sizeof used);
     }
-    return false;
+    return found;
 }
 
 bool NodeStore::removeCreated(Node* node) {
@@ -348,6 +442,7 @@ void NodeStore::clear() {
         delete node;
     indexes_.clear();
     shortNames_.clear();
+    std::fill(recentNames_, recentNames_ + recentNameCount, 0);
     names_.clear();
     nodeName(std::string());
     chunks_.clear();

@@ -108,12 +108,26 @@ public:
     // The index of a record with at least indexFrom children.
     const NodeChildIndex& indexOf(NodeRef record) const { return *indexes_.at(record); }
 
-    // Appends an attribute entry to the record's list.
-    void appendAttribute(NodeRecord& record, std::string_view name, std::string_view value);
+    // The number of an attribute name, given on its first use and kept for the process.
+    static std::uint32_t attributeId(std::string_view name);
+    // Appends an attribute entry (the name by its number) to the record's list.
+    void appendAttribute(NodeRecord& record, std::uint32_t id, std::string_view value);
+    // Appends `count` entries, in that order, in one step.
+    void appendAttributes(NodeRecord& record, const std::uint32_t* ids, const std::string_view* values,
+                          std::size_t count);
     // The newest value of the name in the list (its newest block and the entry bytes of it
     // covered); false when there is none.
     bool findAttribute(NodeRef block, std::uint32_t used, std::string_view name,
                        std::string_view& value) const;
+    // findAttribute of `count` (at most maxNamesFound) names in one pass over the list: each
+    // value found is set, the others are left as they are. Bit i of the result tells
+    // whether names[i] was found.
+    static constexpr std::size_t maxNamesFound = 8;
+    std::uint32_t findAttributes(NodeRef block, std::uint32_t used, const std::string_view* names,
+                                 std::string_view* values, std::size_t count) const;
+    // The same for names by their numbers (attributeId).
+    std::uint32_t findAttributeIds(NodeRef block, std::uint32_t used, const std::uint32_t* ids,
+                                   std::string_view* values, std::size_t count) const;
 
     // Heap nodes of Node::create, deleted with the trees.
     void addCreated(Node* node) { created_.push_back(node); }
@@ -142,6 +156,14 @@ private:
         return true;
     }
     std::uint32_t nodeName(const std::string& name);
+    // The place of a short name in the recent table: a mix of its length and end bytes.
+    static std::size_t recentSlot(const std::string& name) {
+        if (name.empty())
+            return 0;
+        return (name.size() * 7 + static_cast<unsigned char>(name.front()) * 3 +
+                static_cast<unsigned char>(name.back())) %
+               recentNameCount;
+    }
 
     // Chunks hold 64 KiB, so that an offset takes 16 bits.
     static const std::size_t chunkSize = 64 * 1024;
@@ -153,6 +175,10 @@ private:
     // Names of nodes: short ones once per store, every long one on its own.
     std::deque<std::string> names_;
     std::unordered_map<std::string_view, std::uint32_t> shortNames_;
+    // The numbers of short names made or found lately, so that the names of a converter's
+    // fixed nodes ("meta", "0", ...) are found without hashing them.
+    static constexpr std::size_t recentNameCount = 32;
+    std::uint32_t recentNames_[recentNameCount] = {};
     std::unordered_map<NodeRef, std::unique_ptr<NodeChildIndex>> indexes_;
     std::vector<Node*> created_;
 };

@@ -1,7 +1,11 @@
 #include "Node.h"
 #include "RegistryFixture.h"
 
+#include <map>
+#include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 using Zarvel::Node;
 
@@ -221,6 +225,74 @@ TEST_F(NodeTest, ThousandsOfChildrenAreFoundWithoutScanningTheSiblings) {
         ASSERT_EQ(name, last.lastChild(name).root().firstChild(name).getName());
     }
     EXPECT_EQ(static_cast<std::size_t>(count), root.children("").size());
+}
+
+TEST_F(NodeTest, AttributesSetAndReadTogetherAsOneByOne) {
+    const QuietLogs quiet;
+    // Names that come back, long values, many names (numbers past 64 and 128), and lists
+    // split into blocks by other nodes growing in between, read through handles whose
+    // snapshots are older than the list.
+    std::mt19937 random(7);
+    const auto upTo = [&random](int most) { return std::uniform_int_distribution<int>(0, most)(random); };
+    std::vector<std::string> names;
+    for (int i = 0; i < 150; ++i)
+        names.push_back("together-" + std::to_string(i));
+    Node root = Node::createRoot("R");
+    std::vector<Node> handles;
+    for (int node = 0; node < 4; ++node)
+        root.addChild("n" + std::to_string(node));
+    // What each node holds, set one by one or several at once.
+    std::map<std::string, std::string> expected[4];
+    for (int step = 0; step < 2000; ++step) {
+        const int which = upTo(3);
+        Node node = root;
+        node.firstChild("n" + std::to_string(which));
+        const std::size_t count = static_cast<std::size_t>(upTo(3) == 0 ? upTo(10) : 1);
+        std::vector<Node::AttributeName> numbered;
+        std::vector<std::string> values;
+        for (std::size_t i = 0; i < count; ++i) {
+            numbered.emplace_back(names[static_cast<std::size_t>(upTo(upTo(4) == 0 ? 149 : 10))]);
+            values.emplace_back(static_cast<std::size_t>(upTo(4) == 0 ? 130 + upTo(20) : upTo(6)),
+                                'a' + upTo(20));
+            expected[which][std::string(numbered.back().text())] = values.back();
+        }
+        if (count == 1 && upTo(1) == 0) {
+            node.setAttribute(numbered[0].text(), values[0]);
+        } else {
+            const std::vector<std::string_view> views(values.begin(), values.end());
+            node.setAttributes(numbered.data(), views.data(), count);
+        }
+        if (upTo(20) == 0)
+            handles.push_back(node);
+    }
+    for (int node = 0; node < 4; ++node) {
+        handles.push_back(Node(root).firstChild("n" + std::to_string(node)));
+        for (const std::string& name : names) {
+            const auto found = expected[node].find(name);
+            ASSERT_EQ(found == expected[node].end() ? "" : found->second, handles.back().attributeText(name));
+        }
+    }
+    handles.push_back(Node(root).addChild("fresh").lastChild("fresh"));
+    for (const Node& handle : handles) {
+        for (int ask = 0; ask < 20; ++ask) {
+            const std::size_t count = static_cast<std::size_t>(1 + upTo(11));
+            std::vector<std::string_view> asked;
+            std::vector<Node::AttributeName> numbered;
+            for (std::size_t i = 0; i < count; ++i) {
+                asked.push_back(upTo(10) == 0 ? std::string_view("never-set")
+                                              : names[static_cast<std::size_t>(upTo(149))]);
+                numbered.emplace_back(asked.back());
+            }
+            std::vector<std::string_view> byName(count, "x");
+            std::vector<std::string_view> byNumber(count, "x");
+            handle.attributeTexts(asked.data(), byName.data(), count);
+            handle.attributeTexts(numbered.data(), byNumber.data(), count);
+            for (std::size_t i = 0; i < count; ++i) {
+                ASSERT_EQ(handle.attributeText(asked[i]), byName[i]) << asked[i];
+                ASSERT_EQ(handle.attributeText(asked[i]), byNumber[i]) << asked[i];
+            }
+        }
+    }
 }
 
 } // namespace
