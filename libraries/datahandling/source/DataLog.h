@@ -293,8 +293,10 @@ private:
     bool useRecordTime_ = false;
     std::int32_t rotationMode_ = RotateByClock;
     DateTime lastRecordTime_;
-    // Where the system zone is read for each truncation.
+    // Where the system zone is read for each truncation, and the stamp of its last reading
+    // for a record's window.
     TimeZone systemZone_;
+    TimeZone::SystemStamp zoneStamp_;
     // The record times [from, to) that truncate to start in the zone and for the period
     // kept with them; empty when not known.
     struct Window {
