@@ -192,11 +192,22 @@ private:
         Kind kind = None;
         std::int32_t int32 = 0;
         std::uint64_t milliseconds = 0;
-        std::string text;
+        std::unique_ptr<char[]> text;
+        std::size_t textSize = 0;
+        std::size_t textCapacity = 0;
+
+        // Storage for a text of size bytes (its earlier bytes are not kept).
+        char* reserve(std::size_t size) { return size <= textCapacity ? text.get() : grow(size); }
+        char* grow(std::size_t size);
+        // Stores the value with the separator and the escape character escaped.
+        void storeEscaped(const std::string& value, char separator, char substitute, char escape);
     };
 
     void clearCells();
     void makeCells();
+    // Copies a field's text to target; whether it holds the separator or the escape
+    // character of the log version.
+    static bool copyNotingSpecial(char* target, const std::string& text, std::uint32_t version);
     // Closes and drops the attached file, if any; the result of closing.
     bool releaseFile();
 
