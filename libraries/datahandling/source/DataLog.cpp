@@ -42,7 +42,7 @@ void DataLog::reset() {
     cells_.clear();
     clearCommons();
     existingMeta_.clear();
-    signature_.reset();
+    restartSignature();
     linesSinceData_ = 0;
     linesWritten_ = 0;
     lastLine_.clear();

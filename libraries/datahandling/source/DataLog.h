@@ -233,10 +233,18 @@ private:
     bool writeMetaHeader();
     bool writeChangedMeta();
     bool writeMetaLines(bool onlyChanged);
+    // Writes the line and its line feed in one piece, for the file and (with digest) for
+    // the signature, which takes the records not yet digested first.
     bool writeLine(const std::string& text, bool digest);
-    // Writes the first length bytes of the line buffer (a line with its line feed) and
-    // digests them.
-    bool writeLineBuffer(std::size_t length, bool digest);
+    // Writes the length bytes of the line buffer from `from` (a line with its line feed,
+    // after the records not yet digested) and with digest digests all of them.
+    bool writeLineBuffer(std::size_t from, std::size_t length, bool digest);
+    // Digests the first end bytes of the line buffer: no record is left to digest.
+    void digestLines(std::size_t end);
+    // Where the next record line (of at most bound bytes) is built in the line buffer.
+    std::size_t roomForRecord(std::size_t bound);
+    // A new signature: nothing digested, no record waiting.
+    void restartSignature();
     bool writeRecordLine(const std::string& line);
     // Writes the current record's line, built in the line buffer.
     bool writeRecord();
@@ -324,8 +332,12 @@ private:
     std::uint64_t countLimit_ = defaultCountLimit;
     // Records written since the file was opened (rotation mode 2).
     std::uint64_t count_ = 0;
-    // The line being written, with its line feed, at its start; only ever grows.
+    // The record lines written but not yet digested (recordBytes_ of them; digested once
+    // they fill a block, or with the next other line), then the line being written; only
+    // ever grows.
     std::string lineBuffer_;
+    std::size_t recordBytes_ = 0;
+    static constexpr std::size_t recordDigestBlock = 4096;
     // A line, the flush or the close of the file open for writing failed: it must never
     // get a final name.
     bool writeFailed_ = false;
