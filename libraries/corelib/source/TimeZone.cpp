@@ -88,9 +88,9 @@ struct ProcessZones {
         publishedCount.store(count + 2, std::memory_order_release);
     }
 
-    // Sets target to the published zone while that is still what setToSystem would give;
-    // false (target untouched) when only the lock can tell.
-    bool readPublished(TimeZone& target) {
+    // Sets target to the published zone while that is still what setToSystem would give,
+    // with its stamp when asked; false (target untouched) when only the lock can tell.
+    bool readPublished(TimeZone& target, TimeZone::SystemStamp* stamp = nullptr) {
         const uint32_t count = publishedCount.load(std::memory_order_acquire);
         if ((count & 1) != 0) {
             return false;
@@ -109,7 +109,45 @@ struct ProcessZones {
         target.standardOffset_ = standardOffset;
         target.daylightShift_ = daylightShift;
         target.setPackedRules(rules);
+        if (stamp != nullptr) {
+            *stamp = stampOf(count, kind, hour);
+        }
         return true;
+    }
+
+    // The published zone of that stamp is still the one that setToSystem gives: nothing
+    // was published since and the hour of a system zone is surely not over (hourOver).
+    bool stillPublished(const TimeZone::SystemStamp& stamp) const {
+        return stamp.known && publishedCount.load(std::memory_order_acquire) == stamp.count &&
+               (stamp.until == std::numeric_limits<int64_t>::max() ||
+                ZarvelPlatform::coarseUnixSeconds() < stamp.until);
+    }
+
+    // Under the lock: target := what setToSystem gives (the system zone derived anew when
+    // its hour is over or refresh is set), with the stamp of the state then published.
+    void setLocked(TimeZone& target, bool refresh, TimeZone::SystemStamp& stamp) {
+        if (!haveDefault) {
+            const int64_t now = unixSecondsNow();
+            if (refresh || !haveSystemZone || now - systemZoneHour >= 3600) {
+                systemZone = TimeZoneSystem::derive(now);
+                haveSystemZone = true;
+                systemZoneHour = now - TimeArithmetic::floorMod(now, 3600);
+                publish();
+            }
+        }
+        target = haveDefault ? defaultZone : systemZone;
+        stamp =
+            stampOf(publishedCount.load(std::memory_order_relaxed), published.load(std::memory_order_relaxed),
+                    publishedHour.load(std::memory_order_relaxed));
+    }
+
+    static TimeZone::SystemStamp stampOf(uint32_t count, int kind, int64_t hour) {
+        TimeZone::SystemStamp stamp;
+        stamp.known = kind != PublishedNone;
+        stamp.count = count;
+        // A coarse reading before the hour's last second settles that it is not over.
+        stamp.until = kind == PublishedSystem ? hour + 3599 : std::numeric_limits<int64_t>::max();
+        return stamp;
     }
 };
 
@@ -264,18 +302,21 @@ void TimeZone::setToSystem(bool refresh) {
         return;
     }
     std::lock_guard<std::recursive_mutex> guard(zones.lock);
-    if (zones.haveDefault) {
-        *this = zones.defaultZone;
-        return;
+    SystemStamp unused;
+    zones.setLocked(*this, refresh, unused);
+}
+
+bool TimeZone::setToSystem(SystemStamp& stamp) {
+    ProcessZones& zones = processZones();
+    if (zones.stillPublished(stamp)) {
+        return true;
     }
-    const int64_t now = unixSecondsNow();
-    if (refresh || !zones.haveSystemZone || now - zones.systemZoneHour >= 3600) {
-        zones.systemZone = TimeZoneSystem::derive(now);
-        zones.haveSystemZone = true;
-        zones.systemZoneHour = now - TimeArithmetic::floorMod(now, 3600);
-        zones.publish();
+    if (zones.readPublished(*this, &stamp)) {
+        return false;
     }
-    *this = zones.systemZone;
+    std::lock_guard<std::recursive_mutex> guard(zones.lock);
+    zones.setLocked(*this, false, stamp);
+    return false;
 }
 
 TimeZone TimeZone::processDefault() {

@@ -61,6 +61,19 @@ public:
     // A zone set to the process default zone, as a new zone after setToSystem is.
     static TimeZone processDefault();
 
+    // Kept by a caller with a zone that setToSystem(stamp) set: which publication of the
+    // process default zone it holds, and the coarse Unix seconds before which that is
+    // surely still the zone that setToSystem gives.
+    struct SystemStamp {
+        bool known = false;
+        uint32_t count = 0;
+        int64_t until = 0;
+    };
+    // As setToSystem(), unless the stamp kept with this zone (a new stamp at first) shows
+    // at a glance that the process default zone is still the one this holds: then nothing
+    // is read. True when this was left as it was.
+    bool setToSystem(SystemStamp& stamp);
+
     // Reads any text form. An offset or a number states the offset in force at the
     // instant at, and the zone takes the daylight rule of at's zone.
     void parse(const std::string& text, const DateTime& at);

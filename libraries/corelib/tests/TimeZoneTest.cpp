@@ -269,6 +269,44 @@ TEST(TimeZoneDefault, FromZarvelTz) {
     EXPECT_EQ(zone.toString(), "-05:00 (+01:00 3M2W6D2H-11M1W6D2H)");
 }
 
+TEST(TimeZoneDefault, AStampedZoneIsReadAgainOnlyAfterAChange) {
+    // Each step changes the process zone (or not) and then asks with the stamp kept: the
+    // zone is left as it was exactly when nothing changed, and is the process zone after.
+    struct Step {
+        const char* tz;
+        const char* zarvelTz;
+        bool change;
+        const char* expected;
+    };
+    const Step steps[] = {
+        {"UTC", berlinRule.c_str(), true, berlinRule.c_str()},
+        {"UTC", berlinRule.c_str(), false, berlinRule.c_str()},
+        {"UTC", "+05:30", true, "+05:30"},
+        {"Asia/Kolkata", "", true, "+05:30"},
+        {"Asia/Kolkata", "", false, "+05:30"},
+        {"Europe/Berlin", "", true, berlinRule.c_str()},
+    };
+    ZarvelTest::ZoneEnvironment environment("UTC", "");
+    TimeZone zone;
+    TimeZone::SystemStamp stamp;
+    EXPECT_FALSE(zone.setToSystem(stamp)) << "a new stamp reads the zone";
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.tz) + " " + step.zarvelTz);
+        if (step.change) {
+            environment.apply(step.tz, step.zarvelTz);
+        }
+        // A system zone is also read again in the last second of its hour.
+        const bool systemZone = *step.zarvelTz == '\0';
+        const bool kept = zone.setToSystem(stamp);
+        EXPECT_TRUE(step.change ? !kept : kept || systemZone);
+        EXPECT_EQ(zone.toString(), step.expected);
+        EXPECT_TRUE(zone.setToSystem(stamp) || systemZone);
+        TimeZone plain;
+        plain.setToSystem();
+        EXPECT_EQ(plain.toString(), step.expected);
+    }
+}
+
 TEST(TimeZoneDefault, ThreadsReadTheProcessZoneWhileItChanges) {
     // Readers take the process zone without the lock while one thread reads it again and
     // again, from the system zone (TZ) or from ZARVEL_TZ, alternating between two zones:

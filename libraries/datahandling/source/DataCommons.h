@@ -169,9 +169,9 @@ public:
     // --- characters and names -------------------------------------------------------------
 
     // Version 1: 0xA6, 0xAF and '|'; any other version: '|', '\' and '_'.
-    static char fieldSeparator(std::uint32_t version);
-    static char escapeChar(std::uint32_t version);
-    static char escapeSubstitute(std::uint32_t version);
+    static char fieldSeparator(std::uint32_t version) { return version == 1 ? '\xA6' : '|'; }
+    static char escapeChar(std::uint32_t version) { return version == 1 ? '\xAF' : '\\'; }
+    static char escapeSubstitute(std::uint32_t version) { return version == 1 ? '|' : '_'; }
     // Code of a type name, 7 for any other text; name of a code, "undef" for any other.
     static std::int32_t columnTypeFromName(const std::string& name);
     static std::string columnTypeName(std::int32_t type);

@@ -31,18 +31,6 @@ template <std::size_t Count> std::string nameOf(const char* const (&names)[Count
 
 } // namespace
 
-char DataCommons::fieldSeparator(std::uint32_t version) {
-    return version == 1 ? '\xA6' : '|';
-}
-
-char DataCommons::escapeChar(std::uint32_t version) {
-    return version == 1 ? '\xAF' : '\\';
-}
-
-char DataCommons::escapeSubstitute(std::uint32_t version) {
-    return version == 1 ? '|' : '_';
-}
-
 std::int32_t DataCommons::columnTypeFromName(const std::string& name) {
     return codeOf(columnTypeNames, name);
 }
@@ -57,6 +45,18 @@ std::int32_t DataCommons::sumTypeFromName(const std::string& name) {
 
 std::string DataCommons::sumTypeName(std::int32_t sum) {
     return nameOf(sumTypeNames, sum);
+}
+
+// The characters of each log version are in the header: every field written asks for them.
+std::string DataCommons::columnEntry(const Column& column, bool isKey) {
+    std::string spec = column.name + ":" + columnTypeName(column.type);
+    if (column.sum != Column::SumNone || isKey)
+        spec += ":";
+    if (column.sum != Column::SumNone)
+        spec += sumTypeName(column.sum);
+    if (isKey)
+        spec += ":*";
+    return spec;
 }
 
 bool DataCommons::parseColumns(const std::string& spec) {
@@ -124,17 +124,6 @@ Column DataCommons::parseColumnSpec(const std::string& spec, bool& isKey) {
     }
     isKey = parts.size() > 3 && parts[3] == "*";
     return column;
-}
-
-std::string DataCommons::columnEntry(const Column& column, bool isKey) {
-    std::string spec = column.name + ":" + columnTypeName(column.type);
-    if (column.sum != Column::SumNone || isKey)
-        spec += ":";
-    if (column.sum != Column::SumNone)
-        spec += sumTypeName(column.sum);
-    if (isKey)
-        spec += ":*";
-    return spec;
 }
 
 std::int32_t DataCommons::columnIndex(const std::string& name) const {

@@ -42,7 +42,7 @@ void DataLog::reset() {
     cells_.clear();
     clearCommons();
     existingMeta_.clear();
-    signature_.reset();
+    restartSignature();
     linesSinceData_ = 0;
     linesWritten_ = 0;
     lastLine_.clear();
@@ -74,7 +74,7 @@ void DataLog::clearCells() {
 }
 
 void DataLog::makeCells() {
-    cells_.assign(columns_.size(), Cell());
+    cells_ = std::vector<Cell>(columns_.size());
 }
 
 bool DataLog::parseColumns(const std::string& spec) {
@@ -106,21 +106,28 @@ bool DataLog::setField(unsigned column, const std::string& text) {
         columns_[column].type != Column::TypeString)
         return false;
     Cell& cell = cells_[column];
-    textBytes_ -= cell.kind == Cell::Text ? cell.text.size() : 0;
+    textBytes_ -= cell.kind == Cell::Text ? cell.textSize : 0;
     cell.kind = Cell::None;
     try {
-        std::string& stored = cell.text;
-        stored.assign(text);
-        const char separator = fieldSeparator(logVersion_), escape = escapeChar(logVersion_);
-        // One look at each character, eight at a time: most texts hold neither.
-        if (containsEitherByte(stored.data(), stored.size(), separator, escape))
-            StringTools::escapeCharInPlace(stored, separator, escapeSubstitute(logVersion_), escape);
-        textBytes_ += stored.size();
+        // Copied and looked at in one pass, a word at a time: most texts hold neither the
+        // separator nor the escape character.
+        cell.textSize = text.size();
+        if (copyNotingSpecial(cell.reserve(text.size()), text, logVersion_))
+            cell.storeEscaped(text, fieldSeparator(logVersion_), escapeSubstitute(logVersion_),
+                              escapeChar(logVersion_));
+        textBytes_ += cell.textSize;
         cell.kind = Cell::Text;
     } catch (const std::bad_alloc&) {
         ZARVEL_THROW(SetField_OutOfMemory, outOfMemoryTemplate);
     }
     return true;
+}
+
+bool DataLog::copyNotingSpecial(char* target, const std::string& text, std::uint32_t version) {
+    // The two characters as constants of each kind of version.
+    return version == 1
+               ? copyNotingEitherByte(target, text.data(), text.size(), fieldSeparator(1), escapeChar(1))
+               : copyNotingEitherByte(target, text.data(), text.size(), fieldSeparator(2), escapeChar(2));
 }
 
 bool DataLog::setField(unsigned column, std::int32_t value) {
@@ -187,8 +194,8 @@ char* DataLog::putRecordLine(char* out) const {
         // Numbers in decimal, as StringTools::toString writes them.
         switch (cell.kind) {
         case Cell::Text:
-            std::memcpy(out, cell.text.data(), cell.text.size());
-            out += cell.text.size();
+            copyBytes(out, cell.text.get(), cell.textSize);
+            out += cell.textSize;
             break;
         case Cell::Int32:
             out = DecimalText::put(out, cell.int32);
@@ -213,6 +220,23 @@ bool DataLog::recordTime(std::uint64_t& milliseconds) const {
         return false;
     milliseconds = cell.milliseconds;
     return true;
+}
+
+char* DataLog::Cell::grow(std::size_t size) {
+    // At least twice the storage before, so that growing texts seldom move.
+    std::size_t capacity = size > 2 * textCapacity ? size : 2 * textCapacity;
+    if (capacity < 16)
+        capacity = 16;
+    text.reset(new char[capacity]);
+    textCapacity = capacity;
+    return text.get();
+}
+
+void DataLog::Cell::storeEscaped(const std::string& value, char separator, char substitute, char escape) {
+    std::string escaped(value);
+    StringTools::escapeCharInPlace(escaped, separator, substitute, escape);
+    std::memcpy(reserve(escaped.size()), escaped.data(), escaped.size());
+    textSize = escaped.size();
 }
 
 void DataLog::restart() {

@@ -192,11 +192,22 @@ private:
         Kind kind = None;
         std::int32_t int32 = 0;
         std::uint64_t milliseconds = 0;
-        std::string text;
+        std::unique_ptr<char[]> text;
+        std::size_t textSize = 0;
+        std::size_t textCapacity = 0;
+
+        // Storage for a text of size bytes (its earlier bytes are not kept).
+        char* reserve(std::size_t size) { return size <= textCapacity ? text.get() : grow(size); }
+        char* grow(std::size_t size);
+        // Stores the value with the separator and the escape character escaped.
+        void storeEscaped(const std::string& value, char separator, char substitute, char escape);
     };
 
     void clearCells();
     void makeCells();
+    // Copies a field's text to target; whether it holds the separator or the escape
+    // character of the log version.
+    static bool copyNotingSpecial(char* target, const std::string& text, std::uint32_t version);
     // Closes and drops the attached file, if any; the result of closing.
     bool releaseFile();
 
@@ -222,10 +233,18 @@ private:
     bool writeMetaHeader();
     bool writeChangedMeta();
     bool writeMetaLines(bool onlyChanged);
+    // Writes the line and its line feed in one piece, for the file and (with digest) for
+    // the signature, which takes the records not yet digested first.
     bool writeLine(const std::string& text, bool digest);
-    // Writes the first length bytes of the line buffer (a line with its line feed) and
-    // digests them.
-    bool writeLineBuffer(std::size_t length, bool digest);
+    // Writes the length bytes of the line buffer from `from` (a line with its line feed,
+    // after the records not yet digested) and with digest digests all of them.
+    bool writeLineBuffer(std::size_t from, std::size_t length, bool digest);
+    // Digests the first end bytes of the line buffer: no record is left to digest.
+    void digestLines(std::size_t end);
+    // Where the next record line (of at most bound bytes) is built in the line buffer.
+    std::size_t roomForRecord(std::size_t bound);
+    // A new signature: nothing digested, no record waiting.
+    void restartSignature();
     bool writeRecordLine(const std::string& line);
     // Writes the current record's line, built in the line buffer.
     bool writeRecord();
@@ -293,8 +312,10 @@ private:
     bool useRecordTime_ = false;
     std::int32_t rotationMode_ = RotateByClock;
     DateTime lastRecordTime_;
-    // Where the system zone is read for each truncation.
+    // Where the system zone is read for each truncation, and the stamp of its last reading
+    // for a record's window.
     TimeZone systemZone_;
+    TimeZone::SystemStamp zoneStamp_;
     // The record times [from, to) that truncate to start in the zone and for the period
     // kept with them; empty when not known.
     struct Window {
@@ -311,8 +332,12 @@ private:
     std::uint64_t countLimit_ = defaultCountLimit;
     // Records written since the file was opened (rotation mode 2).
     std::uint64_t count_ = 0;
-    // The line being written, with its line feed, at its start; only ever grows.
+    // The record lines written but not yet digested (recordBytes_ of them; digested once
+    // they fill a block, or with the next other line), then the line being written; only
+    // ever grows.
     std::string lineBuffer_;
+    std::size_t recordBytes_ = 0;
+    static constexpr std::size_t recordDigestBlock = 4096;
     // A line, the flush or the close of the file open for writing failed: it must never
     // get a final name.
     bool writeFailed_ = false;

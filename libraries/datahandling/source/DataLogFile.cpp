@@ -38,27 +38,25 @@ struct SpareBuffer {
 };
 thread_local SpareBuffer spareBuffer;
 
-// A stream on the regular file of that name, opened with `flags` (open(2) flags; O_TRUNC
-// is applied only once the file is known to be regular) in the stdio `mode`. Never
-// through a link at the name, and never waiting on a pipe: null for anything but a regular
-// file. `size` is the size of the opened file.
-std::FILE* openRegularFile(const std::string& path, int flags, const char* mode, off_t& size) {
+// A descriptor of the regular file of that name, opened with `flags` (open(2) flags;
+// O_TRUNC is applied only once the file is known to be regular). Never through a link at
+// the name, and never waiting on a pipe: -1 for anything but a regular file. `blockSize`
+// is the preferred block size of the opened file.
+int openRegularFile(const std::string& path, int flags, long& blockSize) {
     const int descriptor =
         ::open(path.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
     if (descriptor < 0)
-        return nullptr;
+        return -1;
     struct stat info;
     const int status = fcntl(descriptor, F_GETFL);
-    std::FILE* stream = nullptr;
     if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && status != -1 &&
         fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK) == 0 &&
-        ((flags & O_TRUNC) == 0 || ftruncate(descriptor, 0) == 0))
-        stream = fdopen(descriptor, mode);
-    if (stream == nullptr)
-        ::close(descriptor);
-    else
-        size = info.st_size;
-    return stream;
+        ((flags & O_TRUNC) == 0 || ftruncate(descriptor, 0) == 0)) {
+        blockSize = static_cast<long>(info.st_blksize);
+        return descriptor;
+    }
+    ::close(descriptor);
+    return -1;
 }
 
 // A descriptor of the regular file of that name opened for reading, never through a link
@@ -232,9 +230,13 @@ bool DataLogFile::openAppend() {
 bool DataLogFile::openWriter(int flags) {
     if (isOpen())
         return false;
-    off_t size = 0;
-    writer_ = openRegularFile(path_, O_WRONLY | flags, (flags & O_APPEND) != 0 ? "ab" : "wb", size);
-    return writer_ != nullptr;
+    long blockSize = 0;
+    const int descriptor = openRegularFile(path_, O_WRONLY | flags, blockSize);
+    if (descriptor < 0)
+        return false;
+    // Written as a stream over the descriptor writes it, in the stream's own blocks.
+    writer_.attach(descriptor, blockSize);
+    return true;
 }
 
 bool DataLogFile::close() {
@@ -255,10 +257,8 @@ bool DataLogFile::close() {
         closed = std::fclose(reader_) == 0;
         reader_ = nullptr;
     }
-    if (writer_ != nullptr) {
-        closed = std::fclose(writer_) == 0;
-        writer_ = nullptr;
-    }
+    if (writer_.isOpen())
+        closed = writer_.close();
     if (file_) {
         closed = file_->close();
         file_.reset();
@@ -271,7 +271,7 @@ bool DataLogFile::isReadable() const {
 }
 
 bool DataLogFile::isWritable() const {
-    return writer_ != nullptr;
+    return writer_.isOpen();
 }
 
 bool DataLogFile::atEnd() {
@@ -284,7 +284,7 @@ bool DataLogFile::atEnd() {
         ungetc(next, reader_);
         return false;
     }
-    if (writer_ != nullptr)
+    if (writer_.isOpen())
         return false;
     if (!file_)
         return true;
@@ -296,8 +296,8 @@ bool DataLogFile::hasError() const {
         return wholeErrorSeen_;
     if (reader_ != nullptr)
         return std::ferror(reader_) != 0;
-    if (writer_ != nullptr)
-        return std::ferror(writer_) != 0;
+    if (writer_.isOpen())
+        return writer_.hasError();
     return file_ && file_->isError();
 }
 
@@ -356,8 +356,8 @@ std::int64_t DataLogFile::tell() const {
         return static_cast<std::int64_t>(wholePosition_);
     if (reader_ != nullptr)
         return static_cast<std::int64_t>(ftello(reader_));
-    if (writer_ != nullptr)
-        return static_cast<std::int64_t>(ftello(writer_));
+    if (writer_.isOpen())
+        return writer_.tell();
     return file_ ? file_->tell() : 0;
 }
 
@@ -365,17 +365,12 @@ bool DataLogFile::writeString(const std::string& text) {
     return write(text.data(), text.size());
 }
 
-bool DataLogFile::write(const char* data, std::size_t size) {
-    // A data log is written by one thread: the stream is not locked for each line.
-    return writer_ != nullptr && fwrite_unlocked(data, 1, size, writer_) == size;
-}
-
 bool DataLogFile::writeChar(char ch) {
-    return writer_ != nullptr && std::fputc(static_cast<unsigned char>(ch), writer_) != EOF;
+    return write(&ch, 1);
 }
 
 bool DataLogFile::flush() {
-    return writer_ != nullptr && std::fflush(writer_) == 0;
+    return writer_.isOpen() && writer_.flush();
 }
 
 std::string_view DataLogFile::wholeLine() {

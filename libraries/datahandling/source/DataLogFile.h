@@ -12,6 +12,7 @@
 // then handed out from memory; larger ones are read through a stream.
 
 #include "File.h"
+#include "StreamWriter.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -107,7 +108,9 @@ public:
     std::int64_t tell() const;
 
     bool writeString(const std::string& text);
-    bool write(const char* data, std::size_t size);
+    // As fwrite to the file open for writing, with its buffering (a data log is written by
+    // one thread, for every line: without the stream's locking and general cases).
+    bool write(const char* data, std::size_t size) { return writer_.isOpen() && writer_.write(data, size); }
     bool writeChar(char ch);
     bool flush();
 
@@ -145,7 +148,7 @@ private:
     std::FILE* reader_ = nullptr;
     Status status_;
     // Writing.
-    std::FILE* writer_ = nullptr;
+    ZarvelPlatform::StreamWriter writer_;
     // The buffer of a large file's reader; it outlives the stream.
     std::unique_ptr<char[]> readBuffer_;
     char* lineBuffer_ = nullptr;

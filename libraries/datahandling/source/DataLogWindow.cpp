@@ -11,17 +11,20 @@
 namespace ZarvelCorelib {
 
 std::uint64_t DataLog::windowStart(std::uint64_t milliseconds, std::int64_t period) {
-    // The zone is read for every record, so that a change of it is seen at once; a time in
-    // the window of an earlier one in the same zone needs no more of the zone's work.
-    systemZone_.setToSystem();
+    // The zone is looked at for every record, so that a change of it is seen at once; a time
+    // in the window of an earlier one in the same zone needs no more of the zone's work. The
+    // window was made or checked with the zone of the last look: while the process zone has
+    // not changed since, it is that zone still.
+    const bool sameZone = systemZone_.setToSystem(zoneStamp_);
     const TimeZone& zone = systemZone_;
     const TimeZone::Rule& startRule = zone.getStartRule();
     const TimeZone::Rule& endRule = zone.getEndRule();
     const Window& kept = window_;
     if (milliseconds >= kept.from && milliseconds < kept.to && period == kept.period &&
-        zone.getStandardOffset() == kept.standardOffset && zone.getDaylightShift() == kept.daylightShift &&
-        std::memcmp(&startRule, &kept.startRule, sizeof startRule) == 0 &&
-        std::memcmp(&endRule, &kept.endRule, sizeof endRule) == 0)
+        (sameZone ||
+         (zone.getStandardOffset() == kept.standardOffset && zone.getDaylightShift() == kept.daylightShift &&
+          std::memcmp(&startRule, &kept.startRule, sizeof startRule) == 0 &&
+          std::memcmp(&endRule, &kept.endRule, sizeof endRule) == 0)))
         return kept.start;
     DateTime instant(milliseconds, zone);
     instant.truncate(static_cast<std::uint64_t>(period), zone);

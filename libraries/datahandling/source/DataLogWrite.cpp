@@ -51,7 +51,7 @@ bool DataLog::openWriteFile(std::int32_t mode, const DateTime& time) {
     }
     createWriteFile(path, mode, existed);
     existingMeta_.clear();
-    signature_.reset();
+    restartSignature();
     if (appending_ && existed) {
         bool restarted = false;
         bool checked = checkAppendFile(path, mode, restarted);
@@ -188,15 +188,15 @@ bool DataLog::writeMetaLines(bool onlyChanged) {
 }
 
 bool DataLog::writeLine(const std::string& text, bool digest) {
-    // The line and its line feed in one piece, for the file and for the signature.
-    if (lineBuffer_.size() < text.size() + 1)
-        lineBuffer_.resize(text.size() + 1);
-    std::memcpy(&lineBuffer_[0], text.data(), text.size());
-    lineBuffer_[text.size()] = '\n';
-    return writeLineBuffer(text.size() + 1, digest);
+    const std::size_t from = recordBytes_, end = from + text.size() + 1;
+    if (lineBuffer_.size() < end)
+        lineBuffer_.resize(end);
+    std::memcpy(&lineBuffer_[from], text.data(), text.size());
+    lineBuffer_[end - 1] = '\n';
+    return writeLineBuffer(from, text.size() + 1, digest);
 }
 
-bool DataLog::writeLineBuffer(std::size_t length, bool digest) {
+bool DataLog::writeLineBuffer(std::size_t from, std::size_t length, bool digest) {
     if (!file_)
         ZARVEL_THROW(WriteLine_NoFile, "@data-log.write-line.no-file{Attemting to write, but have no file};");
     if (!openForWriting_ || !file_->isWritable())
@@ -205,14 +205,14 @@ bool DataLog::writeLineBuffer(std::size_t length, bool digest) {
             "@data-log.write-line.not-open-for-reading{Attempting to write to file \"%s\", but it is not "
             "open for writing};",
             currentPath_);
-    if (!file_->write(lineBuffer_.data(), length)) {
+    if (!file_->write(lineBuffer_.data() + from, length)) {
         writeFailed_ = true;
         // The current path, as in every message of a line: empty while the meta block of
         // an opening is written.
         ZARVEL_THROW(WriteLine_WriteError, writeErrorTemplate, currentPath_);
     }
     if (digest)
-        signature_.digest(lineBuffer_.data(), length);
+        digestLines(from + length);
     ++linesWritten_;
     return true;
 }
@@ -236,14 +236,14 @@ bool DataLog::writeRecordLine(const std::string& line) {
 }
 
 bool DataLog::writeRecord() {
-    // Built where it is written, in the storage of the lines before.
-    const std::size_t bound = recordLineBound() + 1;
-    if (lineBuffer_.size() < bound)
-        lineBuffer_.resize(bound);
-    char* end = putRecordLine(&lineBuffer_[0]);
+    // Built after the records not yet digested: those are digested in blocks (a file of
+    // which a line could not be written is never signed).
+    const std::size_t from = roomForRecord(recordLineBound() + 1);
+    char* end = putRecordLine(&lineBuffer_[from]);
     *end++ = '\n';
+    recordBytes_ = static_cast<std::size_t>(end - lineBuffer_.data());
     try {
-        return writeLineBuffer(static_cast<std::size_t>(end - lineBuffer_.data()), true);
+        return writeLineBuffer(from, recordBytes_ - from, false);
     } catch (const Exception& error) {
         throw Write_FileError(ZARVEL_LOGSRC, error);
     }
@@ -413,6 +413,25 @@ bool DataLog::finishFile(bool conditional) {
     }
     finishedPath_ = finalPath;
     return true;
+}
+
+void DataLog::restartSignature() {
+    signature_.reset();
+    recordBytes_ = 0;
+}
+
+std::size_t DataLog::roomForRecord(std::size_t bound) {
+    if (recordBytes_ + bound > recordDigestBlock)
+        digestLines(recordBytes_);
+    if (lineBuffer_.size() < recordBytes_ + bound)
+        lineBuffer_.resize(recordBytes_ + bound);
+    return recordBytes_;
+}
+
+void DataLog::digestLines(std::size_t end) {
+    if (end != 0)
+        signature_.digest(lineBuffer_.data(), end);
+    recordBytes_ = 0;
 }
 
 } // namespace ZarvelCorelib

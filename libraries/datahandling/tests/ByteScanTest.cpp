@@ -1,6 +1,7 @@
-// The word-at-a-time byte scan against a byte-at-a-time one, on random texts of every
-// short length, with the bytes looked for anywhere (or nowhere) and with every byte value
-// around them, the high ones included.
+// The word-at-a-time copy and byte scan against a byte-at-a-time scan, on random texts of
+// every short length, with the bytes looked for anywhere (or nowhere) and with every byte
+// value around them, the high ones included: the copy is the text, and nothing beside it
+// is written.
 
 #include "ByteScan.h"
 
@@ -38,9 +39,18 @@ TEST(ByteScan, AgreesWithAByteAtATimeScan) {
                             ch = other;
                 if (round % 3 == 0 && length > 0)
                     text[random() % length] = pair[random() % 2];
-                ASSERT_EQ(ZarvelCorelib::containsEitherByte(text.data(), text.size(), pair[0], pair[1]),
-                          byteAtATime(text, pair[0], pair[1]))
-                    << "length " << length << " round " << round;
+                for (bool scan : {true, false}) {
+                    const std::string guard(8, '\x5A');
+                    std::string target = guard + std::string(length, '\0') + guard;
+                    if (scan)
+                        ASSERT_EQ(ZarvelCorelib::copyNotingEitherByte(&target[guard.size()], text.data(),
+                                                                      text.size(), pair[0], pair[1]),
+                                  byteAtATime(text, pair[0], pair[1]))
+                            << "length " << length << " round " << round;
+                    else
+                        ZarvelCorelib::copyBytes(&target[guard.size()], text.data(), text.size());
+                    ASSERT_EQ(target, guard + text + guard) << "length " << length << " round " << round;
+                }
             }
         }
     }

@@ -198,6 +198,7 @@ public:
     ~SystemZone() { use("+00:00"); }
     SystemZone(const SystemZone&) = delete;
     SystemZone& operator=(const SystemZone&) = delete;
+    void change(const char* zone) { use(zone); }
 
 private:
     static void use(const char* zone) {
@@ -249,6 +250,54 @@ TEST(DataLogWriter, RotationBoundariesLieOnTheWallClockOfTheSystemZone) {
             ASSERT_TRUE(reader.openFileForReading(dir / names[1]));
             EXPECT_EQ(reader.getSourceMeta("time"), std::to_string(c.times[c.inFirstFile]));
         }
+    }
+}
+
+TEST(DataLogWriter, AChangeOfTheSystemZoneBetweenRecordsIsSeenAtOnce) {
+    // Hourly rotation; the zone changes just before the record of index changeAt. The
+    // boundary after a record is its hour on the wall clock of the zone in force then.
+    struct Case {
+        const char* name;
+        const char* before;
+        const char* after;
+        std::vector<std::uint64_t> times;
+        std::size_t changeAt;
+        std::size_t inFirstFile;
+    };
+    const std::vector<std::uint64_t> times = {at(9, 10), at(9, 20), at(9, 25), at(9, 35), at(9, 50)};
+    const Case cases[] = {
+        {"to a half-hour zone: the hour ends at half past", "+00:00", "+05:30", times, 3, 3},
+        {"from a half-hour zone: the hour ends on the hour", "+05:30", "+00:00", times, 3, 5},
+        {"a boundary of the old zone no longer counts",
+         "+00:00",
+         "+05:30",
+         {at(9, 10), at(9, 50), at(10, 5), at(10, 20)},
+         2,
+         4},
+        {"to a zone behind UTC", "+00:00", "-09:30", times, 3, 3},
+        {"the same zone again", "+00:00", "+00:00", times, 2, 5},
+    };
+    const auto line = [](std::uint64_t t, int n) { return std::to_string(t) + "|" + std::to_string(n); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory dir;
+        std::vector<std::vector<std::string>> expected(c.inFirstFile < c.times.size() ? 2 : 1);
+        {
+            SystemZone zone(c.before);
+            DataLog log;
+            prepare(log, dir.path(), 300000, 3600000);
+            for (std::size_t n = 0; n < c.times.size(); ++n) {
+                if (n == c.changeAt)
+                    zone.change(c.after);
+                writeRecord(log, c.times[n], static_cast<int>(n));
+                expected[n < c.inFirstFile ? 0 : 1].push_back(line(c.times[n], static_cast<int>(n)));
+            }
+            ASSERT_TRUE(log.closeFile(false));
+        }
+        std::vector<std::vector<std::string>> written;
+        for (const std::string& name : listDirectory(dir.path()))
+            written.push_back(recordLinesOf(dir / name));
+        EXPECT_EQ(written, expected);
     }
 }
 

@@ -39,6 +39,16 @@ TEST(DecimalText, WritesAsToChars) {
         expectAsToChars(value);
     for (int n = 0; n < 20000; ++n)
         expectAsToChars(static_cast<std::int32_t>(random()));
+    for (std::int64_t power = 1; power <= 1000000000; power *= 10)
+        for (std::int64_t value : {power - 1, power, power + 1})
+            for (std::int64_t sign : {1, -1})
+                expectAsToChars(static_cast<std::int32_t>(sign * value));
+    for (int width = 1; width <= 31; ++width)
+        for (int n = 0; n < 2000; ++n) {
+            const auto value = static_cast<std::int32_t>(random() >> (64 - width));
+            expectAsToChars(value);
+            expectAsToChars(static_cast<std::int32_t>(-value));
+        }
 }
 
 } // namespace
