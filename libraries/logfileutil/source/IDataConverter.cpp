@@ -55,33 +55,33 @@ Node& IDataConverter::setupFileNode() {
                      "setup where this child can be added.}");
     std::string created, lastModified;
     sourceTimes(created, lastModified);
-    rootNode_.root()
-        .addChild(sourcePath_)
-        .lastChild(sourcePath_)
-        .setAttribute("created", created)
-        .setAttribute("last-modified", lastModified)
-        .parent();
+    // Both times are set in one step, under names numbered once.
+    static const Node::AttributeName names[] = {Node::AttributeName("created"),
+                                                Node::AttributeName("last-modified")};
+    const std::string_view times[] = {created, lastModified};
+    rootNode_.root().addChild(sourcePath_).lastChild(sourcePath_).setAttributes(names, times, 2).parent();
     return rootNode_;
 }
 
 Node& IDataConverter::setMetaAttributes(const ZarvelCorelib::DataCommons& commons) {
     logDebug("IDataConverter::setMetaAttributes: Setting meta attributes for node \"%\"", &sourcePath_);
-    // The source entries are looked up by their full keys, as views of the stored values.
-    const std::string_view host = metaValue(commons, "source.host");
-    const std::string_view os = metaValue(commons, "source.os");
+    // The source entries are looked up by their full keys, as views of the stored values,
+    // and set in one step under names numbered once.
+    static const Node::AttributeName names[] = {
+        Node::AttributeName("host"),   Node::AttributeName("os"),
+        Node::AttributeName("tz"),     Node::AttributeName("time"),
+        Node::AttributeName("domain"), Node::AttributeName("collection-interval")};
     const std::string tz = commons.getTimeZone().toString();
-    const std::string_view time = metaValue(commons, "source.time");
-    const std::string_view domain = metaValue(commons, "source.domain");
-    const std::string_view interval = metaValue(commons, "source.collection-interval");
+    const std::string_view values[] = {metaValue(commons, "source.host"),
+                                       metaValue(commons, "source.os"),
+                                       tz,
+                                       metaValue(commons, "source.time"),
+                                       metaValue(commons, "source.domain"),
+                                       metaValue(commons, "source.collection-interval")};
     rootNode_.root()
         .lastChild(sourcePath_)
         .firstChild("meta")
-        .setAttribute("host", host)
-        .setAttribute("os", os)
-        .setAttribute("tz", tz)
-        .setAttribute("time", time)
-        .setAttribute("domain", domain)
-        .setAttribute("collection-interval", interval)
+        .setAttributes(names, values, std::size(values))
         .parent();
     return rootNode_;
 }
