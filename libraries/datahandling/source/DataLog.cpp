@@ -101,7 +101,7 @@ bool DataLog::parseColumnList(const std::string& list) {
     }
 }
 
-bool DataLog::setField(unsigned column, const std::string& text) {
+bool DataLog::setField(unsigned column, std::string_view text) {
     if (getLogType() != LogTypeRecords || column >= columns_.size() || column >= cells_.size() ||
         columns_[column].type != Column::TypeString)
         return false;
@@ -123,7 +123,7 @@ bool DataLog::setField(unsigned column, const std::string& text) {
     return true;
 }
 
-bool DataLog::copyNotingSpecial(char* target, const std::string& text, std::uint32_t version) {
+bool DataLog::copyNotingSpecial(char* target, std::string_view text, std::uint32_t version) {
     // The two characters as constants of each kind of version.
     return version == 1
                ? copyNotingEitherByte(target, text.data(), text.size(), fieldSeparator(1), escapeChar(1))
@@ -232,7 +232,7 @@ char* DataLog::Cell::grow(std::size_t size) {
     return text.get();
 }
 
-void DataLog::Cell::storeEscaped(const std::string& value, char separator, char substitute, char escape) {
+void DataLog::Cell::storeEscaped(std::string_view value, char separator, char substitute, char escape) {
     std::string escaped(value);
     StringTools::escapeCharInPlace(escaped, separator, substitute, escape);
     std::memcpy(reserve(escaped.size()), escaped.data(), escaped.size());

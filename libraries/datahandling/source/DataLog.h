@@ -102,8 +102,8 @@ public:
     // writes the meta block.
     bool openWriteFile(std::int32_t mode, const DateTime& time);
 
-    // Stores one value of the current record; false when refused (log type, column number
-    // or column type).
+    // Stores one value of the current record; false when refused (log type, column number or type).
+    bool setField(unsigned column, std::string_view text);
     bool setField(unsigned column, const std::string& text);
     bool setField(unsigned column, std::int32_t value);
     bool setField(unsigned column, const DateTime& time);
@@ -200,14 +200,14 @@ private:
         char* reserve(std::size_t size) { return size <= textCapacity ? text.get() : grow(size); }
         char* grow(std::size_t size);
         // Stores the value with the separator and the escape character escaped.
-        void storeEscaped(const std::string& value, char separator, char substitute, char escape);
+        void storeEscaped(std::string_view value, char separator, char substitute, char escape);
     };
 
     void clearCells();
     void makeCells();
     // Copies a field's text to target; whether it holds the separator or the escape
     // character of the log version.
-    static bool copyNotingSpecial(char* target, const std::string& text, std::uint32_t version);
+    static bool copyNotingSpecial(char* target, std::string_view text, std::uint32_t version);
     // Closes and drops the attached file, if any; the result of closing.
     bool releaseFile();
 
@@ -344,5 +344,10 @@ private:
     // Files are held for a later publication (setHoldFiles).
     bool holdFiles_ = false;
 };
+
+// The string form is the view form; a std::string argument picks it over the conversion.
+inline bool DataLog::setField(unsigned column, const std::string& text) {
+    return setField(column, std::string_view(text));
+}
 
 } // namespace ZarvelCorelib

@@ -128,20 +128,22 @@ void StandardLogWriter::logWriter(Headers& headers, DataLogRows& rows, bool nume
     headerMap_ = headers;
     DataLog log;
     prepareDataLog(log);
-    // Each value is copied into one text, whose storage serves every field.
-    std::string text;
+    // Text values go to the log as views of the rows; only the numbers, which the parsers
+    // read from strings, are copied into one text whose storage serves every number.
+    std::string number;
     const std::size_t rowCount = rows.size();
     for (std::size_t row = 0; row < rowCount; ++row) {
         const std::size_t count = rows.valueCount(row);
         for (std::size_t i = 0; i < count; ++i) {
             const unsigned column = static_cast<unsigned>(i);
-            text.assign(rows.value(row, i));
+            const std::string_view value = rows.value(row, i);
             if (i == 0)
-                log.setField(column, DateTime(static_cast<std::uint64_t>(StringTools::toInt64(text))));
+                log.setField(
+                    column, DateTime(static_cast<std::uint64_t>(StringTools::toInt64(number.assign(value)))));
             else if (numericTail && (i + 1 == count || i + 2 == count))
-                log.setField(column, static_cast<std::int32_t>(StringTools::toInt(text)));
+                log.setField(column, static_cast<std::int32_t>(StringTools::toInt(number.assign(value))));
             else
-                log.setField(column, text);
+                log.setField(column, value);
         }
         if (!log.write(true))
             failToWrite();
