@@ -314,8 +314,10 @@ std::string& trimRight(std::string& text, bool useWhitespaceSet) {
 }
 
 std::string& trim(std::string& text, bool useWhitespaceSet) {
-    trimRight(text, useWhitespaceSet);
-    return trimLeft(text, useWhitespaceSet);
+    const std::string_view kept = trimmedViewOf(text, useWhitespaceSet);
+    const size_t start = static_cast<size_t>(kept.data() - text.data());
+    text.erase(start + kept.size());
+    return text.erase(0, start);
 }
 
 std::string trimmed(const std::string& text, bool useWhitespaceSet) {
