@@ -3,6 +3,7 @@
 #include "HostInfo.h"
 #include "StringTools.h"
 
+#include <cstring>
 #include <iterator>
 #include <new>
 
@@ -12,6 +13,29 @@ namespace {
 
 const char* const logTypeNames[] = {"zarvel", "raw"};
 
+// The value set again: a value of the size stored before (as one key's value usually is
+// from file to file) is copied over the stored bytes.
+void assignValue(std::string& stored, std::string_view value) {
+    if (value.size() == stored.size() && !value.empty())
+        std::memmove(stored.data(), value.data(), value.size());
+    else
+        stored.assign(value);
+}
+
+// StringTools::toUInt of a version text, worked out directly for a few digits (a number
+// below 2^32 then).
+std::uint32_t versionNumber(const std::string& text) {
+    if (text.empty() || text.size() > 9)
+        return StringTools::toUInt(text);
+    std::uint32_t number = 0;
+    for (const char digit : text) {
+        if (digit < '0' || digit > '9')
+            return StringTools::toUInt(text);
+        number = number * 10 + static_cast<std::uint32_t>(digit - '0');
+    }
+    return number;
+}
+
 } // namespace
 
 const std::string& DataCommons::MetaEntries::set(std::string_view key, std::string_view value) {
@@ -19,7 +43,7 @@ const std::string& DataCommons::MetaEntries::set(std::string_view key, std::stri
     if (recycled_.replacing && recycled_.kept != entries_.end() && recycled_.kept->first == key) {
         // The first entry not set again has this key: it stays where it is.
         at = recycled_.kept++;
-        at->second.assign(value);
+        assignValue(at->second, value);
     } else {
         // Any other key ends the replacing in place: the entries not set again go first.
         dropNotSetAgain();
@@ -142,9 +166,9 @@ void DataCommons::setSourceMeta(const std::string& key, const std::string& value
 void DataCommons::setMetaEntry(std::string_view fullKey, std::string_view value) {
     const std::string& stored = meta_.set(fullKey, value);
     if (fullKey == "log.version")
-        logVersion_ = StringTools::toUInt(stored);
+        logVersion_ = versionNumber(stored);
     else if (fullKey == "source.version")
-        sourceVersion_ = StringTools::toUInt(stored);
+        sourceVersion_ = versionNumber(stored);
 }
 
 std::string DataCommons::getMeta(std::string_view fullKey) const {

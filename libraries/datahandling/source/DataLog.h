@@ -277,9 +277,14 @@ private:
     std::string digestToSignature(Crypto::Signature& signature);
     // The same over a plain file as it is stored, whole from memory or in blocks.
     std::string digestStoredBytes(Crypto::Signature& signature);
+    // The block's entries replace the ones there, in place where they are the same keys.
     bool readMeta(const std::string& firstLine);
     // As readLine(buffer, true), with the line as a view (into a file held whole or buffer).
     bool readMetaLine(std::string& buffer, std::string_view& line);
+    // The entries of a meta block in a file held whole, in one pass over its lines, as
+    // readMeta takes them from readMetaLine: true at the "@DATA:" line, false at the end of
+    // the data, and without reading a line for any other file.
+    bool readWholeMetaEntries();
     bool readColumns();
     void checkReadLine();
     bool readLine(std::string& line, bool skipEmpty);

@@ -235,13 +235,12 @@ std::string DataLog::digestToSignature(Crypto::Signature& signature) {
 }
 
 bool DataLog::readMeta(const std::string& firstLine) {
-    // The block's entries replace the ones there, in place where they are the same keys.
     MetaEntries::Replacement replacement(meta_);
     std::string buffer;
     std::string_view line = firstLine;
     if (line != "@META:" && (!readMetaLine(buffer, line) || line != "@META:"))
         return false;
-    for (;;) {
+    for (bool dataReached = readWholeMetaEntries(); !dataReached;) {
         readMetaLine(buffer, line);
         if (line == "@DATA:")
             return true;
@@ -249,6 +248,7 @@ bool DataLog::readMeta(const std::string& firstLine) {
         splitMetaLine(line, key, value);
         setMetaEntry(key, value);
     }
+    return true;
 }
 
 bool DataLog::readColumns() {
@@ -455,11 +455,11 @@ struct WhitespaceTable {
 };
 constexpr WhitespaceTable whitespaceTable;
 
-bool isWhitespace(char ch) {
+inline bool isWhitespace(char ch) {
     return whitespaceTable.contains[static_cast<unsigned char>(ch)];
 }
 
-std::string_view trimmedView(std::string_view text, bool start, bool end) {
+inline std::string_view trimmedView(std::string_view text, bool start, bool end) {
     std::size_t first = 0;
     std::size_t last = text.size();
     if (end)
@@ -471,7 +471,7 @@ std::string_view trimmedView(std::string_view text, bool start, bool end) {
     return text.substr(first, last - first);
 }
 
-void splitMetaLine(std::string_view line, std::string_view& key, std::string_view& value) {
+inline void splitMetaLine(std::string_view line, std::string_view& key, std::string_view& value) {
     // As trimmedView of the parts before and after the "=", in one pass over the line.
     const char* const text = line.data();
     const std::size_t size = line.size();
@@ -514,6 +514,32 @@ bool DataLog::readMetaLine(std::string& buffer, std::string_view& line) {
     const bool read = readLine(buffer, true);
     line = buffer;
     return read;
+}
+
+bool DataLog::readWholeMetaEntries() {
+    // What readMetaLine checks before each line holds for all lines of a file held whole.
+    if (!file_ || !openForReading_ || !file_->isReadable())
+        return false;
+    std::string_view next;
+    while (file_->takeWholeLine(next)) {
+        std::string_view key, value;
+        if (!beginsWith(next, signatureMarker)) {
+            next = trimmedView(next);
+            if (next.empty())
+                continue;
+            if (next == "@DATA:") {
+                linesSinceData_ = 1;
+                return true;
+            }
+            if (linesSinceData_ > 0)
+                ++linesSinceData_;
+            splitMetaLine(next, key, value);
+        }
+        // A signature line reads as an empty line: an entry without key and value.
+        setMetaEntry(key, value);
+    }
+    // At the end of the data readMetaLine goes on (and readLine throws there).
+    return false;
 }
 
 bool DataLog::takeDataLine(std::string& line) {

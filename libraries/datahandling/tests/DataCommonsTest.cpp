@@ -5,6 +5,7 @@
 #include "DataLogTestSupport.h"
 #include "FileContents.h"
 #include "HostInfo.h"
+#include "StringTools.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,19 @@ TEST(DataCommons, VersionKeysSetTheVersionFields) {
     commons.setMeta("other", "version", "9");
     EXPECT_EQ(commons.getLogVersion(), 1u);
     EXPECT_EQ(commons.getMeta("other", "version"), "9");
+}
+
+// A version text is read as StringTools::toUInt reads it, short digit runs as any other.
+TEST(DataCommons, VersionTextsReadAsUnsignedNumbers) {
+    DataCommons commons;
+    for (const char* text : {"", "0", "7", "007", "123456789", "999999999", "1234567890", "4294967295",
+                             "4294967296", "99999999999999999999", " 5", "+3", "-1", "12a", "1 ", "a1"}) {
+        SCOPED_TRACE(text);
+        commons.setMeta("log", "version", text);
+        commons.setSourceMeta("version", text);
+        EXPECT_EQ(commons.getLogVersion(), StringTools::toUInt(text));
+        EXPECT_EQ(commons.getSourceVersion(), StringTools::toUInt(text));
+    }
 }
 
 TEST(DataCommons, SetSourceTakesHostFactsZoneAndClock) {
