@@ -71,13 +71,13 @@ Node& IDataConverter::setMetaAttributes(const ZarvelCorelib::DataCommons& common
         Node::AttributeName("host"),   Node::AttributeName("os"),
         Node::AttributeName("tz"),     Node::AttributeName("time"),
         Node::AttributeName("domain"), Node::AttributeName("collection-interval")};
-    const std::string tz = commons.getTimeZone().toString();
-    const std::string_view values[] = {metaValue(commons, "source.host"),
-                                       metaValue(commons, "source.os"),
-                                       tz,
-                                       metaValue(commons, "source.time"),
-                                       metaValue(commons, "source.domain"),
-                                       metaValue(commons, "source.collection-interval")};
+    // The source entries (and the zone text, as getTimeZone reads it) are found in one walk
+    // over the map, in the map's order: collection-interval, domain, host, os, time, tz.
+    std::string_view source[6];
+    sourceMetaValues(commons, source);
+    const std::string tz = ZarvelCorelib::TimeZone(std::string(source[5])).toString();
+    // Host, os, tz, time, domain, collection-interval.
+    const std::string_view values[] = {source[2], source[3], tz, source[4], source[1], source[0]};
     rootNode_.root()
         .lastChild(sourcePath_)
         .firstChild("meta")
@@ -209,10 +209,23 @@ bool IDataConverter::isNormalised(const std::string& path) {
     }
 }
 
-std::string_view IDataConverter::metaValue(const ZarvelCorelib::DataCommons& commons, std::string_view key) {
-    const ZarvelCorelib::DataCommons::MetaMap& meta = commons.getMetaMap();
-    const auto found = meta.find(key);
-    return found == meta.end() ? std::string_view() : std::string_view(found->second);
+void IDataConverter::sourceMetaValues(const ZarvelCorelib::DataCommons& commons, std::string_view* values) {
+    for (std::size_t n = 0; n < 6; ++n)
+        values[n] = std::string_view();
+    // A meta block has few entries: each is compared with the keys (a comparison with a
+    // literal is cheaper than a step of a look-up by key).
+    for (const auto& [name, value] : commons.getMetaMap()) {
+        const std::string_view key = name;
+        const int n = key == "source.collection-interval" ? 0
+                      : key == "source.domain"            ? 1
+                      : key == "source.host"              ? 2
+                      : key == "source.os"                ? 3
+                      : key == "source.time"              ? 4
+                      : key == "source.tz"                ? 5
+                                                          : -1;
+        if (n >= 0)
+            values[n] = value;
+    }
 }
 
 bool IDataConverter::openedStatusApplies() const {

@@ -82,9 +82,10 @@ protected:
 private:
     // A debug entry of the converter's own logger, with parameter (when given) put in.
     void logDebug(const char* text, const std::string* parameter = nullptr);
-    // The value of a meta entry as DataCommons::getMeta gives it, as a view of the stored
-    // value (valid until the meta changes).
-    static std::string_view metaValue(const ZarvelCorelib::DataCommons& commons, std::string_view key);
+    // The values of the meta entries "source." collection-interval, domain, host, os, time
+    // and tz, as DataCommons::getMeta gives them, as views of the stored values (valid until
+    // the meta changes).
+    static void sourceMetaValues(const ZarvelCorelib::DataCommons& commons, std::string_view* values);
     // The source file exists, as its open showed or as looked up now.
     bool sourceExists() const;
     // The source file's creation and last write times as texts.
