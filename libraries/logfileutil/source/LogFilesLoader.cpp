@@ -51,9 +51,13 @@ bool LogFilesLoader::loadSourceFiles() {
     std::string prefix = directory;
     FileTools::normalisePath(prefix);
     FileTools::addTrailingSeparator(prefix);
-    // The names are in byte order, and so are the paths of one prefix: each goes at the end.
-    for (const std::string& name : names)
-        sourceFiles_.emplace_hint(sourceFiles_.end(), prefix + name);
+    // The names are in byte order, and so are the paths of one prefix.
+    sourceFiles_.reserve(names.size());
+    for (const std::string& name : names) {
+        std::string path;
+        path.reserve(prefix.size() + name.size());
+        sourceFiles_.push_back(std::move(path.append(prefix).append(name)));
+    }
     logger_.debug("LogFilesLoader::loadSourceFiles: Done loading file/s.");
     return true;
 }

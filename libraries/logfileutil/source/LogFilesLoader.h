@@ -5,9 +5,9 @@
 #include "CmdParser.h"
 #include "Logger.h"
 
-#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace Zarvel {
 
@@ -18,15 +18,16 @@ public:
 
     // "srcdir", "srcpattern" and "srcfilehandling"; before the command line is parsed.
     static void declareOptions(ZarvelCorelib::CmdParser& parser);
-    // Adds the source files to the set; true when any was found. A missing option or
-    // directory, or an empty listing, is logged and answered false.
+    // Lists the source files (once per loader); true when any was found. A missing option
+    // or directory, or an empty listing, is logged and answered false.
     bool loadSourceFiles();
-    std::set<std::string> getSourceFiles() const { return sourceFiles_; }
-    // The same files, moved out of the loader.
-    std::set<std::string> takeSourceFiles() { return std::move(sourceFiles_); }
+    // The paths in byte order, each once.
+    const std::vector<std::string>& getSourceFiles() const { return sourceFiles_; }
+    // The same paths, moved out of the loader.
+    std::vector<std::string> takeSourceFiles() { return std::move(sourceFiles_); }
 
 private:
-    std::set<std::string> sourceFiles_;
+    std::vector<std::string> sourceFiles_;
     ZarvelCorelib::CmdParser parser_;
     ZarvelCorelib::Logger logger_;
 };

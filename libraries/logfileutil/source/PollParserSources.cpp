@@ -8,7 +8,6 @@
 #include "Probe.h"
 #include "StringTools.h"
 
-#include <set>
 #include <utility>
 
 namespace Zarvel {
@@ -28,16 +27,17 @@ const char* const failedToRenameTemplate =
 
 bool PollParserApp::processSourceFiles() {
     // One list of the paths lives through the conversions; it becomes the list of the
-    // converted files when all went through.
+    // converted files when all went through. It is the loader's list, taken over whole:
+    // the paths in byte order, each once.
     std::vector<std::string> paths;
     {
         LogFilesLoader loader(cmdParser_);
         if (!loader.loadSourceFiles())
             return false;
-        std::set<std::string> listed = loader.takeSourceFiles();
-        paths.reserve(listed.size());
-        while (!listed.empty())
-            paths.push_back(std::move(listed.extract(listed.begin()).value()));
+        // Taken over before the loader ends: the loader, with the option values it copied
+        // and the names it listed, is gone before the conversions begin, and only the
+        // paths live on.
+        paths = loader.takeSourceFiles();
     }
     for (const std::string& path : paths) {
         Probe::clearRegistry();

@@ -29,8 +29,7 @@ std::vector<std::string> listed(const std::vector<std::string>& arguments, bool*
     const bool result = loader.loadSourceFiles();
     if (found)
         *found = result;
-    const std::set<std::string> files = loader.getSourceFiles();
-    return std::vector<std::string>(files.begin(), files.end());
+    return loader.getSourceFiles();
 }
 
 TEST(LogFilesLoader, ListsRegularFilesInByteOrderJoinedAsTheyStand) {
