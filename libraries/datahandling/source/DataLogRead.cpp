@@ -342,10 +342,10 @@ bool DataLog::read() {
     if (getLogType() != LogTypeRaw)
         ZARVEL_THROW(Read_TypeNotRaw,
                      "@data-log.read.not-record{Trying to read raw line when non-raw data};");
-    // A plain data line of a file held whole is taken straight from the file.
+    // A plain data line of a file held whole goes straight from the file to the last line.
     try {
-        if (!takeDataLine(readBuffer_) && !readDataLine(readBuffer_, false))
-            return false;
+        if (const bool taken = takeDataLine(lastLine_); taken || !readDataLine(readBuffer_, false))
+            return taken;
     } catch (const Read_EndOfData&) {
         throw;
     } catch (const Exception& error) {
