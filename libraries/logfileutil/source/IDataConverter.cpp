@@ -14,12 +14,12 @@ namespace StringTools = ZarvelCorelib::StringTools;
 
 namespace {
 
-// Host, then the time right-aligned in 16 characters filled with '0' (longer kept whole).
-std::string sortKey(const Node& meta) {
-    const std::string_view host = meta.attributeText("host"), time = meta.attributeText("time");
-    std::string key(host.size() + std::max<std::size_t>(time.size(), 16), '0');
-    return key.replace(0, host.size(), host).replace(key.size() - time.size(), time.size(), time);
-}
+// The sort key of a file node's "meta": the host, then the time right-aligned in 16
+// characters filled with '0' (longer kept whole); appended to the keys before it.
+void appendSortKey(const Node& meta, std::string& keys);
+// The same key on its own.
+std::string sortKey(const Node& meta);
+// (Both are defined at the end of the file.)
 
 } // namespace
 
@@ -146,27 +146,36 @@ void IDataConverter::sortFileNodes(std::vector<Node>& files) {
         std::stable_sort(files.begin(), files.end(), compareFileNodes);
         return;
     }
-    // The same comparisons on keys worked out beforehand give the same order.
+    // The same comparisons on keys worked out beforehand give the same order. The keys are
+    // kept one after another in one text.
     struct Keyed {
         bool hasMeta;
-        std::string key;
+        std::size_t keyStart;
+        std::size_t keyEnd;
         std::size_t index;
     };
     std::vector<Keyed> keyed;
     keyed.reserve(files.size());
+    std::string keys;
+    keys.reserve(32 * files.size());
     for (std::size_t index = 0; index < files.size(); ++index) {
         Node meta = files[index];
-        Keyed entry{false, std::string(), index};
+        Keyed entry{false, keys.size(), keys.size(), index};
         try {
             meta.firstChild("meta");
             entry.hasMeta = true;
-            entry.key = sortKey(meta);
+            appendSortKey(meta, keys);
+            entry.keyEnd = keys.size();
         } catch (const Node::Node_NoChild&) {
             // Neither less nor greater than any other file node.
         }
-        keyed.push_back(std::move(entry));
+        keyed.push_back(entry);
     }
-    const auto less = [](const Keyed& a, const Keyed& b) { return a.hasMeta && b.hasMeta && a.key < b.key; };
+    const auto less = [&keys](const Keyed& a, const Keyed& b) {
+        const std::string_view all = keys;
+        return a.hasMeta && b.hasMeta &&
+               all.substr(a.keyStart, a.keyEnd - a.keyStart) < all.substr(b.keyStart, b.keyEnd - b.keyStart);
+    };
     // Where every file node has "meta" the order is one of the keys, and files listed in it
     // already (as the names of one host's files, which carry the time, put them) keep it.
     const bool allHaveMeta =
@@ -253,5 +262,26 @@ void IDataConverter::logDebug(const char* text, const std::string* parameter) {
     else
         logger_.debug(text);
 }
+
+namespace {
+
+void appendSortKey(const Node& meta, std::string& keys) {
+    // Both values are read in one pass over the attribute list.
+    static const Node::AttributeName names[] = {Node::AttributeName("host"), Node::AttributeName("time")};
+    std::string_view values[2];
+    meta.attributeTexts(names, values, 2);
+    const std::string_view host = values[0], time = values[1];
+    keys.append(host);
+    keys.append(std::max<std::size_t>(time.size(), 16) - time.size(), '0');
+    keys.append(time);
+}
+
+std::string sortKey(const Node& meta) {
+    std::string key;
+    appendSortKey(meta, key);
+    return key;
+}
+
+} // namespace
 
 } // namespace Zarvel

@@ -189,6 +189,37 @@ struct CompareCase {
     const char* time;
 };
 
+// The order is that of the keys host + time right-aligned in 16 '0's (longer kept whole),
+// also for hosts that begin other hosts and times of more than 16 digits.
+TEST_F(Converter, FileNodesSortByTheirKeys) {
+    const std::vector<CompareCase> nodes{{"a", "1"}, {"ab", ""}, {"ab", "7"}, {"a", "12345678901234567"},
+                                         {"a", "9"}, {"", "5"},  {"a0", "1"}, {"b", "0000000000000002"},
+                                         {"b", "2"}, {"a", ""},  {"", ""},    {"a", "99999999999999999999"}};
+    Node root = Node::createRoot("ROOT");
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const std::string name = std::to_string(i);
+        root.addChild(name);
+        Node meta = Node(root).lastChild(name).addChild("meta").firstChild("meta");
+        meta.setAttribute("host", nodes[i].host);
+        if (*nodes[i].time)
+            meta.setAttribute("time", nodes[i].time);
+        const std::string host = nodes[i].host, time = nodes[i].time;
+        std::string key(host.size() + std::max<std::size_t>(time.size(), 16), '0');
+        keys.push_back(
+            key.replace(0, host.size(), host).replace(key.size() - time.size(), time.size(), time));
+    }
+    const std::vector<Node> files = root.children("");
+    for (std::size_t a = 0; a < files.size(); ++a)
+        for (std::size_t b = 0; b < files.size(); ++b)
+            EXPECT_EQ(IDataConverter::compareFileNodes(files[a], files[b]), keys[a] < keys[b])
+                << a << " " << b;
+    std::vector<Node> sorted = files;
+    IDataConverter::sortFileNodes(sorted);
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+        EXPECT_LE(keys[std::stoul(sorted[i - 1].getName())], keys[std::stoul(sorted[i].getName())]) << i;
+}
+
 TEST_F(Converter, FileNodesSortByHostThenNumericTime) {
     Node root = Node::createRoot("ROOT");
     const std::vector<CompareCase> nodes{
