@@ -1,6 +1,7 @@
 #include "RawPollCvtrCodeMtr.h"
 
 #include "KeyValueReader.h"
+#include "PendingAttributes.h"
 #include "StepInfo.h"
 #include "StringTools.h"
 
@@ -32,6 +33,20 @@ std::atomic<int> stepWait{RawPollCvtrCodeMtr::defaultStepWaitMilliseconds};
 std::string decimal(std::size_t number) {
     return StringTools::toString(static_cast<unsigned long long>(number));
 }
+
+// The attribute names of the nodes, numbered once. A product's in the order they are set.
+const Node::AttributeName versionName("version");
+const Node::AttributeName dateName("date");
+const Node::AttributeName buildName("build");
+const Node::AttributeName serialNumberName("serial_number");
+const Node::AttributeName firmCodeName("firm_code");
+const Node::AttributeName firmNameName("firm_name");
+const Node::AttributeName productNames[] = {
+    Node::AttributeName("product_code"), Node::AttributeName("used"), Node::AttributeName("total"),
+    Node::AttributeName("product_item_text"), Node::AttributeName("minimal_version")};
+// The counts of the product's pairs and of its item text's attributes.
+const std::size_t productPairs = 3;
+const std::size_t itemNames = 2;
 
 } // namespace
 
@@ -149,11 +164,11 @@ void RawPollCvtrCodeMtr::addCMUAttributes(const std::string& line) {
     Node& node = rootNode_;
     node.firstChild("cmu");
     if (count >= 2)
-        node.setAttribute("version", words[1]);
+        node.setAttribute(versionName, words[1]);
     if (count >= 4)
-        node.setAttribute("date", words[3]);
+        node.setAttribute(dateName, words[3]);
     if (count >= 6)
-        node.setAttribute("build", IParser::removeChar(std::string(words[5]), ')', 0, std::string::npos));
+        node.setAttribute(buildName, IParser::removeChar(std::string(words[5]), ')', 0, std::string::npos));
     node.parent();
 }
 
@@ -167,9 +182,9 @@ void RawPollCvtrCodeMtr::addCmContainerAttributes(const std::string& line) {
     // The first two pairs are serial number and hardware version; a missing one fails the file.
     KeyValueReader pairs(line, containerKeys_, separator, terminator);
     pairs.assertNext();
-    node.setAttribute("serial_number", pairs.value());
+    node.setAttribute(serialNumberName, pairs.value());
     pairs.assertNext();
-    node.setAttribute("version", pairs.value());
+    node.setAttribute(versionName, pairs.value());
 }
 
 void RawPollCvtrCodeMtr::addLicenseAttributes(const std::string& line, int& state) {
@@ -227,29 +242,35 @@ bool RawPollCvtrCodeMtr::addFirmAttributes(const std::string& line) {
     logLine("RawPollCvtrCodeMtr::parse", line);
     KeyValueReader pairs(line, firmKeys_, separator, terminator);
     pairs.assertNext();
-    rootNode_.setAttribute("firm_code", pairs.value());
+    rootNode_.setAttribute(firmCodeName, pairs.value());
     try {
         pairs.assertNext();
     } catch (const IParser::ParserUtil_AtEnd&) {
         return false;
     }
-    rootNode_.setAttribute("firm_name", pairs.value());
+    rootNode_.setAttribute(firmNameName, pairs.value());
     return true;
 }
 
 void RawPollCvtrCodeMtr::addProductAttributes(const std::string& line) {
     KeyValueReader pairs(line, productKeys_, separator, terminator);
-    Node& node = rootNode_;
-    for (const char* attribute : {"product_code", "used", "total"}) {
+    PendingAttributes attributes(rootNode_, productNames);
+    try {
+        for (std::size_t n = 0; n < productPairs; ++n) {
+            pairs.assertNext();
+            attributes.add(pairs.value());
+        }
         pairs.assertNext();
-        node.setAttribute(attribute, pairs.value());
+    } catch (...) {
+        // The attributes found before the failure stay.
+        attributes.set();
+        throw;
     }
-    pairs.assertNext();
-    addProductItemText(pairs.value());
-    node.parent();
+    addProductItemText(pairs.value(), attributes);
+    rootNode_.parent();
 }
 
-void RawPollCvtrCodeMtr::addProductItemText(std::string_view text) {
+void RawPollCvtrCodeMtr::addProductItemText(std::string_view text, PendingAttributes& attributes) {
     // "A >= 1.0/B >= 2.0": each part is a name and, after ">=", a minimal version; empty
     // parts are passed over. The product node ends with the last part; each part before it
     // is kept in a copy of the product, added as the firm's new last child.
@@ -264,7 +285,15 @@ void RawPollCvtrCodeMtr::addProductItemText(std::string_view text) {
         const std::string_view name = part.substr(0, cut);
         const std::string_view rest =
             cut == std::string_view::npos ? std::string_view() : part.substr(cut + 2);
-        node.setAttribute("product_item_text", name).setAttribute("minimal_version", rest);
+        if (first) {
+            // Set with the product's pairs.
+            attributes.add(name);
+            attributes.add(rest);
+        } else {
+            const std::string_view item[itemNames] = {name, rest};
+            node.setAttributes(productNames + productPairs, item, itemNames);
+        }
+        attributes.set();
         if (begin != std::string_view::npos) {
             // Each copy is named by the number of the firm's children before it.
             if (first)
@@ -272,6 +301,8 @@ void RawPollCvtrCodeMtr::addProductItemText(std::string_view text) {
             node.duplicate(decimal(firmChildren++));
         }
     }
+    // A text without parts sets only the product's pairs.
+    attributes.set();
 }
 
 Node& RawPollCvtrCodeMtr::toCurrentContainer() {
