@@ -44,6 +44,12 @@ const Node::AttributeName firmNameName("firm_name");
 const Node::AttributeName productNames[] = {
     Node::AttributeName("product_code"), Node::AttributeName("used"), Node::AttributeName("total"),
     Node::AttributeName("product_item_text"), Node::AttributeName("minimal_version")};
+// Moves the handle to the child just added, named `name`: the last child and the only one
+// of that name, found without comparing names unless the move is traced.
+Node& toAddedChild(Node& node, const std::string& name) {
+    return Node::isTracing() ? node.firstChild(name) : node.lastChild("");
+}
+
 // The counts of the product's pairs and of its item text's attributes.
 const std::size_t productPairs = 3;
 const std::size_t itemNames = 2;
@@ -178,7 +184,7 @@ void RawPollCvtrCodeMtr::addCmContainerAttributes(const std::string& line) {
     logLine("RawPollCvtrCodeMtr::addCmContainerAttributes", line);
     Node& node = toFileNode().firstChild("cmcontainers");
     const std::string name = decimal(node.childCount());
-    node.addChild(name).firstChild(name);
+    toAddedChild(node.addChild(name), name);
     // The first two pairs are serial number and hardware version; a missing one fails the file.
     KeyValueReader pairs(line, containerKeys_, separator, terminator);
     pairs.assertNext();
@@ -229,7 +235,7 @@ bool RawPollCvtrCodeMtr::addCodeAttributes(const std::string& line, const Keywor
     }
     Node& node = rootNode_;
     const std::string name = decimal(node.childCount());
-    node.addChild(name).firstChild(name);
+    toAddedChild(node.addChild(name), name);
     if (attributeName == "product_code") {
         addProductAttributes(line);
         return true;
@@ -319,14 +325,23 @@ void RawPollCvtrCodeMtr::logLine(const char* step, const std::string& line) {
 
 std::size_t RawPollCvtrCodeMtr::splitWords(std::string_view text, std::string_view* words, std::size_t most) {
     // A WordParser's moves: each character of the whitespace set ends a word, so two of
-    // them in a row leave an empty word between them; an empty text has no word.
+    // them in a row leave an empty word between them; an empty text has no word. The set is
+    // the space and the characters from backspace to carriage return.
+    static_assert(std::string_view(StringTools::whitespace) == " \r\n\t\v\b\f");
+    const auto endsWord = [](char ch) { return ch == ' ' || (ch >= '\b' && ch <= '\r'); };
+    if (text.empty())
+        return 0;
     std::size_t count = 0;
-    for (std::size_t begin = 0; !text.empty() && count < most;) {
-        const std::size_t end = std::min(text.find_first_of(StringTools::whitespace, begin), text.size());
-        words[count++] = text.substr(begin, end - begin);
-        if (end == text.size())
+    std::size_t begin = 0;
+    for (std::size_t at = 0; count < most; ++at) {
+        if (at == text.size()) {
+            words[count++] = text.substr(begin);
             break;
-        begin = end + 1;
+        }
+        if (endsWord(text[at])) {
+            words[count++] = text.substr(begin, at - begin);
+            begin = at + 1;
+        }
     }
     return count;
 }
