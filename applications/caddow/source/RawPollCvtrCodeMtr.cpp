@@ -1,7 +1,6 @@
 #include "RawPollCvtrCodeMtr.h"
 
 #include "KeyValueReader.h"
-#include "PendingAttributes.h"
 #include "StepInfo.h"
 #include "StringTools.h"
 
@@ -33,26 +32,6 @@ std::atomic<int> stepWait{RawPollCvtrCodeMtr::defaultStepWaitMilliseconds};
 std::string decimal(std::size_t number) {
     return StringTools::toString(static_cast<unsigned long long>(number));
 }
-
-// The attribute names of the nodes, numbered once. A product's in the order they are set.
-const Node::AttributeName versionName("version");
-const Node::AttributeName dateName("date");
-const Node::AttributeName buildName("build");
-const Node::AttributeName serialNumberName("serial_number");
-const Node::AttributeName firmCodeName("firm_code");
-const Node::AttributeName firmNameName("firm_name");
-const Node::AttributeName productNames[] = {
-    Node::AttributeName("product_code"), Node::AttributeName("used"), Node::AttributeName("total"),
-    Node::AttributeName("product_item_text"), Node::AttributeName("minimal_version")};
-// Moves the handle to the child just added, named `name`: the last child and the only one
-// of that name, found without comparing names unless the move is traced.
-Node& toAddedChild(Node& node, const std::string& name) {
-    return Node::isTracing() ? node.firstChild(name) : node.lastChild("");
-}
-
-// The counts of the product's pairs and of its item text's attributes.
-const std::size_t productPairs = 3;
-const std::size_t itemNames = 2;
 
 } // namespace
 
@@ -97,6 +76,31 @@ void RawPollCvtrCodeMtr::parse() {
     }
     closeSource(reader_, failedCloseTemplate, cvtrLogger_);
 }
+
+namespace {
+
+// The attribute names of the nodes, numbered once. A product's in the order they are set.
+const Node::AttributeName versionName("version");
+const Node::AttributeName dateName("date");
+const Node::AttributeName buildName("build");
+const Node::AttributeName serialNumberName("serial_number");
+const Node::AttributeName firmCodeName("firm_code");
+const Node::AttributeName firmNameName("firm_name");
+const Node::AttributeName productNames[] = {
+    Node::AttributeName("product_code"), Node::AttributeName("used"), Node::AttributeName("total"),
+    Node::AttributeName("product_item_text"), Node::AttributeName("minimal_version")};
+
+// Moves the handle to the child just added, named `name`: the last child and the only one
+// of that name, found without comparing names unless the move is traced.
+Node& toAddedChild(Node& node, const std::string& name) {
+    return Node::isTracing() ? node.firstChild(name) : node.lastChild("");
+}
+
+// The counts of the product's pairs and of its item text's attributes.
+const std::size_t productPairs = 3;
+const std::size_t itemNames = 2;
+
+} // namespace
 
 void RawPollCvtrCodeMtr::runStates() {
     // Ends at the end of the data, or by an exception.

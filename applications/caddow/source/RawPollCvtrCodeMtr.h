@@ -21,14 +21,13 @@
 #include "IDataConverter.h"
 #include "KeywordParser.h"
 #include "Logger.h"
+#include "PendingAttributes.h"
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace Zarvel {
-
-class PendingAttributes;
 
 class RawPollCvtrCodeMtr : public IDataConverter {
 public:
