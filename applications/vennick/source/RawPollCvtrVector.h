@@ -17,6 +17,7 @@
 #include "IDataConverter.h"
 #include "KeywordParser.h"
 #include "Logger.h"
+#include "PendingAttributes.h"
 
 #include <memory>
 #include <string>
@@ -28,6 +29,12 @@ class KeyValueReader;
 
 class RawPollCvtrVector : public IDataConverter {
 public:
+    // The attributes of the tree's nodes, numbered once: a device's in the order of a
+    // device line, the driver library's version and channels, and a licence's index.
+    static const Node::AttributeName deviceAttributes[5];
+    static const Node::AttributeName dllAttributes[2];
+    static const Node::AttributeName indexAttribute;
+
     RawPollCvtrVector();
     ~RawPollCvtrVector() override;
 
