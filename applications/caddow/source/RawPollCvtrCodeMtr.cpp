@@ -159,7 +159,8 @@ void RawPollCvtrCodeMtr::addFilePathChildNode() {
         cvtrLogger_.debug(
             "RawPollCvtrCodeMtr::addFilePathChildNode: Creating child node (meta,cmu,cmcontainers) for \"%\"",
             ParamStream::of(sourcePath_));
-    setupFileNode().lastChild(sourcePath_).addChild("meta").addChild("cmu").addChild("cmcontainers");
+    // The file node just added is the root's last child.
+    setupFileNode().lastChild("").addChild("meta").addChild("cmu").addChild("cmcontainers");
 }
 
 void RawPollCvtrCodeMtr::addCMUAttributes(const std::string& line) {

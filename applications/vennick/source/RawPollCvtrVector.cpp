@@ -96,7 +96,7 @@ void RawPollCvtrVector::parse() {
 void RawPollCvtrVector::setMainDetails() {
     stepInfo(vectorLogger_, "RawPollCvtrVector::setMainDetails: Setting main details...");
     setupRootNode("VECTOR");
-    setupFileNode().lastChild(sourcePath_).addChild("meta").addChild("dll").addChild("dongles");
+    setupFileNode().lastChild("").addChild("meta").addChild("dll").addChild("dongles");
     stepInfo(vectorLogger_, "RawPollCvtrVector::setMainDetails: Done setting main details");
 }
 
