@@ -49,6 +49,7 @@ bool Vennick::processParsedData() {
 bool Vennick::getMainData(Node fileNode) {
     logInfo("Vennick::getMainData: Collecting main data.");
     sameHost_ = false;
+    fileRowAdded_ = false;
     if (fileNode.childCount() == 0) {
         logDebug("Vennick::getMainData: Failed to get main data. Node is empty.");
         return false;
@@ -62,7 +63,9 @@ bool Vennick::getMainData(Node fileNode) {
     current_.domain.assign(meta[1]);
     current_.os.assign(meta[2]);
     current_.tz.assign(meta[3]);
-    mainList_ = {current_.host, current_.domain, current_.os, current_.tz};
+    mainList_.clear();
+    for (const std::string* value : {&current_.host, &current_.domain, &current_.os, &current_.tz})
+        mainList_.push_back(*value);
     time_ = StringTools::toInt64(std::string(meta[4]));
     if (!firstTimeSet_) {
         firstTime_ = StringTools::toString(static_cast<long long>(time_));
@@ -133,7 +136,7 @@ void Vennick::getLicenseInfo(const Node& device) {
         std::string_view index;
         licence.attributeTexts(&RawPollCvtrVector::indexAttribute, &index, 1);
         if (isDataLogFormat()) {
-            addZarvelOutput(licence.getName(), std::string(index));
+            addZarvelOutput(licence.getName(), index);
         } else {
             licenceNames_.push_back(licence.getName());
             licenceIndexes_.emplace_back(index);
