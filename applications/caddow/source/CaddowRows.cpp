@@ -99,7 +99,7 @@ void Caddow::getCmcontainerData(const Node& node) {
     const std::vector<Node> containers = node.children("");
     if (containers.empty())
         appLogger_.debug("Caddow::getCmcontainerData: Container node does not have a children.");
-    currentHostKey_ = row_.hostKey();
+    row_.hostKey(currentHostKey_);
     sameHost_ = currentHostKey_ == lastHostKey_;
     const bool debug = appLogger_.isDebugEnabled();
     for (const Node& container : containers) {

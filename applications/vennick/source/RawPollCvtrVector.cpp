@@ -252,7 +252,7 @@ RawPollCvtrVector::State RawPollCvtrVector::keepDllPair(const KeyValueReader& pa
     return DllLine;
 }
 
-std::string RawPollCvtrVector::dllPair(const std::string& line, std::string& value) {
+std::string_view RawPollCvtrVector::dllPair(const std::string& line, std::string& value) {
     if (keptDllPair_) {
         keptDllPair_ = false;
         value = keptValue_;
@@ -261,7 +261,8 @@ std::string RawPollCvtrVector::dllPair(const std::string& line, std::string& val
     KeyValueParser pairs(line, lineKeywords_, separator, terminator, 0, 0);
     pairs.assertNext();
     value = pairs.getValue();
-    return std::string(pairs.matchView());
+    parsedKey_ = pairs.matchView();
+    return parsedKey_;
 }
 
 const Node::AttributeName RawPollCvtrVector::deviceAttributes[] = {
