@@ -5,9 +5,10 @@
 
 #include "StringTools.h"
 
-#include <initializer_list>
+#include <cstddef>
+#include <iterator>
+#include <string>
 #include <string_view>
-#include <utility>
 
 namespace Zarvel {
 
@@ -37,51 +38,68 @@ void Caddow::getCodeMeterData() {
 
 namespace {
 
-// Copies node attributes (an absent one as "") without the whitespace around them into
-// row values.
-void readTrimmed(const Node& node, std::initializer_list<std::pair<std::string*, const char*>> values) {
-    for (const auto& value : values) {
-        // Trimmed as a view and stored in the value, which keeps its storage from row to row.
-        value.first->assign(ZarvelCorelib::StringTools::trimmedView(node.attributeText(value.second), true));
-    }
+namespace StringTools = ZarvelCorelib::StringTools;
+
+// Copies the first `count` of the attributes (an absent one as "") without the whitespace
+// around them into row values, read in one pass; the values keep their storage from row
+// to row.
+template <std::size_t Count>
+void readTrimmed(const Node& node, const Node::AttributeName (&names)[Count],
+                 std::string* const (&values)[Count], std::size_t count = Count) {
+    std::string_view texts[Count];
+    node.attributeTexts(names, texts, count);
+    for (std::size_t i = 0; i < count; ++i)
+        values[i]->assign(StringTools::trimmedView(texts[i], true));
 }
+
+// The attributes that make the rows, numbered once. The last ones of the meta and the
+// product (domain, collection interval, minimal version) go into data logs only.
+const Node::AttributeName metaAttributes[] = {
+    Node::AttributeName("host"), Node::AttributeName("time"),   Node::AttributeName("tz"),
+    Node::AttributeName("os"),   Node::AttributeName("domain"), Node::AttributeName("collection-interval")};
+const std::size_t csvMetaCount = 4;
+const Node::AttributeName cmuAttributes[] = {Node::AttributeName("date"), Node::AttributeName("build"),
+                                             Node::AttributeName("version")};
+const Node::AttributeName containerAttributes[] = {Node::AttributeName("version"),
+                                                   Node::AttributeName("serial_number")};
+const Node::AttributeName firmAttributes[] = {Node::AttributeName("firm_code"),
+                                              Node::AttributeName("firm_name")};
+const Node::AttributeName productAttributes[] = {
+    Node::AttributeName("product_code"), Node::AttributeName("total"), Node::AttributeName("used"),
+    Node::AttributeName("product_item_text"), Node::AttributeName("minimal_version")};
+const std::size_t csvProductCount = 4;
 
 } // namespace
 
 void Caddow::readMeta(const Node& node) {
-    readTrimmed(node, {{&row_.host, "host"}, {&row_.time, "time"}, {&row_.tz, "tz"}, {&row_.os, "os"}});
-    // The domain and the collection interval go into data logs only.
-    if (isDataLogFormat())
-        readTrimmed(node, {{&row_.domain, "domain"}, {&row_.collectionInterval, "collection-interval"}});
+    readTrimmed(node, metaAttributes,
+                {&row_.host, &row_.time, &row_.tz, &row_.os, &row_.domain, &row_.collectionInterval},
+                isDataLogFormat() ? std::size(metaAttributes) : csvMetaCount);
 }
 
 void Caddow::readCmu(const Node& node) {
-    readTrimmed(node, {{&row_.dateOfBuild, "date"}, {&row_.build, "build"}, {&row_.version, "version"}});
+    readTrimmed(node, cmuAttributes, {&row_.dateOfBuild, &row_.build, &row_.version});
 }
 
 void Caddow::readContainer(const Node& node) {
-    readTrimmed(node, {{&row_.containerVersion, "version"}, {&row_.serialNumber, "serial_number"}});
+    readTrimmed(node, containerAttributes, {&row_.containerVersion, &row_.serialNumber});
 }
 
 void Caddow::readFirm(const Node& node) {
-    readTrimmed(node, {{&row_.firmCode, "firm_code"}, {&row_.firmName, "firm_name"}});
+    readTrimmed(node, firmAttributes, {&row_.firmCode, &row_.firmName});
 }
 
 void Caddow::readProduct(const Node& node) {
-    readTrimmed(node, {{&row_.productCode, "product_code"},
-                       {&row_.total, "total"},
-                       {&row_.used, "used"},
-                       {&row_.productItemText, "product_item_text"}});
-    // The minimal version goes into data logs only.
-    if (isDataLogFormat())
-        readTrimmed(node, {{&row_.minimalVersion, "minimal_version"}});
+    readTrimmed(node, productAttributes,
+                {&row_.productCode, &row_.total, &row_.used, &row_.productItemText, &row_.minimalVersion},
+                isDataLogFormat() ? std::size(productAttributes) : csvProductCount);
 }
 
 void Caddow::getCmcontainerData(const Node& node) {
     const std::vector<Node> containers = node.children("");
     if (containers.empty())
         appLogger_.debug("Caddow::getCmcontainerData: Container node does not have a children.");
-    currentHostKey_ = row_.hostKey();
+    row_.hostKey(currentHostKey_);
     sameHost_ = currentHostKey_ == lastHostKey_;
     const bool debug = appLogger_.isDebugEnabled();
     for (const Node& container : containers) {

@@ -37,16 +37,14 @@ const char* const CodeMeterRow::columnLine =
     "firmname:string|firmcode:string|productcode:string|"
     "productitemtext:string|minimal_version:string|licenses:int32|used_licenses:int32";
 
-std::string CodeMeterRow::hostKey() const {
+void CodeMeterRow::hostKey(std::string& key) const {
     // Plain joining: an empty host still takes its place in front of the first comma.
-    std::string key;
-    key.reserve(128);
+    key.clear();
     for (const std::string* value : {&host, &os, &tz, &build, &dateOfBuild}) {
         key += *value;
         key += ',';
     }
     key += version;
-    return key;
 }
 
 void CodeMeterRow::csvLine(std::string& line, bool sameHost, bool sameContainer, bool sameFirm) const {

@@ -19,7 +19,8 @@ struct CodeMeterRow {
 
     // Host, operating system, zone and the runtime's build, date and version joined by
     // ","; rows of one key share the leading columns of a CSV line and one data-log group.
-    std::string hostKey() const;
+    // Made in `key`, which keeps its storage.
+    void hostKey(std::string& key) const;
     // The CSV line (each value a CSV field) into `line` by what it shares with the row before: all 15
     // columns; from the time on (6 commas first) for a further container of the same host;
     // from the firm code on (9 commas) for a further firm of the same container; from the

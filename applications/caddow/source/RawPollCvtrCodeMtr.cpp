@@ -77,6 +77,31 @@ void RawPollCvtrCodeMtr::parse() {
     closeSource(reader_, failedCloseTemplate, cvtrLogger_);
 }
 
+namespace {
+
+// The attribute names of the nodes, numbered once. A product's in the order they are set.
+const Node::AttributeName versionName("version");
+const Node::AttributeName dateName("date");
+const Node::AttributeName buildName("build");
+const Node::AttributeName serialNumberName("serial_number");
+const Node::AttributeName firmCodeName("firm_code");
+const Node::AttributeName firmNameName("firm_name");
+const Node::AttributeName productNames[] = {
+    Node::AttributeName("product_code"), Node::AttributeName("used"), Node::AttributeName("total"),
+    Node::AttributeName("product_item_text"), Node::AttributeName("minimal_version")};
+
+// Moves the handle to the child just added, named `name`: the last child and the only one
+// of that name, found without comparing names unless the move is traced.
+Node& toAddedChild(Node& node, const std::string& name) {
+    return Node::isTracing() ? node.firstChild(name) : node.lastChild("");
+}
+
+// The counts of the product's pairs and of its item text's attributes.
+const std::size_t productPairs = 3;
+const std::size_t itemNames = 2;
+
+} // namespace
+
 void RawPollCvtrCodeMtr::runStates() {
     // Ends at the end of the data, or by an exception.
     int state = SetupNodes;
@@ -134,7 +159,8 @@ void RawPollCvtrCodeMtr::addFilePathChildNode() {
         cvtrLogger_.debug(
             "RawPollCvtrCodeMtr::addFilePathChildNode: Creating child node (meta,cmu,cmcontainers) for \"%\"",
             ParamStream::of(sourcePath_));
-    setupFileNode().lastChild(sourcePath_).addChild("meta").addChild("cmu").addChild("cmcontainers");
+    // The file node just added is the root's last child.
+    setupFileNode().lastChild("").addChild("meta").addChild("cmu").addChild("cmcontainers");
 }
 
 void RawPollCvtrCodeMtr::addCMUAttributes(const std::string& line) {
@@ -149,11 +175,11 @@ void RawPollCvtrCodeMtr::addCMUAttributes(const std::string& line) {
     Node& node = rootNode_;
     node.firstChild("cmu");
     if (count >= 2)
-        node.setAttribute("version", words[1]);
+        node.setAttribute(versionName, words[1]);
     if (count >= 4)
-        node.setAttribute("date", words[3]);
+        node.setAttribute(dateName, words[3]);
     if (count >= 6)
-        node.setAttribute("build", IParser::removeChar(std::string(words[5]), ')', 0, std::string::npos));
+        node.setAttribute(buildName, IParser::removeChar(std::string(words[5]), ')', 0, std::string::npos));
     node.parent();
 }
 
@@ -163,13 +189,13 @@ void RawPollCvtrCodeMtr::addCmContainerAttributes(const std::string& line) {
     logLine("RawPollCvtrCodeMtr::addCmContainerAttributes", line);
     Node& node = toFileNode().firstChild("cmcontainers");
     const std::string name = decimal(node.childCount());
-    node.addChild(name).firstChild(name);
+    toAddedChild(node.addChild(name), name);
     // The first two pairs are serial number and hardware version; a missing one fails the file.
     KeyValueReader pairs(line, containerKeys_, separator, terminator);
     pairs.assertNext();
-    node.setAttribute("serial_number", pairs.value());
+    node.setAttribute(serialNumberName, pairs.value());
     pairs.assertNext();
-    node.setAttribute("version", pairs.value());
+    node.setAttribute(versionName, pairs.value());
 }
 
 void RawPollCvtrCodeMtr::addLicenseAttributes(const std::string& line, int& state) {
@@ -214,7 +240,7 @@ bool RawPollCvtrCodeMtr::addCodeAttributes(const std::string& line, const Keywor
     }
     Node& node = rootNode_;
     const std::string name = decimal(node.childCount());
-    node.addChild(name).firstChild(name);
+    toAddedChild(node.addChild(name), name);
     if (attributeName == "product_code") {
         addProductAttributes(line);
         return true;
@@ -227,29 +253,35 @@ bool RawPollCvtrCodeMtr::addFirmAttributes(const std::string& line) {
     logLine("RawPollCvtrCodeMtr::parse", line);
     KeyValueReader pairs(line, firmKeys_, separator, terminator);
     pairs.assertNext();
-    rootNode_.setAttribute("firm_code", pairs.value());
+    rootNode_.setAttribute(firmCodeName, pairs.value());
     try {
         pairs.assertNext();
     } catch (const IParser::ParserUtil_AtEnd&) {
         return false;
     }
-    rootNode_.setAttribute("firm_name", pairs.value());
+    rootNode_.setAttribute(firmNameName, pairs.value());
     return true;
 }
 
 void RawPollCvtrCodeMtr::addProductAttributes(const std::string& line) {
     KeyValueReader pairs(line, productKeys_, separator, terminator);
-    Node& node = rootNode_;
-    for (const char* attribute : {"product_code", "used", "total"}) {
+    PendingAttributes attributes(rootNode_, productNames);
+    try {
+        for (std::size_t n = 0; n < productPairs; ++n) {
+            pairs.assertNext();
+            attributes.add(pairs.value());
+        }
         pairs.assertNext();
-        node.setAttribute(attribute, pairs.value());
+    } catch (...) {
+        // The attributes found before the failure stay.
+        attributes.set();
+        throw;
     }
-    pairs.assertNext();
-    addProductItemText(pairs.value());
-    node.parent();
+    addProductItemText(pairs.value(), attributes);
+    rootNode_.parent();
 }
 
-void RawPollCvtrCodeMtr::addProductItemText(std::string_view text) {
+void RawPollCvtrCodeMtr::addProductItemText(std::string_view text, PendingAttributes& attributes) {
     // "A >= 1.0/B >= 2.0": each part is a name and, after ">=", a minimal version; empty
     // parts are passed over. The product node ends with the last part; each part before it
     // is kept in a copy of the product, added as the firm's new last child.
@@ -264,7 +296,15 @@ void RawPollCvtrCodeMtr::addProductItemText(std::string_view text) {
         const std::string_view name = part.substr(0, cut);
         const std::string_view rest =
             cut == std::string_view::npos ? std::string_view() : part.substr(cut + 2);
-        node.setAttribute("product_item_text", name).setAttribute("minimal_version", rest);
+        if (first) {
+            // Set with the product's pairs.
+            attributes.add(name);
+            attributes.add(rest);
+        } else {
+            const std::string_view item[itemNames] = {name, rest};
+            node.setAttributes(productNames + productPairs, item, itemNames);
+        }
+        attributes.set();
         if (begin != std::string_view::npos) {
             // Each copy is named by the number of the firm's children before it.
             if (first)
@@ -272,6 +312,8 @@ void RawPollCvtrCodeMtr::addProductItemText(std::string_view text) {
             node.duplicate(decimal(firmChildren++));
         }
     }
+    // A text without parts sets only the product's pairs.
+    attributes.set();
 }
 
 Node& RawPollCvtrCodeMtr::toCurrentContainer() {
@@ -288,14 +330,23 @@ void RawPollCvtrCodeMtr::logLine(const char* step, const std::string& line) {
 
 std::size_t RawPollCvtrCodeMtr::splitWords(std::string_view text, std::string_view* words, std::size_t most) {
     // A WordParser's moves: each character of the whitespace set ends a word, so two of
-    // them in a row leave an empty word between them; an empty text has no word.
+    // them in a row leave an empty word between them; an empty text has no word. The set is
+    // the space and the characters from backspace to carriage return.
+    static_assert(std::string_view(StringTools::whitespace) == " \r\n\t\v\b\f");
+    const auto endsWord = [](char ch) { return ch == ' ' || (ch >= '\b' && ch <= '\r'); };
+    if (text.empty())
+        return 0;
     std::size_t count = 0;
-    for (std::size_t begin = 0; !text.empty() && count < most;) {
-        const std::size_t end = std::min(text.find_first_of(StringTools::whitespace, begin), text.size());
-        words[count++] = text.substr(begin, end - begin);
-        if (end == text.size())
+    std::size_t begin = 0;
+    for (std::size_t at = 0; count < most; ++at) {
+        if (at == text.size()) {
+            words[count++] = text.substr(begin);
             break;
-        begin = end + 1;
+        }
+        if (endsWord(text[at])) {
+            words[count++] = text.substr(begin, at - begin);
+            begin = at + 1;
+        }
     }
     return count;
 }

@@ -21,6 +21,7 @@
 #include "IDataConverter.h"
 #include "KeywordParser.h"
 #include "Logger.h"
+#include "PendingAttributes.h"
 
 #include <cstddef>
 #include <string>
@@ -69,7 +70,9 @@ private:
     bool addCodeAttributes(const std::string& line, const KeywordTable& keys, std::string_view attributeName);
     bool addFirmAttributes(const std::string& line);
     void addProductAttributes(const std::string& line);
-    void addProductItemText(std::string_view text);
+    // Sets the item text's attributes of each part, those of the first with the pending
+    // product attributes.
+    void addProductItemText(std::string_view text, PendingAttributes& attributes);
 
     // Moves the root handle to the current (last) container of the file, or to the file
     // node while there is none.

@@ -96,7 +96,7 @@ void RawPollCvtrVector::parse() {
 void RawPollCvtrVector::setMainDetails() {
     stepInfo(vectorLogger_, "RawPollCvtrVector::setMainDetails: Setting main details...");
     setupRootNode("VECTOR");
-    setupFileNode().lastChild(sourcePath_).addChild("meta").addChild("dll").addChild("dongles");
+    setupFileNode().lastChild("").addChild("meta").addChild("dll").addChild("dongles");
     stepInfo(vectorLogger_, "RawPollCvtrVector::setMainDetails: Done setting main details");
 }
 
@@ -121,9 +121,9 @@ void RawPollCvtrVector::getDLL(const std::string& line) {
     // The pair that classifyLine found in this very line, or the line's first pair
     // parsed again.
     std::string value;
-    std::string attribute = "channels";
+    const Node::AttributeName* attribute = &dllAttributes[1];
     if (dllPair(line, value) == "dll") {
-        attribute = "version";
+        attribute = &dllAttributes[0];
         if (value.empty())
             vectorLogger_.debug("RawPollCvtrVector::getDLL: Got empty DLL version.");
         else if (vectorLogger_.isDebugEnabled())
@@ -131,7 +131,7 @@ void RawPollCvtrVector::getDLL(const std::string& line) {
     } else if (vectorLogger_.isDebugEnabled()) {
         vectorLogger_.debug("RawPollCvtrVector::getDLL: Got DLL channel/s \"%\"", ParamStream::of(value));
     }
-    toFileNode().firstChild("dll").setAttribute(attribute, value).parent();
+    toFileNode().firstChild("dll").setAttribute(*attribute, value).parent();
     stepInfo(vectorLogger_, "RawPollCvtrVector::getDLL: Done parsing DLL details...");
 }
 
@@ -139,16 +139,31 @@ RawPollCvtrVector::State RawPollCvtrVector::getUsageDetails(const std::string& l
     stepInfo(vectorLogger_, "RawPollCvtrVector::getUsageDetails: Started parsing usage line...");
     Node& node = toFileNode().firstChild("dongles");
     const std::string name = StringTools::toString(static_cast<unsigned long long>(node.childCount()));
-    node.addChild(name).firstChild(name);
+    Node::isTracing() ? node.addChild(name).firstChild(name) : node.addChild(name).lastChild("");
     try {
         if (!isDeviceLine(line))
             ZARVEL_THROW(IParser::ParserUtil_AtEnd, unexpectedLineTemplate, line, sourcePath_);
         KeyValueReader fields(line, deviceKeywords_, separator, terminator);
-        for (;;) {
-            fields.assertNext();
-            if (fields.key() == "license")
-                return LicenceFields;
-            node.setAttribute(fields.key(), fields.value());
+        // The fields of the usual order go to the node in one step; the attributes found
+        // before a failure stay.
+        PendingAttributes attributes(node, deviceAttributes);
+        try {
+            for (;;) {
+                fields.assertNext();
+                if (fields.key() == "license") {
+                    attributes.set();
+                    return LicenceFields;
+                }
+                if (attributes.nextIs(fields.key())) {
+                    attributes.add(fields.value());
+                } else {
+                    attributes.set();
+                    node.setAttribute(fields.key(), fields.value());
+                }
+            }
+        } catch (...) {
+            attributes.set();
+            throw;
         }
     } catch (const IParser::ParserUtil_AtEnd& end) {
         // A cut line: the device node stays with what it got.
@@ -178,7 +193,8 @@ void RawPollCvtrVector::getLicenseDetails(const std::string& line) {
             continue;
         }
         // Two licences of one name keep one node each, each with its own index.
-        device.addChild(licenceName_).lastChild(licenceName_).setAttribute("index", index).parent();
+        // The new licence is the last child.
+        device.addChild(licenceName_).lastChild("").setAttribute(indexAttribute, index).parent();
     }
     // The end of the line's licences.
     if (vectorLogger_.isDebugEnabled())
@@ -236,7 +252,7 @@ RawPollCvtrVector::State RawPollCvtrVector::keepDllPair(const KeyValueReader& pa
     return DllLine;
 }
 
-std::string RawPollCvtrVector::dllPair(const std::string& line, std::string& value) {
+std::string_view RawPollCvtrVector::dllPair(const std::string& line, std::string& value) {
     if (keptDllPair_) {
         keptDllPair_ = false;
         value = keptValue_;
@@ -245,7 +261,15 @@ std::string RawPollCvtrVector::dllPair(const std::string& line, std::string& val
     KeyValueParser pairs(line, lineKeywords_, separator, terminator, 0, 0);
     pairs.assertNext();
     value = pairs.getValue();
-    return std::string(pairs.matchView());
+    parsedKey_ = pairs.matchView();
+    return parsedKey_;
 }
+
+const Node::AttributeName RawPollCvtrVector::deviceAttributes[] = {
+    Node::AttributeName("serial"), Node::AttributeName("hardware_type"), Node::AttributeName("hardware_name"),
+    Node::AttributeName("driver"), Node::AttributeName("channels")};
+const Node::AttributeName RawPollCvtrVector::dllAttributes[] = {Node::AttributeName("version"),
+                                                                Node::AttributeName("channels")};
+const Node::AttributeName RawPollCvtrVector::indexAttribute("index");
 
 } // namespace Zarvel

@@ -17,6 +17,7 @@
 #include "IDataConverter.h"
 #include "KeywordParser.h"
 #include "Logger.h"
+#include "PendingAttributes.h"
 
 #include <memory>
 #include <string>
@@ -28,6 +29,12 @@ class KeyValueReader;
 
 class RawPollCvtrVector : public IDataConverter {
 public:
+    // The attributes of the tree's nodes, numbered once: a device's in the order of a
+    // device line, the driver library's version and channels, and a licence's index.
+    static const Node::AttributeName deviceAttributes[5];
+    static const Node::AttributeName dllAttributes[2];
+    static const Node::AttributeName indexAttribute;
+
     RawPollCvtrVector();
     ~RawPollCvtrVector() override;
 
@@ -64,7 +71,7 @@ private:
     // itself and no flood entries are written.
     State keepDllPair(const KeyValueReader& pairs, std::string_view text);
     // The DLL line's first key and its value: the kept pair, or the line parsed again.
-    std::string dllPair(const std::string& line, std::string& value);
+    std::string_view dllPair(const std::string& line, std::string& value);
     // One licence value: "<name> (<index>)" or "<...>"; false for any other form.
     static bool splitLicence(std::string_view value, std::string& name, std::string_view& index);
 
@@ -75,10 +82,13 @@ private:
     const KeywordTable deviceKeywords_;
     // The name of the licence being added, kept to reuse its storage.
     std::string licenceName_;
-    // The pair of the DLL line last classified, while it is kept for getDLL.
+    // The pair of the DLL line last classified, while it is kept for getDLL: views of the
+    // line, which stays until the next line is read.
     bool keptDllPair_ = false;
-    std::string keptKey_;
-    std::string keptValue_;
+    std::string_view keptKey_;
+    std::string_view keptValue_;
+    // The DLL line's first key when it is parsed again.
+    std::string parsedKey_;
 };
 
 } // namespace Zarvel

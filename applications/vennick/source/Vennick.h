@@ -65,7 +65,7 @@ private:
 
     // Data-log output (VennickDataLog.cpp).
     bool prepareZarvelOutput();
-    void addZarvelOutput(const std::string& name, const std::string& index);
+    void addZarvelOutput(const std::string& name, std::string_view index);
     void processZarvelOutput();
     void addZarvelMetaData();
     void writeZarvelOutput();
@@ -105,6 +105,8 @@ private:
     DataLogBatch batch_;
     MainData batchMain_;
     std::string batchInterval_;
+    // Whether a row of the current source file has been added.
+    bool fileRowAdded_ = false;
     // A batch could not be written: the run fails and the source files stay.
     bool outputFailed_;
 };

@@ -21,13 +21,19 @@ bool Vennick::prepareZarvelOutput() {
     return true;
 }
 
-void Vennick::addZarvelOutput(const std::string& name, const std::string& index) {
+void Vennick::addZarvelOutput(const std::string& name, std::string_view index) {
     logInfo("Vennick::addZarvelOutput: Adding Zarvel usage information.");
-    if (!collectionInterval_.empty())
+    // The file's interval and main values are the same for each of its rows: taken at its
+    // first.
+    const bool firstOfFile = !fileRowAdded_;
+    if (firstOfFile && !collectionInterval_.empty())
         batchInterval_ = collectionInterval_;
     // The usage values, then the licence's.
     batch_.addRow(usageList_, {name, index}, batchInterval_.empty() ? defaultInterval : batchInterval_);
-    batchMain_ = current_;
+    if (firstOfFile) {
+        batchMain_ = current_;
+        fileRowAdded_ = true;
+    }
     logInfo("Vennick::addZarvelOutput: Done adding Zarvel usage information.");
 }
 

@@ -7,14 +7,27 @@
 #include "Vennick.h"
 
 #include "CSVWriter.h"
+#include "RawPollCvtrVector.h"
 #include "StringTools.h"
 #include "UnixSeconds.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string>
+#include <string_view>
 
 namespace Zarvel {
 
 namespace StringTools = ZarvelCorelib::StringTools;
+
+namespace {
+
+// The meta attributes that the walk reads, numbered once.
+const Node::AttributeName metaAttributes[] = {
+    Node::AttributeName("host"), Node::AttributeName("domain"), Node::AttributeName("os"),
+    Node::AttributeName("tz"),   Node::AttributeName("time"),   Node::AttributeName("collection-interval")};
+
+} // namespace
 
 bool Vennick::processParsedData() {
     logInfo("Vennick::processParsedData: Processing collected data started.");
@@ -36,18 +49,24 @@ bool Vennick::processParsedData() {
 bool Vennick::getMainData(Node fileNode) {
     logInfo("Vennick::getMainData: Collecting main data.");
     sameHost_ = false;
+    fileRowAdded_ = false;
     if (fileNode.childCount() == 0) {
         logDebug("Vennick::getMainData: Failed to get main data. Node is empty.");
         return false;
     }
     fileNode.firstChild("meta");
-    // The values are copied into texts that keep their storage from file to file.
-    current_.host.assign(fileNode.attributeText("host"));
-    current_.domain.assign(fileNode.attributeText("domain"));
-    current_.os.assign(fileNode.attributeText("os"));
-    current_.tz.assign(fileNode.attributeText("tz"));
-    mainList_ = {current_.host, current_.domain, current_.os, current_.tz};
-    time_ = StringTools::toInt64(fileNode.getAttribute("time"));
+    // The values are read in one pass and copied into texts that keep their storage from
+    // file to file.
+    std::string_view meta[std::size(metaAttributes)];
+    fileNode.attributeTexts(metaAttributes, meta, std::size(metaAttributes));
+    current_.host.assign(meta[0]);
+    current_.domain.assign(meta[1]);
+    current_.os.assign(meta[2]);
+    current_.tz.assign(meta[3]);
+    mainList_.clear();
+    for (const std::string* value : {&current_.host, &current_.domain, &current_.os, &current_.tz})
+        mainList_.push_back(*value);
+    time_ = StringTools::toInt64(std::string(meta[4]));
     if (!firstTimeSet_) {
         firstTime_ = StringTools::toString(static_cast<long long>(time_));
         firstTimeSet_ = true;
@@ -56,10 +75,12 @@ bool Vennick::getMainData(Node fileNode) {
     if (isCsvFormat())
         time_ = unixSecondsOf(time_);
     CSVWriter::appendNumber(usageList_.emplace_back(), static_cast<long long>(time_));
-    collectionInterval_.assign(fileNode.attributeText("collection-interval"));
+    collectionInterval_.assign(meta[5]);
     fileNode.parent().firstChild("dll");
-    current_.dllVersion.assign(fileNode.attributeText("version"));
-    current_.dllChannels.assign(fileNode.attributeText("channels"));
+    std::string_view dll[std::size(RawPollCvtrVector::dllAttributes)];
+    fileNode.attributeTexts(RawPollCvtrVector::dllAttributes, dll, std::size(dll));
+    current_.dllVersion.assign(dll[0]);
+    current_.dllChannels.assign(dll[1]);
     mainList_.push_back(current_.dllVersion);
     mainList_.push_back(current_.dllChannels);
 
@@ -92,8 +113,10 @@ void Vennick::getUsageInfo(const Node& device) {
     logInfo("Vennick::getUsageInfo: Collecting usage information.");
     if (isDataLogFormat())
         usageList_.push_back("vector");
-    for (const char* attribute : {"serial", "hardware_type", "hardware_name", "driver", "channels"})
-        usageList_.emplace_back(device.attributeText(attribute));
+    std::string_view values[std::size(RawPollCvtrVector::deviceAttributes)];
+    device.attributeTexts(RawPollCvtrVector::deviceAttributes, values, std::size(values));
+    for (const std::string_view value : values)
+        usageList_.emplace_back(value);
     // The time leads the list: devices of different files are the same usage only when
     // their times are equal too.
     sameUsage_ = previousUsageList_ == usageList_;
@@ -110,11 +133,13 @@ void Vennick::getLicenseInfo(const Node& device) {
         return;
     }
     for (const Node& licence : licences) {
+        std::string_view index;
+        licence.attributeTexts(&RawPollCvtrVector::indexAttribute, &index, 1);
         if (isDataLogFormat()) {
-            addZarvelOutput(licence.getName(), licence.getAttribute("index"));
+            addZarvelOutput(licence.getName(), index);
         } else {
             licenceNames_.push_back(licence.getName());
-            licenceIndexes_.emplace_back(licence.attributeText("index"));
+            licenceIndexes_.emplace_back(index);
         }
     }
     if (isCsvFormat())

@@ -57,8 +57,7 @@ bool KeyValueReader::parserMove(bool assert) {
     else if (!parser_->tryNext())
         return false;
     key_ = parser_->matchView();
-    parsedValue_ = parser_->getValue();
-    value_ = parsedValue_;
+    value_ = parsedValues_.emplace_front(parser_->getValue());
     return true;
 }
 

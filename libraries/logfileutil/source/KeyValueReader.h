@@ -10,6 +10,7 @@
 #include "Logger.h"
 
 #include <cstddef>
+#include <forward_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,7 +29,8 @@ public:
     // IParser::tryNextUnlessDebug.
     bool tryNextUnlessDebug(const ZarvelCorelib::Logger& endLogger);
 
-    // The pair of the last move that found one.
+    // The pair of the last move that found one. A value stays valid as long as the reader
+    // and the text, also after further moves.
     std::string_view key() const { return key_; }
     std::string_view value() const { return value_; }
 
@@ -45,8 +47,8 @@ private:
     // The pairs that the scan gave.
     std::size_t scanned_ = 0;
     std::optional<KeyValueParser> parser_;
-    // The parser's value of the current pair.
-    std::string parsedValue_;
+    // The parser's values of the pairs it found, each kept while the reader lives.
+    std::forward_list<std::string> parsedValues_;
     std::string_view key_;
     std::string_view value_;
 };

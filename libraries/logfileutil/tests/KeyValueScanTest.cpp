@@ -7,6 +7,9 @@
 
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 using Zarvel::IParser;
 using Zarvel::KeyValueParser;
@@ -103,6 +106,8 @@ TEST_F(RegistryFixture, KeyValueReaderMovesAsTheParserOnRandomTexts) {
         KeyValueParser parser(text, keys, '=', terminator, 0, 0);
         // Moves by tryNext, or by assertNext: the end is the parser's exception.
         const bool asserting = random() % 2 == 0;
+        // The values found so far, which stay valid after further moves.
+        std::vector<std::pair<std::string, std::string_view>> values;
         for (int move = 0; move < 20; ++move) {
             if (asserting) {
                 try {
@@ -122,7 +127,10 @@ TEST_F(RegistryFixture, KeyValueReaderMovesAsTheParserOnRandomTexts) {
             }
             EXPECT_EQ(parser.matchView(), reader.key()) << text;
             EXPECT_EQ(parser.getValue(), std::string(reader.value())) << text;
+            values.emplace_back(parser.getValue(), reader.value());
         }
+        for (const auto& value : values)
+            EXPECT_EQ(value.first, std::string(value.second)) << text;
         Zarvel::Probe::clearRegistry();
     }
 }
