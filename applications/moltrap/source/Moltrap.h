@@ -16,7 +16,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace Zarvel {
 
@@ -61,8 +60,6 @@ private:
     std::string csvLine_;
     // Data-log output: the open group (rows of consecutive source files of one host key).
     DataLogBatch group_;
-    // The values of the record being added, kept to reuse their storage.
-    std::vector<std::string> dataLogValues_;
 };
 
 } // namespace Zarvel
