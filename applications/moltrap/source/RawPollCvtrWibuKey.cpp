@@ -220,10 +220,11 @@ namespace {
 // The attributes that the one-pass reading sets, numbered once.
 const Node::AttributeName boxAttributes[] = {Node::AttributeName("port"), Node::AttributeName("serial"),
                                              Node::AttributeName("hardware_version")};
-const Node::AttributeName usageAttributes[] = {Node::AttributeName("type"), Node::AttributeName("data2"),
-                                               Node::AttributeName("data1")};
-const Node::AttributeName furtherAttributes[] = {
+// An entry's usage field (the first three) and further field (the last three).
+const Node::AttributeName entryAttributes[] = {
+    Node::AttributeName("type"),          Node::AttributeName("data2"),     Node::AttributeName("data1"),
     Node::AttributeName("add_data_type"), Node::AttributeName("add_data2"), Node::AttributeName("add_data1")};
+const std::size_t usageCount = 3;
 const Node::AttributeName dongleAttributes[] = {Node::AttributeName("version"), Node::AttributeName("date"),
                                                 Node::AttributeName("build")};
 
@@ -238,19 +239,35 @@ bool RawPollCvtrWibuKey::convertBox(const std::string& boxText) {
     // back to the root are left out: untraced, a move writes nothing, and every step here
     // (and the step after the box) moves to its node from the file's nodes directly.
     const std::string_view box[] = {box_.port, box_.serial, box_.hardwareVersion};
-    addBox().setAttributes(boxAttributes, box, std::size(box));
-    for (const WibuKeyLines::BoxEntry& entry : box_.entries) {
-        const std::string index(entry.index);
-        const std::string_view usage[] = {entry.type, entry.firmCode, entry.userCode};
-        toCurrentBox().addChild(index).firstChild(index).setAttributes(usageAttributes, usage,
-                                                                       std::size(usage));
-        if (entry.furtherType.empty())
+    Node& node = addBox().setAttributes(boxAttributes, box, std::size(box));
+    const std::vector<WibuKeyLines::BoxEntry>& entries = box_.entries;
+    for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+        const std::string index(entry->index);
+        const bool expiry = entry->furtherType == "expiration_date";
+        const std::string date =
+            expiry ? WibuKeyLines::expiryDate(entry->year, entry->month, entry->day) : "";
+        const std::string_view values[] = {entry->type,
+                                           entry->firmCode,
+                                           entry->userCode,
+                                           entry->furtherType,
+                                           expiry ? std::string_view(date) : entry->furtherFirst,
+                                           entry->furtherSecond};
+        const std::size_t count = entry->furtherType.empty() ? usageCount : std::size(values);
+        // The usage field goes to the box's first entry of the index, the further field to
+        // the entry just added: the same node unless an earlier entry has that index.
+        node.addChild(index);
+        const bool indexRepeated =
+            std::any_of(entries.begin(), entry,
+                        [&](const WibuKeyLines::BoxEntry& earlier) { return earlier.index == entry->index; });
+        if (!indexRepeated) {
+            node.lastChild("").setAttributes(entryAttributes, values, count).parent();
             continue;
-        const bool expiry = entry.furtherType == "expiration_date";
-        const std::string date = expiry ? WibuKeyLines::expiryDate(entry.year, entry.month, entry.day) : "";
-        const std::string_view further[] = {
-            entry.furtherType, expiry ? std::string_view(date) : entry.furtherFirst, entry.furtherSecond};
-        toCurrentEntry().setAttributes(furtherAttributes, further, std::size(further));
+        }
+        node.firstChild(index).setAttributes(entryAttributes, values, usageCount).parent();
+        if (count > usageCount)
+            node.lastChild("")
+                .setAttributes(entryAttributes + usageCount, values + usageCount, count - usageCount)
+                .parent();
     }
     // An entry without further field ends the box's keywords after its usage field.
     return box_.entries.empty() || !box_.entries.back().furtherType.empty();
