@@ -21,7 +21,9 @@ void appendFields(std::string& line, std::initializer_list<const std::string_vie
     for (const std::string_view* value : values) {
         if (line.size() != start)
             line += ',';
-        CSVWriter::appendField(line, *value);
+        // Most entries leave some columns empty.
+        if (!value->empty())
+            CSVWriter::appendField(line, *value);
     }
 }
 
@@ -66,8 +68,16 @@ void WibuKeyRow::csvLine(std::string& line, bool sameHost, bool sameBox) const {
                                 &driverDate, &driverBuild});
             line += ',';
         }
-        // The time column is never empty: each value after it has its comma.
-        CSVWriter::appendNumber(line, unixSeconds());
+        // The time column is never empty: each value after it has its comma. The rows of a
+        // source file share their time: it is worked out once.
+        if (!secondsKnown_ || time != secondsTime_) {
+            const std::int32_t seconds = unixSeconds();
+            secondsText_.clear();
+            CSVWriter::appendNumber(secondsText_, seconds);
+            secondsTime_ = time;
+            secondsKnown_ = true;
+        }
+        line += secondsText_;
         for (const std::string_view* value : {&port, &serial, &hardwareVersion}) {
             line += ',';
             CSVWriter::appendField(line, *value);

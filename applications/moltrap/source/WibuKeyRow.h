@@ -62,6 +62,12 @@ struct WibuKeyRow {
     std::string_view additionalData1;
     std::string_view limitEntry;
     std::string_view expirationDate;
+
+private:
+    // The CSV time column of the meta time last printed, once one has been.
+    mutable bool secondsKnown_ = false;
+    mutable std::string secondsTime_;
+    mutable std::string secondsText_;
 };
 
 } // namespace Zarvel

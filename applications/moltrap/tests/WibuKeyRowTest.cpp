@@ -52,8 +52,9 @@ TEST(WibuKeyRowLine, MatchesTheJoinedFieldsOnRandomRows) {
         "3913142400000", "0", "", "62135596800000", "99999999999999999", "-5", "3913142400999"};
     // The row's values are views: they stay in `texts`.
     auto text = [&]() -> const std::string& { return texts[random() % texts.size()]; };
+    // One row for all rounds, as the program keeps one: each round sets all its values.
+    WibuKeyRow row;
     for (int round = 0; round < 2000; ++round) {
-        WibuKeyRow row;
         for (std::string_view* value : {&row.host,
                                         &row.os,
                                         &row.tz,
