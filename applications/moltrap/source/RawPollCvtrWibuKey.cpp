@@ -30,8 +30,8 @@ const char* const failedCloseTemplate =
 const char* const expiredText = "<expired>;";
 
 // A line that begins a box: what the pattern "port*" matches.
-bool isBoxLine(const std::string& line) {
-    return line.compare(0, 4, "port") == 0;
+bool isBoxLine(std::string_view line) {
+    return line.substr(0, 4) == "port";
 }
 
 } // namespace
@@ -156,9 +156,9 @@ void RawPollCvtrWibuKey::parseEntries() {
     // line ends the run of boxes.
     bool nextBoxLine = true;
     while (nextBoxLine) {
-        std::string boxText;
-        while (collectEntryLines(boxText)) {
-            const bool goOn = convertBox(boxText);
+        // The box text is collected into storage kept from one box to the next.
+        while (collectEntryLines(boxText_)) {
+            const bool goOn = convertBox(boxText_);
             if (pendingEnd_) {
                 const DataLog::Read_EndOfData end(*pendingEnd_);
                 pendingEnd_.reset();
@@ -196,10 +196,10 @@ void RawPollCvtrWibuKey::parseDongleInfoWithParsers(const std::string& kind, con
 }
 
 bool RawPollCvtrWibuKey::collectEntryLines(std::string& boxText) {
-    const std::string& current = reader_.getLine();
+    const std::string_view current = reader_.getLine();
     if (current.empty() || current == "exitcode")
         return false;
-    boxText = current;
+    boxText.assign(current);
     for (;;) {
         try {
             reader_.read();
