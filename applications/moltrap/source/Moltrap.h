@@ -45,6 +45,7 @@ private:
     bool writeDataLogs();
 
     WibuKeyRow row_;
+    // The host key of the file being walked, kept to reuse its storage.
     std::string currentHostKey_;
     // The host key of the last row made (carried between runs by the status file).
     std::string lastHostKey_;

@@ -86,8 +86,9 @@ void Moltrap::getWibuboxData(const Node& node) {
     const std::vector<Node> boxes = node.children("");
     if (boxes.empty())
         appLogger_.debug("WibukeyParser::getWibuboxData: Container node does not have a children.");
-    currentHostKey_ = row_.hostKey();
+    row_.hostKey(currentHostKey_);
     sameHost_ = currentHostKey_ == lastHostKey_;
+    bool rowsMade = false;
     for (const Node& box : boxes) {
         readBox(box);
         const std::vector<Node> entries = box.children("");
@@ -120,12 +121,14 @@ void Moltrap::getWibuboxData(const Node& node) {
             row_.clearFurtherFields();
             sameBox_ = true;
             sameHost_ = true;
-            // The row decides what the next one may leave out: a file without rows does
-            // not change the key that later rows are compared with.
-            lastHostKey_ = currentHostKey_;
+            rowsMade = true;
         }
         sameBox_ = false;
     }
+    // The rows decide what the next ones may leave out: a file without rows does not
+    // change the key that later rows are compared with.
+    if (rowsMade)
+        lastHostKey_ = currentHostKey_;
 }
 
 } // namespace Zarvel

@@ -39,17 +39,15 @@ const char* const WibuKeyRow::columnLine =
     "usageid:string|type:string|firmcode:string|usercode:string|additionaldata2:string|"
     "additionaldata1:string|limitentry:string|expirationdate:string";
 
-std::string WibuKeyRow::hostKey() const {
+void WibuKeyRow::hostKey(std::string& key) const {
     // Joined as StringTools::join joins (no comma while the key is empty), without copies.
-    std::string key;
-    key.reserve(128);
+    key.clear();
     for (const std::string_view* value :
          {&host, &os, &tz, &dllVersion, &dllDate, &dllBuild, &driverVersion, &driverDate, &driverBuild}) {
         if (!key.empty())
             key += ',';
         key += *value;
     }
-    return key;
 }
 
 std::int32_t WibuKeyRow::unixSeconds() const {

@@ -22,9 +22,9 @@ struct WibuKeyRow {
     // The data log's column line (13 columns, the first one the time).
     static const char* const columnLine;
 
-    // Host, operating system, runtime library and driver joined by ","; rows of one key
-    // share the leading columns of a CSV line and one data-log group.
-    std::string hostKey() const;
+    // Host, operating system, runtime library and driver joined by "," into `key`; rows of
+    // one key share the leading columns of a CSV line and one data-log group.
+    void hostKey(std::string& key) const;
     // The CSV line (each value a CSV field) into `line`: all 21 columns; from the time column on (9 commas
     // first) for a further box of the same host; only the entry columns (13 commas first) for a further entry
     // of the same box.
