@@ -16,7 +16,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace Zarvel {
 
@@ -46,6 +45,7 @@ private:
     bool writeDataLogs();
 
     WibuKeyRow row_;
+    // The host key of the file being walked, kept to reuse its storage.
     std::string currentHostKey_;
     // The host key of the last row made (carried between runs by the status file).
     std::string lastHostKey_;
@@ -61,8 +61,6 @@ private:
     std::string csvLine_;
     // Data-log output: the open group (rows of consecutive source files of one host key).
     DataLogBatch group_;
-    // The values of the record being added, kept to reuse their storage.
-    std::vector<std::string> dataLogValues_;
 };
 
 } // namespace Zarvel

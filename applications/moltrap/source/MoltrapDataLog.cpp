@@ -10,8 +10,7 @@ void Moltrap::addDataLogRow() {
     // group that could not be written (its target not set, or a write failed) fails the run.
     if (!sameHost_ && !group_.startGroup(row_.groupHeader(), *logWriter_, getApplicationName(), appLogger_))
         outputFailed_ = true;
-    row_.dataLogValues(dataLogValues_);
-    group_.addRow(dataLogValues_, row_.collectionInterval);
+    row_.addTo(group_);
     sameHost_ = true;
     sameBox_ = true;
 }

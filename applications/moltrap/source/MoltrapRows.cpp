@@ -37,14 +37,14 @@ void Moltrap::getWibuKeyData() {
 
 namespace {
 
-// Copies node attributes (an absent one as "") into row values, read in one pass.
+// Reads node attributes (an absent one as "") into row values, in one pass.
 template <std::size_t Count>
-void copyAttributes(const Node& node, const Node::AttributeName (&names)[Count],
-                    std::string* const (&values)[Count]) {
+void readAttributes(const Node& node, const Node::AttributeName (&names)[Count],
+                    std::string_view* const (&values)[Count]) {
     std::string_view texts[Count];
     node.attributeTexts(names, texts, Count);
     for (std::size_t i = 0; i < Count; ++i)
-        values[i]->assign(texts[i]);
+        *values[i] = texts[i];
 }
 
 // The attributes that make the rows, numbered once.
@@ -62,28 +62,33 @@ const Node::AttributeName entryAttributes[] = {
 } // namespace
 
 void Moltrap::readMeta(const Node& node) {
-    copyAttributes(node, metaAttributes,
-                   {&row_.host, &row_.time, &row_.tz, &row_.os, &row_.domain, &row_.collectionInterval});
+    std::string_view time;
+    std::string_view collectionInterval;
+    readAttributes(node, metaAttributes,
+                   {&row_.host, &time, &row_.tz, &row_.os, &row_.domain, &collectionInterval});
+    row_.time.assign(time);
+    row_.collectionInterval.assign(collectionInterval);
 }
 
 void Moltrap::readDll(const Node& node) {
-    copyAttributes(node, runtimeAttributes, {&row_.dllDate, &row_.dllBuild, &row_.dllVersion});
+    readAttributes(node, runtimeAttributes, {&row_.dllDate, &row_.dllBuild, &row_.dllVersion});
 }
 
 void Moltrap::readDriver(const Node& node) {
-    copyAttributes(node, runtimeAttributes, {&row_.driverDate, &row_.driverBuild, &row_.driverVersion});
+    readAttributes(node, runtimeAttributes, {&row_.driverDate, &row_.driverBuild, &row_.driverVersion});
 }
 
 void Moltrap::readBox(const Node& node) {
-    copyAttributes(node, boxAttributes, {&row_.port, &row_.serial, &row_.hardwareVersion});
+    readAttributes(node, boxAttributes, {&row_.port, &row_.serial, &row_.hardwareVersion});
 }
 
 void Moltrap::getWibuboxData(const Node& node) {
     const std::vector<Node> boxes = node.children("");
     if (boxes.empty())
         appLogger_.debug("WibukeyParser::getWibuboxData: Container node does not have a children.");
-    currentHostKey_ = row_.hostKey();
+    row_.hostKey(currentHostKey_);
     sameHost_ = currentHostKey_ == lastHostKey_;
+    bool rowsMade = false;
     for (const Node& box : boxes) {
         readBox(box);
         const std::vector<Node> entries = box.children("");
@@ -93,22 +98,21 @@ void Moltrap::getWibuboxData(const Node& node) {
                 "WibukeyParser::getWibuboxData: Firm node does not have a children. CmContainer: \"%\"",
                 ParamStream::of(box.getName()));
         for (const Node& entry : entries) {
-            // The values are copied into the row's texts, which keep their storage.
             std::string_view values[std::size(entryAttributes)];
             entry.attributeTexts(entryAttributes, values, std::size(entryAttributes));
             row_.usageId = entry.getName();
-            row_.type.assign(values[0]);
-            row_.firmCode.assign(values[1]);
-            row_.userCode.assign(values[2]);
-            row_.furtherFieldType.assign(values[3]);
+            row_.type = values[0];
+            row_.firmCode = values[1];
+            row_.userCode = values[2];
+            row_.furtherFieldType = values[3];
             const std::string_view further = row_.furtherFieldType;
             if (further == "additional_data") {
-                row_.additionalData2.assign(values[4]);
-                row_.additionalData1.assign(values[5]);
+                row_.additionalData2 = values[4];
+                row_.additionalData1 = values[5];
             } else if (further == "additional_limit_entry") {
-                row_.limitEntry.assign(values[4]);
+                row_.limitEntry = values[4];
             } else if (further == "expiration_date") {
-                row_.expirationDate.assign(values[4]);
+                row_.expirationDate = values[4];
             }
             if (isDataLogFormat())
                 addDataLogRow();
@@ -117,12 +121,14 @@ void Moltrap::getWibuboxData(const Node& node) {
             row_.clearFurtherFields();
             sameBox_ = true;
             sameHost_ = true;
-            // The row decides what the next one may leave out: a file without rows does
-            // not change the key that later rows are compared with.
-            lastHostKey_ = currentHostKey_;
+            rowsMade = true;
         }
         sameBox_ = false;
     }
+    // The rows decide what the next ones may leave out: a file without rows does not
+    // change the key that later rows are compared with.
+    if (rowsMade)
+        lastHostKey_ = currentHostKey_;
 }
 
 } // namespace Zarvel

@@ -30,8 +30,8 @@ const char* const failedCloseTemplate =
 const char* const expiredText = "<expired>;";
 
 // A line that begins a box: what the pattern "port*" matches.
-bool isBoxLine(const std::string& line) {
-    return line.compare(0, 4, "port") == 0;
+bool isBoxLine(std::string_view line) {
+    return line.substr(0, 4) == "port";
 }
 
 } // namespace
@@ -156,9 +156,9 @@ void RawPollCvtrWibuKey::parseEntries() {
     // line ends the run of boxes.
     bool nextBoxLine = true;
     while (nextBoxLine) {
-        std::string boxText;
-        while (collectEntryLines(boxText)) {
-            const bool goOn = convertBox(boxText);
+        // The box text is collected into storage kept from one box to the next.
+        while (collectEntryLines(boxText_)) {
+            const bool goOn = convertBox(boxText_);
             if (pendingEnd_) {
                 const DataLog::Read_EndOfData end(*pendingEnd_);
                 pendingEnd_.reset();
@@ -196,10 +196,10 @@ void RawPollCvtrWibuKey::parseDongleInfoWithParsers(const std::string& kind, con
 }
 
 bool RawPollCvtrWibuKey::collectEntryLines(std::string& boxText) {
-    const std::string& current = reader_.getLine();
+    const std::string_view current = reader_.getLine();
     if (current.empty() || current == "exitcode")
         return false;
-    boxText = current;
+    boxText.assign(current);
     for (;;) {
         try {
             reader_.read();
@@ -220,10 +220,11 @@ namespace {
 // The attributes that the one-pass reading sets, numbered once.
 const Node::AttributeName boxAttributes[] = {Node::AttributeName("port"), Node::AttributeName("serial"),
                                              Node::AttributeName("hardware_version")};
-const Node::AttributeName usageAttributes[] = {Node::AttributeName("type"), Node::AttributeName("data2"),
-                                               Node::AttributeName("data1")};
-const Node::AttributeName furtherAttributes[] = {
+// An entry's usage field (the first three) and further field (the last three).
+const Node::AttributeName entryAttributes[] = {
+    Node::AttributeName("type"),          Node::AttributeName("data2"),     Node::AttributeName("data1"),
     Node::AttributeName("add_data_type"), Node::AttributeName("add_data2"), Node::AttributeName("add_data1")};
+const std::size_t usageCount = 3;
 const Node::AttributeName dongleAttributes[] = {Node::AttributeName("version"), Node::AttributeName("date"),
                                                 Node::AttributeName("build")};
 
@@ -238,19 +239,35 @@ bool RawPollCvtrWibuKey::convertBox(const std::string& boxText) {
     // back to the root are left out: untraced, a move writes nothing, and every step here
     // (and the step after the box) moves to its node from the file's nodes directly.
     const std::string_view box[] = {box_.port, box_.serial, box_.hardwareVersion};
-    addBox().setAttributes(boxAttributes, box, std::size(box));
-    for (const WibuKeyLines::BoxEntry& entry : box_.entries) {
-        const std::string index(entry.index);
-        const std::string_view usage[] = {entry.type, entry.firmCode, entry.userCode};
-        toCurrentBox().addChild(index).firstChild(index).setAttributes(usageAttributes, usage,
-                                                                       std::size(usage));
-        if (entry.furtherType.empty())
+    Node& node = addBox().setAttributes(boxAttributes, box, std::size(box));
+    const std::vector<WibuKeyLines::BoxEntry>& entries = box_.entries;
+    for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+        const std::string index(entry->index);
+        const bool expiry = entry->furtherType == "expiration_date";
+        const std::string date =
+            expiry ? WibuKeyLines::expiryDate(entry->year, entry->month, entry->day) : "";
+        const std::string_view values[] = {entry->type,
+                                           entry->firmCode,
+                                           entry->userCode,
+                                           entry->furtherType,
+                                           expiry ? std::string_view(date) : entry->furtherFirst,
+                                           entry->furtherSecond};
+        const std::size_t count = entry->furtherType.empty() ? usageCount : std::size(values);
+        // The usage field goes to the box's first entry of the index, the further field to
+        // the entry just added: the same node unless an earlier entry has that index.
+        node.addChild(index);
+        const bool indexRepeated =
+            std::any_of(entries.begin(), entry,
+                        [&](const WibuKeyLines::BoxEntry& earlier) { return earlier.index == entry->index; });
+        if (!indexRepeated) {
+            node.lastChild("").setAttributes(entryAttributes, values, count).parent();
             continue;
-        const bool expiry = entry.furtherType == "expiration_date";
-        const std::string date = expiry ? WibuKeyLines::expiryDate(entry.year, entry.month, entry.day) : "";
-        const std::string_view further[] = {
-            entry.furtherType, expiry ? std::string_view(date) : entry.furtherFirst, entry.furtherSecond};
-        toCurrentEntry().setAttributes(furtherAttributes, further, std::size(further));
+        }
+        node.firstChild(index).setAttributes(entryAttributes, values, usageCount).parent();
+        if (count > usageCount)
+            node.lastChild("")
+                .setAttributes(entryAttributes + usageCount, values + usageCount, count - usageCount)
+                .parent();
     }
     // An entry without further field ends the box's keywords after its usage field.
     return box_.entries.empty() || !box_.entries.back().furtherType.empty();

@@ -84,6 +84,8 @@ private:
     // boxesKnown_ (set by the file's first box).
     Node boxes_;
     bool boxesKnown_ = false;
+    // The text of the box being converted, kept to reuse its storage.
+    std::string boxText_;
     // The box read in one pass, kept to reuse its storage.
     WibuKeyLines::Box box_;
     // The text of the last dongle date read in one pass ("2023-Nov-07") and its attribute.

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <iterator>
 
 namespace Zarvel {
 
@@ -17,12 +16,14 @@ namespace {
 // Appends the values as CSV fields, joined by "," as StringTools::join joins: no comma
 // before a value while nothing has been appended yet. A value that holds a comma, quote or
 // line end is quoted, so that it cannot shift the columns after it.
-void appendFields(std::string& line, std::initializer_list<const std::string*> values) {
+void appendFields(std::string& line, std::initializer_list<const std::string_view*> values) {
     const std::size_t start = line.size();
-    for (const std::string* value : values) {
+    for (const std::string_view* value : values) {
         if (line.size() != start)
             line += ',';
-        CSVWriter::appendField(line, *value);
+        // Most entries leave some columns empty.
+        if (!value->empty())
+            CSVWriter::appendField(line, *value);
     }
 }
 
@@ -38,17 +39,15 @@ const char* const WibuKeyRow::columnLine =
     "usageid:string|type:string|firmcode:string|usercode:string|additionaldata2:string|"
     "additionaldata1:string|limitentry:string|expirationdate:string";
 
-std::string WibuKeyRow::hostKey() const {
+void WibuKeyRow::hostKey(std::string& key) const {
     // Joined as StringTools::join joins (no comma while the key is empty), without copies.
-    std::string key;
-    key.reserve(128);
-    for (const std::string* value :
+    key.clear();
+    for (const std::string_view* value :
          {&host, &os, &tz, &dllVersion, &dllDate, &dllBuild, &driverVersion, &driverDate, &driverBuild}) {
         if (!key.empty())
             key += ',';
         key += *value;
     }
-    return key;
 }
 
 std::int32_t WibuKeyRow::unixSeconds() const {
@@ -67,9 +66,17 @@ void WibuKeyRow::csvLine(std::string& line, bool sameHost, bool sameBox) const {
                                 &driverDate, &driverBuild});
             line += ',';
         }
-        // The time column is never empty: each value after it has its comma.
-        CSVWriter::appendNumber(line, unixSeconds());
-        for (const std::string* value : {&port, &serial, &hardwareVersion}) {
+        // The time column is never empty: each value after it has its comma. The rows of a
+        // source file share their time: it is worked out once.
+        if (!secondsKnown_ || time != secondsTime_) {
+            const std::int32_t seconds = unixSeconds();
+            secondsText_.clear();
+            CSVWriter::appendNumber(secondsText_, seconds);
+            secondsTime_ = time;
+            secondsKnown_ = true;
+        }
+        line += secondsText_;
+        for (const std::string_view* value : {&port, &serial, &hardwareVersion}) {
             line += ',';
             CSVWriter::appendField(line, *value);
         }
@@ -79,36 +86,31 @@ void WibuKeyRow::csvLine(std::string& line, bool sameHost, bool sameBox) const {
                         &limitEntry, &expirationDate});
 }
 
-void WibuKeyRow::dataLogValues(std::vector<std::string>& values) const {
-    static const std::string dongleType = "wibukey";
-    const std::string* const columns[] = {
-        &time,          &dongleType, &port,     &serial,          &hardwareVersion, &usageId,
-        &type,          &firmCode,   &userCode, &additionalData2, &additionalData1, &limitEntry,
-        &expirationDate};
-    values.resize(std::size(columns));
-    for (std::size_t i = 0; i < std::size(columns); ++i)
-        values[i] = *columns[i];
+void WibuKeyRow::addTo(DataLogBatch& group) const {
+    group.addRow({time, "wibukey", port, serial, hardwareVersion, usageId, type, firmCode, userCode,
+                  additionalData2, additionalData1, limitEntry, expirationDate},
+                 collectionInterval);
 }
 
 std::map<std::string, std::string> WibuKeyRow::groupHeader() const {
-    return {{"host", host},
-            {"os", os},
-            {"tz", tz},
-            {"domain", domain},
-            {"build", dllBuild},
-            {"dateofbuild", dllDate},
-            {"buildversion", dllVersion},
-            {"driverbuild", driverBuild},
-            {"driverdateofbuild", driverDate},
-            {"driverversion", driverVersion},
+    return {{"host", std::string(host)},
+            {"os", std::string(os)},
+            {"tz", std::string(tz)},
+            {"domain", std::string(domain)},
+            {"build", std::string(dllBuild)},
+            {"dateofbuild", std::string(dllDate)},
+            {"buildversion", std::string(dllVersion)},
+            {"driverbuild", std::string(driverBuild)},
+            {"driverdateofbuild", std::string(driverDate)},
+            {"driverversion", std::string(driverVersion)},
             {"time", time}};
 }
 
 void WibuKeyRow::clearFurtherFields() {
-    additionalData2.clear();
-    additionalData1.clear();
-    limitEntry.clear();
-    expirationDate.clear();
+    additionalData2 = {};
+    additionalData1 = {};
+    limitEntry = {};
+    expirationDate = {};
 }
 
 } // namespace Zarvel

@@ -12,6 +12,7 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -20,10 +21,10 @@ using Zarvel::CSVWriter;
 using Zarvel::WibuKeyRow;
 namespace StringTools = ZarvelCorelib::StringTools;
 
-std::string joinedFields(const std::vector<std::string>& values) {
+std::string joinedFields(const std::vector<std::string_view>& values) {
     std::vector<std::string> fields;
-    for (const std::string& value : values)
-        fields.push_back(CSVWriter::field(value));
+    for (const std::string_view value : values)
+        fields.push_back(CSVWriter::field(std::string(value)));
     return StringTools::join(fields, ',');
 }
 
@@ -37,8 +38,8 @@ std::string plainLine(const WibuKeyRow& row, bool sameHost, bool sameBox) {
                                         row.driverVersion, row.driverDate, row.driverBuild}) +
                               ",";
         const auto seconds = static_cast<std::int32_t>(Zarvel::unixSecondsOf(StringTools::toInt64(row.time)));
-        line +=
-            joinedFields({StringTools::toString(seconds), row.port, row.serial, row.hardwareVersion}) + ",";
+        const std::string secondsText = StringTools::toString(seconds);
+        line += joinedFields({secondsText, row.port, row.serial, row.hardwareVersion}) + ",";
     }
     return line + joinedFields({row.usageId, row.type, row.firmCode, row.userCode, row.additionalData2,
                                 row.additionalData1, row.limitEntry, row.expirationDate});
@@ -49,29 +50,31 @@ TEST(WibuKeyRowLine, MatchesTheJoinedFieldsOnRandomRows) {
     const std::vector<std::string> texts = {"", "", "LPT1", "10-1234567", "a,b", "say \"hi\"", "x\ny", "7"};
     const std::vector<std::string> times = {
         "3913142400000", "0", "", "62135596800000", "99999999999999999", "-5", "3913142400999"};
-    auto text = [&] { return texts[random() % texts.size()]; };
+    // The row's values are views: they stay in `texts`.
+    auto text = [&]() -> const std::string& { return texts[random() % texts.size()]; };
+    // One row for all rounds, as the program keeps one: each round sets all its values.
+    WibuKeyRow row;
     for (int round = 0; round < 2000; ++round) {
-        WibuKeyRow row;
-        for (std::string* value : {&row.host,
-                                   &row.os,
-                                   &row.tz,
-                                   &row.dllVersion,
-                                   &row.dllDate,
-                                   &row.dllBuild,
-                                   &row.driverVersion,
-                                   &row.driverDate,
-                                   &row.driverBuild,
-                                   &row.port,
-                                   &row.serial,
-                                   &row.hardwareVersion,
-                                   &row.usageId,
-                                   &row.type,
-                                   &row.firmCode,
-                                   &row.userCode,
-                                   &row.additionalData2,
-                                   &row.additionalData1,
-                                   &row.limitEntry,
-                                   &row.expirationDate})
+        for (std::string_view* value : {&row.host,
+                                        &row.os,
+                                        &row.tz,
+                                        &row.dllVersion,
+                                        &row.dllDate,
+                                        &row.dllBuild,
+                                        &row.driverVersion,
+                                        &row.driverDate,
+                                        &row.driverBuild,
+                                        &row.port,
+                                        &row.serial,
+                                        &row.hardwareVersion,
+                                        &row.usageId,
+                                        &row.type,
+                                        &row.firmCode,
+                                        &row.userCode,
+                                        &row.additionalData2,
+                                        &row.additionalData1,
+                                        &row.limitEntry,
+                                        &row.expirationDate})
             *value = text();
         row.time = times[random() % times.size()];
         const bool sameHost = random() % 2 == 0;

@@ -208,7 +208,7 @@ std::string CSVWriter::field(const std::string& value) {
     return text;
 }
 
-void CSVWriter::appendField(std::string& text, const std::string& value) {
+void CSVWriter::appendField(std::string& text, std::string_view value) {
     // One pass over the few characters of a value; most need no quotes.
     bool plain = true;
     for (const char character : value) {

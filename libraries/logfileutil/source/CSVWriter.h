@@ -27,6 +27,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace Zarvel {
 
@@ -84,7 +85,10 @@ public:
     // doubled (RFC 4180).
     static std::string field(const std::string& value);
     // Appends the value as a CSV field to the text.
-    static void appendField(std::string& text, const std::string& value);
+    static void appendField(std::string& text, std::string_view value);
+    static void appendField(std::string& text, const std::string& value) {
+        appendField(text, std::string_view(value));
+    }
     // Appends a number as a CSV field, in decimal digits with a leading '-' when negative
     // (as "%lld" prints it); it never needs quotes.
     static void appendNumber(std::string& text, long long value);
