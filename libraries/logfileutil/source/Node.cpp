@@ -244,7 +244,7 @@ const std::string& Node::getName() const {
 }
 
 Node& Node::addChild(const std::string& name) {
-    if (getName().empty())
+    if (record_ != 0 ? NodeStore::isUnnamed(store().at(record_)) : !ownName_ || ownName_->empty())
         ZARVEL_THROW(Node_NodeIsVoid, addChildVoidTemplate);
     if (name.empty())
         ZARVEL_THROW(Node_EmptyNodeName, "@node.add-child.empty-node-name{Empty node name is specified.}");
@@ -425,7 +425,7 @@ void Node::traceSetAttribute(std::string_view name, std::string_view value) cons
                    ParamStream::of(path(), std::string(name), std::string(value)));
 }
 
-Node& Node::setNumberedAttribute(std::uint32_t id, std::string_view name, std::string_view value) {
+inline Node& Node::setNumberedAttribute(std::uint32_t id, std::string_view name, std::string_view value) {
     return appendAttributes(&id, &name, &value, 1);
 }
 
@@ -443,10 +443,15 @@ Node& Node::setAttributes(const AttributeName* names, const std::string_view* va
     return *this;
 }
 
-Node& Node::appendAttributes(const std::uint32_t* ids, const std::string_view* names,
-                             const std::string_view* values, std::size_t count) {
+inline Node& Node::appendAttributes(const std::uint32_t* ids, const std::string_view* names,
+                                    const std::string_view* values, std::size_t count) {
     requireStored();
-    store().appendAttributes(store().at(record_), ids, values, count);
+    NodeRecord& record = store().at(record_);
+    // One entry (setAttribute) goes without the loops over entries.
+    if (count == 1)
+        store().appendAttribute(record, ids[0], values[0]);
+    else
+        store().appendAttributes(record, ids, values, count);
     mirror(record_);
     if (tracing()) {
         for (std::size_t i = 0; i < count; ++i)

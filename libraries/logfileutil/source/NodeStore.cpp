@@ -274,7 +274,7 @@ std::uint32_t NodeStore::attributeId(std::string_view name) {
     return attributeNames().idOf(name);
 }
 
-unsigned char* NodeStore::reserveEntries(NodeRecord& record, std::size_t size) {
+inline unsigned char* NodeStore::reserveEntries(NodeRecord& record, std::size_t size) {
     unsigned char* at = nullptr;
     // The list grows where it ends when nothing was allocated after it (not even by another
     // list sharing the block); else a new block goes on from the list's part of the old one.

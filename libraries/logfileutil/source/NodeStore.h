@@ -161,7 +161,8 @@ private:
     }
     std::uint32_t nodeName(const std::string& name);
     // Room for `size` more entry bytes at the end of the record's list, counted in the list.
-    unsigned char* reserveEntries(NodeRecord& record, std::size_t size);
+    // Inline (defined in NodeStore.cpp, the only user).
+    inline unsigned char* reserveEntries(NodeRecord& record, std::size_t size);
 
     // Chunks hold 64 KiB, so that an offset takes 16 bits.
     static const std::size_t chunkSize = 64 * 1024;
