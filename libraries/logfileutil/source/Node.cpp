@@ -426,25 +426,29 @@ void Node::traceSetAttribute(std::string_view name, std::string_view value) cons
 }
 
 inline Node& Node::setNumberedAttribute(std::uint32_t id, std::string_view name, std::string_view value) {
-    return appendAttributes(&id, &name, &value, 1);
+    appendAttributes(&id, &value, 1);
+    if (tracing())
+        traceSetAttribute(name, value);
+    return *this;
 }
 
 Node& Node::setAttributes(const AttributeName* names, const std::string_view* values, std::size_t count) {
     std::uint32_t ids[NodeStore::maxNamesFound];
-    std::string_view texts[NodeStore::maxNamesFound];
     for (std::size_t done = 0; done < count || done == 0; done += NodeStore::maxNamesFound) {
         const std::size_t part = std::min(count - done, NodeStore::maxNamesFound);
-        for (std::size_t i = 0; i < part; ++i) {
+        for (std::size_t i = 0; i < part; ++i)
             ids[i] = names[done + i].id();
-            texts[i] = names[done + i].text();
+        appendAttributes(ids, values + done, part);
+        if (tracing()) {
+            for (std::size_t i = done; i < done + part; ++i)
+                traceSetAttribute(names[i].text(), values[i]);
         }
-        appendAttributes(ids, texts, values + done, part);
     }
     return *this;
 }
 
-inline Node& Node::appendAttributes(const std::uint32_t* ids, const std::string_view* names,
-                                    const std::string_view* values, std::size_t count) {
+inline void Node::appendAttributes(const std::uint32_t* ids, const std::string_view* values,
+                                   std::size_t count) {
     requireStored();
     NodeRecord& record = store().at(record_);
     // One entry (setAttribute) goes without the loops over entries.
@@ -453,11 +457,6 @@ inline Node& Node::appendAttributes(const std::uint32_t* ids, const std::string_
     else
         store().appendAttributes(record, ids, values, count);
     mirror(record_);
-    if (tracing()) {
-        for (std::size_t i = 0; i < count; ++i)
-            traceSetAttribute(names[i], values[i]);
-    }
-    return *this;
 }
 
 void Node::attributeTexts(const std::string_view* names, std::string_view* values, std::size_t count) const {

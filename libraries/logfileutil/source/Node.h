@@ -150,10 +150,9 @@ private:
     // setAttribute with the name's number. Inline (defined in Node.cpp): both setAttribute
     // forms are it.
     inline Node& setNumberedAttribute(std::uint32_t id, std::string_view name, std::string_view value);
-    // Appends the entries to the stored node and traces each. Inline (defined in Node.cpp):
-    // setAttribute ends in it with one entry.
-    inline Node& appendAttributes(const std::uint32_t* ids, const std::string_view* names,
-                                  const std::string_view* values, std::size_t count);
+    // Appends the entries to the stored node (the callers trace them). Inline (defined in
+    // Node.cpp): setAttribute ends in it with one entry.
+    inline void appendAttributes(const std::uint32_t* ids, const std::string_view* values, std::size_t count);
 
     // The stored node; 0 for a void handle or a free node.
     NodeRef record_;

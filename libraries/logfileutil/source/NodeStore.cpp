@@ -216,19 +216,21 @@ NodeRef NodeStore::allocate(std::size_t size, std::size_t alignment) {
 }
 
 std::uint32_t NodeStore::nodeName(const std::string& name) {
-    const auto next = static_cast<std::uint32_t>(names_.size());
-    if (name.size() > shortName) {
+    // The number of a new name, counted only for one: the size of a deque takes some steps.
+    const auto added = [&] {
         names_.push_back(name);
-        return next;
-    }
+        return static_cast<std::uint32_t>(names_.size() - 1);
+    };
+    if (name.size() > shortName)
+        return added();
     auto* const pair = recentNames_.pairOf(name);
     std::uint32_t number = 0;
     if (recentNames_.find(pair, name, number))
         return number;
     auto found = shortNames_.find(name);
     if (found == shortNames_.end()) {
-        names_.push_back(name);
-        found = shortNames_.emplace(names_.back(), next).first;
+        const std::uint32_t next = added();
+        found = shortNames_.emplace(names_[next], next).first;
     }
     recentNames_.remember(pair, found->first, found->second);
     return found->second;
