@@ -485,6 +485,15 @@ void Node::attributeTexts(const AttributeName* names, std::string_view* values, 
     }
 }
 
+std::string_view Node::attributeText(const AttributeName& name) const {
+    if (record_ == 0)
+        return std::string_view();
+    std::uint32_t used = 0;
+    const NodeRef block = attributeView(used);
+    std::string_view value;
+    return store().findAttributeId(block, used, name.id(), value) ? value : std::string_view();
+}
+
 Node::AttributeName::AttributeName(std::string_view name) : text_(name), id_(NodeStore::attributeId(name)) {}
 
 } // namespace Zarvel

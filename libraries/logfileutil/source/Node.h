@@ -120,6 +120,7 @@ public:
     std::string getAttribute(std::string_view name) const;
     // The same value in place, valid until the trees are freed: read without a copy.
     std::string_view attributeText(std::string_view name) const;
+    std::string_view attributeText(const AttributeName& name) const;
     // attributeText of each of `count` names into the value at the same place, read in one
     // pass over the attribute list.
     void attributeTexts(const std::string_view* names, std::string_view* values, std::size_t count) const;
