@@ -244,7 +244,7 @@ const std::string& Node::getName() const {
 }
 
 Node& Node::addChild(const std::string& name) {
-    if (getName().empty())
+    if (record_ != 0 ? NodeStore::isUnnamed(store().at(record_)) : !ownName_ || ownName_->empty())
         ZARVEL_THROW(Node_NodeIsVoid, addChildVoidTemplate);
     if (name.empty())
         ZARVEL_THROW(Node_EmptyNodeName, "@node.add-child.empty-node-name{Empty node name is specified.}");
@@ -425,34 +425,38 @@ void Node::traceSetAttribute(std::string_view name, std::string_view value) cons
                    ParamStream::of(path(), std::string(name), std::string(value)));
 }
 
-Node& Node::setNumberedAttribute(std::uint32_t id, std::string_view name, std::string_view value) {
-    return appendAttributes(&id, &name, &value, 1);
+inline Node& Node::setNumberedAttribute(std::uint32_t id, std::string_view name, std::string_view value) {
+    appendAttributes(&id, &value, 1);
+    if (tracing())
+        traceSetAttribute(name, value);
+    return *this;
 }
 
 Node& Node::setAttributes(const AttributeName* names, const std::string_view* values, std::size_t count) {
     std::uint32_t ids[NodeStore::maxNamesFound];
-    std::string_view texts[NodeStore::maxNamesFound];
     for (std::size_t done = 0; done < count || done == 0; done += NodeStore::maxNamesFound) {
         const std::size_t part = std::min(count - done, NodeStore::maxNamesFound);
-        for (std::size_t i = 0; i < part; ++i) {
+        for (std::size_t i = 0; i < part; ++i)
             ids[i] = names[done + i].id();
-            texts[i] = names[done + i].text();
+        appendAttributes(ids, values + done, part);
+        if (tracing()) {
+            for (std::size_t i = done; i < done + part; ++i)
+                traceSetAttribute(names[i].text(), values[i]);
         }
-        appendAttributes(ids, texts, values + done, part);
     }
     return *this;
 }
 
-Node& Node::appendAttributes(const std::uint32_t* ids, const std::string_view* names,
-                             const std::string_view* values, std::size_t count) {
+inline void Node::appendAttributes(const std::uint32_t* ids, const std::string_view* values,
+                                   std::size_t count) {
     requireStored();
-    store().appendAttributes(store().at(record_), ids, values, count);
+    NodeRecord& record = store().at(record_);
+    // One entry (setAttribute) goes without the loops over entries.
+    if (count == 1)
+        store().appendAttribute(record, ids[0], values[0]);
+    else
+        store().appendAttributes(record, ids, values, count);
     mirror(record_);
-    if (tracing()) {
-        for (std::size_t i = 0; i < count; ++i)
-            traceSetAttribute(names[i], values[i]);
-    }
-    return *this;
 }
 
 void Node::attributeTexts(const std::string_view* names, std::string_view* values, std::size_t count) const {
@@ -479,6 +483,15 @@ void Node::attributeTexts(const AttributeName* names, std::string_view* values, 
             ids[i] = names[done + i].id();
         store().findAttributeIds(block, used, ids, values + done, part);
     }
+}
+
+std::string_view Node::attributeText(const AttributeName& name) const {
+    if (record_ == 0)
+        return std::string_view();
+    std::uint32_t used = 0;
+    const NodeRef block = attributeView(used);
+    std::string_view value;
+    return store().findAttributeId(block, used, name.id(), value) ? value : std::string_view();
 }
 
 Node::AttributeName::AttributeName(std::string_view name) : text_(name), id_(NodeStore::attributeId(name)) {}

@@ -120,6 +120,7 @@ public:
     std::string getAttribute(std::string_view name) const;
     // The same value in place, valid until the trees are freed: read without a copy.
     std::string_view attributeText(std::string_view name) const;
+    std::string_view attributeText(const AttributeName& name) const;
     // attributeText of each of `count` names into the value at the same place, read in one
     // pass over the attribute list.
     void attributeTexts(const std::string_view* names, std::string_view* values, std::size_t count) const;
@@ -147,11 +148,12 @@ private:
     static void copyInto(NodeRef source, NodeRef target);
     static std::string pathOf(NodeRef record);
     void traceSetAttribute(std::string_view name, std::string_view value) const;
-    // setAttribute with the name's number.
-    Node& setNumberedAttribute(std::uint32_t id, std::string_view name, std::string_view value);
-    // Appends the entries to the stored node and traces each.
-    Node& appendAttributes(const std::uint32_t* ids, const std::string_view* names,
-                           const std::string_view* values, std::size_t count);
+    // setAttribute with the name's number. Inline (defined in Node.cpp): both setAttribute
+    // forms are it.
+    inline Node& setNumberedAttribute(std::uint32_t id, std::string_view name, std::string_view value);
+    // Appends the entries to the stored node (the callers trace them). Inline (defined in
+    // Node.cpp): setAttribute ends in it with one entry.
+    inline void appendAttributes(const std::uint32_t* ids, const std::string_view* values, std::size_t count);
 
     // The stored node; 0 for a void handle or a free node.
     NodeRef record_;

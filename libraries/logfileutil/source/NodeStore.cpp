@@ -1,6 +1,7 @@
 #include "NodeStore.h"
 
 #include "Node.h"
+#include "RecentNames.h"
 
 #include <algorithm>
 #include <cstring>
@@ -54,71 +55,70 @@ const unsigned char* decode(const unsigned char* at, std::uint64_t& number) {
     }
 }
 
+// The bytes of an attribute entry.
+std::size_t entrySize(std::uint32_t id, std::string_view value) {
+    // A name numbered below 128 and a value shorter than 128 bytes take a byte each.
+    if (id < 0x80 && value.size() < 0x80)
+        return 2 + value.size();
+    return encodedSize(id) + encodedSize(value.size()) + value.size();
+}
+
+unsigned char* encodeEntry(unsigned char* at, std::uint32_t id, std::string_view value) {
+    if (id < 0x80 && value.size() < 0x80) {
+        at[0] = static_cast<unsigned char>(id);
+        at[1] = static_cast<unsigned char>(value.size());
+        at += 2;
+    } else {
+        at = encode(value.size(), encode(id, at));
+    }
+    if (!value.empty())
+        std::memcpy(at, value.data(), value.size());
+    return at + value.size();
+}
+
+// The number of no attribute name.
+const std::uint32_t noAttributeId = 0xffffffff;
+
 // Attribute names are the converters' fixed vocabulary: each is kept once for the process
-// under a number, never freed, so that the numbers stay valid whatever is freed. A small
-// table in front, indexed by a mix of a name's length and end bytes, answers the names in
-// use without hashing them whole. Like the trees, it is used by one thread.
+// under a number, never freed, so that the numbers stay valid whatever is freed. A table of
+// the names in use in front answers them without hashing them whole: a name goes into it
+// when it is numbered and again whenever the dictionary finds it, so that the names read as
+// well as the names set stay in it. Like the trees, it is used by one thread.
 class AttributeNames {
 public:
-    // The number of the name, given on its first use.
+    // The number of the name, given on its first use; the first 128 names numbered take one
+    // byte in an entry.
     std::uint32_t idOf(std::string_view name) {
-        Recent* const pair = recentPair(name);
+        Recent::Entry* const pair = recent_.pairOf(name);
         std::uint32_t id = 0;
-        if (findRecent(pair, name, id))
+        if (Recent::find(pair, name, id))
             return id;
         auto found = ids_.find(name);
         if (found == ids_.end()) {
             names_.emplace_back(name);
             found = ids_.emplace(names_.back(), static_cast<std::uint32_t>(names_.size() - 1)).first;
         }
-        remember(pair, found->second);
+        Recent::remember(pair, found->first, found->second);
         return found->second;
     }
-    // The number of a name that has been used; false for one never used.
+    // The number of a name that has been used; false for one never used. Reading numbers no
+    // name, so that asking for names that no list has (optional attributes) leaves the
+    // dictionary as it is.
     bool find(std::string_view name, std::uint32_t& id) {
-        Recent* const pair = recentPair(name);
-        if (findRecent(pair, name, id))
+        Recent::Entry* const pair = recent_.pairOf(name);
+        if (Recent::find(pair, name, id))
             return true;
         const auto found = ids_.find(name);
         if (found == ids_.end())
             return false;
-        remember(pair, found->second);
+        Recent::remember(pair, found->first, found->second);
         id = found->second;
         return true;
     }
 
 private:
-    struct Recent {
-        const std::string* name;
-        std::uint32_t id;
-    };
-    // Two places per mix of a name's length and end bytes, the newer name first, so that
-    // two names of one mix used in turn (such as "add_data1" and "add_data_type") both stay.
-    Recent* recentPair(std::string_view name) {
-        std::size_t slot = 0;
-        if (!name.empty()) {
-            const auto first = static_cast<unsigned char>(name.front());
-            const auto last = static_cast<unsigned char>(name.back());
-            slot = (name.size() * 131 + first * 31 + last) % recentPairs;
-        }
-        return recent_ + 2 * slot;
-    }
-    static bool findRecent(const Recent* pair, std::string_view name, std::uint32_t& id) {
-        for (int way = 0; way < 2; ++way) {
-            if (pair[way].name != nullptr && *pair[way].name == name) {
-                id = pair[way].id;
-                return true;
-            }
-        }
-        return false;
-    }
-    void remember(Recent* pair, std::uint32_t id) {
-        pair[1] = pair[0];
-        pair[0] = Recent{&names_[id], id};
-    }
-
-    static const std::size_t recentPairs = 64;
-    Recent recent_[2 * recentPairs] = {};
+    using Recent = RecentNames<6>;
+    Recent recent_;
     std::deque<std::string> names_;
     std::unordered_map<std::string_view, std::uint32_t> ids_;
 };
@@ -216,26 +216,24 @@ NodeRef NodeStore::allocate(std::size_t size, std::size_t alignment) {
 }
 
 std::uint32_t NodeStore::nodeName(const std::string& name) {
-    const auto next = static_cast<std::uint32_t>(names_.size());
-    if (name.size() > shortName) {
+    // The number of a new name, counted only for one: the size of a deque takes some steps.
+    const auto added = [&] {
         names_.push_back(name);
-        return next;
+        return static_cast<std::uint32_t>(names_.size() - 1);
+    };
+    if (name.size() > shortName)
+        return added();
+    auto* const pair = recentNames_.pairOf(name);
+    std::uint32_t number = 0;
+    if (recentNames_.find(pair, name, number))
+        return number;
+    auto found = shortNames_.find(name);
+    if (found == shortNames_.end()) {
+        const std::uint32_t next = added();
+        found = shortNames_.emplace(names_[next], next).first;
     }
-    // Number 0, the empty name, stands for no name in the recent table: it is found by the
-    // comparison only for the empty name, whose number it is (and which the store makes
-    // first, when it has no names yet).
-    std::uint32_t& recent = recentNames_[recentSlot(name)];
-    if (recent < next && names_[recent] == name)
-        return recent;
-    const auto found = shortNames_.find(name);
-    if (found != shortNames_.end()) {
-        recent = found->second;
-        return recent;
-    }
-    names_.push_back(name);
-    shortNames_.emplace(names_.back(), next);
-    recent = next;
-    return next;
+    recentNames_.remember(pair, found->first, found->second);
+    return found->second;
 }
 
 NodeRef NodeStore::newRecord(const std::string& name) {
@@ -278,40 +276,7 @@ std::uint32_t NodeStore::attributeId(std::string_view name) {
     return attributeNames().idOf(name);
 }
 
-namespace {
-
-// The bytes of an attribute entry.
-std::size_t entrySize(std::uint32_t id, std::string_view value) {
-    // A name numbered below 128 and a value shorter than 128 bytes take a byte each.
-    if (id < 0x80 && value.size() < 0x80)
-        return 2 + value.size();
-    return encodedSize(id) + encodedSize(value.size()) + value.size();
-}
-
-unsigned char* encodeEntry(unsigned char* at, std::uint32_t id, std::string_view value) {
-    if (id < 0x80 && value.size() < 0x80) {
-        at[0] = static_cast<unsigned char>(id);
-        at[1] = static_cast<unsigned char>(value.size());
-        at += 2;
-    } else {
-        at = encode(value.size(), encode(id, at));
-    }
-    if (!value.empty())
-        std::memcpy(at, value.data(), value.size());
-    return at + value.size();
-}
-
-} // namespace
-
-void NodeStore::appendAttribute(NodeRecord& record, std::uint32_t id, std::string_view value) {
-    appendAttributes(record, &id, &value, 1);
-}
-
-void NodeStore::appendAttributes(NodeRecord& record, const std::uint32_t* ids, const std::string_view* values,
-                                 std::size_t count) {
-    std::size_t size = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        size += entrySize(ids[i], values[i]);
+inline unsigned char* NodeStore::reserveEntries(NodeRecord& record, std::size_t size) {
     unsigned char* at = nullptr;
     // The list grows where it ends when nothing was allocated after it (not even by another
     // list sharing the block); else a new block goes on from the list's part of the old one.
@@ -336,22 +301,82 @@ void NodeStore::appendAttributes(NodeRecord& record, const std::uint32_t* ids, c
         record.attributesUsed = 0;
         at = start + header;
     }
-    for (std::size_t i = 0; i < count; ++i)
-        at = encodeEntry(at, ids[i], values[i]);
     record.attributesUsed += static_cast<std::uint32_t>(size);
+    return at;
 }
 
-bool NodeStore::findAttribute(NodeRef block, std::uint32_t used, std::string_view name,
-                              std::string_view& value) const {
-    return findAttributes(block, used, &name, &value, 1) != 0;
+void NodeStore::appendAttribute(NodeRecord& record, std::uint32_t id, std::string_view value) {
+    encodeEntry(reserveEntries(record, entrySize(id, value)), id, value);
+}
+
+void NodeStore::appendAttributes(NodeRecord& record, const std::uint32_t* ids, const std::string_view* values,
+                                 std::size_t count) {
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        size += entrySize(ids[i], values[i]);
+    unsigned char* at = reserveEntries(record, size);
+    for (std::size_t i = 0; i < count; ++i)
+        at = encodeEntry(at, ids[i], values[i]);
 }
 
 namespace {
 
-// The number of no attribute name.
-const std::uint32_t noAttributeId = 0xffffffff;
+// Reads the entry at `at` into its name's number and its value; returns where the next begins.
+inline const unsigned char* readEntry(const unsigned char* at, std::uint64_t& id, std::string_view& value) {
+    id = at[0];
+    std::uint64_t length = at[1];
+    // A name numbered below 128 and a value shorter than 128 bytes take a byte each.
+    if (id < 0x80 && length < 0x80)
+        at += 2;
+    else
+        at = decode(decode(at, id), length);
+    value = std::string_view(reinterpret_cast<const char*>(at), length);
+    return at + length;
+}
+
+// Steps from a block to the one before it in its list, and the entry bytes of that one the
+// list covers; false for a list's first block.
+bool previousBlock(const unsigned char* block, NodeRef& ref, std::uint32_t& used) {
+    if (*block == firstBlock)
+        return false;
+    std::memcpy(&ref, block + 1, sizeof ref);
+    std::memcpy(&used, block + 1 + sizeof ref, sizeof used);
+    return true;
+}
 
 } // namespace
+
+bool NodeStore::findAttribute(NodeRef block, std::uint32_t used, std::string_view name,
+                              std::string_view& value) const {
+    // A name never used has no entry anywhere.
+    std::uint32_t id = 0;
+    return attributeNames().find(name, id) && findAttributeId(block, used, id, value);
+}
+
+bool NodeStore::findAttributeId(NodeRef ref, std::uint32_t used, std::uint32_t wanted,
+                                std::string_view& value) const {
+    // The newest entry of a name counts: the last one in the newest block that has it.
+    while (ref != 0) {
+        const unsigned char* const block = bytes(ref);
+        const unsigned char* at = block + headerSize(block);
+        const unsigned char* const end = at + used;
+        bool found = false;
+        while (at < end) {
+            std::uint64_t id = 0;
+            std::string_view entry;
+            at = readEntry(at, id, entry);
+            if (id == wanted) {
+                value = entry;
+                found = true;
+            }
+        }
+        if (found)
+            return true;
+        if (!previousBlock(block, ref, used))
+            break;
+    }
+    return false;
+}
 
 std::uint32_t NodeStore::findAttributes(NodeRef ref, std::uint32_t used, const std::string_view* names,
                                         std::string_view* values, std::size_t count) const {
@@ -393,15 +418,9 @@ std::uint32_t NodeStore::findAttributeIds(NodeRef ref, std::uint32_t used, const
         const unsigned char* at = block + headerSize(block);
         const unsigned char* const end = at + used;
         while (at < end) {
-            std::uint64_t id = at[0];
-            std::uint64_t length = at[1];
-            // A name numbered below 128 and a value shorter than 128 bytes take a byte each.
-            if (id < 0x80 && length < 0x80)
-                at += 2;
-            else
-                at = decode(decode(at, id), length);
-            const std::string_view value(reinterpret_cast<const char*>(at), length);
-            at += length;
+            std::uint64_t id = 0;
+            std::string_view value;
+            at = readEntry(at, id, value);
             if (compareAll) {
                 for (std::size_t i = 0; i < count; ++i) {
                     if ((open & (1u << i)) != 0 && id == wanted[i]) {
@@ -419,10 +438,8 @@ std::uint32_t NodeStore::findAttributeIds(NodeRef ref, std::uint32_t used, const
         }
         open &= ~foundHere;
         found |= foundHere;
-        if (*block == firstBlock)
+        if (!previousBlock(block, ref, used))
             break;
-        std::memcpy(&ref, block + 1, sizeof ref);
-        std::memcpy(&used, block + 1 + sizeof ref, sizeof used);
     }
     return found;
 }
@@ -442,7 +459,7 @@ void NodeStore::clear() {
         delete node;
     indexes_.clear();
     shortNames_.clear();
-    std::fill(recentNames_, recentNames_ + recentNameCount, 0);
+    recentNames_.clear();
     names_.clear();
     nodeName(std::string());
     chunks_.clear();

@@ -9,6 +9,8 @@
 // bytes of that block it covers) therefore stays valid while the list grows, which is what
 // lets handles keep a snapshot of the attributes without copying them.
 
+#include "RecentNames.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -119,6 +121,8 @@ public:
     // covered); false when there is none.
     bool findAttribute(NodeRef block, std::uint32_t used, std::string_view name,
                        std::string_view& value) const;
+    // The same for a name by its number (attributeId).
+    bool findAttributeId(NodeRef block, std::uint32_t used, std::uint32_t id, std::string_view& value) const;
     // findAttribute of `count` (at most maxNamesFound) names in one pass over the list: each
     // value found is set, the others are left as they are. Bit i of the result tells
     // whether names[i] was found.
@@ -156,14 +160,9 @@ private:
         return true;
     }
     std::uint32_t nodeName(const std::string& name);
-    // The place of a short name in the recent table: a mix of its length and end bytes.
-    static std::size_t recentSlot(const std::string& name) {
-        if (name.empty())
-            return 0;
-        return (name.size() * 7 + static_cast<unsigned char>(name.front()) * 3 +
-                static_cast<unsigned char>(name.back())) %
-               recentNameCount;
-    }
+    // Room for `size` more entry bytes at the end of the record's list, counted in the list.
+    // Inline (defined in NodeStore.cpp, the only user).
+    inline unsigned char* reserveEntries(NodeRecord& record, std::size_t size);
 
     // Chunks hold 64 KiB, so that an offset takes 16 bits.
     static const std::size_t chunkSize = 64 * 1024;
@@ -175,10 +174,9 @@ private:
     // Names of nodes: short ones once per store, every long one on its own.
     std::deque<std::string> names_;
     std::unordered_map<std::string_view, std::uint32_t> shortNames_;
-    // The numbers of short names made or found lately, so that the names of a converter's
-    // fixed nodes ("meta", "0", ...) are found without hashing them.
-    static constexpr std::size_t recentNameCount = 32;
-    std::uint32_t recentNames_[recentNameCount] = {};
+    // The short names made or found lately, so that the names of a converter's fixed nodes
+    // ("meta", "0", ...) are found without hashing them.
+    RecentNames<4> recentNames_;
     std::unordered_map<NodeRef, std::unique_ptr<NodeChildIndex>> indexes_;
     std::vector<Node*> created_;
 };

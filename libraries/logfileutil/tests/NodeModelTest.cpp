@@ -188,6 +188,24 @@ TEST_F(NodeModelTest, HandlesReadWhatTheModelSaysOnRandomOperations) {
                       handles[c].getAttribute(name))
                 << "step " << step << " attribute " << name;
         }
+        // Several names in one pass, by text and by number, and one by number: the same values
+        // as one by one by text.
+        const std::string_view texts[] = {attributeNames[below(attributeNames.size())],
+                                          attributeNames[below(12)], attributeNames[below(12)]};
+        const Node::AttributeName numbered[] = {Node::AttributeName(texts[0]), Node::AttributeName(texts[1]),
+                                                Node::AttributeName(texts[2])};
+        std::string_view byText[3];
+        std::string_view byNumber[3];
+        handles[c].attributeTexts(texts, byText, 3);
+        handles[c].attributeTexts(numbered, byNumber, 3);
+        for (int i = 0; i < 3; ++i) {
+            const auto found = expected.attributes.find(std::string(texts[i]));
+            const std::string value = found != expected.attributes.end() ? found->second : std::string();
+            ASSERT_EQ(value, byText[i]) << "step " << step << " attribute " << texts[i];
+            ASSERT_EQ(value, byNumber[i]) << "step " << step << " attribute " << texts[i];
+            ASSERT_EQ(value, handles[c].attributeText(numbered[i]))
+                << "step " << step << " attribute " << texts[i];
+        }
         const std::vector<Node> children = handles[c].children("");
         ASSERT_EQ(expected.childCount, children.size());
         for (std::size_t i = 0; i < children.size(); ++i) {
