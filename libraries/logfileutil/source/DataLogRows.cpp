@@ -1,5 +1,6 @@
 #include "DataLogRows.h"
 
+#include <cstring>
 #include <stdexcept>
 
 namespace Zarvel {
@@ -13,13 +14,22 @@ void DataLogRows::clear() {
 template <typename Values, typename Further>
 void DataLogRows::addValues(const Values& values, const Further& further) {
     const std::size_t start = text_.size();
-    // The whole row is measured before any of it is added.
     const std::size_t length = totalSize(values) + totalSize(further);
     if (length > UINT32_MAX)
         throw std::length_error("DataLogRows::add: row longer than 4 GiB");
-    const auto append = [this, start](std::string_view value) {
-        text_ += value;
-        valueEnds_.push_back(static_cast<std::uint32_t>(text_.size() - start));
+    // The whole row is measured before any of it is added: its text and value ends get
+    // their room in one step each, and the values are then copied into it.
+    const std::size_t firstEnd = valueEnds_.size();
+    text_.resize(start + length);
+    valueEnds_.resize(firstEnd + values.size() + further.size());
+    char* const row = &text_[start];
+    std::uint32_t* end = valueEnds_.data() + firstEnd;
+    std::uint32_t offset = 0;
+    const auto append = [row, &end, &offset](std::string_view value) {
+        if (!value.empty())
+            std::memcpy(row + offset, value.data(), value.size());
+        offset += static_cast<std::uint32_t>(value.size());
+        *end++ = offset;
     };
     for (const auto& value : values)
         append(value);
@@ -39,13 +49,6 @@ void DataLogRows::add(std::initializer_list<std::string_view> values) {
 void DataLogRows::add(const std::vector<std::string>& values,
                       std::initializer_list<std::string_view> further) {
     addValues(values, further);
-}
-
-std::string_view DataLogRows::value(std::size_t row, std::size_t index) const {
-    const std::size_t first = firstValue(row);
-    const std::size_t position = first + index;
-    const std::size_t begin = position == first ? 0 : valueEnds_[position - 1];
-    return std::string_view(text_).substr(firstText(row) + begin, valueEnds_[position] - begin);
 }
 
 } // namespace Zarvel

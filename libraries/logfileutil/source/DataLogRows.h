@@ -24,10 +24,27 @@ public:
     // Appends a row of the values followed by the further ones.
     void add(const std::vector<std::string>& values, std::initializer_list<std::string_view> further);
 
-    // The number of values of row `row`, and value `index` of it (valid until the next add
-    // or clear).
-    std::size_t valueCount(std::size_t row) const { return rowEnds_[row].value - firstValue(row); }
-    std::string_view value(std::size_t row, std::size_t index) const;
+    // The values of one row (valid until the next add or clear).
+    class Row {
+    public:
+        std::size_t size() const { return count_; }
+        std::string_view operator[](std::size_t index) const {
+            const std::uint32_t begin = index == 0 ? 0 : ends_[index - 1];
+            return std::string_view(text_ + begin, ends_[index] - begin);
+        }
+
+    private:
+        friend class DataLogRows;
+        Row(const char* text, const std::uint32_t* ends, std::size_t count)
+            : text_(text), ends_(ends), count_(count) {}
+        const char* text_;
+        const std::uint32_t* ends_;
+        std::size_t count_;
+    };
+    Row row(std::size_t row) const {
+        const std::size_t first = firstValue(row);
+        return Row(text_.data() + firstText(row), valueEnds_.data() + first, rowEnds_[row].value - first);
+    }
 
 private:
     template <typename Values, typename Further> void addValues(const Values& values, const Further& further);
