@@ -208,19 +208,7 @@ std::string CSVWriter::field(const std::string& value) {
     return text;
 }
 
-void CSVWriter::appendField(std::string& text, const std::string& value) {
-    // One pass over the few characters of a value; most need no quotes.
-    bool plain = true;
-    for (const char character : value) {
-        if (character == ',' || character == '"' || character == '\n' || character == '\r') {
-            plain = false;
-            break;
-        }
-    }
-    if (plain) {
-        text += value;
-        return;
-    }
+void CSVWriter::appendQuoted(std::string& text, const std::string& value) {
     text += '"';
     for (char character : value) {
         if (character == '"')

@@ -221,6 +221,21 @@ INSTANTIATE_TEST_SUITE_P(Rows, CSVField,
                                          FieldCase{"two\nlines", "\"two\nlines\""},
                                          FieldCase{"cr\r", "\"cr\r\""}));
 
+// Every byte, alone and amid plain text: quoted exactly for comma, quote, line feed and
+// carriage return.
+TEST(CSVFieldBytes, OnlyFourBytesNeedQuotes) {
+    for (int code = 0; code < 256; ++code) {
+        const char byte = static_cast<char>(code);
+        const bool special = byte == ',' || byte == '"' || byte == '\n' || byte == '\r';
+        const std::string inner = byte == '"' ? "\"\"" : std::string(1, byte);
+        for (const std::string& lead : {std::string(), std::string("text ")}) {
+            const std::string value = lead + byte + "!";
+            const std::string expected = special ? "\"" + lead + inner + "!\"" : value;
+            EXPECT_EQ(expected, CSVWriter::field(value)) << "byte " << code;
+        }
+    }
+}
+
 TEST(CSVWriterTarget, DefaultIsTempInTheStartupLogDirectory) {
     TempDirectory logs;
     {
