@@ -125,14 +125,14 @@ private:
     bool csvFileInUse_ = false;
     std::string csvPath_;
     // The path of the last file named (device, month and year in the target directory),
-    // as joined and normalised.
+    // as joined and normalised; whether the path in use is that normalised path.
     bool named_ = false;
     std::string nameDevice_;
     std::int64_t nameMonth_ = 0;
     std::int64_t nameYear_ = 0;
-    std::string nameTargetDir_;
     std::string name_;
     std::string normalisedName_;
+    bool pathSettled_ = false;
     std::unique_ptr<ZarvelCorelib::File> statusFile_;
     std::string statusPath_;
     std::string applicationName_;

@@ -106,7 +106,13 @@ TEST_F(CSVWriterTest, SameFileAnswersFalseWhileItExists) {
     EXPECT_FALSE(writer_.setCSVFileName("Dev", month(2023, 12)));
     ASSERT_EQ(0, unlink((dir_ / "Dev-12-2023.csv").c_str()));
     EXPECT_TRUE(writer_.setCSVFileName("Dev", month(2023, 12)));
+    writer_.createCSV("h");
+    writer_.closeCSV();
     EXPECT_TRUE(writer_.setCSVFileName("Dev", month(2024, 1)));
+    // Back to the existing file: another file than the one before, then the same one.
+    EXPECT_TRUE(writer_.setCSVFileName("Dev", month(2023, 12)));
+    EXPECT_FALSE(writer_.setCSVFileName("Dev", month(2023, 12)));
+    EXPECT_TRUE(writer_.setCSVFileName("Other", month(2023, 12)));
 }
 
 // A "trgdir" written in another form than the plain path: the suffix after a temporary
