@@ -1,5 +1,6 @@
 #include "DataLogRows.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -13,17 +14,13 @@ void DataLogRows::clear() {
 
 template <typename Values, typename Further>
 void DataLogRows::addValues(const Values& values, const Further& further) {
-    const std::size_t start = text_.size();
     const std::size_t length = totalSize(values) + totalSize(further);
     if (length > UINT32_MAX)
         throw std::length_error("DataLogRows::add: row longer than 4 GiB");
     // The whole row is measured before any of it is added: its text and value ends get
     // their room in one step each, and the values are then copied into it.
-    const std::size_t firstEnd = valueEnds_.size();
-    text_.resize(start + length);
-    valueEnds_.resize(firstEnd + values.size() + further.size());
-    char* const row = &text_[start];
-    std::uint32_t* end = valueEnds_.data() + firstEnd;
+    char* const row = text_.extend(length);
+    std::uint32_t* end = valueEnds_.extend(values.size() + further.size());
     std::uint32_t offset = 0;
     const auto append = [row, &end, &offset](std::string_view value) {
         if (!value.empty())
@@ -36,6 +33,15 @@ void DataLogRows::addValues(const Values& values, const Further& further) {
     for (const auto& value : further)
         append(value);
     rowEnds_.push_back({text_.size(), valueEnds_.size()});
+}
+
+template <typename T> void DataLogRows::Store<T>::grow(std::size_t count) {
+    const std::size_t capacity = std::max(size_ + count, 2 * capacity_);
+    std::unique_ptr<T[]> grown(new T[capacity]);
+    if (size_ != 0)
+        std::memcpy(grown.get(), data_.get(), size_ * sizeof(T));
+    data_ = std::move(grown);
+    capacity_ = capacity;
 }
 
 void DataLogRows::add(const std::vector<std::string>& values) {
