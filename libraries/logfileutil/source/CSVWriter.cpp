@@ -37,18 +37,21 @@ template <class E> void CSVWriter::fail(const char* messageTemplate, const std::
 }
 
 void CSVWriter::getTargetDir(const std::string& name) {
+    named_ = false; // the next file's path is made in the directory chosen now
     chooseTargetDirectory(parser_, name, "CSVWriter::getTargetDir", logger_, targetDir_);
 }
 
 bool CSVWriter::setCSVFileName(const std::string& deviceName, const ZarvelCorelib::DateTimeDetails& when) {
-    // Consecutive rows name the same file: its path and normalised form are made once.
-    if (!named_ || deviceName != nameDevice_ || when.month != nameMonth_ || when.year != nameYear_ ||
-        targetDir_ != nameTargetDir_) {
+    // Consecutive rows name the same file: its path and normalised form are made once; once
+    // the path in use is the normalised one, a row only looks whether the file exists.
+    if (named_ && when.month == nameMonth_ && when.year == nameYear_ && deviceName == nameDevice_) {
+        if (pathSettled_)
+            return !FileTools::fileExists(csvPath_);
+    } else {
         named_ = true;
         nameDevice_ = deviceName;
         nameMonth_ = when.month;
         nameYear_ = when.year;
-        nameTargetDir_ = targetDir_;
         name_ = joinTargetPath(targetDir_, deviceName + "-" + StringTools::toString(when.month) + "-" +
                                                StringTools::toString(when.year) + ".csv");
         normalisedName_ = name_;
@@ -56,13 +59,10 @@ bool CSVWriter::setCSVFileName(const std::string& deviceName, const ZarvelCoreli
     }
     // The same file is stored normalised from the second call on; a name that normalises
     // to the stored one is that file too, so a target directory such as "./out" does not
-    // make every second row look like a new file.
-    if (name_ == csvPath_ || normalisedName_ == csvPath_) {
-        csvPath_ = normalisedName_;
-        return !FileTools::fileExists(csvPath_);
-    }
-    csvPath_ = name_;
-    return true;
+    // make every second row look like a new file. Another file is new.
+    pathSettled_ = name_ == csvPath_ || normalisedName_ == csvPath_;
+    csvPath_ = pathSettled_ ? normalisedName_ : name_;
+    return !pathSettled_ || !FileTools::fileExists(csvPath_);
 }
 
 void CSVWriter::createCSV(const std::string& header) {
@@ -97,10 +97,9 @@ void CSVWriter::writeLines(std::list<std::string>& lines) {
     if (lines.empty())
         return;
     startWriting();
-    for (const std::string& line : lines) {
+    for (const std::string& line : lines)
         if (!csvFile_->writeString(line) || !csvFile_->writeString("\n"))
             failToWrite();
-    }
     lines.clear();
 }
 
@@ -114,7 +113,8 @@ void CSVWriter::writeText(std::string& text) {
 }
 
 void CSVWriter::startWriting() {
-    logger_.debug("CSVWriter::CSVWriter: Writing to CSV File. ");
+    if (logger_.isDebugEnabled()) // the entry's text is made only when it is wanted
+        logger_.debug("CSVWriter::CSVWriter: Writing to CSV File. ");
     if (!csvFileInUse_)
         failToWrite();
 }
@@ -208,19 +208,7 @@ std::string CSVWriter::field(const std::string& value) {
     return text;
 }
 
-void CSVWriter::appendField(std::string& text, std::string_view value) {
-    // One pass over the few characters of a value; most need no quotes.
-    bool plain = true;
-    for (const char character : value) {
-        if (character == ',' || character == '"' || character == '\n' || character == '\r') {
-            plain = false;
-            break;
-        }
-    }
-    if (plain) {
-        text += value;
-        return;
-    }
+void CSVWriter::appendQuoted(std::string& text, std::string_view value) {
     text += '"';
     for (char character : value) {
         if (character == '"')

@@ -84,16 +84,32 @@ public:
     // feed or a carriage return; then enclosed in double quotes with each double quote
     // doubled (RFC 4180).
     static std::string field(const std::string& value);
-    // Appends the value as a CSV field to the text.
-    static void appendField(std::string& text, std::string_view value);
-    static void appendField(std::string& text, const std::string& value) {
-        appendField(text, std::string_view(value));
+    // Appends the value as a CSV field to the text. Inline: rows append every value
+    // through it, and most values need no quotes.
+    static void appendField(std::string& text, std::string_view value) {
+        if (isPlainField(value))
+            text += value;
+        else
+            appendQuoted(text, value);
     }
     // Appends a number as a CSV field, in decimal digits with a leading '-' when negative
     // (as "%lld" prints it); it never needs quotes.
     static void appendNumber(std::string& text, long long value);
 
 private:
+    // True when the value holds none of the characters that need quotes: comma, double
+    // quote, line feed, carriage return (all at or below ',', one bit each in a mask).
+    static bool isPlainField(std::string_view value) {
+        constexpr std::uint64_t special = (1ULL << ',') | (1ULL << '"') | (1ULL << '\n') | (1ULL << '\r');
+        for (const char character : value) {
+            const unsigned char code = static_cast<unsigned char>(character);
+            if (code <= ',' && ((special >> code) & 1) != 0)
+                return false;
+        }
+        return true;
+    }
+    // Appends the value enclosed in double quotes, each double quote doubled.
+    static void appendQuoted(std::string& text, std::string_view value);
     // Throws E with the template and the target directory.
     template <class E> [[noreturn]] void fail(const char* messageTemplate, const std::string& source) const;
     [[noreturn]] void failToAppend() const;
@@ -110,14 +126,14 @@ private:
     bool csvFileInUse_ = false;
     std::string csvPath_;
     // The path of the last file named (device, month and year in the target directory),
-    // as joined and normalised.
+    // as joined and normalised; whether the path in use is that normalised path.
     bool named_ = false;
     std::string nameDevice_;
     std::int64_t nameMonth_ = 0;
     std::int64_t nameYear_ = 0;
-    std::string nameTargetDir_;
     std::string name_;
     std::string normalisedName_;
+    bool pathSettled_ = false;
     std::unique_ptr<ZarvelCorelib::File> statusFile_;
     std::string statusPath_;
     std::string applicationName_;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,10 +25,27 @@ public:
     // Appends a row of the values followed by the further ones.
     void add(const std::vector<std::string>& values, std::initializer_list<std::string_view> further);
 
-    // The number of values of row `row`, and value `index` of it (valid until the next add
-    // or clear).
-    std::size_t valueCount(std::size_t row) const { return rowEnds_[row].value - firstValue(row); }
-    std::string_view value(std::size_t row, std::size_t index) const;
+    // The values of one row (valid until the next add or clear).
+    class Row {
+    public:
+        std::size_t size() const { return count_; }
+        std::string_view operator[](std::size_t index) const {
+            const std::uint32_t begin = index == 0 ? 0 : ends_[index - 1];
+            return std::string_view(text_ + begin, ends_[index] - begin);
+        }
+
+    private:
+        friend class DataLogRows;
+        Row(const char* text, const std::uint32_t* ends, std::size_t count)
+            : text_(text), ends_(ends), count_(count) {}
+        const char* text_;
+        const std::uint32_t* ends_;
+        std::size_t count_;
+    };
+    Row row(std::size_t row) const {
+        const std::size_t first = firstValue(row);
+        return Row(text_.data() + firstText(row), valueEnds_.data() + first, rowEnds_[row].value - first);
+    }
 
 private:
     template <typename Values, typename Further> void addValues(const Values& values, const Further& further);
@@ -47,10 +65,33 @@ private:
     std::size_t firstValue(std::size_t row) const { return row == 0 ? 0 : rowEnds_[row - 1].value; }
     std::size_t firstText(std::size_t row) const { return row == 0 ? 0 : rowEnds_[row - 1].text; }
 
-    std::string text_;
+    // Storage that grows by doubling, as a vector's does, but leaves the room it adds
+    // uninitialised: a row takes its room in one step and then fills it.
+    template <typename T> class Store {
+    public:
+        // Room for `count` more elements at the end.
+        T* extend(std::size_t count) {
+            if (count > capacity_ - size_)
+                grow(count);
+            T* const room = data_.get() + size_;
+            size_ += count;
+            return room;
+        }
+        void clear() { size_ = 0; }
+        std::size_t size() const { return size_; }
+        const T* data() const { return data_.get(); }
+
+    private:
+        void grow(std::size_t count);
+        std::unique_ptr<T[]> data_;
+        std::size_t size_ = 0;
+        std::size_t capacity_ = 0;
+    };
+
+    Store<char> text_;
     // The end of each value, counted from the start of its row's text (a row's text is far
     // below 4 GiB; a longer one is refused), and the ends of each row.
-    std::vector<std::uint32_t> valueEnds_;
+    Store<std::uint32_t> valueEnds_;
     std::vector<RowEnd> rowEnds_;
 };
 

@@ -133,10 +133,11 @@ void StandardLogWriter::logWriter(Headers& headers, DataLogRows& rows, bool nume
     std::string number;
     const std::size_t rowCount = rows.size();
     for (std::size_t row = 0; row < rowCount; ++row) {
-        const std::size_t count = rows.valueCount(row);
+        const DataLogRows::Row values = rows.row(row);
+        const std::size_t count = values.size();
         for (std::size_t i = 0; i < count; ++i) {
             const unsigned column = static_cast<unsigned>(i);
-            const std::string_view value = rows.value(row, i);
+            const std::string_view value = values[i];
             if (i == 0)
                 log.setField(
                     column, DateTime(static_cast<std::uint64_t>(StringTools::toInt64(number.assign(value)))));

@@ -106,7 +106,13 @@ TEST_F(CSVWriterTest, SameFileAnswersFalseWhileItExists) {
     EXPECT_FALSE(writer_.setCSVFileName("Dev", month(2023, 12)));
     ASSERT_EQ(0, unlink((dir_ / "Dev-12-2023.csv").c_str()));
     EXPECT_TRUE(writer_.setCSVFileName("Dev", month(2023, 12)));
+    writer_.createCSV("h");
+    writer_.closeCSV();
     EXPECT_TRUE(writer_.setCSVFileName("Dev", month(2024, 1)));
+    // Back to the existing file: another file than the one before, then the same one.
+    EXPECT_TRUE(writer_.setCSVFileName("Dev", month(2023, 12)));
+    EXPECT_FALSE(writer_.setCSVFileName("Dev", month(2023, 12)));
+    EXPECT_TRUE(writer_.setCSVFileName("Other", month(2023, 12)));
 }
 
 // A "trgdir" written in another form than the plain path: the suffix after a temporary
@@ -220,6 +226,21 @@ INSTANTIATE_TEST_SUITE_P(Rows, CSVField,
                                          FieldCase{"say \"hi\"", "\"say \"\"hi\"\"\""},
                                          FieldCase{"two\nlines", "\"two\nlines\""},
                                          FieldCase{"cr\r", "\"cr\r\""}));
+
+// Every byte, alone and amid plain text: quoted exactly for comma, quote, line feed and
+// carriage return.
+TEST(CSVFieldBytes, OnlyFourBytesNeedQuotes) {
+    for (int code = 0; code < 256; ++code) {
+        const char byte = static_cast<char>(code);
+        const bool special = byte == ',' || byte == '"' || byte == '\n' || byte == '\r';
+        const std::string inner = byte == '"' ? "\"\"" : std::string(1, byte);
+        for (const std::string& lead : {std::string(), std::string("text ")}) {
+            const std::string value = lead + byte + "!";
+            const std::string expected = special ? "\"" + lead + inner + "!\"" : value;
+            EXPECT_EQ(expected, CSVWriter::field(value)) << "byte " << code;
+        }
+    }
+}
 
 TEST(CSVWriterTarget, DefaultIsTempInTheStartupLogDirectory) {
     TempDirectory logs;
