@@ -50,7 +50,7 @@ void DataLog::reset() {
     lead_.clear();
     currentPath_.clear();
     openTime_.setMilliseconds(0);
-    lastRecordTime_.setMilliseconds(0);
+    lastRecordTime_ = 0;
     count_ = 0;
     openForWriting_ = false;
     openForReading_ = false;
@@ -208,18 +208,6 @@ char* DataLog::putRecordLine(char* out) const {
         }
     }
     return out;
-}
-
-bool DataLog::recordTime(std::uint64_t& milliseconds) const {
-    const std::int32_t position = timeColumn_;
-    if (position < 0 || static_cast<std::size_t>(position) >= cells_.size() ||
-        columns_[static_cast<std::size_t>(position)].type != Column::TypeTime)
-        return false;
-    const Cell& cell = cells_[static_cast<std::size_t>(position)];
-    if (cell.kind != Cell::Milliseconds)
-        return false;
-    milliseconds = cell.milliseconds;
-    return true;
 }
 
 char* DataLog::Cell::grow(std::size_t size) {

@@ -262,7 +262,22 @@ private:
     // lies in it and the zone and the period are the same.
     std::uint64_t windowStart(std::uint64_t milliseconds, std::int64_t period);
     // The record's "time" value when the log has a time column "time" with a value set.
-    bool recordTime(std::uint64_t& milliseconds) const;
+    bool recordTime(std::uint64_t& milliseconds) const {
+        const std::int32_t position = timeColumn_;
+        if (position < 0 || static_cast<std::size_t>(position) >= cells_.size() ||
+            columns_[static_cast<std::size_t>(position)].type != Column::TypeTime)
+            return false;
+        const Cell& cell = cells_[static_cast<std::size_t>(position)];
+        if (cell.kind != Cell::Milliseconds)
+            return false;
+        milliseconds = cell.milliseconds;
+        return true;
+    }
+    // Whether the record goes to the file open for writing, which has its data header and
+    // column line, as the rotation by record time answers for a record in the window of the
+    // one before (what that keeps is kept as it would be); false leaves everything to
+    // updateWriteFile, which answers every case.
+    bool staysInFile();
     void checkCloseFile();
     bool finishFile(bool conditional);
     [[noreturn]] void failFinish(const Exception& cause);
@@ -311,7 +326,8 @@ private:
     bool appending_ = false;
     bool useRecordTime_ = false;
     std::int32_t rotationMode_ = RotateByClock;
-    DateTime lastRecordTime_;
+    // The time of the record written last (rotation mode 1); 0 before the first.
+    std::uint64_t lastRecordTime_ = 0;
     // Where the system zone is read for each truncation, and the stamp of its last reading
     // for a record's window.
     TimeZone systemZone_;
