@@ -51,7 +51,7 @@ std::string writeLog(const std::string& directory, unsigned long records) {
     const std::string host = "host-17.lab.example";
     char serial[32] = "SN-";
     for (unsigned long n = 0; n < records; ++n) {
-        log.setField(0, DateTime(hour + n * 3600000 / (records + 1)));
+        log.setTimeField(0, hour + n * 3600000 / (records + 1));
         log.setField(1, host);
         const char* serialEnd = std::to_chars(serial + 3, serial + sizeof serial, n).ptr;
         log.setField(2, std::string_view(serial, static_cast<std::size_t>(serialEnd - serial)));

@@ -101,11 +101,11 @@ bool DataLog::parseColumnList(const std::string& list) {
     }
 }
 
-bool DataLog::setField(unsigned column, std::string_view text) {
-    if (getLogType() != LogTypeRecords || column >= columns_.size() || column >= cells_.size() ||
-        columns_[column].type != Column::TypeString)
-        return false;
-    Cell& cell = cells_[column];
+bool DataLog::setTextField(Cell& cell, std::string_view text) {
+    // Also the cases that setField leaves to this: a version-1 log, a text larger than the
+    // storage of the cell, a text that holds the separator or the escape character (its
+    // copy is made again here, escaped).
+
     textBytes_ -= cell.kind == Cell::Text ? cell.textSize : 0;
     cell.kind = Cell::None;
     try {
@@ -128,24 +128,6 @@ bool DataLog::copyNotingSpecial(char* target, std::string_view text, std::uint32
     return version == 1
                ? copyNotingEitherByte(target, text.data(), text.size(), fieldSeparator(1), escapeChar(1))
                : copyNotingEitherByte(target, text.data(), text.size(), fieldSeparator(2), escapeChar(2));
-}
-
-bool DataLog::setField(unsigned column, std::int32_t value) {
-    if (getLogType() != LogTypeRecords || column >= columns_.size() || column >= cells_.size() ||
-        columns_[column].type != Column::TypeInt32)
-        return false;
-    cells_[column].kind = Cell::Int32;
-    cells_[column].int32 = value;
-    return true;
-}
-
-bool DataLog::setField(unsigned column, const DateTime& time) {
-    if (getLogType() != LogTypeRecords || column >= columns_.size() || column >= cells_.size() ||
-        columns_[column].type != Column::TypeTime)
-        return false;
-    cells_[column].kind = Cell::Milliseconds;
-    cells_[column].milliseconds = time.getMilliseconds();
-    return true;
 }
 
 std::string DataLog::columnLine() const {

@@ -13,6 +13,7 @@
 // the meta block and, for record logs, the column line; read hands out the lines of a raw
 // data log until it throws Read_EndOfData (readNext answers false instead).
 
+#include "ByteScan.h"
 #include "DataCommons.h"
 #include "DataLogFile.h"
 #include "Signature.h"
@@ -103,10 +104,40 @@ public:
     bool openWriteFile(std::int32_t mode, const DateTime& time);
 
     // Stores one value of the current record; false when refused (log type, column number or type).
-    bool setField(unsigned column, std::string_view text);
+    // Inline: every value of every record passes here.
+    bool setField(unsigned column, std::string_view text) {
+        if (!takes(column, Column::TypeString))
+            return false;
+        // Most texts fit the storage of the cell and hold neither the separator nor the
+        // escape character: copied and looked at in one pass, a word at a time.
+        Cell& cell = cells_[column];
+        if (logVersion_ == 1 || text.size() > cell.textCapacity ||
+            copyNotingEitherByte(cell.text.get(), text.data(), text.size(), fieldSeparator(2), escapeChar(2)))
+            return setTextField(cell, text);
+        textBytes_ += text.size() - (cell.kind == Cell::Text ? cell.textSize : 0);
+        cell.textSize = text.size();
+        cell.kind = Cell::Text;
+        return true;
+    }
     bool setField(unsigned column, const std::string& text);
-    bool setField(unsigned column, std::int32_t value);
-    bool setField(unsigned column, const DateTime& time);
+    bool setField(unsigned column, std::int32_t value) {
+        if (!takes(column, Column::TypeInt32))
+            return false;
+        cells_[column].kind = Cell::Int32;
+        cells_[column].int32 = value;
+        return true;
+    }
+    bool setField(unsigned column, const DateTime& time) {
+        return setTimeField(column, time.getMilliseconds());
+    }
+    // As setField with a DateTime of these milliseconds, for a caller that has only them.
+    bool setTimeField(unsigned column, std::uint64_t milliseconds) {
+        if (!takes(column, Column::TypeTime))
+            return false;
+        cells_[column].kind = Cell::Milliseconds;
+        cells_[column].milliseconds = milliseconds;
+        return true;
+    }
     // Writes the current record (opening or rotating the file first) and empties the cells.
     bool write(bool useRecordTime);
 
@@ -203,6 +234,15 @@ private:
         void storeEscaped(std::string_view value, char separator, char substitute, char escape);
     };
 
+    // Whether setField stores a value of the type in the column: a record log, and a cell
+    // and a column of that type at the position.
+    bool takes(unsigned column, std::int32_t type) const {
+        return getLogType() == LogTypeRecords && column < columns_.size() && column < cells_.size() &&
+               columns_[column].type == type;
+    }
+    // setField of a text in any case: the cell's storage grown, the special characters of
+    // any version escaped. The column was checked.
+    bool setTextField(Cell& cell, std::string_view text);
     void clearCells();
     void makeCells();
     // Copies a field's text to target; whether it holds the separator or the escape
