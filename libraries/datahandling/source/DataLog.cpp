@@ -141,27 +141,10 @@ std::string DataLog::columnLine() const {
     return line;
 }
 
-namespace {
-
-// The most digits (and sign) of the numbers of a record.
-constexpr std::size_t int32Digits = DecimalText::maximumInt32Digits;
-constexpr std::size_t millisecondsDigits = DecimalText::maximumDigits;
-constexpr std::size_t widestNumber = int32Digits > millisecondsDigits ? int32Digits : millisecondsDigits;
-
-} // namespace
-
 std::string DataLog::recordLine() const {
     std::string line(recordLineBound(), '\0');
     line.resize(static_cast<std::size_t>(putRecordLine(&line[0]) - line.data()));
     return line;
-}
-
-std::size_t DataLog::recordLineBound() const {
-    if (cells_.size() != columns_.size())
-        return 0;
-    // A separator and the widest number for each cell, and the bytes of the texts counted
-    // as they were set: never less than the line, without a look at each cell.
-    return cells_.size() * (1 + widestNumber) + textBytes_;
 }
 
 char* DataLog::putRecordLine(char* out) const {

@@ -16,6 +16,7 @@
 #include "ByteScan.h"
 #include "DataCommons.h"
 #include "DataLogFile.h"
+#include "DecimalText.h"
 #include "Signature.h"
 
 #include <cstdint>
@@ -282,14 +283,27 @@ private:
     // Digests the first end bytes of the line buffer: no record is left to digest.
     void digestLines(std::size_t end);
     // Where the next record line (of at most bound bytes) is built in the line buffer.
-    std::size_t roomForRecord(std::size_t bound);
+    std::size_t roomForRecord(std::size_t bound) {
+        if (recordBytes_ + bound > recordDigestBlock)
+            digestLines(recordBytes_);
+        if (lineBuffer_.size() < recordBytes_ + bound)
+            lineBuffer_.resize(recordBytes_ + bound);
+        return recordBytes_;
+    }
     // A new signature: nothing digested, no record waiting.
     void restartSignature();
     bool writeRecordLine(const std::string& line);
     // Writes the current record's line, built in the line buffer.
     bool writeRecord();
-    // The most bytes that putRecordLine can write.
-    std::size_t recordLineBound() const;
+    // The most bytes that putRecordLine can write: a separator and the widest number for
+    // each cell, and the bytes of the texts counted as they were set; never less than the
+    // line, without a look at each cell.
+    std::size_t recordLineBound() const {
+        constexpr std::size_t widestNumber = DecimalText::maximumDigits > DecimalText::maximumInt32Digits
+                                                 ? DecimalText::maximumDigits
+                                                 : DecimalText::maximumInt32Digits;
+        return cells_.size() != columns_.size() ? 0 : cells_.size() * (1 + widestNumber) + textBytes_;
+    }
     // Writes what recordLine gives at out; the end of what was written.
     char* putRecordLine(char* out) const;
     bool updateWriteFile();

@@ -420,14 +420,6 @@ void DataLog::restartSignature() {
     recordBytes_ = 0;
 }
 
-std::size_t DataLog::roomForRecord(std::size_t bound) {
-    if (recordBytes_ + bound > recordDigestBlock)
-        digestLines(recordBytes_);
-    if (lineBuffer_.size() < recordBytes_ + bound)
-        lineBuffer_.resize(recordBytes_ + bound);
-    return recordBytes_;
-}
-
 void DataLog::digestLines(std::size_t end) {
     if (end != 0)
         signature_.digest(lineBuffer_.data(), end);
