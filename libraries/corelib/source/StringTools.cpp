@@ -208,9 +208,42 @@ bool toBool(const std::string& text) {
     return !(text.empty() || text == "0");
 }
 
-int toInt(const std::string& text) {
-    long long value = std::strtoll(text.c_str(), nullptr, 10);
-    return static_cast<int>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+namespace {
+
+// Value of the run of ASCII digits at the start of the text, saturated at limit.
+uint64_t leadingDigits(std::string_view text, uint64_t limit) {
+    uint64_t value = 0;
+    for (const char ch : text) {
+        if (ch < '0' || ch > '9') {
+            break;
+        }
+        uint64_t digit = static_cast<uint64_t>(ch - '0');
+        if (value > (limit - digit) / 10) {
+            return limit;
+        }
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+} // namespace
+
+int toInt(std::string_view text) {
+    // As strtoll in the C locale: white space, a sign, then digits; the magnitude is only
+    // needed up to the first value beyond the 32-bit range.
+    std::size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'))) {
+        ++at;
+    }
+    const bool negative = at < text.size() && text[at] == '-';
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        ++at;
+    }
+    const uint64_t magnitude = leadingDigits(text.substr(at), uint64_t(INT32_MAX) + 1);
+    if (negative) {
+        return magnitude > uint64_t(INT32_MAX) ? INT32_MIN : -static_cast<int>(magnitude);
+    }
+    return magnitude > uint64_t(INT32_MAX) ? INT32_MAX : static_cast<int>(magnitude);
 }
 
 unsigned int toUInt(const std::string& text) {
@@ -237,33 +270,16 @@ unsigned int toUInt(const std::string& text) {
     return negative ? 0U - value : value;
 }
 
-namespace {
-
-// Value of the run of ASCII digits at the start of p, saturated at limit.
-uint64_t leadingDigits(const char* p, uint64_t limit) {
-    uint64_t value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        uint64_t digit = static_cast<uint64_t>(*p - '0');
-        if (value > (limit - digit) / 10) {
-            return limit;
-        }
-        value = value * 10 + digit;
-    }
-    return value;
-}
-
-} // namespace
-
-int64_t toInt64(const std::string& text) {
+int64_t toInt64(std::string_view text) {
     if (!text.empty() && text[0] == '-') {
-        uint64_t magnitude = leadingDigits(text.c_str() + 1, uint64_t(INT64_MAX) + 1);
+        uint64_t magnitude = leadingDigits(text.substr(1), uint64_t(INT64_MAX) + 1);
         return magnitude > uint64_t(INT64_MAX) ? INT64_MIN : -static_cast<int64_t>(magnitude);
     }
-    return static_cast<int64_t>(leadingDigits(text.c_str(), INT64_MAX));
+    return static_cast<int64_t>(leadingDigits(text, INT64_MAX));
 }
 
 uint64_t toUInt64(const std::string& text) {
-    return leadingDigits(text.c_str(), UINT64_MAX);
+    return leadingDigits(text, UINT64_MAX);
 }
 
 double toDouble(const std::string& text) {

@@ -55,13 +55,26 @@ std::string toString(double value);
 // False for the empty text and for exactly "0"; true for anything else.
 bool toBool(const std::string& text);
 // C strtol/strtoul with base 10 (leading white space and a sign accepted, 0 when nothing
-// converts); the result is clamped to 32 bits as a 32-bit long would be.
-int toInt(const std::string& text);
+// converts); the result is clamped to 32 bits as a 32-bit long would be. The view forms
+// read the text up to its end or its first NUL byte, as the C string of a std::string.
+int toInt(std::string_view text);
+inline int toInt(const std::string& text) {
+    return toInt(std::string_view(text));
+}
+inline int toInt(const char* text) {
+    return toInt(std::string_view(text));
+}
 unsigned int toUInt(const std::string& text);
 // An optional '-' as the very first character, then the longest run of ASCII digits; no
 // white space and no '+'. No digits give 0. A value beyond the 64-bit range saturates at
 // the nearest limit.
-int64_t toInt64(const std::string& text);
+int64_t toInt64(std::string_view text);
+inline int64_t toInt64(const std::string& text) {
+    return toInt64(std::string_view(text));
+}
+inline int64_t toInt64(const char* text) {
+    return toInt64(std::string_view(text));
+}
 // The longest run of ASCII digits at the start (0 without); saturates at the largest value.
 uint64_t toUInt64(const std::string& text);
 // C atof; a positive overflow gives the largest finite double.

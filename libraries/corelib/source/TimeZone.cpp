@@ -319,6 +319,10 @@ bool TimeZone::setToSystem(SystemStamp& stamp) {
     return false;
 }
 
+bool TimeZone::isSystemUnchanged(const SystemStamp& stamp) {
+    return processZones().stillPublished(stamp);
+}
+
 TimeZone TimeZone::processDefault() {
     // A published zone means that ZARVEL_TZ has been read: that check is only needed
     // before the lock is taken.

@@ -73,6 +73,9 @@ public:
     // at a glance that the process default zone is still the one this holds: then nothing
     // is read. True when this was left as it was.
     bool setToSystem(SystemStamp& stamp);
+    // Whether setToSystem(stamp) would answer true now, without its call: for a caller that
+    // looks at the zone for every one of many values.
+    static bool isSystemUnchanged(const SystemStamp& stamp);
 
     // Reads any text form. An offset or a number states the offset in force at the
     // instant at, and the zone takes the daylight rule of at's zone.

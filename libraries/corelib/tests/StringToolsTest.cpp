@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <list>
 #include <random>
+#include <string_view>
 #include <vector>
 
 using namespace ZarvelCorelib;
@@ -90,6 +92,49 @@ TEST(StringToolsNumbers, DoubleToText) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(StringTools::toString(c.value), c.text) << c.value;
+    }
+}
+
+TEST(StringToolsNumbers, ViewsReadAsTheCStringOfTheirText) {
+    // toInt as strtoll clamped to 32 bits, and both forms of a view that digits follow in
+    // memory as the form of its text alone: numbers at and beyond their limits, white space,
+    // signs, NUL bytes.
+    const std::string texts[] = {"",
+                                 "0",
+                                 "-0",
+                                 "7",
+                                 "+",
+                                 "-",
+                                 " \t\n\v\f\r-12",
+                                 "\x85 5",
+                                 "+-5",
+                                 "2147483647",
+                                 "2147483648",
+                                 "-2147483648",
+                                 "-2147483649",
+                                 "9223372036854775807",
+                                 "9223372036854775808",
+                                 "-9223372036854775808",
+                                 "-9223372036854775809",
+                                 "99999999999999999999999",
+                                 "-99999999999999999999999",
+                                 "000000000000000000000042",
+                                 std::string("12\0"
+                                             "34",
+                                             5),
+                                 std::string(" \0"
+                                             "5",
+                                             3),
+                                 "4006612800000x"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE("\"" + text + "\"");
+        const long long strtollValue = std::strtoll(text.c_str(), nullptr, 10);
+        EXPECT_EQ(StringTools::toInt(text),
+                  static_cast<int>(std::clamp<long long>(strtollValue, INT_MIN, INT_MAX)));
+        const std::string followed = text + "987";
+        const std::string_view view(followed.data(), text.size());
+        EXPECT_EQ(StringTools::toInt(view), StringTools::toInt(text));
+        EXPECT_EQ(StringTools::toInt64(view), StringTools::toInt64(text.c_str()));
     }
 }
 

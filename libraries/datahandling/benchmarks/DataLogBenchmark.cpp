@@ -8,12 +8,13 @@
 
 #include "DataLog.h"
 #include "FileTools.h"
-#include "StringTools.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 
 using namespace ZarvelCorelib;
@@ -45,16 +46,15 @@ std::string writeLog(const std::string& directory, unsigned long records) {
     log.makeReadyToOpenWriteFile(directory, "Zarvel", true, false);
     // Every record within one hour, so that the whole run is one file.
     const std::uint64_t hour = (DateTime::now().getMilliseconds() / 3600000) * 3600000;
-    // The texts of a record made as a caller would: the host once, the serial number in
-    // one text that keeps its storage.
+    // The texts of a record made as a caller would: the host once, the serial number
+    // written in place after its prefix and handed over as a view.
     const std::string host = "host-17.lab.example";
-    std::string serial = "SN-";
+    char serial[32] = "SN-";
     for (unsigned long n = 0; n < records; ++n) {
-        log.setField(0, DateTime(hour + n * 3600000 / (records + 1)));
+        log.setTimeField(0, hour + n * 3600000 / (records + 1));
         log.setField(1, host);
-        serial.resize(3);
-        serial += StringTools::toString(static_cast<unsigned long long>(n));
-        log.setField(2, serial);
+        const char* serialEnd = std::to_chars(serial + 3, serial + sizeof serial, n).ptr;
+        log.setField(2, std::string_view(serial, static_cast<std::size_t>(serialEnd - serial)));
         log.setField(3, static_cast<std::int32_t>(n));
         log.setField(4, static_cast<std::int32_t>(n % 7));
         log.write(true);

@@ -11,15 +11,15 @@ namespace ZarvelCorelib {
 
 namespace ByteScan {
 
-// Whether a word holds a byte of the pattern (that byte in every byte of the word) of
-// either. A byte equal to the one looked for leaves a zero byte, and (x - ones) & ~x has
-// the high bit of some byte set exactly when x has a zero byte.
-template <typename Word> inline bool holdsEither(Word word, Word firsts, Word seconds) {
+// Marks of a word against a pattern (a byte in every byte of the word) of either byte: a
+// byte equal to the one looked for leaves a zero byte, and (x - ones) & ~x has the high bit
+// of some byte set exactly when x has a zero byte. The marks of many words are joined and
+// looked at once.
+template <typename Word> inline Word eitherMarks(Word word, Word firsts, Word seconds) {
     constexpr Word ones = static_cast<Word>(0x0101010101010101ULL);
-    constexpr Word highs = static_cast<Word>(0x8080808080808080ULL);
     const Word a = word ^ firsts;
     const Word b = word ^ seconds;
-    return ((((a - ones) & ~a) | ((b - ones) & ~b)) & highs) != 0;
+    return ((a - ones) & ~a) | ((b - ones) & ~b);
 }
 
 // Copies the size bytes at data to target (the two do not overlap) in words, the last one
@@ -28,21 +28,22 @@ template <typename Word> inline bool holdsEither(Word word, Word firsts, Word se
 template <typename Word, bool Scan>
 inline bool copyWords(char* target, const char* data, std::size_t size, char first, char second) {
     constexpr Word ones = static_cast<Word>(0x0101010101010101ULL);
+    constexpr Word highs = static_cast<Word>(0x8080808080808080ULL);
     const Word firsts = static_cast<Word>(ones * static_cast<unsigned char>(first));
     const Word seconds = static_cast<Word>(ones * static_cast<unsigned char>(second));
-    bool found = false;
+    Word marks = 0;
     Word word;
     for (std::size_t position = 0; position + sizeof word < size; position += sizeof word) {
         std::memcpy(&word, data + position, sizeof word);
         if constexpr (Scan)
-            found |= holdsEither(word, firsts, seconds);
+            marks |= eitherMarks(word, firsts, seconds);
         std::memcpy(target + position, &word, sizeof word);
     }
     std::memcpy(&word, data + size - sizeof word, sizeof word);
     if constexpr (Scan)
-        found |= holdsEither(word, firsts, seconds);
+        marks |= eitherMarks(word, firsts, seconds);
     std::memcpy(target + size - sizeof word, &word, sizeof word);
-    return found;
+    return (marks & highs) != 0;
 }
 
 // As copyWords for any size: the short texts of a record are copied without a call.

@@ -50,7 +50,7 @@ void DataLog::reset() {
     lead_.clear();
     currentPath_.clear();
     openTime_.setMilliseconds(0);
-    lastRecordTime_.setMilliseconds(0);
+    lastRecordTime_ = 0;
     count_ = 0;
     openForWriting_ = false;
     openForReading_ = false;
@@ -101,11 +101,11 @@ bool DataLog::parseColumnList(const std::string& list) {
     }
 }
 
-bool DataLog::setField(unsigned column, std::string_view text) {
-    if (getLogType() != LogTypeRecords || column >= columns_.size() || column >= cells_.size() ||
-        columns_[column].type != Column::TypeString)
-        return false;
-    Cell& cell = cells_[column];
+bool DataLog::setTextField(Cell& cell, std::string_view text) {
+    // Also the cases that setField leaves to this: a version-1 log, a text larger than the
+    // storage of the cell, a text that holds the separator or the escape character (its
+    // copy is made again here, escaped).
+
     textBytes_ -= cell.kind == Cell::Text ? cell.textSize : 0;
     cell.kind = Cell::None;
     try {
@@ -130,24 +130,6 @@ bool DataLog::copyNotingSpecial(char* target, std::string_view text, std::uint32
                : copyNotingEitherByte(target, text.data(), text.size(), fieldSeparator(2), escapeChar(2));
 }
 
-bool DataLog::setField(unsigned column, std::int32_t value) {
-    if (getLogType() != LogTypeRecords || column >= columns_.size() || column >= cells_.size() ||
-        columns_[column].type != Column::TypeInt32)
-        return false;
-    cells_[column].kind = Cell::Int32;
-    cells_[column].int32 = value;
-    return true;
-}
-
-bool DataLog::setField(unsigned column, const DateTime& time) {
-    if (getLogType() != LogTypeRecords || column >= columns_.size() || column >= cells_.size() ||
-        columns_[column].type != Column::TypeTime)
-        return false;
-    cells_[column].kind = Cell::Milliseconds;
-    cells_[column].milliseconds = time.getMilliseconds();
-    return true;
-}
-
 std::string DataLog::columnLine() const {
     const char separator = fieldSeparator(logVersion_);
     std::string line;
@@ -159,27 +141,10 @@ std::string DataLog::columnLine() const {
     return line;
 }
 
-namespace {
-
-// The most digits (and sign) of the numbers of a record.
-constexpr std::size_t int32Digits = DecimalText::maximumInt32Digits;
-constexpr std::size_t millisecondsDigits = DecimalText::maximumDigits;
-constexpr std::size_t widestNumber = int32Digits > millisecondsDigits ? int32Digits : millisecondsDigits;
-
-} // namespace
-
 std::string DataLog::recordLine() const {
     std::string line(recordLineBound(), '\0');
     line.resize(static_cast<std::size_t>(putRecordLine(&line[0]) - line.data()));
     return line;
-}
-
-std::size_t DataLog::recordLineBound() const {
-    if (cells_.size() != columns_.size())
-        return 0;
-    // A separator and the widest number for each cell, and the bytes of the texts counted
-    // as they were set: never less than the line, without a look at each cell.
-    return cells_.size() * (1 + widestNumber) + textBytes_;
 }
 
 char* DataLog::putRecordLine(char* out) const {
@@ -208,18 +173,6 @@ char* DataLog::putRecordLine(char* out) const {
         }
     }
     return out;
-}
-
-bool DataLog::recordTime(std::uint64_t& milliseconds) const {
-    const std::int32_t position = timeColumn_;
-    if (position < 0 || static_cast<std::size_t>(position) >= cells_.size() ||
-        columns_[static_cast<std::size_t>(position)].type != Column::TypeTime)
-        return false;
-    const Cell& cell = cells_[static_cast<std::size_t>(position)];
-    if (cell.kind != Cell::Milliseconds)
-        return false;
-    milliseconds = cell.milliseconds;
-    return true;
 }
 
 char* DataLog::Cell::grow(std::size_t size) {

@@ -13,8 +13,10 @@
 // the meta block and, for record logs, the column line; read hands out the lines of a raw
 // data log until it throws Read_EndOfData (readNext answers false instead).
 
+#include "ByteScan.h"
 #include "DataCommons.h"
 #include "DataLogFile.h"
+#include "DecimalText.h"
 #include "Signature.h"
 
 #include <cstdint>
@@ -103,10 +105,40 @@ public:
     bool openWriteFile(std::int32_t mode, const DateTime& time);
 
     // Stores one value of the current record; false when refused (log type, column number or type).
-    bool setField(unsigned column, std::string_view text);
+    // Inline: every value of every record passes here.
+    bool setField(unsigned column, std::string_view text) {
+        if (!takes(column, Column::TypeString))
+            return false;
+        // Most texts fit the storage of the cell and hold neither the separator nor the
+        // escape character: copied and looked at in one pass, a word at a time.
+        Cell& cell = cells_[column];
+        if (logVersion_ == 1 || text.size() > cell.textCapacity ||
+            copyNotingEitherByte(cell.text.get(), text.data(), text.size(), fieldSeparator(2), escapeChar(2)))
+            return setTextField(cell, text);
+        textBytes_ += text.size() - (cell.kind == Cell::Text ? cell.textSize : 0);
+        cell.textSize = text.size();
+        cell.kind = Cell::Text;
+        return true;
+    }
     bool setField(unsigned column, const std::string& text);
-    bool setField(unsigned column, std::int32_t value);
-    bool setField(unsigned column, const DateTime& time);
+    bool setField(unsigned column, std::int32_t value) {
+        if (!takes(column, Column::TypeInt32))
+            return false;
+        cells_[column].kind = Cell::Int32;
+        cells_[column].int32 = value;
+        return true;
+    }
+    bool setField(unsigned column, const DateTime& time) {
+        return setTimeField(column, time.getMilliseconds());
+    }
+    // As setField with a DateTime of these milliseconds, for a caller that has only them.
+    bool setTimeField(unsigned column, std::uint64_t milliseconds) {
+        if (!takes(column, Column::TypeTime))
+            return false;
+        cells_[column].kind = Cell::Milliseconds;
+        cells_[column].milliseconds = milliseconds;
+        return true;
+    }
     // Writes the current record (opening or rotating the file first) and empties the cells.
     bool write(bool useRecordTime);
 
@@ -203,6 +235,15 @@ private:
         void storeEscaped(std::string_view value, char separator, char substitute, char escape);
     };
 
+    // Whether setField stores a value of the type in the column: a record log, and a cell
+    // and a column of that type at the position.
+    bool takes(unsigned column, std::int32_t type) const {
+        return getLogType() == LogTypeRecords && column < columns_.size() && column < cells_.size() &&
+               columns_[column].type == type;
+    }
+    // setField of a text in any case: the cell's storage grown, the special characters of
+    // any version escaped. The column was checked.
+    bool setTextField(Cell& cell, std::string_view text);
     void clearCells();
     void makeCells();
     // Copies a field's text to target; whether it holds the separator or the escape
@@ -242,14 +283,27 @@ private:
     // Digests the first end bytes of the line buffer: no record is left to digest.
     void digestLines(std::size_t end);
     // Where the next record line (of at most bound bytes) is built in the line buffer.
-    std::size_t roomForRecord(std::size_t bound);
+    std::size_t roomForRecord(std::size_t bound) {
+        if (recordBytes_ + bound > recordDigestBlock)
+            digestLines(recordBytes_);
+        if (lineBuffer_.size() < recordBytes_ + bound)
+            lineBuffer_.resize(recordBytes_ + bound);
+        return recordBytes_;
+    }
     // A new signature: nothing digested, no record waiting.
     void restartSignature();
     bool writeRecordLine(const std::string& line);
     // Writes the current record's line, built in the line buffer.
     bool writeRecord();
-    // The most bytes that putRecordLine can write.
-    std::size_t recordLineBound() const;
+    // The most bytes that putRecordLine can write: a separator and the widest number for
+    // each cell, and the bytes of the texts counted as they were set; never less than the
+    // line, without a look at each cell.
+    std::size_t recordLineBound() const {
+        constexpr std::size_t widestNumber = DecimalText::maximumDigits > DecimalText::maximumInt32Digits
+                                                 ? DecimalText::maximumDigits
+                                                 : DecimalText::maximumInt32Digits;
+        return cells_.size() != columns_.size() ? 0 : cells_.size() * (1 + widestNumber) + textBytes_;
+    }
     // Writes what recordLine gives at out; the end of what was written.
     char* putRecordLine(char* out) const;
     bool updateWriteFile();
@@ -262,7 +316,22 @@ private:
     // lies in it and the zone and the period are the same.
     std::uint64_t windowStart(std::uint64_t milliseconds, std::int64_t period);
     // The record's "time" value when the log has a time column "time" with a value set.
-    bool recordTime(std::uint64_t& milliseconds) const;
+    bool recordTime(std::uint64_t& milliseconds) const {
+        const std::int32_t position = timeColumn_;
+        if (position < 0 || static_cast<std::size_t>(position) >= cells_.size() ||
+            columns_[static_cast<std::size_t>(position)].type != Column::TypeTime)
+            return false;
+        const Cell& cell = cells_[static_cast<std::size_t>(position)];
+        if (cell.kind != Cell::Milliseconds)
+            return false;
+        milliseconds = cell.milliseconds;
+        return true;
+    }
+    // Whether the record goes to the file open for writing, which has its data header and
+    // column line, as the rotation by record time answers for a record in the window of the
+    // one before (what that keeps is kept as it would be); false leaves everything to
+    // updateWriteFile, which answers every case.
+    bool staysInFile();
     void checkCloseFile();
     bool finishFile(bool conditional);
     [[noreturn]] void failFinish(const Exception& cause);
@@ -316,7 +385,8 @@ private:
     bool appending_ = false;
     bool useRecordTime_ = false;
     std::int32_t rotationMode_ = RotateByClock;
-    DateTime lastRecordTime_;
+    // The time of the record written last (rotation mode 1); 0 before the first.
+    std::uint64_t lastRecordTime_ = 0;
     // Where the system zone is read for each truncation, and the stamp of its last reading
     // for a record's window.
     TimeZone systemZone_;

@@ -56,4 +56,30 @@ std::uint64_t DataLog::windowStart(std::uint64_t milliseconds, std::int64_t peri
     return instant.getMilliseconds();
 }
 
+bool DataLog::staysInFile() {
+    // updateWriteFile would find the file open and call rotate; writeDataHeader and the
+    // column line would have nothing left to write.
+    if (linesWritten_ <= 1 || !file_ || !openForWriting_ || rotationMode_ != RotateByRecordTime)
+        return false;
+    // rotate would not look at the record.
+    if (openTime_.getMilliseconds() == 0 || currentPath_.empty())
+        return true;
+    // rotationDue without a record time or a period, or for the first record.
+    std::uint64_t record = 0;
+    const std::int64_t period = rotationPeriodMilliseconds();
+    if (!recordTime(record) || period <= 0)
+        return true;
+    if (lastRecordTime_ == 0) {
+        lastRecordTime_ = record;
+        return true;
+    }
+    // windowStart from the kept window in the zone of the last look, and no rotation due.
+    const Window& kept = window_;
+    if (lastRecordTime_ < kept.from || lastRecordTime_ >= kept.to || period != kept.period ||
+        !TimeZone::isSystemUnchanged(zoneStamp_) || record > kept.start + static_cast<std::uint64_t>(period))
+        return false;
+    lastRecordTime_ = record;
+    return true;
+}
+
 } // namespace ZarvelCorelib

@@ -255,9 +255,9 @@ bool DataLog::write(bool useRecordTime) {
                      "@data-log.write.type-not-zarvel{Trying to write record for non-record "
                      "data};");
     useRecordTime_ = useRecordTime;
-    if (!updateWriteFile() || !writeDataHeader())
-        return false;
-    if (linesWritten_ == 1 && !writeLine(columnLine(), true))
+    const bool ready = staysInFile() || (updateWriteFile() && writeDataHeader() &&
+                                         (linesWritten_ != 1 || writeLine(columnLine(), true)));
+    if (!ready)
         return false;
     if (!writeRecord())
         return false;
@@ -315,13 +315,13 @@ bool DataLog::rotationDue() {
         std::uint64_t record = 0;
         if (!recordTime(record) || period <= 0)
             return false;
-        if (lastRecordTime_.getMilliseconds() == 0) {
-            lastRecordTime_.setMilliseconds(record);
+        if (lastRecordTime_ == 0) {
+            lastRecordTime_ = record;
             return false;
         }
         const std::uint64_t boundary =
-            windowStart(lastRecordTime_.getMilliseconds(), period) + static_cast<std::uint64_t>(period);
-        lastRecordTime_.setMilliseconds(record);
+            windowStart(lastRecordTime_, period) + static_cast<std::uint64_t>(period);
+        lastRecordTime_ = record;
         return record > boundary;
     }
     case RotateByCount:
@@ -418,14 +418,6 @@ bool DataLog::finishFile(bool conditional) {
 void DataLog::restartSignature() {
     signature_.reset();
     recordBytes_ = 0;
-}
-
-std::size_t DataLog::roomForRecord(std::size_t bound) {
-    if (recordBytes_ + bound > recordDigestBlock)
-        digestLines(recordBytes_);
-    if (lineBuffer_.size() < recordBytes_ + bound)
-        lineBuffer_.resize(recordBytes_ + bound);
-    return recordBytes_;
 }
 
 void DataLog::digestLines(std::size_t end) {

@@ -78,13 +78,29 @@ inline char* put(char* out, std::uint64_t value) {
     return putBelowTenToTheSixteen(out, value);
 }
 
+// The digits of a 32-bit number in groups of four, from 32-bit parts.
+inline char* putThirtyTwoBits(char* out, std::uint32_t value) {
+    constexpr std::uint32_t tenToTheEight = 100000000;
+    if (value < 10000)
+        return putUpToFour(out, value);
+    if (value < tenToTheEight) {
+        out = putUpToFour(out, value / 10000);
+    } else {
+        out = putUpToFour(out, value / tenToTheEight);
+        putFour(out, value % tenToTheEight / 10000);
+        out += 4;
+    }
+    putFour(out, value % 10000);
+    return out + 4;
+}
+
 inline char* put(char* out, std::int32_t value) {
     if (value < 0)
         *out++ = '-';
     // The magnitude, also of the least value.
     const std::uint32_t magnitude =
         value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-    return putBelowTenToTheSixteen(out, magnitude);
+    return putThirtyTwoBits(out, magnitude);
 }
 
 } // namespace DecimalText

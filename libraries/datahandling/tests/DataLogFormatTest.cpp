@@ -138,6 +138,7 @@ TEST(DataLogFormat, SetFieldRefusals) {
     log.setField(1, std::string("kept"));
     EXPECT_FALSE(log.setField(1, 5)) << "int into a text column";
     EXPECT_FALSE(log.setField(1, DateTime(5)));
+    EXPECT_FALSE(log.setTimeField(2, 5));
     EXPECT_FALSE(log.setField(0, std::string("x")));
     EXPECT_FALSE(log.setField(2, std::string("x")));
     EXPECT_FALSE(log.setField(3, 5)) << "no setter for doubles";

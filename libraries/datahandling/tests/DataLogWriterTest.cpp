@@ -54,6 +54,37 @@ std::string stemOf(std::uint64_t t) {
     return "Zarvel-App.mod.kind-" + std::to_string(t);
 }
 
+// The record lines of each file that records of these times (n counting from 0) go to when
+// rotated by record time in the system zone: a record past the period of the record before,
+// truncated on the wall clock, begins a new file; the record that opens the first file is
+// not yet remembered for rotation. In line order.
+std::vector<std::vector<std::string>> filesByTruncation(const std::vector<std::uint64_t>& times,
+                                                        std::int64_t period) {
+    TimeZone system;
+    system.setToSystem();
+    std::vector<std::vector<std::string>> files(1);
+    for (std::size_t n = 0; n < times.size(); ++n) {
+        if (n > 1) {
+            DateTime boundary(times[n - 1], system);
+            boundary.truncate(static_cast<std::uint64_t>(period), system);
+            if (times[n] > boundary.getMilliseconds() + static_cast<std::uint64_t>(period))
+                files.emplace_back();
+        }
+        files.back().push_back(std::to_string(times[n]) + "|" + std::to_string(n));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The record lines of each file in dir, in line order.
+std::vector<std::vector<std::string>> writtenFiles(const std::string& dir) {
+    std::vector<std::vector<std::string>> files;
+    for (const std::string& name : listDirectory(dir))
+        files.push_back(recordLinesOf(dir + "/" + name));
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 } // namespace
 
 TEST(DataLogWriter, OpenModes) {
@@ -318,39 +349,89 @@ TEST(DataLogWriter, RotationOfManyRecordsAgreesWithTruncationAcrossDaylightChang
     };
     for (const char* zoneText : zones) {
         SystemZone zone(zoneText);
-        TimeZone system;
-        system.setToSystem();
         for (const std::int64_t period : periods) {
             for (const std::uint64_t start : starts) {
                 SCOPED_TRACE(std::string(zoneText) + ", period " + std::to_string(period) + ", from " +
                              std::to_string(start));
                 std::vector<std::uint64_t> times;
-                std::vector<std::vector<std::string>> expected(1);
                 std::uint64_t t = start;
                 for (int n = 0; n < 120; ++n) {
-                    if (n > 0) {
-                        const std::uint64_t gap = next(4) == 0 ? next(3 * static_cast<std::uint64_t>(period))
-                                                               : next(static_cast<std::uint64_t>(period) / 4);
-                        DateTime boundary(t, system);
-                        boundary.truncate(static_cast<std::uint64_t>(period), system);
-                        t += gap;
-                        // The record that opens the file is not yet remembered for rotation.
-                        if (n > 1 && t > boundary.getMilliseconds() + static_cast<std::uint64_t>(period))
-                            expected.emplace_back();
-                    }
+                    if (n > 0)
+                        t += next(4) == 0 ? next(3 * static_cast<std::uint64_t>(period))
+                                          : next(static_cast<std::uint64_t>(period) / 4);
                     times.push_back(t);
-                    expected.back().push_back(std::to_string(t) + "|" + std::to_string(n));
                 }
                 TempDirectory dir;
                 writeRecordsAndClose(dir.path(), period, times);
-                std::vector<std::vector<std::string>> written;
-                for (const std::string& name : listDirectory(dir.path()))
-                    written.push_back(recordLinesOf(dir / name));
-                std::sort(written.begin(), written.end());
-                std::sort(expected.begin(), expected.end());
-                EXPECT_EQ(written, expected);
+                EXPECT_EQ(writtenFiles(dir.path()), filesByTruncation(times, period));
             }
         }
+    }
+}
+
+TEST(DataLogWriter, RecordsAtTheEdgesOfTheirWindowRotateAsTruncationAnswers) {
+    // A record in the window of the one before is answered from that window: records on and
+    // next to its ends, records going back in time and records across a change of daylight
+    // time agree with truncation all the same.
+    struct Case {
+        const char* name;
+        const char* zone;
+        std::int64_t period;
+        std::vector<std::uint64_t> times;
+    };
+    const std::int64_t minute = 60000, hour = 3600000, day = 86400000;
+    // 01:00 UTC on 2026-03-29, when daylight time begins in the rule below.
+    const std::uint64_t change = 3983821200000ULL;
+    const char* const daylight = "+01:00 (+01:00 3M5W6D2H-10M5W6D3H)";
+    // Each record at an edge follows two in the window of the one before it, so that it is
+    // answered from that window.
+    const Case cases[] = {
+        {"on the end of the window",
+         "+00:00",
+         hour,
+         {at(9, 10), at(9, 20), at(9, 30), at(10, 0), at(10, 30)}},
+        {"a millisecond past the end",
+         "+00:00",
+         hour,
+         {at(9, 10), at(9, 20), at(9, 30), at(10, 0) + 1, at(10, 5)}},
+        {"the first millisecond of the window",
+         "+00:00",
+         hour,
+         {at(9, 0), at(9, 0), at(9, 0), at(10, 0), at(10, 0), at(10, 0) + 1}},
+        {"the last millisecond of the window",
+         "+00:00",
+         hour,
+         {at(9, 0) - 1, at(9, 59, 59, 999), at(9, 59, 59, 999), at(10, 0) + 1}},
+        {"back before the window and on again",
+         "+00:00",
+         hour,
+         {at(9, 10), at(9, 20), at(9, 25), at(8, 50), at(9, 55), at(9, 56), at(10, 0) + 1}},
+        {"the ends of a half-hour zone",
+         "+05:30",
+         hour,
+         {at(9, 10), at(9, 15), at(9, 20), at(9, 30), at(9, 40), at(10, 30), at(10, 30) + 1, at(11, 30) + 1}},
+        {"across the start of daylight time by the hour",
+         daylight,
+         hour,
+         {change - 3 * minute, change - 2 * minute, change - 1, change, change + 1, change + hour,
+          change + hour + 1}},
+        {"across the start of daylight time by the day",
+         daylight,
+         day,
+         {change - 2 * hour, change - hour, change - 1, change, change + hour, change + 21 * hour - 1,
+          change + 21 * hour, change + 21 * hour + 1, change + 23 * hour}},
+        {"a period of 90 minutes",
+         daylight,
+         90 * minute,
+         {change - hour, change - 30 * minute, change, change + 30 * minute, change + 2 * hour}},
+        {"a week is not kept as a window", "+00:00", 7 * day, {at(9, 0), at(9, 10), at(9, 20), at(9, 30)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SystemZone zone(c.zone);
+        TempDirectory dir;
+        writeRecordsAndClose(dir.path(), c.period, c.times);
+        EXPECT_EQ(writtenFiles(dir.path()), filesByTruncation(c.times, c.period));
     }
 }
 

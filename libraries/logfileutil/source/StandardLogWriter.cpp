@@ -128,9 +128,8 @@ void StandardLogWriter::logWriter(Headers& headers, DataLogRows& rows, bool nume
     headerMap_ = headers;
     DataLog log;
     prepareDataLog(log);
-    // Text values go to the log as views of the rows; only the numbers, which the parsers
-    // read from strings, are copied into one text whose storage serves every number.
-    std::string number;
+    // The values go to the log as views of the rows, the numbers read from them: no copy,
+    // and the time as its milliseconds.
     const std::size_t rowCount = rows.size();
     for (std::size_t row = 0; row < rowCount; ++row) {
         const DataLogRows::Row values = rows.row(row);
@@ -139,10 +138,9 @@ void StandardLogWriter::logWriter(Headers& headers, DataLogRows& rows, bool nume
             const unsigned column = static_cast<unsigned>(i);
             const std::string_view value = values[i];
             if (i == 0)
-                log.setField(
-                    column, DateTime(static_cast<std::uint64_t>(StringTools::toInt64(number.assign(value)))));
+                log.setTimeField(column, static_cast<std::uint64_t>(StringTools::toInt64(value)));
             else if (numericTail && (i + 1 == count || i + 2 == count))
-                log.setField(column, static_cast<std::int32_t>(StringTools::toInt(number.assign(value))));
+                log.setField(column, static_cast<std::int32_t>(StringTools::toInt(value)));
             else
                 log.setField(column, value);
         }
