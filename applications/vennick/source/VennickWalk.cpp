@@ -133,8 +133,7 @@ void Vennick::getLicenseInfo(const Node& device) {
         return;
     }
     for (const Node& licence : licences) {
-        std::string_view index;
-        licence.attributeTexts(&RawPollCvtrVector::indexAttribute, &index, 1);
+        const std::string_view index = licence.attributeText(RawPollCvtrVector::indexAttribute);
         if (isDataLogFormat()) {
             addZarvelOutput(licence.getName(), index);
         } else {
