@@ -40,16 +40,16 @@ namespace {
 
 namespace StringTools = ZarvelCorelib::StringTools;
 
-// Copies the first `count` of the attributes (an absent one as "") without the whitespace
-// around them into row values, read in one pass; the values keep their storage from row
-// to row.
-template <std::size_t Count>
-void readTrimmed(const Node& node, const Node::AttributeName (&names)[Count],
-                 std::string* const (&values)[Count], std::size_t count = Count) {
+// Sets the first `count` of the row values to the attributes (an absent one as "") without
+// the whitespace around them, read in one pass: texts keep their storage from row to row,
+// views point into the tree.
+template <std::size_t Count, typename Value>
+void readTrimmed(const Node& node, const Node::AttributeName (&names)[Count], Value* const (&values)[Count],
+                 std::size_t count = Count) {
     std::string_view texts[Count];
     node.attributeTexts(names, texts, count);
     for (std::size_t i = 0; i < count; ++i)
-        values[i]->assign(StringTools::trimmedView(texts[i], true));
+        *values[i] = StringTools::trimmedView(texts[i], true);
 }
 
 // The attributes that make the rows, numbered once. The last ones of the meta and the

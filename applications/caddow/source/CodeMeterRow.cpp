@@ -14,12 +14,12 @@ namespace {
 
 // Appends the values joined by ",", each as a CSV field: one that holds a comma, quote or
 // line end is quoted, so that it cannot shift the columns after it.
-void appendFields(std::string& line, std::initializer_list<const std::string*> values) {
+void appendFields(std::string& line, std::initializer_list<std::string_view> values) {
     bool first = true;
-    for (const std::string* value : values) {
+    for (const std::string_view value : values) {
         if (!first)
             line += ',';
-        CSVWriter::appendField(line, *value);
+        CSVWriter::appendField(line, value);
         first = false;
     }
 }
@@ -58,24 +58,23 @@ void CodeMeterRow::csvLine(std::string& line, bool sameHost, bool sameContainer,
             if (sameHost) {
                 line.append(6, ',');
             } else {
-                appendFields(line, {&host, &os, &tz, &build, &dateOfBuild, &version});
+                appendFields(line, {host, os, tz, build, dateOfBuild, version});
                 line += ',';
             }
             CSVWriter::appendNumber(line, static_cast<long long>(unixSecondsOf(StringTools::toInt64(time))));
             line += ',';
-            appendFields(line, {&serialNumber, &containerVersion});
+            appendFields(line, {serialNumber, containerVersion});
             line += ',';
         }
-        appendFields(line, {&firmCode, &firmName});
+        appendFields(line, {firmCode, firmName});
         line += ',';
     }
-    appendFields(line, {&productCode, &productItemText, &total, &used});
+    appendFields(line, {productCode, productItemText, total, used});
 }
 
 void CodeMeterRow::addTo(DataLogBatch& group) const {
     group.addRow({time, "codemeter", serialNumber, containerVersion, firmName, firmCode, productCode,
-                  productItemText, minimalVersion,
-                  total.empty() ? std::string_view("0") : std::string_view(total), used},
+                  productItemText, minimalVersion, total.empty() ? std::string_view("0") : total, used},
                  collectionInterval);
 }
 

@@ -8,6 +8,7 @@
 #include "StandardLogWriter.h"
 
 #include <string>
+#include <string_view>
 
 namespace Zarvel {
 
@@ -41,15 +42,17 @@ struct CodeMeterRow {
     std::string build;
     std::string dateOfBuild;
     std::string version;
-    std::string containerVersion;
-    std::string serialNumber;
-    std::string firmCode;
-    std::string firmName;
-    std::string productCode;
-    std::string total;
-    std::string used;
-    std::string productItemText;
-    std::string minimalVersion;
+    // The values of the container, firm and product: views of the attribute texts of the
+    // converter's tree, which lives until the output is written, so that a row copies none.
+    std::string_view containerVersion;
+    std::string_view serialNumber;
+    std::string_view firmCode;
+    std::string_view firmName;
+    std::string_view productCode;
+    std::string_view total;
+    std::string_view used;
+    std::string_view productItemText;
+    std::string_view minimalVersion;
 };
 
 } // namespace Zarvel
