@@ -66,7 +66,7 @@ bool Vennick::getMainData(Node fileNode) {
     mainList_.clear();
     for (const std::string* value : {&current_.host, &current_.domain, &current_.os, &current_.tz})
         mainList_.push_back(*value);
-    time_ = StringTools::toInt64(std::string(meta[4]));
+    time_ = StringTools::toInt64(meta[4]);
     if (!firstTimeSet_) {
         firstTime_ = StringTools::toString(static_cast<long long>(time_));
         firstTimeSet_ = true;
