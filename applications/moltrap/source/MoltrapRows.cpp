@@ -47,12 +47,13 @@ void readAttributes(const Node& node, const Node::AttributeName (&names)[Count],
         *values[i] = texts[i];
 }
 
-// The attributes that make the rows, numbered once.
+// The attributes that make the rows, numbered once, in the order the converter sets them
+// (which the read is quickest in).
 const Node::AttributeName metaAttributes[] = {
-    Node::AttributeName("host"), Node::AttributeName("time"),   Node::AttributeName("tz"),
-    Node::AttributeName("os"),   Node::AttributeName("domain"), Node::AttributeName("collection-interval")};
-const Node::AttributeName runtimeAttributes[] = {Node::AttributeName("date"), Node::AttributeName("build"),
-                                                 Node::AttributeName("version")};
+    Node::AttributeName("host"), Node::AttributeName("os"),     Node::AttributeName("tz"),
+    Node::AttributeName("time"), Node::AttributeName("domain"), Node::AttributeName("collection-interval")};
+const Node::AttributeName runtimeAttributes[] = {Node::AttributeName("version"), Node::AttributeName("date"),
+                                                 Node::AttributeName("build")};
 const Node::AttributeName boxAttributes[] = {Node::AttributeName("port"), Node::AttributeName("serial"),
                                              Node::AttributeName("hardware_version")};
 const Node::AttributeName entryAttributes[] = {
@@ -65,17 +66,17 @@ void Moltrap::readMeta(const Node& node) {
     std::string_view time;
     std::string_view collectionInterval;
     readAttributes(node, metaAttributes,
-                   {&row_.host, &time, &row_.tz, &row_.os, &row_.domain, &collectionInterval});
+                   {&row_.host, &row_.os, &row_.tz, &time, &row_.domain, &collectionInterval});
     row_.time.assign(time);
     row_.collectionInterval.assign(collectionInterval);
 }
 
 void Moltrap::readDll(const Node& node) {
-    readAttributes(node, runtimeAttributes, {&row_.dllDate, &row_.dllBuild, &row_.dllVersion});
+    readAttributes(node, runtimeAttributes, {&row_.dllVersion, &row_.dllDate, &row_.dllBuild});
 }
 
 void Moltrap::readDriver(const Node& node) {
-    readAttributes(node, runtimeAttributes, {&row_.driverDate, &row_.driverBuild, &row_.driverVersion});
+    readAttributes(node, runtimeAttributes, {&row_.driverVersion, &row_.driverDate, &row_.driverBuild});
 }
 
 void Moltrap::readBox(const Node& node) {
