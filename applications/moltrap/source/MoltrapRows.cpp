@@ -16,10 +16,10 @@ void Moltrap::getWibuKeyData() {
     if (files.empty())
         appLogger_.debug("WibukeyParser::getWibuKeyData: Wibukey node does not have a children.");
     for (const Node& file : files) {
-        const std::vector<Node> parts = file.children("");
-        if (parts.empty())
+        file.children("", parts_);
+        if (parts_.empty())
             appLogger_.debug("WibukeyParser::getWibuKeyData: File node does not have a children.");
-        for (const Node& part : parts) {
+        for (const Node& part : parts_) {
             // Compared as views: the names are told apart by their lengths mostly.
             const std::string_view name = part.getName();
             if (name == "meta")
@@ -84,21 +84,21 @@ void Moltrap::readBox(const Node& node) {
 }
 
 void Moltrap::getWibuboxData(const Node& node) {
-    const std::vector<Node> boxes = node.children("");
-    if (boxes.empty())
+    node.children("", boxes_);
+    if (boxes_.empty())
         appLogger_.debug("WibukeyParser::getWibuboxData: Container node does not have a children.");
     row_.hostKey(currentHostKey_);
     sameHost_ = currentHostKey_ == lastHostKey_;
     bool rowsMade = false;
-    for (const Node& box : boxes) {
+    for (const Node& box : boxes_) {
         readBox(box);
-        const std::vector<Node> entries = box.children("");
+        box.children("", entries_);
         // The entry's parameters are only made when it can be written.
-        if (entries.empty() && appLogger_.isDebugEnabled())
+        if (entries_.empty() && appLogger_.isDebugEnabled())
             appLogger_.debug(
                 "WibukeyParser::getWibuboxData: Firm node does not have a children. CmContainer: \"%\"",
                 ParamStream::of(box.getName()));
-        for (const Node& entry : entries) {
+        for (const Node& entry : entries_) {
             std::string_view values[std::size(entryAttributes)];
             entry.attributeTexts(entryAttributes, values, std::size(entryAttributes));
             row_.usageId = entry.getName();
