@@ -55,17 +55,17 @@ void readTrimmed(const Node& node, const Node::AttributeName (&names)[Count], Va
 // The attributes that make the rows, numbered once. The last ones of the meta and the
 // product (domain, collection interval, minimal version) go into data logs only.
 const Node::AttributeName metaAttributes[] = {
-    Node::AttributeName("host"), Node::AttributeName("time"),   Node::AttributeName("tz"),
-    Node::AttributeName("os"),   Node::AttributeName("domain"), Node::AttributeName("collection-interval")};
+    Node::AttributeName("host"), Node::AttributeName("os"),     Node::AttributeName("tz"),
+    Node::AttributeName("time"), Node::AttributeName("domain"), Node::AttributeName("collection-interval")};
 const std::size_t csvMetaCount = 4;
-const Node::AttributeName cmuAttributes[] = {Node::AttributeName("date"), Node::AttributeName("build"),
-                                             Node::AttributeName("version")};
-const Node::AttributeName containerAttributes[] = {Node::AttributeName("version"),
-                                                   Node::AttributeName("serial_number")};
+const Node::AttributeName cmuAttributes[] = {Node::AttributeName("version"), Node::AttributeName("date"),
+                                             Node::AttributeName("build")};
+const Node::AttributeName containerAttributes[] = {Node::AttributeName("serial_number"),
+                                                   Node::AttributeName("version")};
 const Node::AttributeName firmAttributes[] = {Node::AttributeName("firm_code"),
                                               Node::AttributeName("firm_name")};
 const Node::AttributeName productAttributes[] = {
-    Node::AttributeName("product_code"), Node::AttributeName("total"), Node::AttributeName("used"),
+    Node::AttributeName("product_code"), Node::AttributeName("used"), Node::AttributeName("total"),
     Node::AttributeName("product_item_text"), Node::AttributeName("minimal_version")};
 const std::size_t csvProductCount = 4;
 
@@ -73,16 +73,16 @@ const std::size_t csvProductCount = 4;
 
 void Caddow::readMeta(const Node& node) {
     readTrimmed(node, metaAttributes,
-                {&row_.host, &row_.time, &row_.tz, &row_.os, &row_.domain, &row_.collectionInterval},
+                {&row_.host, &row_.os, &row_.tz, &row_.time, &row_.domain, &row_.collectionInterval},
                 isDataLogFormat() ? std::size(metaAttributes) : csvMetaCount);
 }
 
 void Caddow::readCmu(const Node& node) {
-    readTrimmed(node, cmuAttributes, {&row_.dateOfBuild, &row_.build, &row_.version});
+    readTrimmed(node, cmuAttributes, {&row_.version, &row_.dateOfBuild, &row_.build});
 }
 
 void Caddow::readContainer(const Node& node) {
-    readTrimmed(node, containerAttributes, {&row_.containerVersion, &row_.serialNumber});
+    readTrimmed(node, containerAttributes, {&row_.serialNumber, &row_.containerVersion});
 }
 
 void Caddow::readFirm(const Node& node) {
@@ -91,7 +91,7 @@ void Caddow::readFirm(const Node& node) {
 
 void Caddow::readProduct(const Node& node) {
     readTrimmed(node, productAttributes,
-                {&row_.productCode, &row_.total, &row_.used, &row_.productItemText, &row_.minimalVersion},
+                {&row_.productCode, &row_.used, &row_.total, &row_.productItemText, &row_.minimalVersion},
                 isDataLogFormat() ? std::size(productAttributes) : csvProductCount);
 }
 

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Zarvel {
 
@@ -61,6 +62,10 @@ private:
     std::string csvLine_;
     // Data-log output: the open group (rows of consecutive source files of one host key).
     DataLogBatch group_;
+    // The children of the walk's file, wibuboxes and box nodes, kept to reuse their room.
+    std::vector<Node> parts_;
+    std::vector<Node> boxes_;
+    std::vector<Node> entries_;
 };
 
 } // namespace Zarvel

@@ -16,10 +16,10 @@ void Moltrap::getWibuKeyData() {
     if (files.empty())
         appLogger_.debug("WibukeyParser::getWibuKeyData: Wibukey node does not have a children.");
     for (const Node& file : files) {
-        const std::vector<Node> parts = file.children("");
-        if (parts.empty())
+        file.children("", parts_);
+        if (parts_.empty())
             appLogger_.debug("WibukeyParser::getWibuKeyData: File node does not have a children.");
-        for (const Node& part : parts) {
+        for (const Node& part : parts_) {
             // Compared as views: the names are told apart by their lengths mostly.
             const std::string_view name = part.getName();
             if (name == "meta")
@@ -47,12 +47,13 @@ void readAttributes(const Node& node, const Node::AttributeName (&names)[Count],
         *values[i] = texts[i];
 }
 
-// The attributes that make the rows, numbered once.
+// The attributes that make the rows, numbered once, in the order the converter sets them
+// (which the read is quickest in).
 const Node::AttributeName metaAttributes[] = {
-    Node::AttributeName("host"), Node::AttributeName("time"),   Node::AttributeName("tz"),
-    Node::AttributeName("os"),   Node::AttributeName("domain"), Node::AttributeName("collection-interval")};
-const Node::AttributeName runtimeAttributes[] = {Node::AttributeName("date"), Node::AttributeName("build"),
-                                                 Node::AttributeName("version")};
+    Node::AttributeName("host"), Node::AttributeName("os"),     Node::AttributeName("tz"),
+    Node::AttributeName("time"), Node::AttributeName("domain"), Node::AttributeName("collection-interval")};
+const Node::AttributeName runtimeAttributes[] = {Node::AttributeName("version"), Node::AttributeName("date"),
+                                                 Node::AttributeName("build")};
 const Node::AttributeName boxAttributes[] = {Node::AttributeName("port"), Node::AttributeName("serial"),
                                              Node::AttributeName("hardware_version")};
 const Node::AttributeName entryAttributes[] = {
@@ -65,17 +66,17 @@ void Moltrap::readMeta(const Node& node) {
     std::string_view time;
     std::string_view collectionInterval;
     readAttributes(node, metaAttributes,
-                   {&row_.host, &time, &row_.tz, &row_.os, &row_.domain, &collectionInterval});
+                   {&row_.host, &row_.os, &row_.tz, &time, &row_.domain, &collectionInterval});
     row_.time.assign(time);
     row_.collectionInterval.assign(collectionInterval);
 }
 
 void Moltrap::readDll(const Node& node) {
-    readAttributes(node, runtimeAttributes, {&row_.dllDate, &row_.dllBuild, &row_.dllVersion});
+    readAttributes(node, runtimeAttributes, {&row_.dllVersion, &row_.dllDate, &row_.dllBuild});
 }
 
 void Moltrap::readDriver(const Node& node) {
-    readAttributes(node, runtimeAttributes, {&row_.driverDate, &row_.driverBuild, &row_.driverVersion});
+    readAttributes(node, runtimeAttributes, {&row_.driverVersion, &row_.driverDate, &row_.driverBuild});
 }
 
 void Moltrap::readBox(const Node& node) {
@@ -83,21 +84,21 @@ void Moltrap::readBox(const Node& node) {
 }
 
 void Moltrap::getWibuboxData(const Node& node) {
-    const std::vector<Node> boxes = node.children("");
-    if (boxes.empty())
+    node.children("", boxes_);
+    if (boxes_.empty())
         appLogger_.debug("WibukeyParser::getWibuboxData: Container node does not have a children.");
     row_.hostKey(currentHostKey_);
     sameHost_ = currentHostKey_ == lastHostKey_;
     bool rowsMade = false;
-    for (const Node& box : boxes) {
+    for (const Node& box : boxes_) {
         readBox(box);
-        const std::vector<Node> entries = box.children("");
+        box.children("", entries_);
         // The entry's parameters are only made when it can be written.
-        if (entries.empty() && appLogger_.isDebugEnabled())
+        if (entries_.empty() && appLogger_.isDebugEnabled())
             appLogger_.debug(
                 "WibukeyParser::getWibuboxData: Firm node does not have a children. CmContainer: \"%\"",
                 ParamStream::of(box.getName()));
-        for (const Node& entry : entries) {
+        for (const Node& entry : entries_) {
             std::string_view values[std::size(entryAttributes)];
             entry.attributeTexts(entryAttributes, values, std::size(entryAttributes));
             row_.usageId = entry.getName();

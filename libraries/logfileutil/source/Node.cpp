@@ -340,19 +340,19 @@ Node& Node::root() {
     return *this;
 }
 
-std::vector<Node> Node::children(const std::string& name) const {
-    std::vector<Node> result;
+void Node::children(const std::string& name, std::vector<Node>& into) const {
+    // The room of `into` is kept: only its handles are replaced.
+    into.clear();
     const std::uint32_t count = static_cast<std::uint32_t>(childCount());
     if (count == 0)
-        return result;
+        return;
     if (name.empty())
-        result.reserve(count);
+        into.reserve(count);
     forEachChild(record_, name, count, [&](NodeRef child) {
-        result.emplace_back();
-        result.back().mirror(child);
+        into.emplace_back();
+        into.back().mirror(child);
         return true;
     });
-    return result;
 }
 
 std::string Node::pathOf(NodeRef record) {
@@ -495,5 +495,11 @@ std::string_view Node::attributeText(const AttributeName& name) const {
 }
 
 Node::AttributeName::AttributeName(std::string_view name) : text_(name), id_(NodeStore::attributeId(name)) {}
+
+std::vector<Node> Node::children(const std::string& name) const {
+    std::vector<Node> result;
+    children(name, result);
+    return result;
+}
 
 } // namespace Zarvel

@@ -110,6 +110,8 @@ public:
 
     // Handles on the matching children (every child for an empty name), in child order.
     std::vector<Node> children(const std::string& name) const;
+    // The same into `into`, emptied first: a walk that keeps the vector keeps its room.
+    void children(const std::string& name, std::vector<Node>& into) const;
     // The number of children in the snapshot (the first ones of the stored node).
     std::size_t childCount() const;
     // The names from the root down to this node joined by "=>"; "" for a void handle.

@@ -389,8 +389,57 @@ std::uint32_t NodeStore::findAttributes(NodeRef ref, std::uint32_t used, const s
     return findAttributeIds(ref, used, ids, values, count);
 }
 
+namespace {
+
+// findAttributeIds for a newest block that begins with the names asked for, in the order
+// asked and each once (a converter reads a node's attributes in the order it set them):
+// each entry is compared with the next name only, and the entries after the last name
+// with the names matched. Sets `found` and returns true when that settles the list; false
+// when an entry before the last name is another name, when a name comes again, or when
+// names are left that an older block may have or that were matched: the values set then
+// are those of names the block has, which the full scan sets again.
+bool findInOrder(const unsigned char* block, std::uint32_t used, const std::uint32_t* wanted,
+                 std::string_view* values, std::size_t count, std::uint32_t& found) {
+    const unsigned char* at = block + headerSize(block);
+    const unsigned char* const end = at + used;
+    // The names matched, by their numbers modulo 64, so that a name met twice is told (two
+    // names with the same bit are taken for one: the full scan tells them apart).
+    std::uint64_t seen = 0;
+    const auto bit = [](std::uint64_t id) { return std::uint64_t(1) << (id & 63); };
+    std::size_t matched = 0;
+    while (at < end) {
+        std::uint64_t id = 0;
+        std::string_view value;
+        at = readEntry(at, id, value);
+        const bool again = (seen & bit(id)) != 0;
+        if (matched == count) {
+            if (again)
+                return false;
+            continue;
+        }
+        if (id != wanted[matched] || again)
+            return false;
+        values[matched++] = value;
+        seen |= bit(id);
+    }
+    if (matched < count && *block != firstBlock)
+        return false;
+    // A name left that was matched (asked for twice) has the value matched.
+    for (std::size_t i = matched; i < count; ++i) {
+        if ((seen & bit(wanted[i])) != 0)
+            return false;
+    }
+    found = (std::uint32_t(1) << matched) - 1;
+    return true;
+}
+
+} // namespace
+
 std::uint32_t NodeStore::findAttributeIds(NodeRef ref, std::uint32_t used, const std::uint32_t* wanted,
                                           std::string_view* values, std::size_t count) const {
+    std::uint32_t inOrder = 0;
+    if (ref != 0 && findInOrder(bytes(ref), used, wanted, values, count, inOrder))
+        return inOrder;
     // The names still looked for, and those found, one bit each.
     std::uint32_t open = 0;
     std::uint32_t found = 0;

@@ -87,6 +87,59 @@ TEST_F(NodeTest, AttributesKeepTheLastValue) {
     EXPECT_EQ("", root.getAttribute("absent"));
 }
 
+TEST_F(NodeTest, AttributesReadInTheOrderSetAsOneByOne) {
+    const QuietLogs quiet;
+    // A converter reads a node's attributes in the order it set them, some or all of them.
+    // Each case sets lists (a list after the first begins a new block: another node grows
+    // in between) and reads names together; "-" is a name never set.
+    struct Case {
+        std::vector<std::vector<std::pair<std::string, std::string>>> lists;
+        std::vector<std::string> asked;
+    };
+    const std::vector<Case> cases = {
+        {{{{"a", "1"}, {"b", "2"}, {"c", "3"}}}, {"a", "b", "c"}},
+        {{{{"a", "1"}, {"b", "2"}, {"c", "3"}}}, {"a", "b"}},
+        {{{{"a", "1"}, {"b", "2"}, {"a", "4"}}}, {"a"}},
+        {{{{"a", "1"}, {"b", "2"}, {"a", "4"}}}, {"a", "b"}},
+        {{{{"a", "1"}, {"b", "2"}}}, {"a", "b", "c"}},
+        {{{{"a", "1"}, {"b", "2"}}}, {"a", "b", "a"}},
+        {{{{"a", "1"}, {"b", "2"}}}, {"a", "-", "b"}},
+        {{{{"a", "1"}, {"a", "2"}}}, {"a", "a"}},
+        {{{{"a", "1"}, {"b", "2"}, {"c", "3"}}}, {"a", "c", "b"}},
+        {{{{"c", "9"}}, {{"a", "1"}, {"b", "2"}}}, {"a", "b", "c"}},
+        {{{{"a", "9"}}, {{"a", "1"}, {"b", "2"}}}, {"a", "b"}},
+        {{{{"b", "9"}}, {{"a", "1"}, {"b", "2"}}}, {"a", "b", "b"}},
+    };
+    Node root = Node::createRoot("R");
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        Node node = root;
+        node.addChild("case").lastChild("case");
+        for (const auto& list : cases[c].lists) {
+            std::vector<Node::AttributeName> names;
+            std::vector<std::string_view> values;
+            for (const auto& attribute : list) {
+                names.emplace_back("in-order-" + attribute.first);
+                values.push_back(attribute.second);
+            }
+            node.setAttributes(names.data(), values.data(), names.size());
+            Node(root).addChild("between");
+        }
+        std::vector<std::string> texts;
+        for (const std::string& name : cases[c].asked)
+            texts.push_back("in-order-" + name);
+        const std::vector<std::string_view> asked(texts.begin(), texts.end());
+        const std::vector<Node::AttributeName> numbered(asked.begin(), asked.end());
+        std::vector<std::string_view> byName(asked.size(), "x");
+        std::vector<std::string_view> byNumber(asked.size(), "x");
+        node.attributeTexts(asked.data(), byName.data(), asked.size());
+        node.attributeTexts(numbered.data(), byNumber.data(), asked.size());
+        for (std::size_t i = 0; i < asked.size(); ++i) {
+            EXPECT_EQ(node.attributeText(asked[i]), byName[i]) << "case " << c << " " << asked[i];
+            EXPECT_EQ(node.attributeText(asked[i]), byNumber[i]) << "case " << c << " " << asked[i];
+        }
+    }
+}
+
 TEST_F(NodeTest, OtherHandlesKeepTheirSnapshotUntilMoved) {
     Node root = Node::createRoot("R");
     Node before = root;
