@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,33 +64,10 @@ private:
     std::size_t firstValue(std::size_t row) const { return row == 0 ? 0 : rowEnds_[row - 1].value; }
     std::size_t firstText(std::size_t row) const { return row == 0 ? 0 : rowEnds_[row - 1].text; }
 
-    // Storage that grows by doubling, as a vector's does, but leaves the room it adds
-    // uninitialised: a row takes its room in one step and then fills it.
-    template <typename T> class Store {
-    public:
-        // Room for `count` more elements at the end.
-        T* extend(std::size_t count) {
-            if (count > capacity_ - size_)
-                grow(count);
-            T* const room = data_.get() + size_;
-            size_ += count;
-            return room;
-        }
-        void clear() { size_ = 0; }
-        std::size_t size() const { return size_; }
-        const T* data() const { return data_.get(); }
-
-    private:
-        void grow(std::size_t count);
-        std::unique_ptr<T[]> data_;
-        std::size_t size_ = 0;
-        std::size_t capacity_ = 0;
-    };
-
-    Store<char> text_;
+    std::string text_;
     // The end of each value, counted from the start of its row's text (a row's text is far
     // below 4 GiB; a longer one is refused), and the ends of each row.
-    Store<std::uint32_t> valueEnds_;
+    std::vector<std::uint32_t> valueEnds_;
     std::vector<RowEnd> rowEnds_;
 };
 
