@@ -1,5 +1,6 @@
 #include "FileSync.h"
 
+#include "FileError.h"
 #include "FileSteps.h"
 
 #include <fcntl.h>
@@ -12,10 +13,17 @@ namespace {
 template <typename Sync> bool syncOpened(const std::string& path, int flags, Sync sync) {
     passFileStep();
     const int descriptor = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_CLOEXEC | flags);
-    if (descriptor < 0)
+    if (descriptor < 0) {
+        setLastFileError();
         return false;
+    }
     const bool synced = sync(descriptor) == 0;
-    return ::close(descriptor) == 0 && synced;
+    if (!synced)
+        setLastFileError();
+    const bool closed = ::close(descriptor) == 0;
+    if (synced && !closed)
+        setLastFileError();
+    return closed && synced;
 }
 
 } // namespace
