@@ -1,9 +1,8 @@
 #include "BasicFile.h"
 
+#include "FileSystem.h"
 #include "FileTools.h"
 #include "StringTools.h"
-
-#include <sys/stat.h>
 
 namespace ZarvelCorelib {
 
@@ -42,6 +41,10 @@ bool BasicFile::openWrite() {
 
 bool BasicFile::openAppend() {
     return stream_ == nullptr && open(FileTools::openAppend(path_), modeWrite);
+}
+
+bool BasicFile::openAppendRegular() {
+    return stream_ == nullptr && open(FileTools::openAppendRegular(path_), modeWrite);
 }
 
 bool BasicFile::openAppend(const std::string& path) {
@@ -101,13 +104,13 @@ bool BasicFile::flush() {
 }
 
 bool BasicFile::seek(int64_t position) {
-    return stream_ != nullptr && fseeko(stream_, static_cast<off_t>(position), SEEK_SET) == 0;
+    return stream_ != nullptr && fseeko(stream_, position, SEEK_SET) == 0;
 }
 
 bool BasicFile::seekBackFromEnd(int64_t offset) {
     if (stream_ == nullptr || tell() < offset)
         return false;
-    return fseeko(stream_, static_cast<off_t>(-offset), SEEK_END) == 0;
+    return fseeko(stream_, -offset, SEEK_END) == 0;
 }
 
 int64_t BasicFile::tell() const {
@@ -119,11 +122,11 @@ std::u16string BasicFile::getWidePath() const {
 }
 
 int64_t BasicFile::size() const {
-    struct stat info;
+    ZarvelPlatform::FileStatus info;
     std::string path = path_;
-    if (path.empty() || stat(FileTools::toSlashes(path).c_str(), &info) != 0)
+    if (path.empty() || !ZarvelPlatform::targetStatus(FileTools::toSlashes(path), info))
         return 0;
-    return static_cast<int64_t>(info.st_size);
+    return static_cast<int64_t>(info.size);
 }
 
 } // namespace ZarvelCorelib

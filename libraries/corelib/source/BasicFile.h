@@ -32,6 +32,8 @@ public:
     bool openWrite();
     bool openAppend();
     bool openAppend(const std::string& path);
+    // Appending only to a regular file (or a new one): never through a link at the name.
+    bool openAppendRegular();
     // The stream is given up also when closing fails (the result is then false); it is
     // never closed a second time.
     bool close();

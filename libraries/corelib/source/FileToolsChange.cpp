@@ -3,17 +3,14 @@
 #include "FileTools.h"
 #include "FileToolsEntries.h"
 
-#include "FileSteps.h"
+#include "FileError.h"
+#include "FileSystem.h"
 #include "StringTools.h"
 
 #include <cerrno>
 #include <chrono>
 #include <deque>
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace ZarvelCorelib {
@@ -21,10 +18,12 @@ namespace FileTools {
 
 namespace {
 
+namespace Platform = ZarvelPlatform;
+
 const auto retryPause = std::chrono::milliseconds(25);
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+bool sameFile(const Platform::FileStatus& a, const Platform::FileStatus& b) {
+    return a.device == b.device && a.inode == b.inode;
 }
 
 // Copies size bytes from in to out in chunks, reporting each chunk.
@@ -50,39 +49,17 @@ bool copyBytes(std::FILE* in, std::FILE* out, uint64_t size, uint32_t bufferSize
 // Closes a written stream; false when buffered data could not be written.
 bool closeWritten(std::FILE* out, bool sync) {
     bool ok = std::fflush(out) == 0;
+    if (!ok)
+        Platform::setLastFileError();
     if (ok && sync)
-        ok = fsync(fileno(out)) == 0;
+        ok = Platform::syncOpenFile(Platform::handleOf(out));
     return std::fclose(out) == 0 && ok;
 }
 
-enum class Placement { Done, Failed, NeedsCopy };
-
-// Renames without ever replacing an existing destination. Where the file system has no
-// no-replace rename, a hard link and the removal of the old name do the same; where it
-// has neither (or the names lie on different file systems) the file must be copied.
-Placement renameNoReplace(const std::string& source, const std::string& destination) {
-    if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0)
-        return Placement::Done;
-    if (errno == EXDEV)
-        return Placement::NeedsCopy;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return Placement::Failed;
-    if (link(source.c_str(), destination.c_str()) != 0)
-        return errno == EXDEV || errno == EPERM || errno == EOPNOTSUPP ? Placement::NeedsCopy
-                                                                       : Placement::Failed;
-    if (unlink(source.c_str()) != 0) {
-        unlink(destination.c_str());
-        return Placement::Failed;
-    }
-    return Placement::Done;
-}
+using Placement = Platform::RenameResult;
 
 Placement placeFile(const std::string& source, const std::string& destination, bool overwrite) {
-    if (!overwrite)
-        return renameNoReplace(source, destination);
-    if (std::rename(source.c_str(), destination.c_str()) == 0)
-        return Placement::Done;
-    return errno == EXDEV ? Placement::NeedsCopy : Placement::Failed;
+    return Platform::renamePath(source, destination, overwrite);
 }
 
 // A move between file systems: the source is copied to a temporary file beside the
@@ -90,36 +67,39 @@ Placement placeFile(const std::string& source, const std::string& destination, b
 // the source is deleted only after that.
 bool moveAcrossFileSystems(const std::string& source, const std::string& destination, bool overwrite,
                            uint32_t bufferSize, bool verify, const Progress& progress) {
-    struct stat info;
-    if (stat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    Platform::FileStatus info;
+    if (!Platform::targetStatus(source, info) || info.kind != Platform::FileKind::Regular)
         return false;
     std::string directory = getParentDirectory(destination);
     if (directory.empty())
         directory = ".";
     std::string name = destination.substr(destination.find_last_of('/') + 1);
     std::string temporary = joinName(directory, "." + name + ".XXXXXX");
-    const int descriptor = mkstemp(&temporary[0]);
-    if (descriptor < 0)
+    const Platform::FileHandle file = Platform::createUniqueFile(temporary);
+    if (file == Platform::invalidFile)
         return false;
-    std::FILE* out = fdopen(descriptor, "wb");
+    std::FILE* out = Platform::streamOver(file, "wb");
     std::FILE* in = openRegularForReading(source);
     bool ok = out != nullptr && in != nullptr;
     if (ok)
-        ok = copyBytes(in, out, static_cast<uint64_t>(info.st_size), bufferSize, destination, progress);
+        ok = copyBytes(in, out, info.size, bufferSize, destination, progress);
     if (in != nullptr)
         std::fclose(in);
     if (out != nullptr)
         ok = closeWritten(out, true) && ok;
     else
-        close(descriptor);
+        Platform::closeFile(file);
     if (ok && verify)
         ok = compareFiles(source, temporary) == 0;
     if (ok) {
-        fchmodat(AT_FDCWD, temporary.c_str(), info.st_mode & 07777, 0);
+        Platform::setPermissionBits(temporary, info.permissionBits);
         ok = placeFile(temporary, destination, overwrite) == Placement::Done;
     }
     if (!ok) {
-        unlink(temporary.c_str());
+        const int error = Platform::lastFileError();
+        Platform::removeFile(temporary);
+        // The reason is the failure's, not the clean-up's.
+        Platform::setLastFileError(error);
         return false;
     }
     return deleteFile(source, true);
@@ -128,23 +108,23 @@ bool moveAcrossFileSystems(const std::string& source, const std::string& destina
 // Windows-style permissions: bit 0 readable, bit 1 writable; without bit 1 the entry is
 // made read-only for everyone. Reading is never taken away.
 bool applyPermissions(const std::string& path, int flags) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0)
+    Platform::FileStatus info;
+    if (!Platform::targetStatus(path, info))
         return false;
-    mode_t mode = info.st_mode & 07777;
+    unsigned bits = info.permissionBits;
     if (flags & 1)
-        mode |= S_IRUSR | (S_ISDIR(info.st_mode) ? S_IXUSR : 0);
-    if (flags & 2)
-        mode |= S_IWUSR;
-    else
-        mode &= ~(S_IWUSR | S_IWGRP | S_IWOTH);
-    return chmod(path.c_str(), mode) == 0;
+        bits = Platform::withOwnerRead(bits, info.kind == Platform::FileKind::Directory);
+    return Platform::setPermissionBits(path, Platform::withWrite(bits, (flags & 2) != 0));
 }
 
-// Up to two tries with a short pause between them.
+// Up to two tries with a short pause between them, the second only where it may go
+// otherwise: a file in use, or access that a change of permissions may have given.
 template <typename Attempt> bool twoTries(Attempt attempt) {
     if (attempt())
         return true;
+    const int error = Platform::lastFileError();
+    if (error != EBUSY && error != EACCES && error != EPERM)
+        return false;
     std::this_thread::sleep_for(retryPause);
     return attempt();
 }
@@ -155,22 +135,29 @@ bool copyFile(const std::string& sourcePath, const std::string& destinationPath,
               uint32_t bufferSize, bool verify, const Progress& progress) {
     const std::string source = systemPath(sourcePath);
     const std::string destination = systemPath(destinationPath);
-    struct stat sourceInfo;
-    if (source.empty() || destination.empty() || stat(source.c_str(), &sourceInfo) != 0 ||
-        !S_ISREG(sourceInfo.st_mode))
+    Platform::FileStatus sourceInfo;
+    if (source.empty() || destination.empty() || !Platform::targetStatus(source, sourceInfo) ||
+        sourceInfo.kind != Platform::FileKind::Regular)
         return false;
     if (fileExists(destination)) {
         if (!overwrite)
             return false;
         // A copy onto the file itself would truncate it before reading it.
-        struct stat destinationInfo;
-        if (stat(destination.c_str(), &destinationInfo) == 0 && sameFile(sourceInfo, destinationInfo))
+        Platform::FileStatus destinationInfo;
+        if (Platform::targetStatus(destination, destinationInfo) && sameFile(sourceInfo, destinationInfo))
             return false;
     }
     std::FILE* in = openRegularForReading(source);
     // Without overwrite the destination is created exclusively, so that a file that
     // appeared since the test above is never replaced.
-    std::FILE* out = std::fopen(destination.c_str(), overwrite ? "wb" : "wbx");
+    std::FILE* out = overwrite ? openWrite(destination) : nullptr;
+    if (!overwrite) {
+        const Platform::FileHandle created =
+            Platform::openForWriting(destination, Platform::WriteMode::CreateNew);
+        out = created != Platform::invalidFile ? Platform::streamOver(created, "wb") : nullptr;
+        if (out == nullptr && created != Platform::invalidFile)
+            Platform::closeFile(created);
+    }
     bool ok = in != nullptr && out != nullptr;
     if (ok)
         ok = copyBytes(in, out, fileSize(source), bufferSize, destination, progress);
@@ -187,26 +174,27 @@ bool moveFile(const std::string& sourcePath, const std::string& destinationPath,
               uint32_t bufferSize, bool verify, const Progress& progress) {
     const std::string source = systemPath(sourcePath);
     const std::string destination = systemPath(destinationPath);
-    struct stat sourceInfo;
-    if (source.empty() || destination.empty() || lstat(source.c_str(), &sourceInfo) != 0 ||
-        S_ISDIR(sourceInfo.st_mode))
+    Platform::FileStatus sourceInfo;
+    if (source.empty() || destination.empty() || !Platform::pathStatus(source, sourceInfo) ||
+        sourceInfo.kind == Platform::FileKind::Directory)
         return false;
-    ZarvelPlatform::passFileStep();
-    struct stat destinationInfo;
-    if (lstat(destination.c_str(), &destinationInfo) == 0) {
-        if (!overwrite)
+    Platform::FileStatus destinationInfo;
+    if (Platform::pathStatus(destination, destinationInfo)) {
+        if (!overwrite) {
+            Platform::setLastFileError(EEXIST);
             return false;
+        }
         // Never replace a directory, and never "move" a file onto itself (another name of
         // the same file would be removed, or the file deleted before the move).
-        struct stat sourceTarget;
-        if (S_ISDIR(destinationInfo.st_mode) || sameFile(sourceInfo, destinationInfo) ||
-            (stat(source.c_str(), &sourceTarget) == 0 && sameFile(sourceTarget, destinationInfo)))
+        Platform::FileStatus sourceTarget;
+        if (destinationInfo.kind == Platform::FileKind::Directory || sameFile(sourceInfo, destinationInfo) ||
+            (Platform::targetStatus(source, sourceTarget) && sameFile(sourceTarget, destinationInfo)))
             return false;
     }
     switch (placeFile(source, destination, overwrite)) {
     case Placement::Done:
         return true;
-    case Placement::NeedsCopy:
+    case Placement::OtherFileSystem:
         return moveAcrossFileSystems(source, destination, overwrite, bufferSize, verify, progress);
     default:
         return false;
@@ -217,17 +205,17 @@ bool deleteFile(const std::string& given, bool force) {
     if (given.empty())
         return false;
     const std::string path = systemPath(given);
-    ZarvelPlatform::passFileStep();
     bool permissionsChanged = false;
     return twoTries([&] {
-        if (unlink(path.c_str()) == 0)
+        if (Platform::removeFile(path))
             return true;
-        if (force && !permissionsChanged && (errno == EACCES || errno == EPERM)) {
+        const int error = Platform::lastFileError();
+        if (force && !permissionsChanged && (error == EACCES || error == EPERM)) {
             permissionsChanged = true;
-            struct stat info;
             // The file itself only, never the target of a link.
-            if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            if (Platform::pathKind(path) == Platform::FileKind::Regular)
                 applyPermissions(path, 2);
+            Platform::setLastFileError(error);
         }
         return false;
     });
@@ -236,30 +224,22 @@ bool deleteFile(const std::string& given, bool force) {
 bool truncateFile(const std::string& given, uint64_t length) {
     if (given.empty())
         return false;
-    const std::string path = systemPath(given);
-    ZarvelPlatform::passFileStep();
     // The file itself: a link at its name is refused, never followed.
-    const int descriptor = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0)
-        return false;
-    struct stat info;
-    const bool truncated = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
-                           ftruncate(descriptor, static_cast<off_t>(length)) == 0;
-    return close(descriptor) == 0 && truncated;
+    return Platform::truncatePath(systemPath(given), length);
 }
 
 bool removeDirectory(const std::string& given, bool recursive, bool force, const Progress& progress) {
     const std::string path = systemPath(given);
     if (!isRealDirectory(path))
         return false;
-    if (access(path.c_str(), R_OK) != 0) {
+    if (!Platform::mayRead(path)) {
         if (!force)
             return false;
         applyPermissions(path, 3);
     }
     if (recursive && !deleteContents(path, recursive, force, progress))
         return false;
-    return twoTries([&] { return rmdir(path.c_str()) == 0; });
+    return twoTries([&] { return Platform::removeDirectory(path); });
 }
 
 bool deleteContents(const std::string& given, bool recursive, bool force, const Progress& progress) {
@@ -338,7 +318,7 @@ bool createDirectory(const std::string& given, bool replace) {
         else
             deleteFile(path, true);
     }
-    if (mkdir(path.c_str(), 0777) != 0)
+    if (!Platform::makeDirectory(path))
         return false;
     return isDirectory(path);
 }
@@ -364,7 +344,7 @@ bool createPath(const std::string& path) {
             continue;
         if (fileExists(level))
             return false;
-        if (mkdir(level.c_str(), 0777) != 0 && errno != EEXIST)
+        if (!Platform::makeDirectory(level) && Platform::lastFileError() != EEXIST)
             return false;
         if (!isDirectory(level))
             return false;

@@ -3,11 +3,10 @@
 #include "FileTools.h"
 #include "FileToolsEntries.h"
 
+#include "FileSystem.h"
 #include "StringTools.h"
 
 #include <deque>
-#include <dirent.h>
-#include <sys/stat.h>
 
 namespace ZarvelCorelib {
 namespace FileTools {
@@ -19,35 +18,22 @@ std::string joinName(const std::string& dir, const std::string& name) {
 }
 
 bool isRealDirectory(const std::string& path) {
-    struct stat info;
-    return !path.empty() && lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return !path.empty() && ZarvelPlatform::pathKind(path) == ZarvelPlatform::FileKind::Directory;
 }
 
 bool readEntries(const std::string& dir, const std::string& pattern, DirectoryEntries& entries) {
-    DIR* stream = opendir(dir.c_str());
-    if (stream == nullptr)
-        return false;
-    while (const dirent* entry = readdir(stream)) {
-        std::string name = entry->d_name;
-        if (name == "." || name == ".." || name.find('\\') != std::string::npos ||
-            !StringTools::wildcardMatch(name, pattern))
-            continue;
-        unsigned char type = entry->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat info;
-            if (lstat(joinName(dir, name).c_str(), &info) != 0)
-                continue;
-            type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_LNK;
-        }
-        if (type == DT_DIR)
+    using ZarvelPlatform::FileKind;
+    return ZarvelPlatform::listDirectory(dir, [&](const char* entry, FileKind kind) {
+        std::string name = entry;
+        if (name.find('\\') != std::string::npos || !StringTools::wildcardMatch(name, pattern))
+            return;
+        if (kind == FileKind::Directory)
             entries.directories.insert(std::move(name));
-        else if (type == DT_REG)
+        else if (kind == FileKind::Regular)
             entries.files.insert(std::move(name));
         else
             entries.others.insert(std::move(name));
-    }
-    closedir(stream);
-    return true;
+    });
 }
 
 namespace {

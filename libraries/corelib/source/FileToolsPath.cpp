@@ -5,9 +5,9 @@
 
 #include "StringTools.h"
 
-#include <cerrno>
+#include "FileSystem.h"
+
 #include <cstdlib>
-#include <unistd.h>
 #include <vector>
 
 namespace ZarvelCorelib {
@@ -239,13 +239,7 @@ int compareNoCase(const std::string& a, const std::string& b) {
 }
 
 std::string getCurrentDirectory() {
-    std::vector<char> buffer(256);
-    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE)
-            return std::string();
-        buffer.resize(buffer.size() * 2);
-    }
-    return std::string(buffer.data());
+    return ZarvelPlatform::currentDirectory();
 }
 
 bool getEnv(const std::string& name, std::string& value) {

@@ -6,9 +6,7 @@
 #include "DateTimeDetails.h"
 #include "FileToolsEntries.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "FileSystem.h"
 
 #include <ctime>
 
@@ -16,6 +14,8 @@ namespace ZarvelCorelib {
 namespace FileTools {
 
 namespace {
+
+namespace Platform = ZarvelPlatform;
 
 // The path of a file-time query: trailing separators stripped, normalised.
 std::string timeQueryPath(const std::string& path) {
@@ -43,24 +43,23 @@ uint64_t fileTimeMilliseconds(int64_t seconds, int64_t nanoseconds) {
 }
 
 bool fileExists(const std::string& path) {
-    struct stat info;
     if (path.empty())
         return false;
     // Most paths hold no backslash: they are asked about as they stand, without a converted copy.
     if (path.find('\\') == std::string::npos)
-        return lstat(path.c_str(), &info) == 0;
-    return lstat(systemPath(path).c_str(), &info) == 0;
+        return Platform::pathKind(path) != Platform::FileKind::Missing;
+    return Platform::pathKind(systemPath(path)) != Platform::FileKind::Missing;
 }
 
 bool fileExistsAs(const std::string& path, bool& regular) {
-    struct stat info;
     regular = false;
     if (path.empty())
         return false;
-    const bool found = path.find('\\') == std::string::npos ? lstat(path.c_str(), &info) == 0
-                                                            : lstat(systemPath(path).c_str(), &info) == 0;
-    regular = found && S_ISREG(info.st_mode);
-    return found;
+    const Platform::FileKind kind = path.find('\\') == std::string::npos
+                                        ? Platform::pathKind(path)
+                                        : Platform::pathKind(systemPath(path));
+    regular = kind == Platform::FileKind::Regular;
+    return kind != Platform::FileKind::Missing;
 }
 
 bool isDirectory(const std::string& path) {
@@ -68,25 +67,26 @@ bool isDirectory(const std::string& path) {
     toSlashes(tested);
     if (tested.size() > 1 && tested.back() == '/')
         tested.pop_back();
-    struct stat info;
-    return !tested.empty() && stat(tested.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    Platform::FileStatus info;
+    return !tested.empty() && Platform::targetStatus(tested, info) &&
+           info.kind == Platform::FileKind::Directory;
 }
 
 bool isFile(const std::string& path) {
-    struct stat info;
-    return !path.empty() && stat(systemPath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    Platform::FileStatus info;
+    return !path.empty() && Platform::targetStatus(systemPath(path), info) &&
+           info.kind == Platform::FileKind::Regular;
 }
 
 uint64_t fileSize(const std::string& path) {
-    std::FILE* stream = openRegularForReading(path);
-    if (stream == nullptr)
+    if (path.empty())
         return 0;
-    struct stat info;
-    uint64_t size = 0;
-    if (fstat(fileno(stream), &info) == 0)
-        size = static_cast<uint64_t>(info.st_size);
-    std::fclose(stream);
-    return size;
+    Platform::FileStatus info;
+    const Platform::FileHandle file = Platform::openForReading(systemPath(path), &info);
+    if (file == Platform::invalidFile)
+        return 0;
+    Platform::closeFile(file);
+    return info.size;
 }
 
 int compareFiles(const std::string& a, const std::string& b) {
@@ -123,21 +123,20 @@ int compareFiles(const std::string& a, const std::string& b) {
 uint64_t getCreationTime(const std::string& path) {
     if (path.empty())
         return 0;
-    struct statx info;
+    Platform::FileStatus info;
     // Not every file system records a birth time; then the time is unknown (0).
-    if (statx(AT_FDCWD, timeQueryPath(path).c_str(), 0, STATX_BTIME, &info) != 0 ||
-        (info.stx_mask & STATX_BTIME) == 0)
+    if (!Platform::targetStatus(timeQueryPath(path), info) || !info.birthTimeKnown)
         return 0;
-    return fileTimeMilliseconds(info.stx_btime.tv_sec, info.stx_btime.tv_nsec);
+    return fileTimeMilliseconds(info.birthSeconds, info.birthNanoseconds);
 }
 
 uint64_t getLastWriteTime(const std::string& path) {
     if (path.empty())
         return 0;
-    struct stat info;
-    if (stat(timeQueryPath(path).c_str(), &info) != 0)
+    Platform::FileStatus info;
+    if (!Platform::targetStatus(timeQueryPath(path), info) || !info.writeTimeKnown)
         return 0;
-    return fileTimeMilliseconds(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+    return fileTimeMilliseconds(info.writeSeconds, info.writeNanoseconds);
 }
 
 } // namespace FileTools

@@ -3,14 +3,12 @@
 #include "FileTools.h"
 #include "FileToolsEntries.h"
 
+#include "FileError.h"
 #include "FileSteps.h"
+#include "FileSystem.h"
 #include "StringTools.h"
 
 #include <atomic>
-#include <fcntl.h>
-#include <stdio_ext.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace ZarvelCorelib {
 namespace FileTools {
@@ -24,19 +22,21 @@ std::FILE* openNamed(const std::string& path, const char* mode) {
     if (path.empty())
         return nullptr;
     // Most paths hold no backslash: they are opened as they stand, without a converted copy.
-    if (path.find('\\') == std::string::npos)
-        return std::fopen(path.c_str(), mode);
-    return std::fopen(systemPath(path).c_str(), mode);
+    std::FILE* stream = path.find('\\') == std::string::npos ? std::fopen(path.c_str(), mode)
+                                                             : std::fopen(systemPath(path).c_str(), mode);
+    if (stream == nullptr)
+        ZarvelPlatform::setLastFileError();
+    return stream;
 }
 
 // A stream that switches from reading to writing (or back) must be positioned first.
 void settleBeforeRead(std::FILE* stream) {
-    if (__fwriting(stream))
+    if (ZarvelPlatform::streamIsWriting(stream))
         std::fseek(stream, 0, SEEK_CUR);
 }
 
 void settleBeforeWrite(std::FILE* stream) {
-    if (__freading(stream))
+    if (ZarvelPlatform::streamIsReading(stream))
         std::fseek(stream, 0, SEEK_CUR);
 }
 
@@ -45,18 +45,12 @@ void settleBeforeWrite(std::FILE* stream) {
 std::FILE* openRegularForReading(const std::string& path) {
     if (path.empty())
         return nullptr;
-    // Opened without waiting, so that a pipe or device is refused before it can block.
-    const int descriptor = open(systemPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0)
+    const ZarvelPlatform::FileHandle file = ZarvelPlatform::openForReading(systemPath(path));
+    if (file == ZarvelPlatform::invalidFile)
         return nullptr;
-    struct stat info;
-    const int flags = fcntl(descriptor, F_GETFL);
-    std::FILE* stream = nullptr;
-    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && flags != -1 &&
-        fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0)
-        stream = fdopen(descriptor, "rb");
+    std::FILE* stream = ZarvelPlatform::streamOver(file, "rb");
     if (stream == nullptr)
-        close(descriptor);
+        ZarvelPlatform::closeFile(file);
     return stream;
 }
 
@@ -69,13 +63,28 @@ std::FILE* openRead(const std::string& path) {
 }
 
 std::FILE* openWrite(const std::string& path) {
-    ZarvelPlatform::passFileStep();
+    if (!ZarvelPlatform::passFileStep())
+        return nullptr;
     return openNamed(path, "wb");
 }
 
 std::FILE* openAppend(const std::string& path) {
-    ZarvelPlatform::passFileStep();
+    if (!ZarvelPlatform::passFileStep())
+        return nullptr;
     return openNamed(path, "ab");
+}
+
+std::FILE* openAppendRegular(const std::string& path) {
+    if (path.empty())
+        return nullptr;
+    const ZarvelPlatform::FileHandle file =
+        ZarvelPlatform::openForWriting(systemPath(path), ZarvelPlatform::WriteMode::Append);
+    if (file == ZarvelPlatform::invalidFile)
+        return nullptr;
+    std::FILE* stream = ZarvelPlatform::streamOver(file, "ab");
+    if (stream == nullptr)
+        ZarvelPlatform::closeFile(file);
+    return stream;
 }
 
 std::FILE* openReadWide(const std::u16string& path) {
@@ -83,12 +92,14 @@ std::FILE* openReadWide(const std::u16string& path) {
 }
 
 std::FILE* openWriteWide(const std::u16string& path) {
-    ZarvelPlatform::passFileStep();
+    if (!ZarvelPlatform::passFileStep())
+        return nullptr;
     return openNamed(StringTools::toNarrow(path), "wb");
 }
 
 std::FILE* openAppendWide(const std::u16string& path) {
-    ZarvelPlatform::passFileStep();
+    if (!ZarvelPlatform::passFileStep())
+        return nullptr;
     return openNamed(StringTools::toNarrow(path), "ab");
 }
 
@@ -122,17 +133,25 @@ bool readChars(std::FILE* stream, std::string& text, size_t n) {
 bool writeChar(std::FILE* stream, char ch) {
     if (stream == nullptr)
         return false;
-    ZarvelPlatform::passFileStep();
+    if (!ZarvelPlatform::passFileStep())
+        return false;
     settleBeforeWrite(stream);
-    return std::fputc(static_cast<unsigned char>(ch), stream) != EOF;
+    if (std::fputc(static_cast<unsigned char>(ch), stream) != EOF)
+        return true;
+    ZarvelPlatform::setLastFileError();
+    return false;
 }
 
 bool writeString(std::FILE* stream, const std::string& text) {
     if (stream == nullptr)
         return false;
-    ZarvelPlatform::passFileStep();
+    if (!ZarvelPlatform::passFileStep())
+        return false;
     settleBeforeWrite(stream);
-    return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    if (std::fwrite(text.data(), 1, text.size(), stream) == text.size())
+        return true;
+    ZarvelPlatform::setLastFileError();
+    return false;
 }
 
 bool writeList(const std::list<std::string>& items, const std::string& path, char separator) {

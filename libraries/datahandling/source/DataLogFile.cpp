@@ -1,16 +1,14 @@
 #include "DataLogFile.h"
 
+#include "FileError.h"
+#include "FileSystem.h"
 #include "FileTools.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace ZarvelCorelib {
 
@@ -38,59 +36,23 @@ struct SpareBuffer {
 };
 thread_local SpareBuffer spareBuffer;
 
-// A descriptor of the regular file of that name, opened with `flags` (open(2) flags;
-// O_TRUNC is applied only once the file is known to be regular). Never through a link at
-// the name, and never waiting on a pipe: -1 for anything but a regular file. `blockSize`
-// is the preferred block size of the opened file.
-int openRegularFile(const std::string& path, int flags, long& blockSize) {
-    const int descriptor =
-        ::open(path.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (descriptor < 0)
-        return -1;
-    struct stat info;
-    const int status = fcntl(descriptor, F_GETFL);
-    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && status != -1 &&
-        fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK) == 0 &&
-        ((flags & O_TRUNC) == 0 || ftruncate(descriptor, 0) == 0)) {
-        blockSize = static_cast<long>(info.st_blksize);
-        return descriptor;
-    }
-    ::close(descriptor);
-    return -1;
-}
-
-// A descriptor of the regular file of that name opened for reading, never through a link
-// at the name and never waiting on a pipe: -1 for anything else. One status call gives the
-// kind, the size and the file times of the opened file.
-int openRegularForReading(const std::string& path, off_t& size, DataLogFile::Status& status) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0)
-        return -1;
-    const unsigned wanted = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME;
-    struct statx info;
-    if (statx(descriptor, "", AT_EMPTY_PATH, wanted, &info) == 0 &&
-        (info.stx_mask & (STATX_TYPE | STATX_SIZE)) == (STATX_TYPE | STATX_SIZE)) {
-        if (S_ISREG(info.stx_mode)) {
-            size = static_cast<off_t>(info.stx_size);
-            status.known = (info.stx_mask & STATX_MTIME) != 0;
-            status.writeSeconds = info.stx_mtime.tv_sec;
-            status.writeNanoseconds = info.stx_mtime.tv_nsec;
-            status.birthKnown = (info.stx_mask & STATX_BTIME) != 0;
-            status.birthSeconds = info.stx_btime.tv_sec;
-            status.birthNanoseconds = info.stx_btime.tv_nsec;
-            return descriptor;
-        }
-    } else {
-        // Where statx is not served, the kind and size come from fstat and the times stay
-        // unknown.
-        struct stat plain;
-        if (fstat(descriptor, &plain) == 0 && S_ISREG(plain.st_mode)) {
-            size = plain.st_size;
-            return descriptor;
-        }
-    }
-    ::close(descriptor);
-    return -1;
+// The regular file of that name opened for reading, never through a link at the name and
+// never waiting on a pipe: invalidFile for anything else. One status call gives the kind,
+// the size and the file times of the opened file.
+ZarvelPlatform::FileHandle openForReading(const std::string& path, std::uint64_t& size,
+                                          DataLogFile::Status& status) {
+    ZarvelPlatform::FileStatus info;
+    const ZarvelPlatform::FileHandle file = ZarvelPlatform::openForReading(path, &info);
+    if (file == ZarvelPlatform::invalidFile)
+        return file;
+    size = info.size;
+    status.known = info.writeTimeKnown;
+    status.writeSeconds = info.writeSeconds;
+    status.writeNanoseconds = info.writeNanoseconds;
+    status.birthKnown = info.birthTimeKnown;
+    status.birthSeconds = info.birthSeconds;
+    status.birthNanoseconds = info.birthNanoseconds;
+    return file;
 }
 
 } // namespace
@@ -104,8 +66,7 @@ std::uint64_t DataLogFile::Status::writeTime() const {
 }
 
 bool DataLogFile::isRegularFile(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return ZarvelPlatform::pathKind(path) == ZarvelPlatform::FileKind::Regular;
 }
 
 bool DataLogFile::openRead() {
@@ -121,25 +82,23 @@ bool DataLogFile::openRead() {
         file_.reset();
         return false;
     }
-    off_t size = 0;
-    const int descriptor = openRegularForReading(path_, size, status_);
-    if (descriptor < 0)
+    std::uint64_t size = 0;
+    const ZarvelPlatform::FileHandle file = openForReading(path_, size, status_);
+    if (file == ZarvelPlatform::invalidFile)
         return false;
-    if (static_cast<std::uint64_t>(size) <= wholeFileLimit) {
-        readWhole(descriptor, static_cast<std::size_t>(size));
-        if (wholeDescriptor_ >= 0)
+    if (size <= wholeFileLimit) {
+        readWhole(file, static_cast<std::size_t>(size));
+        if (wholeFile_ != ZarvelPlatform::invalidFile)
             return true;
     }
     // A larger file is read through a stream, which waits for its data like any other.
-    const int flags = fcntl(descriptor, F_GETFL);
-    if (flags != -1 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0)
-        reader_ = fdopen(descriptor, "rb");
+    reader_ = ZarvelPlatform::streamOver(file, "rb");
     if (reader_ == nullptr) {
-        ::close(descriptor);
+        ZarvelPlatform::closeFile(file);
         status_ = Status();
         return false;
     }
-    if (static_cast<std::uint64_t>(size) > largeReadBuffer) {
+    if (size > largeReadBuffer) {
         if (!readBuffer_)
             readBuffer_.reset(new (std::nothrow) char[largeReadBuffer]);
         // Without the buffer the stream keeps its own.
@@ -149,7 +108,7 @@ bool DataLogFile::openRead() {
     return true;
 }
 
-void DataLogFile::readWhole(int descriptor, std::size_t size) {
+void DataLogFile::readWhole(ZarvelPlatform::FileHandle file, std::size_t size) {
     // One byte more than the size lets a file that grew since show it; the size read by a
     // shorter read is the end of the file.
     std::size_t capacity = size + 1;
@@ -166,10 +125,8 @@ void DataLogFile::readWhole(int descriptor, std::size_t size) {
     std::size_t have = 0;
     bool failed = false;
     for (;;) {
-        const ssize_t got = ::read(descriptor, data.get() + have, capacity - have);
+        const std::int64_t got = ZarvelPlatform::readFile(file, data.get() + have, capacity - have);
         if (got < 0) {
-            if (errno == EINTR)
-                continue;
             failed = true;
             break;
         }
@@ -189,7 +146,7 @@ void DataLogFile::readWhole(int descriptor, std::size_t size) {
             capacity *= 2;
         }
     }
-    wholeDescriptor_ = descriptor;
+    wholeFile_ = file;
     wholeData_.swap(data);
     wholeCapacity_ = capacity;
     wholeSize_ = have;
@@ -208,7 +165,7 @@ bool DataLogFile::wholeFileExhausted() {
 }
 
 bool DataLogFile::wholeFile(const char*& data, std::size_t& size) const {
-    if (wholeDescriptor_ < 0 || wholeReadFailed_)
+    if (wholeFile_ == ZarvelPlatform::invalidFile || wholeReadFailed_)
         return false;
     data = wholeData_.get();
     size = wholeSize_;
@@ -216,34 +173,34 @@ bool DataLogFile::wholeFile(const char*& data, std::size_t& size) const {
 }
 
 bool DataLogFile::openCreate() {
-    return openWriter(O_CREAT | O_EXCL);
+    return openWriter(ZarvelPlatform::WriteMode::CreateNew);
 }
 
 bool DataLogFile::openWrite() {
-    return openWriter(O_CREAT | O_TRUNC);
+    return openWriter(ZarvelPlatform::WriteMode::Truncate);
 }
 
 bool DataLogFile::openAppend() {
-    return openWriter(O_CREAT | O_APPEND);
+    return openWriter(ZarvelPlatform::WriteMode::Append);
 }
 
-bool DataLogFile::openWriter(int flags) {
+bool DataLogFile::openWriter(ZarvelPlatform::WriteMode mode) {
     if (isOpen())
         return false;
-    long blockSize = 0;
-    const int descriptor = openRegularFile(path_, O_WRONLY | flags, blockSize);
-    if (descriptor < 0)
+    ZarvelPlatform::FileStatus info;
+    const ZarvelPlatform::FileHandle file = ZarvelPlatform::openForWriting(path_, mode, &info);
+    if (file == ZarvelPlatform::invalidFile)
         return false;
-    // Written as a stream over the descriptor writes it, in the stream's own blocks.
-    writer_.attach(descriptor, blockSize);
+    // Written as a stream over the file writes it, in the stream's own blocks.
+    writer_.attach(file, info.blockSize);
     return true;
 }
 
 bool DataLogFile::close() {
     bool closed = false;
-    if (wholeDescriptor_ >= 0) {
-        closed = ::close(wholeDescriptor_) == 0;
-        wholeDescriptor_ = -1;
+    if (wholeFile_ != ZarvelPlatform::invalidFile) {
+        closed = ZarvelPlatform::closeFile(wholeFile_);
+        wholeFile_ = ZarvelPlatform::invalidFile;
         if (wholeCapacity_ > spareBuffer.capacity && wholeCapacity_ <= 2 * (wholeFileLimit + 1)) {
             spareBuffer.data.swap(wholeData_);
             spareBuffer.capacity = wholeCapacity_;
@@ -267,7 +224,7 @@ bool DataLogFile::close() {
 }
 
 bool DataLogFile::isReadable() const {
-    return wholeDescriptor_ >= 0 || reader_ != nullptr || (file_ && file_->isReadable());
+    return wholeFile_ != ZarvelPlatform::invalidFile || reader_ != nullptr || (file_ && file_->isReadable());
 }
 
 bool DataLogFile::isWritable() const {
@@ -275,7 +232,7 @@ bool DataLogFile::isWritable() const {
 }
 
 bool DataLogFile::atEnd() {
-    if (wholeDescriptor_ >= 0)
+    if (wholeFile_ != ZarvelPlatform::invalidFile)
         return wholeFileExhausted() && !wholeReadFailed_;
     if (reader_ != nullptr) {
         int next = getc_unlocked(reader_);
@@ -292,7 +249,7 @@ bool DataLogFile::atEnd() {
 }
 
 bool DataLogFile::hasError() const {
-    if (wholeDescriptor_ >= 0)
+    if (wholeFile_ != ZarvelPlatform::invalidFile)
         return wholeErrorSeen_;
     if (reader_ != nullptr)
         return std::ferror(reader_) != 0;
@@ -303,7 +260,7 @@ bool DataLogFile::hasError() const {
 
 bool DataLogFile::readLine(std::string& line) {
     line.clear();
-    if (wholeDescriptor_ >= 0) {
+    if (wholeFile_ != ZarvelPlatform::invalidFile) {
         if (wholeFileExhausted())
             return false;
         line.assign(wholeLine());
@@ -326,7 +283,7 @@ bool DataLogFile::readLine(std::string& line) {
 }
 
 std::size_t DataLogFile::readBlock(char* data, std::size_t size) {
-    if (wholeDescriptor_ >= 0) {
+    if (wholeFile_ != ZarvelPlatform::invalidFile) {
         if (wholeFileExhausted())
             return 0;
         const std::size_t got = std::min(size, wholeSize_ - static_cast<std::size_t>(wholePosition_));
@@ -340,19 +297,19 @@ std::size_t DataLogFile::readBlock(char* data, std::size_t size) {
 }
 
 bool DataLogFile::seek(std::int64_t position) {
-    if (wholeDescriptor_ >= 0) {
+    if (wholeFile_ != ZarvelPlatform::invalidFile) {
         if (position < 0)
             return false;
         wholePosition_ = static_cast<std::uint64_t>(position);
         return true;
     }
     if (reader_ != nullptr)
-        return fseeko(reader_, static_cast<off_t>(position), SEEK_SET) == 0;
+        return fseeko(reader_, position, SEEK_SET) == 0;
     return file_ && file_->seek(position);
 }
 
 std::int64_t DataLogFile::tell() const {
-    if (wholeDescriptor_ >= 0)
+    if (wholeFile_ != ZarvelPlatform::invalidFile)
         return static_cast<std::int64_t>(wholePosition_);
     if (reader_ != nullptr)
         return static_cast<std::int64_t>(ftello(reader_));

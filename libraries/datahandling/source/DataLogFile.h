@@ -77,7 +77,7 @@ public:
     bool readLine(std::string& line);
     // A plain file open for reading is read as it is stored: readBlock gives its next bytes
     // (fewer than size, or 0, at the end or on an error).
-    bool readsStoredBytes() const { return reader_ != nullptr || wholeDescriptor_ >= 0; }
+    bool readsStoredBytes() const { return reader_ != nullptr || wholeFile_ != ZarvelPlatform::invalidFile; }
     std::size_t readBlock(char* data, std::size_t size);
     // The bytes of a file that was read whole without an error, in data and size; false
     // for any other file (those are read with readBlock or readLine).
@@ -93,7 +93,7 @@ public:
     }
     // The same line without moving on, and moving on past a line so given.
     bool peekWholeLine(std::string_view& line) const {
-        if (wholeDescriptor_ < 0 || wholeReadFailed_ || wholePosition_ >= wholeSize_)
+        if (wholeFile_ == ZarvelPlatform::invalidFile || wholeReadFailed_ || wholePosition_ >= wholeSize_)
             return false;
         line = lineAtPosition();
         return true;
@@ -115,11 +115,10 @@ public:
     bool flush();
 
 private:
-    // Opens the plain writer with these open(2) flags added to writing; false when the
-    // name is no regular file.
-    bool openWriter(int flags);
-    // Reads the whole file of the descriptor into memory (size is its size as opened).
-    void readWhole(int descriptor, std::size_t size);
+    // Opens the plain writer in that mode; false when the name is no regular file.
+    bool openWriter(ZarvelPlatform::WriteMode mode);
+    // Reads the whole open file into memory (size is its size as opened).
+    void readWhole(ZarvelPlatform::FileHandle file, std::size_t size);
     // The next byte of a whole file: the end of the data, or a read error, reached.
     bool wholeFileExhausted();
     // The next line of a whole file (one is left), without its line feed.
@@ -138,7 +137,7 @@ private:
     // Reading plain files: small ones whole (descriptor, buffer and its size, how many bytes
     // were read, the position, and whether reading stopped on an error), larger ones by a
     // stream.
-    int wholeDescriptor_ = -1;
+    ZarvelPlatform::FileHandle wholeFile_ = ZarvelPlatform::invalidFile;
     std::unique_ptr<char[]> wholeData_;
     std::size_t wholeCapacity_ = 0;
     std::size_t wholeSize_ = 0;

@@ -1,6 +1,7 @@
 #include "SignatureKeys.h"
 
 #include "ConfTypes.h"
+#include "FileSystem.h"
 #include "StringTools.h"
 #include "SystemBase.h"
 #include "SystemQueryParam.h"
@@ -9,7 +10,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 #include <vector>
 
 namespace ZarvelCorelib {
@@ -129,9 +129,9 @@ SignatureKeys SignatureKeys::parse(const std::string& text, const std::string& f
 }
 
 SignatureKeys SignatureKeys::loadFile(const std::string& path) {
-    struct stat status;
+    ZarvelPlatform::FileStatus status;
     std::ifstream file;
-    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+    if (ZarvelPlatform::targetStatus(path, status) && status.kind == ZarvelPlatform::FileKind::Regular)
         file.open(path, std::ios::binary);
     std::ostringstream text;
     if (file.is_open())

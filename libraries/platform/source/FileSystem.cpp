@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -176,6 +177,14 @@ std::FILE* streamOver(FileHandle file, const char* mode) {
 FileHandle handleOf(std::FILE* stream) {
     const int descriptor = stream != nullptr ? fileno(stream) : -1;
     return descriptor < 0 ? invalidFile : descriptor;
+}
+
+bool streamIsWriting(std::FILE* stream) {
+    return __fwriting(stream) != 0;
+}
+
+bool streamIsReading(std::FILE* stream) {
+    return __freading(stream) != 0;
 }
 
 bool closeFile(FileHandle file) {

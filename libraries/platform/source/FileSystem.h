@@ -67,6 +67,11 @@ FileHandle handleOf(std::FILE* stream);
 
 bool closeFile(FileHandle file);
 
+// Whether a C stream's last operation was a write (or a read): a stream that switches
+// between the two must be positioned first.
+bool streamIsWriting(std::FILE* stream);
+bool streamIsReading(std::FILE* stream);
+
 // --- Reading, writing, positions ---------------------------------------------------------
 
 // Up to `size` bytes at the current position: the number read, 0 at the end, -1 on error.
