@@ -9,7 +9,12 @@
 //
 // A line: the level name (upper case below info) padded to 8, the local time
 // YYYY-MM-DDTHH:MM:SS.mmm, a blank, "(thread=<id> process=<id> <module>)" padded to 37,
-// a blank and the entry's text with its placeholders filled.
+// a blank and the entry's text with its placeholders filled. The values filled in come
+// from outside (file names, dumped values): their control characters are written as
+// \n, \r, \t or \xNN, so that one entry is always one line.
+//
+// The file is opened for appending only when <directory><base name>.log is a regular file
+// or missing: never through a link at that name, never into a pipe or device.
 
 #include "BasicFile.h"
 #include "Exception.h"
@@ -76,6 +81,8 @@ public:
     static std::string formatLine(int level, const std::string& module, std::uint64_t time,
                                   std::uint32_t threadId, std::uint32_t processId, const std::string& text,
                                   const ParamStream& parameters);
+    // The text with its control characters written as \n, \r, \t or \xNN.
+    static std::string escapeControls(const std::string& text);
     // DateTime milliseconds as local time, YYYY-MM-DDTHH:MM:SS.mmm.
     static std::string localTimeText(std::uint64_t time);
     // DateTime milliseconds as UTC time, YYYY-MM-DDTHH:MM:SS.mmmZ.

@@ -3,10 +3,30 @@
 #include "FileLogger.h"
 
 #include "DateTime.h"
+#include "FileError.h"
+#include "FileSystem.h"
 #include "FileTools.h"
 #include "StringTools.h"
 
 namespace ZarvelCorelib {
+namespace {
+
+// Why the log file could not be opened: what lies at its name when that is no regular
+// file, else the system's reason.
+std::string openFailure(const std::string& path) {
+    const std::string reason = ZarvelPlatform::lastFileErrorText();
+    switch (ZarvelPlatform::pathKind(path)) {
+    case ZarvelPlatform::FileKind::Link:
+        return "it is a symbolic link, which the log never follows";
+    case ZarvelPlatform::FileKind::Directory:
+    case ZarvelPlatform::FileKind::Other:
+        return "it is not a regular file";
+    default:
+        return reason;
+    }
+}
+
+} // namespace
 
 std::string FileLogger::pathStem() const {
     return directory_ + baseName_;
@@ -14,9 +34,9 @@ std::string FileLogger::pathStem() const {
 
 void FileLogger::openFile() {
     const std::string stem = pathStem();
-    if (!file_.openAppend(stem + ".log"))
-        ZARVEL_THROW(Log_FileOpenError, "@file-logger.log.file-open-error{Failed to open log file \"%\"};",
-                     stem);
+    if (!file_.setPath(stem + ".log") || !file_.openAppendRegular())
+        ZARVEL_THROW(Log_FileOpenError, "@file-logger.log.file-open-error{Failed to open log file \"%\": %};",
+                     stem, openFailure(stem + ".log"));
     const bool continued =
         !lastDisabledPath_.empty() && FileTools::compareNoCase(file_.getPath(), lastDisabledPath_) == 0;
     std::string line = file_.size() > 0 ? "\n" : "";
@@ -27,8 +47,8 @@ void FileLogger::openFile() {
 void FileLogger::writeLine(const std::string& text) {
     if (!file_.writeString(text + "\n") || !file_.flush())
         ZARVEL_THROW(Log_FileWriteError,
-                     "@file-logger.log.file-write-error{Failed to write to log file \"%\"};",
-                     file_.getPath());
+                     "@file-logger.log.file-write-error{Failed to write to log file \"%\": %};",
+                     file_.getPath(), ZarvelPlatform::lastFileErrorText());
 }
 
 void FileLogger::rotate() {

@@ -84,6 +84,14 @@ std::string ParamStream::format(const std::string& messageTemplate) {
     return substitute(messageTemplate, [this] { return readString(); });
 }
 
+std::string ParamStream::format(const std::string& messageTemplate,
+                                std::string (*transform)(const std::string&)) {
+    if (values_.empty())
+        return messageTemplate;
+    rewind();
+    return substitute(messageTemplate, [this, transform] { return transform(readString()); });
+}
+
 std::u16string ParamStream::format(const std::u16string& messageTemplate) {
     if (values_.empty())
         return messageTemplate;

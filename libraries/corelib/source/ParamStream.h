@@ -35,6 +35,8 @@ public:
     // The template with every "%" replaced by the next value's text (see the .cpp).
     std::string format(const std::string& messageTemplate);
     std::u16string format(const std::u16string& messageTemplate);
+    // The same with each value's text passed through `transform` first.
+    std::string format(const std::string& messageTemplate, std::string (*transform)(const std::string&));
 
     std::size_t size() const { return values_.size(); }
     bool empty() const { return values_.empty(); }

@@ -4,6 +4,7 @@
 #include "FileLogger.h"
 #include "DateTime.h"
 #include "FileContents.h"
+#include "FileSteps.h"
 #include "Ims.h"
 #include "LogEntrySink.h"
 #include "LogLevels.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <regex>
@@ -390,15 +393,17 @@ TEST_F(FileLoggerTest, OpenWriteAndRotateErrorsLeaveTheLoggerEnabled) {
         logX(fileLogger);
         ADD_FAILURE() << "no open error";
     } catch (const FileLogger::Log_FileOpenError& error) {
-        EXPECT_EQ(error.getTemplate(), "@file-logger.log.file-open-error{Failed to open log file \"%\"};");
-        // The path without ".log".
-        EXPECT_EQ(error.getMessage(false), " Failed to open log file \"" + (temp_ / "App") + "\"");
+        EXPECT_EQ(error.getTemplate(), "@file-logger.log.file-open-error{Failed to open log file \"%\": %};");
+        // The path without ".log", and why.
+        EXPECT_EQ(error.getMessage(false),
+                  " Failed to open log file \"" + (temp_ / "App") + "\": it is not a regular file");
     }
 
     // A file that takes nothing: the opening line already fails, and the error comes out of
     // the logger entry that caused it, with the file logger's source record added.
     ASSERT_EQ(rmdir((temp_ / "App.log").c_str()), 0);
-    ASSERT_EQ(symlink("/dev/full", (temp_ / "App.log").c_str()), 0);
+    setenv("ZARVEL_TEST_FAIL_AT_STEP", "2", 1);
+    ZarvelPlatform::restartFileSteps();
     Logger logger;
     try {
         logger.error("lost");
@@ -406,9 +411,77 @@ TEST_F(FileLoggerTest, OpenWriteAndRotateErrorsLeaveTheLoggerEnabled) {
     } catch (const Exception& error) {
         EXPECT_EQ(error.getClassName(), "Log_FileWriteError");
         EXPECT_EQ(error.getTemplate(),
-                  "@file-logger.log.file-write-error{Failed to write to log file \"%\"};");
-        EXPECT_EQ(error.getMessage(false), " Failed to write to log file \"" + (temp_ / "App.log") + "\"");
+                  "@file-logger.log.file-write-error{Failed to write to log file \"%\": %};");
+        EXPECT_EQ(error.getMessage(false),
+                  " Failed to write to log file \"" + (temp_ / "App.log") + "\": No space left on device");
         EXPECT_EQ(error.getSourceList().size(), 2u);
+    }
+    unsetenv("ZARVEL_TEST_FAIL_AT_STEP");
+    ZarvelPlatform::restartFileSteps();
+}
+
+// The log never writes through a link at its name or into anything but a regular file;
+// start-up fails with the reason instead, and nothing is created at a link's target.
+TEST_F(FileLoggerTest, LogFileIsNeverOpenedThroughALinkOrANonRegularFile) {
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> plant;
+        const char* reason;
+    } cases[] = {
+        {"dangling link",
+         [&](const std::string& at) { ASSERT_EQ(symlink((temp_ / "elsewhere").c_str(), at.c_str()), 0); },
+         "it is a symbolic link, which the log never follows"},
+        {"link to a file",
+         [&](const std::string& at) {
+             std::ofstream(temp_ / "target") << "kept\n";
+             ASSERT_EQ(symlink((temp_ / "target").c_str(), at.c_str()), 0) << strerror(errno);
+         },
+         "it is a symbolic link, which the log never follows"},
+        {"pipe", [](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); },
+         "it is not a regular file"},
+    };
+    for (const auto& given : cases) {
+        const std::string path = temp_ / "App.log";
+        given.plant(path);
+        {
+            FileLogger fileLogger;
+            fileLogger.enable(temp_.path(), "App");
+            fileLogger.setLevel(8);
+            try {
+                logX(fileLogger);
+                ADD_FAILURE() << given.what << ": no open error";
+            } catch (const FileLogger::Log_FileOpenError& error) {
+                EXPECT_EQ(error.getMessage(false),
+                          " Failed to open log file \"" + (temp_ / "App") + "\": " + given.reason)
+                    << given.what;
+            }
+            fileLogger.disable();
+        }
+        EXPECT_FALSE(std::filesystem::exists(temp_ / "elsewhere")) << given.what;
+        if (std::filesystem::exists(temp_ / "target")) {
+            EXPECT_EQ(readFile(temp_ / "target"), "kept\n") << given.what;
+        }
+        EXPECT_EQ(unlink(path.c_str()), 0) << strerror(errno);
+        unlink((temp_ / "target").c_str());
+    }
+}
+
+// Values filled into an entry come from outside: their control characters are escaped, so
+// that a file name with line ends cannot forge log lines.
+TEST_F(FileLoggerTest, ControlCharactersInValuesAreEscaped) {
+    const struct {
+        std::string value;
+        std::string logged;
+    } cases[] = {{"plain name.dat", "plain name.dat"},
+                 {"a\nINFO    forged line", "a\\nINFO    forged line"},
+                 {"cr\rlf\n", "cr\\rlf\\n"},
+                 {std::string("tab\tnul\0esc\x1b del\x7f", 17), "tab\\tnul\\x00esc\\x1b del\\x7f"},
+                 {"back\\slash and \xe9", "back\\slash and \xe9"}};
+    for (const auto& given : cases) {
+        EXPECT_EQ(FileLogger::escapeControls(given.value), given.logged);
+        const std::string line =
+            FileLogger::formatLine(3, "Mod", 0, 1, 2, "file \"%\" done\n", ParamStream::of(given.value));
+        EXPECT_NE(line.find("file \"" + given.logged + "\" done\n"), std::string::npos) << line;
     }
 }
 
