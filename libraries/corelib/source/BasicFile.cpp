@@ -1,5 +1,6 @@
 #include "BasicFile.h"
 
+#include "FileError.h"
 #include "FileSystem.h"
 #include "FileTools.h"
 #include "StringTools.h"
@@ -54,8 +55,12 @@ bool BasicFile::openAppend(const std::string& path) {
 bool BasicFile::close() {
     if (stream_ == nullptr)
         return false;
-    // Whatever fclose reports, the stream is gone afterwards.
-    const bool closed = std::fclose(stream_) == 0;
+    // Whatever fclose reports, the stream is gone afterwards. A write that failed before
+    // (its error indicator set) fails the close too: the file lacks what it failed to take.
+    const bool failedBefore = std::ferror(stream_) != 0;
+    const bool closed = std::fclose(stream_) == 0 && !failedBefore;
+    if (!closed && !failedBefore)
+        ZarvelPlatform::setLastFileError();
     stream_ = nullptr;
     lineNumber_ = 0;
     mode_ = modeClosed;

@@ -133,8 +133,10 @@ bool readChars(std::FILE* stream, std::string& text, size_t n) {
 bool writeChar(std::FILE* stream, char ch) {
     if (stream == nullptr)
         return false;
-    if (!ZarvelPlatform::passFileStep())
+    if (!ZarvelPlatform::passFileStep()) {
+        ZarvelPlatform::markStreamFailed(stream);
         return false;
+    }
     settleBeforeWrite(stream);
     if (std::fputc(static_cast<unsigned char>(ch), stream) != EOF)
         return true;
@@ -145,8 +147,10 @@ bool writeChar(std::FILE* stream, char ch) {
 bool writeString(std::FILE* stream, const std::string& text) {
     if (stream == nullptr)
         return false;
-    if (!ZarvelPlatform::passFileStep())
+    if (!ZarvelPlatform::passFileStep()) {
+        ZarvelPlatform::markStreamFailed(stream);
         return false;
+    }
     settleBeforeWrite(stream);
     if (std::fwrite(text.data(), 1, text.size(), stream) == text.size())
         return true;

@@ -1,5 +1,6 @@
 #include "CSVWriter.h"
 
+#include "FileError.h"
 #include "FileTools.h"
 #include "StatusFileWrite.h"
 #include "StringTools.h"
@@ -17,11 +18,11 @@ namespace StringTools = ZarvelCorelib::StringTools;
 namespace {
 
 const char* const openStatusToWrite =
-    "@csv-writer.createstatusfile.failed-to-open-out-file{Could not open status file in \"%\"};";
+    "@csv-writer.createstatusfile.failed-to-open-out-file{Could not open status file in \"%\": %};";
 const char* const writeStatus =
-    "@csv-writer.createstatusfile.failed-to-write-status-file{Could not write status file in \"%\"};";
+    "@csv-writer.createstatusfile.failed-to-write-status-file{Could not write status file in \"%\": %};";
 const char* const closeStatus =
-    "@csv-writer.createstatusfile.failed-to-close-status-file{Could not close status file in \"%\"};";
+    "@csv-writer.createstatusfile.failed-to-close-status-file{Could not close status file in \"%\": %};";
 
 } // namespace
 
@@ -33,7 +34,8 @@ CSVWriter::CSVWriter(const std::string& applicationName, const ZarvelCorelib::Cm
 CSVWriter::~CSVWriter() = default;
 
 template <class E> void CSVWriter::fail(const char* messageTemplate, const std::string& source) const {
-    throw E(messageTemplate, source, ParamStream::of(targetDir_));
+    // Every failure here is a file step's: the system's reason says why.
+    throw E(messageTemplate, source, ParamStream::of(targetDir_, ZarvelPlatform::lastFileErrorText()));
 }
 
 void CSVWriter::getTargetDir(const std::string& name) {
@@ -81,7 +83,7 @@ void CSVWriter::createCSV(const std::string& header) {
     if (!csvFile_->openWrite())
         fail<CSV_FailedToOpenOutCSVFile>(
             "@csv-writer.createcsv.failed-to-open-out-file{Could not open csv file in "
-            "\"%\"};",
+            "\"%\": %};",
             ZARVEL_LOGSRC);
     if (csvFile_->writeString(header))
         csvFile_->writeString("\n");
@@ -89,7 +91,7 @@ void CSVWriter::createCSV(const std::string& header) {
 
 void CSVWriter::failToAppend() const {
     fail<CSV_FailedToOpenAppendCSVFile>(
-        "@csv-writer.createcsv.failed-to-open-append-file{Could not append csv file in \"%\"};",
+        "@csv-writer.createcsv.failed-to-open-append-file{Could not append csv file in \"%\": %};",
         ZARVEL_LOGSRC);
 }
 
@@ -121,7 +123,8 @@ void CSVWriter::startWriting() {
 
 void CSVWriter::failToWrite() const {
     fail<CSV_FailedToWriteCSVFile>(
-        "@csv-writer.createcsv.failed-to-write-csv-file{Could not write csv file in \"%\"};", ZARVEL_LOGSRC);
+        "@csv-writer.createcsv.failed-to-write-csv-file{Could not write csv file in \"%\": %};",
+        ZARVEL_LOGSRC);
 }
 
 void CSVWriter::closeCSV() {
@@ -131,7 +134,8 @@ void CSVWriter::closeCSV() {
     csvFileInUse_ = false;
     if (!closed)
         fail<CSV_FailedToCloseCSVFile>(
-            "@csv-writer.closecsv.failed-to-close-file{Could not close csv file in \"%\"};", ZARVEL_LOGSRC);
+            "@csv-writer.closecsv.failed-to-close-file{Could not close csv file in \"%\": %};",
+            ZARVEL_LOGSRC);
 }
 
 std::string CSVWriter::readStatusFile(const std::string& name) {
@@ -144,7 +148,7 @@ std::string CSVWriter::readStatusFile(const std::string& name) {
     }
     if (!isRegularFileEntry(statusPath_) || !statusFile_->openRead())
         fail<CSV_FailedToOpenStatusFile>(
-            "@csv-writer.readstatusfile.failed-to-open-in-file{Could not open status file in \"%\"};",
+            "@csv-writer.readstatusfile.failed-to-open-in-file{Could not open status file in \"%\": %};",
             ZARVEL_LOGSRC);
     std::string line;
     statusFile_->readLine(line, '\n');
@@ -155,7 +159,7 @@ std::string CSVWriter::readStatusFile(const std::string& name) {
         journal_->setStatusStep(statusPath_, OutputJournal::StatusRemoved);
     else if (!FileTools::deleteFile(statusPath_, false))
         fail<CSV_FailedToRemoveStatusFile>(
-            "@csv-writer.readstatusfile.failed-to-remove-file{Could not remove status file in \"%\"};",
+            "@csv-writer.readstatusfile.failed-to-remove-file{Could not remove status file in \"%\": %};",
             ZARVEL_LOGSRC);
     logger_.debug("CSVWriter::readStatusFile: Old Status: \"%\"", ParamStream::of(line));
     return line;

@@ -195,7 +195,11 @@ TEST_F(CSVWriterTest, LinksAreNeverWrittenThrough) {
         writer_.createCSV("h");
         FAIL() << "nothing thrown";
     } catch (const CSVWriter::CSV_FailedToOpenAppendCSVFile& error) {
-        EXPECT_EQ(" Could not append csv file in \"" + writer_.targetDir() + "\"", error.getMessage(false));
+        // The directory, then the system's reason.
+        EXPECT_EQ(error.getMessage(false).rfind(
+                      " Could not append csv file in \"" + writer_.targetDir() + "\": ", 0),
+                  0u)
+            << error.getMessage(false);
     }
 
     ASSERT_EQ(0, symlink(victim.c_str(), (dir_ / "s.status").c_str()));

@@ -187,6 +187,10 @@ bool streamIsReading(std::FILE* stream) {
     return __freading(stream) != 0;
 }
 
+void markStreamFailed(std::FILE* stream) {
+    stream->_flags |= _IO_ERR_SEEN;
+}
+
 bool closeFile(FileHandle file) {
     if (::close(descriptorOf(file)) == 0)
         return true;

@@ -71,6 +71,9 @@ bool closeFile(FileHandle file);
 // between the two must be positioned first.
 bool streamIsWriting(std::FILE* stream);
 bool streamIsReading(std::FILE* stream);
+// Sets a C stream's error indicator (ferror), as a write that the system failed sets it:
+// for a write step that the test hook fails before the stream is reached.
+void markStreamFailed(std::FILE* stream);
 
 // --- Reading, writing, positions ---------------------------------------------------------
 
