@@ -80,7 +80,20 @@ ProcessResult PollParserStage::run(long long killStep, long long fileSizeLimit) 
         environment.set["ZARVEL_TEST_KILL_AT_STEP"] = std::to_string(killStep);
     else
         environment.unset.push_back("ZARVEL_TEST_KILL_AT_STEP");
+    environment.unset.push_back("ZARVEL_TEST_FAIL_AT_STEP");
     environment.fileSizeLimit = fileSizeLimit;
+    return runWith(environment);
+}
+
+ProcessResult PollParserStage::runFailingAt(long long failStep, const std::string& error) const {
+    Environment environment = sandbox_->environment();
+    environment.unset.push_back("ZARVEL_TEST_KILL_AT_STEP");
+    environment.set["ZARVEL_TEST_FAIL_AT_STEP"] =
+        std::to_string(failStep) + (error.empty() ? "" : ":" + error);
+    return runWith(environment);
+}
+
+ProcessResult PollParserStage::runWith(Environment environment) const {
     return runProcess({programPath(program_), "--srcdir", sandbox_->sourceDir(), "--trgdir",
                        sandbox_->targetDir(), "--format", scenario_.format, "--srcfilehandling", "rename",
                        "--srcpattern", "*.data"},
@@ -197,6 +210,55 @@ void expectKilledRunsCompleted(const PollParserStage& stage, const Outcome& clea
         SCOPED_TRACE("killed at step " + std::to_string(step) + " of " + std::to_string(steps));
         stage.restore();
         ASSERT_EQ(stage.run(step).signal, SIGKILL);
+        stage.runToTheEnd();
+        expectSameOutcome(stage.outcome(), clean);
+    }
+}
+
+void expectEachFailedStepUndone(const PollParserStage& stage, const Outcome& clean) {
+    const long long steps = stage.countSteps();
+    const std::string root = stage.environment().set.at("ZARVEL_LOCK_DIR");
+    // Every step is tried even when the message of one lacks something; a run that loses
+    // or repeats output ends the test.
+    bool undone = true;
+    for (long long step = 1; step <= steps && undone; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step) + " of " + std::to_string(steps) + " failed");
+        stage.restore();
+        const std::size_t logged = stage.logText().size();
+        const ProcessResult failed = stage.runFailingAt(step);
+        // What the run said: on its output, or in its log.
+        const std::string said = failed.out + failed.err + stage.logText().substr(logged);
+        EXPECT_EQ(failed.exitCode, 2) << said;
+        undone = failed.exitCode == 2;
+        EXPECT_NE(said.find("No space left on device"), std::string::npos) << said;
+        // A file of the run: in the sandbox, whose directories all lie beside the lock
+        // directory.
+        EXPECT_NE(said.find(root.substr(0, root.rfind('/') + 1)), std::string::npos) << said;
+        stage.runToTheEnd();
+        const Outcome rerun = stage.outcome();
+        expectSameOutcome(rerun, clean);
+        undone = undone && rerun.target == clean.target && rerun.sources == clean.sources;
+    }
+}
+
+void expectNoPartWrittenDataLog(const PollParserStage& stage, const Outcome& clean) {
+    const long long steps = stage.countSteps();
+    std::vector<std::string> added;
+    for (const auto& file : clean.target)
+        if (stage.before().target.count(file.first) == 0)
+            added.push_back(file.first);
+    ASSERT_FALSE(added.empty());
+    for (long long step = 1; step <= steps && !testing::Test::HasFailure(); ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step) + " of " + std::to_string(steps));
+        stage.restore();
+        ASSERT_EQ(stage.run(step).signal, SIGKILL);
+        const Outcome left = stage.outcome();
+        for (const std::string& name : added) {
+            const auto found = left.target.find(name);
+            if (found != left.target.end()) {
+                EXPECT_TRUE(found->second == clean.target.at(name)) << "published part-written: " << name;
+            }
+        }
         stage.runToTheEnd();
         expectSameOutcome(stage.outcome(), clean);
     }

@@ -60,6 +60,9 @@ public:
     // The program over the stage (source files renamed, "*.data" only), killed at a file
     // step (0: not) and with a file-size limit (-1: none).
     ProcessResult run(long long killStep = 0, long long fileSizeLimit = -1) const;
+    // The program over the stage with file step `failStep` failing with `error` (the
+    // system's error name; empty: the hook's default, "No space left on device").
+    ProcessResult runFailingAt(long long failStep, const std::string& error = "") const;
     // A run that must end normally: exit code 0, or 2 when a run before had handled every
     // source file already and nothing is left to convert.
     void runToTheEnd() const;
@@ -76,6 +79,7 @@ public:
 
 private:
     std::string saved(const std::string& name) const { return sandbox_->path("saved-" + name); }
+    ProcessResult runWith(Environment environment) const;
     Snapshot files(const std::string& directory) const;
 
     std::string program_;
@@ -109,6 +113,17 @@ void expectFailedWriteUndoneAndRerunComplete(const PollParserStage& stage, const
 // every fifth between), each time followed by a rerun that must leave what one clean run
 // leaves.
 void expectKilledRunsCompleted(const PollParserStage& stage, const Outcome& clean);
+
+// The run with each of its file steps made to fail in turn (every one of them): each such
+// run must end with exit code 2 and a message naming a file of the sandbox and the system's
+// reason ("No space left on device"), and a clean rerun must leave what one clean run
+// leaves.
+void expectEachFailedStepUndone(const PollParserStage& stage, const Outcome& clean);
+
+// The run killed at every one of its file steps: no data log that the run adds is ever
+// there under its published name with other bytes than the clean run's (none is published
+// part-written), and a rerun leaves what one clean run leaves.
+void expectNoPartWrittenDataLog(const PollParserStage& stage, const Outcome& clean);
 
 // A table case of a program's run that fails part-way, then the rerun (see
 // expectFailedWriteUndoneAndRerunComplete): for CSV output the limit falls in the middle of

@@ -48,5 +48,30 @@ INSTANTIATE_TEST_SUITE_P(Caddow, FailedWrite,
                                          FailurePoint{"data logs", threeHosts("zarvel")}),
                          caseName<FailurePoint>);
 
+// Each file step of a run made to fail as a full disk would fail it, then a clean rerun:
+// exit code 2 with the file and the reason, and what one clean run leaves.
+class FailedStep : public testing::TestWithParam<FailurePoint> {};
+
+TEST_P(FailedStep, ReportsTheReasonAndTheRerunLeavesWhatOneCleanRunLeaves) {
+    const Scenario& scenario = GetParam().scenario;
+    const ZarvelTest::PollParserStage stage("caddow", "codemeter-dump", scenario);
+    ZarvelTest::expectEachFailedStepUndone(
+        stage, ZarvelTest::cleanOutcome("caddow", "codemeter-dump", GetParam().name, scenario));
+}
+
+INSTANTIATE_TEST_SUITE_P(Caddow, FailedStep,
+                         testing::Values(FailurePoint{"csv", threeHosts("csv")},
+                                         FailurePoint{"data logs", threeHosts("zarvel")}),
+                         caseName<FailurePoint>);
+
+// Killed at every step, data-log writing included: no data log is ever published
+// part-written, and the rerun leaves what one clean run leaves.
+TEST(KilledDataLogRun, NeverPublishesAPartWrittenDataLog) {
+    const Scenario scenario = threeHosts("zarvel");
+    const ZarvelTest::PollParserStage stage("caddow", "codemeter-dump", scenario);
+    ZarvelTest::expectNoPartWrittenDataLog(
+        stage, ZarvelTest::cleanOutcome("caddow", "codemeter-dump", "data logs", scenario));
+}
+
 } // namespace
 } // namespace CaddowTest

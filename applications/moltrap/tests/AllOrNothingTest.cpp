@@ -167,6 +167,29 @@ TEST_P(KilledRun, RepeatedKillsLeaveWhatOneCleanRunLeaves) {
 
 INSTANTIATE_TEST_SUITE_P(Moltrap, KilledRun, testing::ValuesIn(killCases()), caseName<KillCase>);
 
+// Each file step of a run made to fail as a full disk would fail it, then a clean rerun:
+// exit code 2 with the file and the reason, and what one clean run leaves.
+class FailedStep : public testing::TestWithParam<KillCase> {};
+
+TEST_P(FailedStep, ReportsTheReasonAndTheRerunLeavesWhatOneCleanRunLeaves) {
+    const KillCase& c = GetParam();
+    const Outcome& clean = cleanOutcome(c.name, c.scenario);
+    const Stage stage(c.scenario);
+    ZarvelTest::expectEachFailedStepUndone(stage, clean);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moltrap, FailedStep, testing::ValuesIn(killCases()), caseName<KillCase>);
+
+// Killed at every step, data-log writing included: no data log is ever published
+// part-written.
+TEST(KilledDataLogRun, NeverPublishesAPartWrittenDataLog) {
+    const KillCase c = killCases()[1];
+    ASSERT_EQ(c.scenario.format, "zarvel");
+    const Outcome& clean = cleanOutcome(c.name, c.scenario);
+    const Stage stage(c.scenario);
+    ZarvelTest::expectNoPartWrittenDataLog(stage, clean);
+}
+
 // While another instance holds the single-instance lock, a run says so on standard error,
 // ends with exit code 2 and touches nothing.
 TEST(SecondInstance, SaysSoAndTouchesNothing) {

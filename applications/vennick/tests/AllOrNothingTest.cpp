@@ -51,5 +51,30 @@ TEST(KilledRun, RerunLeavesWhatOneCleanRunLeaves) {
         stage, ZarvelTest::cleanOutcome("vennick", "vector-dump", "csv", scenario));
 }
 
+// Each file step of a run made to fail as a full disk would fail it, then a clean rerun:
+// exit code 2 with the file and the reason, and what one clean run leaves.
+class FailedStep : public testing::TestWithParam<FailurePoint> {};
+
+TEST_P(FailedStep, ReportsTheReasonAndTheRerunLeavesWhatOneCleanRunLeaves) {
+    const Scenario& scenario = GetParam().scenario;
+    const ZarvelTest::PollParserStage stage("vennick", "vector-dump", scenario);
+    ZarvelTest::expectEachFailedStepUndone(
+        stage, ZarvelTest::cleanOutcome("vennick", "vector-dump", GetParam().name, scenario));
+}
+
+INSTANTIATE_TEST_SUITE_P(Vennick, FailedStep,
+                         testing::Values(FailurePoint{"csv", threeHosts("csv")},
+                                         FailurePoint{"data logs", threeHosts("zarvel")}),
+                         caseName<FailurePoint>);
+
+// Killed at every step, data-log writing included: no data log is ever published
+// part-written, and the rerun leaves what one clean run leaves.
+TEST(KilledDataLogRun, NeverPublishesAPartWrittenDataLog) {
+    const Scenario scenario = threeHosts("zarvel");
+    const ZarvelTest::PollParserStage stage("vennick", "vector-dump", scenario);
+    ZarvelTest::expectNoPartWrittenDataLog(
+        stage, ZarvelTest::cleanOutcome("vennick", "vector-dump", "data logs", scenario));
+}
+
 } // namespace
 } // namespace VennickTest
