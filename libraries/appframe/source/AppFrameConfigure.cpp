@@ -4,6 +4,7 @@
 #include "AppFrame.h"
 
 #include "ConfFile.h"
+#include "ConsoleOutput.h"
 #include "FileTools.h"
 #include "LogLevels.h"
 #include "ProcessLock.h"
@@ -38,6 +39,10 @@ bool AppFrame::configure() {
         beforeConfigure();
         configureStartupLogger();
         appLogger_.verbose("Configuring");
+    } catch (const FileLogger::Log_FileOpenError& error) {
+        // The log cannot say it: the console does.
+        printToConsole(error.getMessage(false));
+        return false;
     } catch (const Exception& error) {
         logger_.fatal(error);
         return false;
@@ -60,6 +65,9 @@ bool AppFrame::configure() {
     } catch (const AlreadyRunning& error) {
         logger_.fatal(error);
         return false;
+    } catch (const FileLogger::Log_FileOpenError& error) {
+        printToConsole(error.getMessage(false));
+        return false;
     } catch (const Exception& error) {
         logger_.verbose(error);
     }
@@ -72,6 +80,8 @@ void AppFrame::configureStartupLogger() {
         std::string directory = confAgent_.getLocalString(startupLogDirSetting, false);
         StringTools::trim(directory, true);
         fileLogger_.enable(withLogSubdirectory(directory), logBaseName());
+    } catch (const FileLogger::Log_FileOpenError&) {
+        throw;
     } catch (const Exception& error) {
         passOn(error, ZARVEL_LOGSRC);
     }
@@ -127,6 +137,8 @@ void AppFrame::configureFileLogger() {
         setMaxLogLevel(level);
     try {
         fileLogger_.enable(directory, logBaseName());
+    } catch (const FileLogger::Log_FileOpenError&) {
+        throw;
     } catch (const Exception& error) {
         passOn(error, ZARVEL_LOGSRC);
     }

@@ -1,5 +1,7 @@
 #include "FileLogger.h"
 
+#include "FileSystem.h"
+
 #include "DateTime.h"
 #include "FileTools.h"
 #include "Ims.h"
@@ -59,6 +61,14 @@ void FileLogger::enable(const std::string& directory, const std::string& baseNam
                 Enable_InvalidDir,
                 "@file-logger.enable.invalid-dir{Trying to enable with invalid log directory \"%\"};",
                 directory);
+        // Refused now rather than at the first line, which may be an error's, with nowhere
+        // to report that the log cannot take it.
+        const std::string path = logDirectory + baseName + ".log";
+        const ZarvelPlatform::FileKind kind = ZarvelPlatform::pathKind(path);
+        if (kind != ZarvelPlatform::FileKind::Missing && kind != ZarvelPlatform::FileKind::Regular)
+            ZARVEL_THROW(Log_FileOpenError,
+                         "@file-logger.log.file-open-error{Failed to open log file \"%\": %};",
+                         logDirectory + baseName, unusableReason(path));
         directory_ = logDirectory;
         baseName_ = baseName;
         enabled_.store(true);

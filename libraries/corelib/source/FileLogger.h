@@ -53,7 +53,8 @@ public:
     ~FileLogger() override;
 
     // Makes every missing level of the directory and remembers directory and base name;
-    // the file is opened by the first line.
+    // the file is opened by the first line. Log_FileOpenError when something other than a
+    // regular file is at the file's name already (a link, a pipe, a directory).
     void enable(const std::string& directory, const std::string& baseName);
     // Writes the disabling line to an open file and closes it; nothing when not enabled.
     void disable();
@@ -92,6 +93,9 @@ private:
     // The log file's path without ".log".
     std::string pathStem() const;
     void openFile();
+    // Why the log file at the path cannot be opened: what lies at its name when that is no
+    // regular file, else the system's reason of the failed open.
+    static std::string unusableReason(const std::string& path);
     void rotate();
     // The new name (without ".log") that the old file received.
     std::string moveAside(const std::string& stem);

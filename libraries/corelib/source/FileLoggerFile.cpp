@@ -9,11 +9,7 @@
 #include "StringTools.h"
 
 namespace ZarvelCorelib {
-namespace {
-
-// Why the log file could not be opened: what lies at its name when that is no regular
-// file, else the system's reason.
-std::string openFailure(const std::string& path) {
+std::string FileLogger::unusableReason(const std::string& path) {
     const std::string reason = ZarvelPlatform::lastFileErrorText();
     switch (ZarvelPlatform::pathKind(path)) {
     case ZarvelPlatform::FileKind::Link:
@@ -26,8 +22,6 @@ std::string openFailure(const std::string& path) {
     }
 }
 
-} // namespace
-
 std::string FileLogger::pathStem() const {
     return directory_ + baseName_;
 }
@@ -36,7 +30,7 @@ void FileLogger::openFile() {
     const std::string stem = pathStem();
     if (!file_.setPath(stem + ".log") || !file_.openAppendRegular())
         ZARVEL_THROW(Log_FileOpenError, "@file-logger.log.file-open-error{Failed to open log file \"%\": %};",
-                     stem, openFailure(stem + ".log"));
+                     stem, unusableReason(stem + ".log"));
     const bool continued =
         !lastDisabledPath_.empty() && FileTools::compareNoCase(file_.getPath(), lastDisabledPath_) == 0;
     std::string line = file_.size() > 0 ? "\n" : "";

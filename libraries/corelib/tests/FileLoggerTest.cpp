@@ -440,29 +440,36 @@ TEST_F(FileLoggerTest, LogFileIsNeverOpenedThroughALinkOrANonRegularFile) {
         {"pipe", [](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); },
          "it is not a regular file"},
     };
-    for (const auto& given : cases) {
-        const std::string path = temp_ / "App.log";
-        given.plant(path);
-        {
-            FileLogger fileLogger;
-            fileLogger.enable(temp_.path(), "App");
-            fileLogger.setLevel(8);
-            try {
-                logX(fileLogger);
-                ADD_FAILURE() << given.what << ": no open error";
-            } catch (const FileLogger::Log_FileOpenError& error) {
-                EXPECT_EQ(error.getMessage(false),
-                          " Failed to open log file \"" + (temp_ / "App") + "\": " + given.reason)
-                    << given.what;
+    // Planted before the logger is enabled (enabling refuses it) and after (the first line
+    // refuses it).
+    for (const bool plantedFirst : {true, false}) {
+        for (const auto& given : cases) {
+            const std::string path = temp_ / "App.log";
+            if (plantedFirst)
+                given.plant(path);
+            {
+                FileLogger fileLogger;
+                try {
+                    fileLogger.enable(temp_.path(), "App");
+                    fileLogger.setLevel(8);
+                    if (!plantedFirst)
+                        given.plant(path);
+                    logX(fileLogger);
+                    ADD_FAILURE() << given.what << ": no open error";
+                } catch (const FileLogger::Log_FileOpenError& error) {
+                    EXPECT_EQ(error.getMessage(false),
+                              " Failed to open log file \"" + (temp_ / "App") + "\": " + given.reason)
+                        << given.what;
+                }
+                fileLogger.disable();
             }
-            fileLogger.disable();
+            EXPECT_FALSE(std::filesystem::exists(temp_ / "elsewhere")) << given.what;
+            if (std::filesystem::exists(temp_ / "target")) {
+                EXPECT_EQ(readFile(temp_ / "target"), "kept\n") << given.what;
+            }
+            EXPECT_EQ(unlink(path.c_str()), 0) << strerror(errno);
+            unlink((temp_ / "target").c_str());
         }
-        EXPECT_FALSE(std::filesystem::exists(temp_ / "elsewhere")) << given.what;
-        if (std::filesystem::exists(temp_ / "target")) {
-            EXPECT_EQ(readFile(temp_ / "target"), "kept\n") << given.what;
-        }
-        EXPECT_EQ(unlink(path.c_str()), 0) << strerror(errno);
-        unlink((temp_ / "target").c_str());
     }
 }
 
