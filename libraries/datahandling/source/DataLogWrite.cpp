@@ -4,11 +4,13 @@
 
 #include "DataLog.h"
 
+#include "FileError.h"
 #include "FileTools.h"
 #include "ProcessIds.h"
 #include "SignatureKeys.h"
 #include "StringTools.h"
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -16,9 +18,9 @@ namespace ZarvelCorelib {
 
 namespace {
 
-const char* const writeErrorTemplate = "@data-log.write-line.write-error{Failed to write to file \"%\"};";
+const char* const writeErrorTemplate = "@data-log.write-line.write-error{Failed to write to file \"%\": %};";
 const char* const fileErrorTemplate =
-    "@data-log.open-write-file.file-error{Failed to open file \"%\" for writing};";
+    "@data-log.open-write-file.file-error{Failed to open file \"%\" for writing: %};";
 
 } // namespace
 
@@ -62,7 +64,8 @@ bool DataLog::openWriteFile(std::int32_t mode, const DateTime& time) {
         return false;
     if (!file_->flush()) {
         writeFailed_ = true;
-        WriteLine_WriteError cause(writeErrorTemplate, ZARVEL_LOGSRC, ParamStream::of(path));
+        WriteLine_WriteError cause(writeErrorTemplate, ZARVEL_LOGSRC,
+                                   ParamStream::of(path, ZarvelPlatform::lastFileErrorText()));
         releaseFile();
         openForWriting_ = appending_ = false;
         throw OpenWriteFile_WriteError(ZARVEL_LOGSRC, cause);
@@ -70,7 +73,8 @@ bool DataLog::openWriteFile(std::int32_t mode, const DateTime& time) {
     linesWritten_ = 0;
     count_ = 0;
     currentPath_ = path;
-    logger_.debug("DataLog::openWriteFile: Opened \"%\"", ParamStream::of(path));
+    logger_.debug("DataLog::openWriteFile: Opened \"%\"",
+                  ParamStream::of(path, ZarvelPlatform::lastFileErrorText()));
     return true;
 }
 
@@ -104,12 +108,14 @@ void DataLog::createWriteFile(const std::string& path, std::int32_t mode, bool e
         opened = file_->openWrite();
         break;
     default:
+        // No such mode: nothing was tried.
+        ZarvelPlatform::setLastFileError(EINVAL);
         break;
     }
     if (!opened) {
         file_.reset();
         appending_ = false;
-        ZARVEL_THROW(OpenWriteFile_FileError, fileErrorTemplate, path);
+        ZARVEL_THROW(OpenWriteFile_FileError, fileErrorTemplate, path, ZarvelPlatform::lastFileErrorText());
     }
     openTime_ = DateTime::now();
     openForWriting_ = true;
@@ -130,14 +136,15 @@ bool DataLog::checkAppendFile(const std::string& path, std::int32_t mode, bool& 
         if (!file_->openAppend()) {
             file_.reset();
             openForWriting_ = appending_ = false;
-            ZARVEL_THROW(OpenWriteFile_FileError, fileErrorTemplate, path);
+            ZARVEL_THROW(OpenWriteFile_FileError, fileErrorTemplate, path,
+                         ZarvelPlatform::lastFileErrorText());
         }
         return true;
     }
     logger_.error(
         "@data-log.append.invalid-signature{Invalid signature on file \"%\" - cannot append new data to "
         "this file - will rename it};",
-        ParamStream::of(path));
+        ParamStream::of(path, ZarvelPlatform::lastFileErrorText()));
     releaseFile();
     openForWriting_ = appending_ = false;
     const std::string backup =
@@ -209,7 +216,8 @@ bool DataLog::writeLineBuffer(std::size_t from, std::size_t length, bool digest)
         writeFailed_ = true;
         // The current path, as in every message of a line: empty while the meta block of
         // an opening is written.
-        ZARVEL_THROW(WriteLine_WriteError, writeErrorTemplate, currentPath_);
+        ZARVEL_THROW(WriteLine_WriteError, writeErrorTemplate, currentPath_,
+                     ZarvelPlatform::lastFileErrorText());
     }
     if (digest)
         digestLines(from + length);
@@ -385,7 +393,8 @@ bool DataLog::finishFile(bool conditional) {
     // A file of which a line could not be written is incomplete: it keeps its working
     // name, unsigned, and the failure is reported.
     if (writeFailed_)
-        failFinish(WriteLine_WriteError(writeErrorTemplate, ZARVEL_LOGSRC, ParamStream::of(workingPath)));
+        failFinish(WriteLine_WriteError(writeErrorTemplate, ZARVEL_LOGSRC,
+                                        ParamStream::of(workingPath, ZarvelPlatform::lastFileErrorText())));
     try {
         if (!writeLine("\n", true) || !writeLine("@SIGNATURE: " + signature_.signature(2, true), false))
             return false;
@@ -396,7 +405,8 @@ bool DataLog::finishFile(bool conditional) {
     // Closing writes what is still buffered: only a file that closed cleanly is complete.
     if (!releaseFile()) {
         writeFailed_ = true;
-        failFinish(WriteLine_WriteError(writeErrorTemplate, ZARVEL_LOGSRC, ParamStream::of(workingPath)));
+        failFinish(WriteLine_WriteError(writeErrorTemplate, ZARVEL_LOGSRC,
+                                        ParamStream::of(workingPath, ZarvelPlatform::lastFileErrorText())));
     }
     // A held file keeps its name until it is published with the other files of its run.
     if (!finalize || holdFiles_)

@@ -81,7 +81,7 @@ TEST(DataLogMessages, WriteErrors) {
          "MakeReady_BadSaveDir: Could not access/create save directory \"" + dir / "file/below/" + "\""},
         {"unknown open mode",
          [&](DataLog& log) { prepareRecords(log, dir.path()), log.openWriteFile(3, DateTime(0)); },
-         "OpenWriteFile_FileError: Failed to open file \"" + working + "\" for writing"},
+         "OpenWriteFile_FileError: Failed to open file \"" + working + "\" for writing: Invalid argument"},
         {"opened twice",
          [&](DataLog& log) {
              prepareRecords(log, dir.path());

@@ -802,7 +802,8 @@ TEST(DataLogWriter, FullDiskWhileWritingRecords) {
         }
     });
     EXPECT_EQ(caught.chain, "CloseFile_WriteError/WriteLine_WriteError");
-    EXPECT_EQ(caught.innermost, " Failed to write to file \"" + dir / (stemOf(at(9, 0)) + ".make") + "\"");
+    EXPECT_EQ(caught.innermost,
+              " Failed to write to file \"" + dir / (stemOf(at(9, 0)) + ".make") + "\": File too large");
     EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{stemOf(at(9, 0)) + ".make"})
         << "the incomplete file keeps its working name";
 }
@@ -816,7 +817,7 @@ TEST(DataLogWriter, FullDiskWhileWritingTheMetaBlock) {
         log.openWriteFile(DataLog::OpenNew, DateTime(0));
     });
     EXPECT_EQ(caught.chain, "OpenWriteFile_WriteError/WriteLine_WriteError");
-    EXPECT_EQ(caught.innermost, " Failed to write to file \"\"")
+    EXPECT_EQ(caught.innermost, " Failed to write to file \"\": File too large")
         << "the current path is set only once the meta block is written";
     EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{stemOf(at(9, 0)) + ".make"});
 }
@@ -845,6 +846,7 @@ TEST(DataLogWriter, FailedWriteIsNeverFinishedByTheDestructor) {
             writeRecord(log, at(9, 10), n);
     });
     EXPECT_EQ(caught.chain, "Write_FileError/WriteLine_WriteError");
-    EXPECT_EQ(caught.innermost, " Failed to write to file \"" + dir / (stemOf(at(9, 0)) + ".make") + "\"");
+    EXPECT_EQ(caught.innermost,
+              " Failed to write to file \"" + dir / (stemOf(at(9, 0)) + ".make") + "\": File too large");
     EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{stemOf(at(9, 0)) + ".make"});
 }
