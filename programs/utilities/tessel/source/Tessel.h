@@ -104,7 +104,7 @@ private:
 
     std::string server_;
     int port_ = kDefaultPort;
-    int socket_ = -1;
+    Wire::Connection connection_;
     Wire::Receiver receiver_;
     std::string logDirectory_;
     std::set<std::string> logDirectories_;

@@ -9,7 +9,6 @@
 #include "ProtocolException.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <iostream>
 #include <system_error>
 #include <thread>
@@ -158,10 +157,9 @@ Tessel::Preparation Tessel::PrepareFile(const std::string& path, QueuedFile& que
 }
 
 int Tessel::ConnectSocket(const std::string& server, int port) {
-    Wire::closeSocket(socket_);
     receiver_.clear();
     Exchange connection(*this, ioTimeoutMs_);
-    return Wire::connectTo(server, port, connection.deadline(), socket_);
+    return Wire::connectTo(server, port, connection.deadline(), connection_);
 }
 
 bool Tessel::ConnectToServer(const std::string& server, int port) {
@@ -184,28 +182,28 @@ bool Tessel::ConnectToServer(const std::string& server, int port) {
 
 void Tessel::SendInteger(std::uint32_t value) {
     Exchange message(*this, ioTimeoutMs_);
-    if (!sendInt32(value, socket_, message.deadline()))
+    if (!sendInt32(value, connection_, message.deadline()))
         ZARVEL_THROW(ProtocolException, ProtocolException::PR_SEND, "");
 }
 
 std::uint32_t Tessel::ReceiveInteger() {
     std::uint32_t value = 0;
     Exchange message(*this, ioTimeoutMs_);
-    if (!receiveInt32(receiver_, socket_, value, message.deadline()))
+    if (!receiveInt32(receiver_, connection_, value, message.deadline()))
         ZARVEL_THROW(ProtocolException, ProtocolException::PR_RECEIVE, "");
     return value;
 }
 
 void Tessel::SendType(const std::string& type) {
     Exchange message(*this, ioTimeoutMs_);
-    if (!Wire::sendAll(socket_, type.data(), kTypeLength, message.deadline()).ok())
+    if (!Wire::sendAll(connection_, type.data(), kTypeLength, message.deadline()).ok())
         ZARVEL_THROW(ProtocolException, ProtocolException::PR_SEND, "");
 }
 
 std::string Tessel::ReceiveType() {
     std::string type(kTypeLength, '\0');
     Exchange message(*this, ioTimeoutMs_);
-    Wire::Outcome outcome = receiver_.receiveFixed(socket_, &type[0], kTypeLength, message.deadline());
+    Wire::Outcome outcome = receiver_.receiveFixed(connection_, &type[0], kTypeLength, message.deadline());
     if (outcome.status == Wire::Status::Error)
         printSocketError(outcome.error);
     if (!outcome.ok())
@@ -227,10 +225,10 @@ void Tessel::SendString(const std::string& text) {
 
 void Tessel::SendSized(const char* data, std::size_t size, std::int64_t boundMs) {
     Exchange exchange(*this, boundMs);
-    const std::uint32_t length = htonl(static_cast<std::uint32_t>(size));
-    std::string message(reinterpret_cast<const char*>(&length), sizeof length);
+    std::string message(4, '\0');
+    Wire::encodeInt32(static_cast<std::uint32_t>(size), &message[0]);
     message.append(data, size);
-    if (!Wire::sendAll(socket_, message.data(), message.size(), exchange.deadline()).ok())
+    if (!Wire::sendAll(connection_, message.data(), message.size(), exchange.deadline()).ok())
         ZARVEL_THROW(ProtocolException, ProtocolException::PR_SEND, "");
 }
 
@@ -247,7 +245,7 @@ std::string Tessel::ReceiveString() {
     for (std::size_t have = 0; have < length;) {
         std::size_t got = 0;
         Wire::Outcome outcome =
-            receiver_.receiveSome(socket_, &text[have], length - have, message.deadline(), got);
+            receiver_.receiveSome(connection_, &text[have], length - have, message.deadline(), got);
         if (!outcome.ok())
             printSocketError(outcome.error);
         if (!outcome.ok() || got == 0)
@@ -282,7 +280,7 @@ bool Tessel::SendFile(QueuedFile& queued) {
             std::int64_t sent = 0;
             while (sent < queued.size) {
                 std::int64_t got = queued.file->read(piece.data(), std::min(kFilePiece, queued.size - sent));
-                if (!Wire::sendAll(socket_, piece.data(), static_cast<std::size_t>(got), data.deadline())
+                if (!Wire::sendAll(connection_, piece.data(), static_cast<std::size_t>(got), data.deadline())
                          .ok())
                     ZARVEL_THROW(ProtocolException, ProtocolException::PR_SEND, "");
                 sent += got;

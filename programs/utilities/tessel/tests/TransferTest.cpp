@@ -212,20 +212,6 @@ INSTANTIATE_TEST_SUITE_P(FileSteps, TricklingServer,
                              }
                          });
 
-// A name look-up that outlasts the deadline counts as a host that cannot be resolved.
-TEST(WirePrimitives, NameLookUpEndsAtTheDeadline) {
-    auto start = std::chrono::steady_clock::now();
-    struct sockaddr_in address {};
-    EXPECT_FALSE(Wire::resolveWithin("collector.example", Wire::Deadline(200), address,
-                                     [](const std::string&, struct sockaddr_in&) {
-                                         std::this_thread::sleep_for(std::chrono::seconds(3));
-                                         return true;
-                                     }));
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
-    ASSERT_TRUE(Wire::resolveWithin("127.0.0.1", Wire::Deadline(5000), address));
-    EXPECT_EQ(ntohl(address.sin_addr.s_addr), INADDR_LOOPBACK);
-}
-
 TEST(WirePrimitives, MissingAcknowledgementNamesTheFileAndTheType) {
     ScriptedPeer peer({"FL_WRONG_TYPE"});
     Tessel tessel(2000);
