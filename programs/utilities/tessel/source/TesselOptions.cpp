@@ -44,11 +44,12 @@ bool Tessel::InitSockets() {
     return true;
 }
 
-bool Tessel::Run() {
+int Tessel::Run() {
     InitSockets();
     RenameDataFiles();
-    SendCollectedFiles();
-    return true;
+    const int result = SendCollectedFiles();
+    // An empty queue is no failure: the run had nothing to do.
+    return result == TRANSFER_NO_FILES ? 0 : result;
 }
 
 void Tessel::PrintUsage() {

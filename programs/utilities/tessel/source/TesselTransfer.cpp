@@ -263,8 +263,7 @@ bool Tessel::SendFile(QueuedFile& queued) {
     std::vector<char> piece(held ? 0 : static_cast<std::size_t>(std::min(queued.size, kFilePiece)));
     for (int attempt = 1;; ++attempt) {
         if (attempt >= kMaxAttempts) {
-            // Never over a file set aside earlier.
-            FileUtils::rename(queued.path, queued.path + ".failsend", false);
+            setAside(queued.path, ".failsend");
             return false;
         }
         if (held) {
@@ -292,6 +291,12 @@ bool Tessel::SendFile(QueuedFile& queued) {
         if (answer != "RESEND")
             return false;
     }
+}
+
+void Tessel::setAside(const std::string& path, const char* suffix) {
+    // Never over a file set aside earlier; a file that cannot be moved stays queued.
+    if (FileUtils::rename(path, path + suffix, false))
+        std::cout << "Set aside: " << path << suffix << "\n" << std::flush;
 }
 
 void Tessel::ExpectAcknowledgement(const std::string& path) {
@@ -324,7 +329,7 @@ int Tessel::TransferSession(const std::vector<std::string>& paths, const std::st
             }
             if (preparation == Preparation::TooLarge) {
                 queued.file.reset();
-                FileUtils::rename(path, path + ".problem", false);
+                setAside(path, ".problem");
                 continue;
             }
             // A file that cannot be read is not offered: offering it would leave client
@@ -343,12 +348,12 @@ int Tessel::TransferSession(const std::vector<std::string>& paths, const std::st
                 // waiting for its acknowledgement would leave client and server each
                 // waiting for the other. The file is set aside and the session ends.
                 queued.file.reset();
-                FileUtils::rename(path, path + ".problem", false);
+                setAside(path, ".problem");
                 e.addTrace(__FILE__, __LINE__);
                 throw;
             } catch (...) {
                 queued.file.reset();
-                FileUtils::rename(path, path + ".problem", false);
+                setAside(path, ".problem");
                 throw;
             }
             queued.file.reset();

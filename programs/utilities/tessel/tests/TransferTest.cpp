@@ -67,6 +67,7 @@ TEST(ContentHash, LargeFileHashedInParts) {
 struct StallCase {
     Step step;
     int offer;
+    bool setAside; // the stall breaks off the exchange of the file
 };
 
 void PrintTo(const StallCase& c, std::ostream* os) {
@@ -90,15 +91,19 @@ TEST_P(StalledServer, EndsSessionAfterTheBound) {
     EXPECT_EQ(result, Tessel::TRANSFER_NETWORK);
     EXPECT_LT(seconds, 5.0);
     // The wait that timed out is reported like a socket error: its number, no line end.
-    EXPECT_TRUE(out.empty() || out == std::to_string(ETIMEDOUT)) << out;
+    const std::string number = std::to_string(ETIMEDOUT);
+    if (out.compare(0, number.size(), number) == 0)
+        out.erase(0, number.size());
+    EXPECT_EQ(out, GetParam().setAside ? "Set aside: " + (dir / "a.send.problem") + "\n" : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryStep, StalledServer,
-                         ::testing::Values(StallCase{Step::BeginAnswer, 0}, StallCase{Step::LoginAnswer, 0},
-                                           StallCase{Step::OfferAnswer, 0}, StallCase{Step::HashAnswer, 0},
-                                           StallCase{Step::Data, 0}, StallCase{Step::DataAnswer, 0},
-                                           StallCase{Step::Acknowledge, 0}, StallCase{Step::LogoutAnswer, 0},
-                                           StallCase{Step::EndAnswer, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, StalledServer,
+    ::testing::Values(StallCase{Step::BeginAnswer, 0, false}, StallCase{Step::LoginAnswer, 0, false},
+                      StallCase{Step::OfferAnswer, 0, false}, StallCase{Step::HashAnswer, 0, true},
+                      StallCase{Step::Data, 0, true}, StallCase{Step::DataAnswer, 0, true},
+                      StallCase{Step::Acknowledge, 0, false}, StallCase{Step::LogoutAnswer, 0, false},
+                      StallCase{Step::EndAnswer, 0, false}));
 
 // A loopback peer that writes given byte runs, with pauses, to whoever connects.
 class ScriptedPeer {
