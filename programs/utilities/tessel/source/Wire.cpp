@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
-#include <limits>
 #include <thread>
 
 namespace Zarvel {
@@ -21,11 +20,6 @@ Outcome failure() {
 } // namespace
 
 Deadline::Deadline(std::int64_t milliseconds) : at_(Clock::now() + std::chrono::milliseconds(milliseconds)) {}
-
-int Deadline::remainingMs() const {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(at_ - Clock::now()).count();
-    return static_cast<int>(std::clamp<decltype(left)>(left, 0, std::numeric_limits<int>::max()));
-}
 
 int connectTo(const std::string& host, int port, const Deadline& deadline, Connection& connection) {
     switch (connection.connect(host, port, deadline.at())) {

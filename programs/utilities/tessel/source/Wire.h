@@ -38,8 +38,6 @@ public:
     // `milliseconds` from now.
     explicit Deadline(std::int64_t milliseconds);
     Clock::time_point at() const { return at_; }
-    // The milliseconds left, 0 once the deadline has passed.
-    int remainingMs() const;
 
 private:
     Clock::time_point at_;
