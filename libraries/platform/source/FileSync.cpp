@@ -11,7 +11,8 @@ namespace {
 
 // Opens the path read-only (a directory as well), runs the sync on it and closes it.
 template <typename Sync> bool syncOpened(const std::string& path, int flags, Sync sync) {
-    passFileStep();
+    if (!passFileStep())
+        return false;
     const int descriptor = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_CLOEXEC | flags);
     if (descriptor < 0) {
         setLastFileError();

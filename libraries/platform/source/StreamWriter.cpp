@@ -2,13 +2,12 @@
 
 #include <cstdio>
 #include <new>
-#include <unistd.h>
 
 namespace ZarvelPlatform {
 
-void StreamWriter::attach(int descriptor, long blockSize) {
+void StreamWriter::attach(FileHandle file, long blockSize) {
     close();
-    descriptor_ = descriptor;
+    file_ = file;
     // The C library's stream takes BUFSIZ bytes, or the file's block size when smaller; it
     // makes the buffer at the first write.
     blockSize_ = blockSize > 0 && blockSize < BUFSIZ ? static_cast<std::size_t>(blockSize) : BUFSIZ;
@@ -18,7 +17,7 @@ void StreamWriter::attach(int descriptor, long blockSize) {
 bool StreamWriter::writeOverflowing(const char* data, std::size_t size) {
     if (size == 0)
         return true;
-    if (descriptor_ < 0)
+    if (file_ == invalidFile)
         return false;
     // What fits fills the buffer, which is then written; whole blocks of the rest go to
     // the file directly and the remainder into the buffer.
@@ -54,37 +53,31 @@ bool StreamWriter::writeBuffer() {
 }
 
 std::size_t StreamWriter::writeThrough(const char* data, std::size_t size) {
-    std::size_t written = 0;
-    while (written < size) {
-        const ssize_t count = ::write(descriptor_, data + written, size - written);
-        if (count <= 0) {
-            error_ = true;
-            break;
-        }
-        written += static_cast<std::size_t>(count);
-    }
+    const std::size_t written = writeFile(file_, data, size);
+    if (written < size)
+        error_ = true;
     return written;
 }
 
 bool StreamWriter::flush() {
-    return descriptor_ >= 0 && writeBuffer();
+    return file_ != invalidFile && writeBuffer();
 }
 
 bool StreamWriter::close() {
-    if (descriptor_ < 0)
+    if (file_ == invalidFile)
         return true;
     const bool written = writeBuffer();
-    const bool closed = ::close(descriptor_) == 0;
-    descriptor_ = -1;
+    const bool closed = closeFile(file_);
+    file_ = invalidFile;
     buffer_.reset();
     capacity_ = 0;
     return written && closed;
 }
 
 std::int64_t StreamWriter::tell() const {
-    if (descriptor_ < 0)
+    if (file_ == invalidFile)
         return -1;
-    const off_t position = ::lseek(descriptor_, 0, SEEK_CUR);
+    const std::int64_t position = seekFile(file_, 0, SeekFrom::Current);
     return position < 0 ? -1 : static_cast<std::int64_t>(position) + static_cast<std::int64_t>(used_);
 }
 

@@ -4,6 +4,8 @@
 // calls, and a failed one is reported by the same call, without the stream's per-call
 // work (its locking, its vtable and its general cases).
 
+#include "FileSystem.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,10 +20,10 @@ public:
     StreamWriter(const StreamWriter&) = delete;
     StreamWriter& operator=(const StreamWriter&) = delete;
 
-    // Takes over a descriptor open for writing; blockSize is the file's preferred block
-    // size (st_blksize), which sets the buffer size as the stream sets it.
-    void attach(int descriptor, long blockSize);
-    bool isOpen() const { return descriptor_ >= 0; }
+    // Takes over a file open for writing; blockSize is the file's preferred block size
+    // (FileStatus::blockSize), which sets the buffer size as the stream sets it.
+    void attach(FileHandle file, long blockSize);
+    bool isOpen() const { return file_ != invalidFile; }
 
     // As fwrite: false when not all the bytes were taken (a write to the file failed).
     bool write(const char* data, std::size_t size) {
@@ -35,8 +37,8 @@ public:
     }
     // As fflush: false when the buffered bytes could not be written.
     bool flush();
-    // As fclose: writes what is buffered and closes the descriptor; false when either
-    // failed. Nothing (true) when no descriptor is attached.
+    // As fclose: writes what is buffered and closes the file; false when either failed.
+    // Nothing (true) when no file is attached.
     bool close();
     // A write to the file failed (ferror).
     bool hasError() const { return error_; }
@@ -48,11 +50,11 @@ private:
     bool writeOverflowing(const char* data, std::size_t size);
     // Writes the buffered bytes; the buffer is empty afterwards either way.
     bool writeBuffer();
-    // Writes the bytes as the stream does, in as many writes as the system takes; the
-    // number written (fewer after an error).
+    // Writes the bytes as the stream does, in as many writes as the system takes (each a
+    // file step); the number written (fewer after an error).
     std::size_t writeThrough(const char* data, std::size_t size);
 
-    int descriptor_ = -1;
+    FileHandle file_ = invalidFile;
     std::size_t blockSize_ = 0;
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
