@@ -38,6 +38,8 @@ void fillFromStat(const struct stat& info, FileStatus& status) {
     status.writeSeconds = info.st_mtim.tv_sec;
     status.writeNanoseconds = info.st_mtim.tv_nsec;
     status.birthTimeKnown = false;
+    status.accessSeconds = info.st_atim.tv_sec;
+    status.changeSeconds = info.st_ctim.tv_sec;
     status.blockSize = static_cast<long>(info.st_blksize);
     status.permissionBits = info.st_mode & 07777;
     // As statx gives it, so that both kinds of status compare.
@@ -59,6 +61,8 @@ bool statusAt(int directory, const char* path, int flags, FileStatus& status) {
         status.birthTimeKnown = (info.stx_mask & STATX_BTIME) != 0;
         status.birthSeconds = info.stx_btime.tv_sec;
         status.birthNanoseconds = info.stx_btime.tv_nsec;
+        status.accessSeconds = info.stx_atime.tv_sec;
+        status.changeSeconds = info.stx_ctime.tv_sec;
         status.blockSize = static_cast<long>(info.stx_blksize);
         status.permissionBits = info.stx_mode & 07777;
         status.device = (static_cast<std::uint64_t>(info.stx_dev_major) << 32) | info.stx_dev_minor;
@@ -111,10 +115,13 @@ FileHandle openForReading(const std::string& path, FileStatus* status) {
     return descriptor;
 }
 
-FileHandle openForWriting(const std::string& path, WriteMode mode, FileStatus* status) {
+namespace {
+
+// An open for writing, with `access` O_WRONLY or O_RDWR.
+FileHandle openWritable(const std::string& path, WriteMode mode, FileStatus* status, int access) {
     if (!passFileStep())
         return invalidFile;
-    int flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    int flags = access | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
     case WriteMode::CreateNew:
         flags |= O_CREAT | O_EXCL;
@@ -160,6 +167,16 @@ FileHandle openForWriting(const std::string& path, WriteMode mode, FileStatus* s
     return descriptor;
 }
 
+} // namespace
+
+FileHandle openForWriting(const std::string& path, WriteMode mode, FileStatus* status) {
+    return openWritable(path, mode, status, O_WRONLY);
+}
+
+FileHandle openForReadingAndWriting(const std::string& path, WriteMode mode, FileStatus* status) {
+    return openWritable(path, mode, status, O_RDWR);
+}
+
 std::FILE* streamOver(FileHandle file, const char* mode) {
     const int descriptor = descriptorOf(file);
     // A stream waits for its data like any other reader.
@@ -201,6 +218,18 @@ bool closeFile(FileHandle file) {
 std::int64_t readFile(FileHandle file, char* data, std::size_t size) {
     for (;;) {
         const ssize_t got = ::read(descriptorOf(file), data, size);
+        if (got >= 0)
+            return got;
+        if (errno != EINTR) {
+            setLastFileError();
+            return -1;
+        }
+    }
+}
+
+std::int64_t readFileAt(FileHandle file, char* data, std::size_t size, std::uint64_t offset) {
+    for (;;) {
+        const ssize_t got = ::pread(descriptorOf(file), data, size, static_cast<off_t>(offset));
         if (got >= 0)
             return got;
         if (errno != EINTR) {

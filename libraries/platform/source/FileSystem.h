@@ -33,6 +33,9 @@ struct FileStatus {
     bool birthTimeKnown = false;
     std::int64_t birthSeconds = 0;
     std::int64_t birthNanoseconds = 0;
+    // The last read of the file's data, and the last change of its data or attributes.
+    std::int64_t accessSeconds = 0;
+    std::int64_t changeSeconds = 0;
     // The preferred size of a write to the file (0 when unknown).
     long blockSize = 0;
     // The permission bits of the file, in the system's own form (only to hand back to
@@ -58,6 +61,8 @@ enum class WriteMode {
 // The regular file at the path opened for writing (a file step). Never through a link at
 // the name, never a non-regular file; a file that is not regular is not emptied.
 FileHandle openForWriting(const std::string& path, WriteMode mode, FileStatus* status = nullptr);
+// The same, the file also open for reading.
+FileHandle openForReadingAndWriting(const std::string& path, WriteMode mode, FileStatus* status = nullptr);
 
 // A C stream over an open handle (which the stream then owns); nullptr on failure, when the
 // handle stays open.
@@ -80,6 +85,9 @@ void markStreamFailed(std::FILE* stream);
 // Up to `size` bytes at the current position: the number read, 0 at the end, -1 on error.
 // Interrupted reads are repeated.
 std::int64_t readFile(FileHandle file, char* data, std::size_t size);
+// Up to `size` bytes from `offset` on, the position left as it was (so that several
+// threads can read one open file at once): the number read, 0 at the end, -1 on error.
+std::int64_t readFileAt(FileHandle file, char* data, std::size_t size, std::uint64_t offset);
 // All the bytes, in as many writes as the system takes (each a file step). The number
 // written: fewer than `size` after an error.
 std::size_t writeFile(FileHandle file, const char* data, std::size_t size);

@@ -42,8 +42,9 @@ public:
     // Options and, where needed, the configuration file; false: do not run (the reason
     // has been printed).
     bool ParseArguments(int argc, const char* const* argv);
-    // Moves the data files into the queue and sends the queue; always true.
-    bool Run();
+    // Moves the data files into the queue and sends the queue. The exit code: the
+    // transfer's result when the transfer failed, else 0 (nothing to send included).
+    int Run();
     void PrintUsage();
     void AddDefaultLogDir();
     static void OnSignal(int signal);
@@ -52,7 +53,8 @@ public:
     std::vector<FileOps::DirectoryEntry> ListDirectory(const std::string& directory,
                                                        const std::string& pattern);
     void RenameDataFiles();
-    void SendCollectedFiles();
+    // The transfer's result.
+    int SendCollectedFiles();
 
     int TransferSession(const std::vector<std::string>& paths, const std::string& offerType,
                         bool deleteAfterSending, const std::string& server, int port);
@@ -96,6 +98,9 @@ private:
     // The deadline of the exchange under way, made by its outermost step and shared by
     // every wait within it.
     class Exchange;
+    // Renames a file that is not to be offered again to its path followed by `suffix`
+    // (never over an existing file) and names it on standard output.
+    static void setAside(const std::string& path, const char* suffix);
     // The bound of sending a file's data of `size` bytes.
     std::int64_t dataBoundMs(std::int64_t size) const;
 
@@ -104,7 +109,7 @@ private:
 
     std::string server_;
     int port_ = kDefaultPort;
-    int socket_ = -1;
+    Wire::Connection connection_;
     Wire::Receiver receiver_;
     std::string logDirectory_;
     std::set<std::string> logDirectories_;

@@ -6,8 +6,8 @@
 #include "SpecialFolders.h"
 #include "StringUtils.h"
 
+#include <atomic>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -15,7 +15,10 @@
 namespace Zarvel {
 namespace {
 
-volatile std::sig_atomic_t signalReceived = 0;
+// Written by the signal handler, so a lock-free atomic. Nothing reads it: a signal does
+// not cut a transfer short.
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal flag must be signal-safe");
+std::atomic<bool> signalReceived{false};
 
 // A decimal number as the C library reads a long, clamped to 32 bits; 0 for no number.
 int readNumber(const std::string& text) {
@@ -31,23 +34,22 @@ int readNumber(const std::string& text) {
 
 Tessel::Tessel(int ioTimeoutMs) : ioTimeoutMs_(ioTimeoutMs) {}
 
-Tessel::~Tessel() {
-    Wire::closeSocket(socket_);
-}
+Tessel::~Tessel() = default;
 
 void Tessel::OnSignal(int) {
-    signalReceived = 1;
+    signalReceived.store(true);
 }
 
 bool Tessel::InitSockets() {
     return true;
 }
 
-bool Tessel::Run() {
+int Tessel::Run() {
     InitSockets();
     RenameDataFiles();
-    SendCollectedFiles();
-    return true;
+    const int result = SendCollectedFiles();
+    // An empty queue is no failure: the run had nothing to do.
+    return result == TRANSFER_NO_FILES ? 0 : result;
 }
 
 void Tessel::PrintUsage() {

@@ -53,7 +53,7 @@ void Tessel::RenameDataFiles() {
     }
 }
 
-void Tessel::SendCollectedFiles() {
+int Tessel::SendCollectedFiles() {
     // The directories are distinct and each ends in "/" (or is ""), and names are unique
     // within one listing, so no path can come twice.
     std::vector<std::string> sendList;
@@ -75,6 +75,7 @@ void Tessel::SendCollectedFiles() {
     int result = TransferSession(sendList, kOfferStandard, true, server_, port_);
     if (result != TRANSFER_DONE)
         std::cout << "Error Code:" << result << "\n" << resultText(result) << "\n" << std::flush;
+    return result;
 }
 
 } // namespace Zarvel

@@ -9,7 +9,6 @@
 #include "ProtocolException.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <iostream>
 #include <system_error>
 #include <thread>
@@ -158,10 +157,9 @@ Tessel::Preparation Tessel::PrepareFile(const std::string& path, QueuedFile& que
 }
 
 int Tessel::ConnectSocket(const std::string& server, int port) {
-    Wire::closeSocket(socket_);
     receiver_.clear();
     Exchange connection(*this, ioTimeoutMs_);
-    return Wire::connectTo(server, port, connection.deadline(), socket_);
+    return Wire::connectTo(server, port, connection.deadline(), connection_);
 }
 
 bool Tessel::ConnectToServer(const std::string& server, int port) {
@@ -184,28 +182,28 @@ bool Tessel::ConnectToServer(const std::string& server, int port) {
 
 void Tessel::SendInteger(std::uint32_t value) {
     Exchange message(*this, ioTimeoutMs_);
-    if (!sendInt32(value, socket_, message.deadline()))
+    if (!sendInt32(value, connection_, message.deadline()))
         ZARVEL_THROW(ProtocolException, ProtocolException::PR_SEND, "");
 }
 
 std::uint32_t Tessel::ReceiveInteger() {
     std::uint32_t value = 0;
     Exchange message(*this, ioTimeoutMs_);
-    if (!receiveInt32(receiver_, socket_, value, message.deadline()))
+    if (!receiveInt32(receiver_, connection_, value, message.deadline()))
         ZARVEL_THROW(ProtocolException, ProtocolException::PR_RECEIVE, "");
     return value;
 }
 
 void Tessel::SendType(const std::string& type) {
     Exchange message(*this, ioTimeoutMs_);
-    if (!Wire::sendAll(socket_, type.data(), kTypeLength, message.deadline()).ok())
+    if (!Wire::sendAll(connection_, type.data(), kTypeLength, message.deadline()).ok())
         ZARVEL_THROW(ProtocolException, ProtocolException::PR_SEND, "");
 }
 
 std::string Tessel::ReceiveType() {
     std::string type(kTypeLength, '\0');
     Exchange message(*this, ioTimeoutMs_);
-    Wire::Outcome outcome = receiver_.receiveFixed(socket_, &type[0], kTypeLength, message.deadline());
+    Wire::Outcome outcome = receiver_.receiveFixed(connection_, &type[0], kTypeLength, message.deadline());
     if (outcome.status == Wire::Status::Error)
         printSocketError(outcome.error);
     if (!outcome.ok())
@@ -227,10 +225,10 @@ void Tessel::SendString(const std::string& text) {
 
 void Tessel::SendSized(const char* data, std::size_t size, std::int64_t boundMs) {
     Exchange exchange(*this, boundMs);
-    const std::uint32_t length = htonl(static_cast<std::uint32_t>(size));
-    std::string message(reinterpret_cast<const char*>(&length), sizeof length);
+    std::string message(4, '\0');
+    Wire::encodeInt32(static_cast<std::uint32_t>(size), &message[0]);
     message.append(data, size);
-    if (!Wire::sendAll(socket_, message.data(), message.size(), exchange.deadline()).ok())
+    if (!Wire::sendAll(connection_, message.data(), message.size(), exchange.deadline()).ok())
         ZARVEL_THROW(ProtocolException, ProtocolException::PR_SEND, "");
 }
 
@@ -247,7 +245,7 @@ std::string Tessel::ReceiveString() {
     for (std::size_t have = 0; have < length;) {
         std::size_t got = 0;
         Wire::Outcome outcome =
-            receiver_.receiveSome(socket_, &text[have], length - have, message.deadline(), got);
+            receiver_.receiveSome(connection_, &text[have], length - have, message.deadline(), got);
         if (!outcome.ok())
             printSocketError(outcome.error);
         if (!outcome.ok() || got == 0)
@@ -265,8 +263,7 @@ bool Tessel::SendFile(QueuedFile& queued) {
     std::vector<char> piece(held ? 0 : static_cast<std::size_t>(std::min(queued.size, kFilePiece)));
     for (int attempt = 1;; ++attempt) {
         if (attempt >= kMaxAttempts) {
-            // Never over a file set aside earlier.
-            FileUtils::rename(queued.path, queued.path + ".failsend", false);
+            setAside(queued.path, ".failsend");
             return false;
         }
         if (held) {
@@ -282,7 +279,7 @@ bool Tessel::SendFile(QueuedFile& queued) {
             std::int64_t sent = 0;
             while (sent < queued.size) {
                 std::int64_t got = queued.file->read(piece.data(), std::min(kFilePiece, queued.size - sent));
-                if (!Wire::sendAll(socket_, piece.data(), static_cast<std::size_t>(got), data.deadline())
+                if (!Wire::sendAll(connection_, piece.data(), static_cast<std::size_t>(got), data.deadline())
                          .ok())
                     ZARVEL_THROW(ProtocolException, ProtocolException::PR_SEND, "");
                 sent += got;
@@ -294,6 +291,12 @@ bool Tessel::SendFile(QueuedFile& queued) {
         if (answer != "RESEND")
             return false;
     }
+}
+
+void Tessel::setAside(const std::string& path, const char* suffix) {
+    // Never over a file set aside earlier; a file that cannot be moved stays queued.
+    if (FileUtils::rename(path, path + suffix, false))
+        std::cout << "Set aside: " << path << suffix << "\n" << std::flush;
 }
 
 void Tessel::ExpectAcknowledgement(const std::string& path) {
@@ -326,7 +329,7 @@ int Tessel::TransferSession(const std::vector<std::string>& paths, const std::st
             }
             if (preparation == Preparation::TooLarge) {
                 queued.file.reset();
-                FileUtils::rename(path, path + ".problem", false);
+                setAside(path, ".problem");
                 continue;
             }
             // A file that cannot be read is not offered: offering it would leave client
@@ -345,12 +348,12 @@ int Tessel::TransferSession(const std::vector<std::string>& paths, const std::st
                 // waiting for its acknowledgement would leave client and server each
                 // waiting for the other. The file is set aside and the session ends.
                 queued.file.reset();
-                FileUtils::rename(path, path + ".problem", false);
+                setAside(path, ".problem");
                 e.addTrace(__FILE__, __LINE__);
                 throw;
             } catch (...) {
                 queued.file.reset();
-                FileUtils::rename(path, path + ".problem", false);
+                setAside(path, ".problem");
                 throw;
             }
             queued.file.reset();

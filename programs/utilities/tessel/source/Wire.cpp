@@ -1,154 +1,55 @@
 #include "Wire.h"
 
+#include "FileError.h"
 #include "FileUtils.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
-#include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <fcntl.h>
 #include <iostream>
-#include <limits>
-#include <memory>
-#include <mutex>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <system_error>
 #include <thread>
-#include <unistd.h>
 
 namespace Zarvel {
 namespace Wire {
 namespace {
 
-// Waits until the socket is ready for `events`; 1 ready, 0 timed out, -1 error.
-int waitReady(int socket, short events, const Deadline& deadline) {
-    while (true) {
-        struct pollfd p {};
-        p.fd = socket;
-        p.events = events;
-        int n = poll(&p, 1, deadline.remainingMs());
-        if (n > 0)
-            return 1;
-        if (n == 0)
-            return 0;
-        if (errno != EINTR)
-            return -1;
-    }
+// The failure of the platform step that just failed, with its recorded error number.
+Outcome failure() {
+    return Outcome{Status::Error, ZarvelPlatform::lastFileError()};
 }
-
-Outcome failure(int error) {
-    return Outcome{Status::Error, error};
-}
-
-// What a look-up thread and its caller share: whoever goes last frees it.
-struct Lookup {
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    bool found = false;
-    struct sockaddr_in address {};
-};
 
 } // namespace
 
 Deadline::Deadline(std::int64_t milliseconds) : at_(Clock::now() + std::chrono::milliseconds(milliseconds)) {}
 
-int Deadline::remainingMs() const {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(at_ - Clock::now()).count();
-    return static_cast<int>(std::clamp<decltype(left)>(left, 0, std::numeric_limits<int>::max()));
-}
-
-bool systemHostLookup(const std::string& host, struct sockaddr_in& address) {
-    struct addrinfo hints {};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    struct addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
-        return false;
-    std::memcpy(&address, found->ai_addr, sizeof address);
-    freeaddrinfo(found);
-    return true;
-}
-
-bool resolveWithin(const std::string& host, const Deadline& deadline, struct sockaddr_in& address,
-                   HostLookup lookup) {
-    auto shared = std::make_shared<Lookup>();
-    try {
-        std::thread([shared, host, lookup] {
-            struct sockaddr_in found {};
-            const bool ok = lookup(host, found);
-            std::lock_guard<std::mutex> lock(shared->mutex);
-            shared->found = ok;
-            shared->address = found;
-            shared->done = true;
-            shared->finished.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        return false;
-    }
-    std::unique_lock<std::mutex> lock(shared->mutex);
-    if (!shared->finished.wait_until(lock, deadline.at(), [&] { return shared->done; }) || !shared->found)
-        return false;
-    address = shared->address;
-    return true;
-}
-
-int connectTo(const std::string& host, int port, const Deadline& deadline, int& socketOut) {
-    socketOut = -1;
-    struct sockaddr_in address {};
-    if (host.empty() || !resolveWithin(host, deadline, address))
+int connectTo(const std::string& host, int port, const Deadline& deadline, Connection& connection) {
+    switch (connection.connect(host, port, deadline.at())) {
+    case Connection::ConnectResult::Connected:
+        return 0;
+    case Connection::ConnectResult::NotResolved:
         return 1;
-    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (s < 0)
+    case Connection::ConnectResult::NoSocket:
         return 2;
-    int one = 1;
-    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    if (port <= 0 || port > 65535) {
-        ::close(s);
+    default:
         return 3;
     }
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (::connect(s, reinterpret_cast<struct sockaddr*>(&address), sizeof address) != 0) {
-        int error = 0;
-        socklen_t length = sizeof error;
-        if (errno != EINPROGRESS || waitReady(s, POLLOUT, deadline) != 1 ||
-            getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
-            ::close(s);
-            return 3;
-        }
-    }
-    socketOut = s;
-    return 0;
 }
 
-void closeSocket(int& socket) {
-    if (socket >= 0)
-        ::close(socket);
-    socket = -1;
-}
-
-Outcome sendAll(int socket, const char* data, std::size_t size, const Deadline& deadline) {
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t sent = ::send(socket, data + done, size - done, MSG_NOSIGNAL);
-        if (sent > 0) {
-            done += static_cast<std::size_t>(sent);
-            continue;
-        }
-        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-            return failure(errno);
-        int ready = waitReady(socket, POLLOUT, deadline);
-        if (ready == 0)
-            return failure(ETIMEDOUT);
-        if (ready < 0)
-            return failure(errno);
-    }
+Outcome sendAll(Connection& connection, const char* data, std::size_t size, const Deadline& deadline) {
+    if (connection.sendAll(data, size, deadline.at()) != Connection::Status::Done)
+        return failure();
     return Outcome{};
+}
+
+void encodeInt32(std::uint32_t value, char* bytes) {
+    for (int i = 3; i >= 0; --i, value >>= 8)
+        bytes[i] = static_cast<char>(value & 0xFF);
+}
+
+std::uint32_t decodeInt32(const char* bytes) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+    return value;
 }
 
 Receiver::Receiver(std::size_t capacity) : buffer_(capacity) {}
@@ -157,7 +58,7 @@ void Receiver::clear() {
     begin_ = end_ = 0;
 }
 
-Outcome Receiver::receiveSome(int socket, char* data, std::size_t size, const Deadline& deadline,
+Outcome Receiver::receiveSome(Connection& connection, char* data, std::size_t size, const Deadline& deadline,
                               std::size_t& got) {
     got = 0;
     if (begin_ == end_) {
@@ -166,38 +67,28 @@ Outcome Receiver::receiveSome(int socket, char* data, std::size_t size, const De
         begin_ = end_ = 0;
         const auto start = Deadline::Clock::now();
         Outcome outcome;
-        if (near_ && askAgain(socket, start, outcome))
+        if (near_ && askAgain(connection, start, outcome))
             return outcome.ok() ? take(data, size, got) : outcome;
-        while (true) {
-            int ready = waitReady(socket, POLLIN, deadline);
-            if (ready == 0)
-                return failure(ETIMEDOUT);
-            if (ready < 0)
-                return failure(errno);
-            ssize_t n = ::recv(socket, buffer_.data(), buffer_.size(), 0);
-            if (n >= 0) {
-                end_ = static_cast<std::size_t>(n);
-                break;
-            }
-            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-                return failure(errno);
-        }
+        if (connection.receive(buffer_.data(), buffer_.size(), deadline.at(), end_) !=
+            Connection::Status::Done)
+            return failure();
         near_ = Deadline::Clock::now() - start < kNearAnswer;
     }
     return take(data, size, got);
 }
 
-bool Receiver::askAgain(int socket, std::chrono::steady_clock::time_point start, Outcome& outcome) {
+bool Receiver::askAgain(Connection& connection, std::chrono::steady_clock::time_point start,
+                        Outcome& outcome) {
     const auto until = start + kAskAgainFor;
     do {
-        ssize_t n = ::recv(socket, buffer_.data(), buffer_.size(), MSG_DONTWAIT);
-        if (n >= 0) {
-            end_ = static_cast<std::size_t>(n);
+        switch (connection.tryReceive(buffer_.data(), buffer_.size(), end_)) {
+        case Connection::Status::Done:
             return true;
-        }
-        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            outcome = failure(errno);
+        case Connection::Status::Failed:
+            outcome = failure();
             return true;
+        case Connection::Status::WouldBlock:
+            break;
         }
         // A process ready to run on this processor (the server, perhaps) goes first.
         std::this_thread::yield();
@@ -212,11 +103,12 @@ Outcome Receiver::take(char* data, std::size_t size, std::size_t& got) {
     return Outcome{};
 }
 
-Outcome Receiver::receiveFixed(int socket, char* data, std::size_t size, const Deadline& deadline) {
+Outcome Receiver::receiveFixed(Connection& connection, char* data, std::size_t size,
+                               const Deadline& deadline) {
     std::size_t have = 0;
     for (int call = 0; call < kFixedReceiveCalls && have < size; ++call) {
         std::size_t got = 0;
-        Outcome outcome = receiveSome(socket, data + have, size - have, deadline, got);
+        Outcome outcome = receiveSome(connection, data + have, size - have, deadline, got);
         if (!outcome.ok())
             return outcome;
         if (got == 0)
@@ -232,20 +124,21 @@ void printSocketError(int error) {
     std::cout << error << std::flush;
 }
 
-bool sendInt32(std::uint32_t value, int socket, const Wire::Deadline& deadline) {
-    std::uint32_t network = htonl(value);
-    return Wire::sendAll(socket, reinterpret_cast<const char*>(&network), 4, deadline).ok();
+bool sendInt32(std::uint32_t value, Wire::Connection& connection, const Wire::Deadline& deadline) {
+    char bytes[4];
+    Wire::encodeInt32(value, bytes);
+    return Wire::sendAll(connection, bytes, sizeof bytes, deadline).ok();
 }
 
-bool receiveInt32(Wire::Receiver& receiver, int socket, std::uint32_t& value,
+bool receiveInt32(Wire::Receiver& receiver, Wire::Connection& connection, std::uint32_t& value,
                   const Wire::Deadline& deadline) {
-    std::uint32_t network = 0;
-    Wire::Outcome outcome = receiver.receiveFixed(socket, reinterpret_cast<char*>(&network), 4, deadline);
+    char bytes[4];
+    Wire::Outcome outcome = receiver.receiveFixed(connection, bytes, sizeof bytes, deadline);
     if (outcome.status == Wire::Status::Error)
         printSocketError(outcome.error);
     if (!outcome.ok())
         return false;
-    value = ntohl(network);
+    value = Wire::decodeInt32(bytes);
     return true;
 }
 

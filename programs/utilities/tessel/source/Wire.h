@@ -2,19 +2,17 @@
 // The socket layer of the transfer: connecting, and sending and receiving bytes, each
 // within the deadline of the exchange it belongs to.
 //
-// Sockets are non-blocking and every wait goes through poll() with the time left until
-// the deadline, and name look-ups are waited for no longer either, so a silent, stalled
-// or trickling server ends the exchange at its deadline instead of holding the client (and
-// with it every later run, which the single-instance guard keeps out) for ever. Sends
-// never raise SIGPIPE.
+// Every wait, name look-ups included, takes the time left until the deadline, so a silent,
+// stalled or trickling server ends the exchange at its deadline instead of holding the
+// client (and with it every later run, which the single-instance guard keeps out) for ever.
+
+#include "Socket.h"
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-struct sockaddr_in;
 
 namespace Zarvel {
 namespace Wire {
@@ -36,12 +34,10 @@ constexpr std::chrono::microseconds kNearAnswer(1000);
 // The time by which an exchange must be over; every wait within it takes what is left.
 class Deadline {
 public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = ZarvelPlatform::SocketClock;
     // `milliseconds` from now.
     explicit Deadline(std::int64_t milliseconds);
     Clock::time_point at() const { return at_; }
-    // The milliseconds left, 0 once the deadline has passed.
-    int remainingMs() const;
 
 private:
     Clock::time_point at_;
@@ -59,22 +55,18 @@ struct Outcome {
     bool ok() const { return status == Status::Ok; }
 };
 
-// A blocking look-up of a host's first IPv4 address; false when it has none.
-using HostLookup = bool (*)(const std::string& host, struct sockaddr_in& address);
-bool systemHostLookup(const std::string& host, struct sockaddr_in& address);
-// The look-up, waited for until the deadline at most. It runs on a thread of its own; one
-// that outlasts the deadline is left to finish by itself (it owns everything it uses) and
-// the host counts as not resolved.
-bool resolveWithin(const std::string& host, const Deadline& deadline, struct sockaddr_in& address,
-                   HostLookup lookup = systemHostLookup);
+using Connection = ZarvelPlatform::TcpConnection;
 
-// Connects to host:port (IPv4), look-up included, within the deadline. Returns 0 and the
-// socket in `socket`, 1 when the host cannot be resolved, 2 when no socket can be made, 3
-// when the connection fails.
-int connectTo(const std::string& host, int port, const Deadline& deadline, int& socket);
-void closeSocket(int& socket);
+// Connects to host:port (IPv4), look-up included, within the deadline. Returns 0 when
+// connected, 1 when the host cannot be resolved, 2 when no socket can be made, 3 when the
+// connection fails.
+int connectTo(const std::string& host, int port, const Deadline& deadline, Connection& connection);
 
-Outcome sendAll(int socket, const char* data, std::size_t size, const Deadline& deadline);
+Outcome sendAll(Connection& connection, const char* data, std::size_t size, const Deadline& deadline);
+
+// The integer on the wire: 4 bytes, big-endian.
+void encodeInt32(std::uint32_t value, char* bytes);
+std::uint32_t decodeInt32(const char* bytes);
 
 // What the server has sent and the session has not taken yet. A receive call takes in
 // whatever has arrived, up to the buffer's size, so that an answer of several items that
@@ -88,15 +80,16 @@ public:
     void clear();
     // Gathers exactly `size` bytes in at most kFixedReceiveCalls takes, pausing after an
     // empty one; a take is what the buffer holds or, when it is empty, one receive call.
-    Outcome receiveFixed(int socket, char* data, std::size_t size, const Deadline& deadline);
+    Outcome receiveFixed(Connection& connection, char* data, std::size_t size, const Deadline& deadline);
     // Up to `size` bytes: what the buffer holds or, when it is empty, one receive call;
     // 0 bytes (`got`) means the peer closed.
-    Outcome receiveSome(int socket, char* data, std::size_t size, const Deadline& deadline, std::size_t& got);
+    Outcome receiveSome(Connection& connection, char* data, std::size_t size, const Deadline& deadline,
+                        std::size_t& got);
 
 private:
     // Fills the empty buffer by asking again until kAskAgainFor after `start` has passed;
     // false when nothing came in that time (`outcome` then untouched).
-    bool askAgain(int socket, std::chrono::steady_clock::time_point start, Outcome& outcome);
+    bool askAgain(Connection& connection, std::chrono::steady_clock::time_point start, Outcome& outcome);
     // Moves up to `size` held bytes to `data`.
     Outcome take(char* data, std::size_t size, std::size_t& got);
 
@@ -109,8 +102,9 @@ private:
 } // namespace Wire
 
 // The integer on the wire: 4 bytes, big-endian. A socket error prints its number.
-bool sendInt32(std::uint32_t value, int socket, const Wire::Deadline& deadline);
-bool receiveInt32(Wire::Receiver& receiver, int socket, std::uint32_t& value, const Wire::Deadline& deadline);
+bool sendInt32(std::uint32_t value, Wire::Connection& connection, const Wire::Deadline& deadline);
+bool receiveInt32(Wire::Receiver& receiver, Wire::Connection& connection, std::uint32_t& value,
+                  const Wire::Deadline& deadline);
 
 // Prints a socket error number as the client reports it: digits only, no line end.
 void printSocketError(int error);

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     {
         Zarvel::Tessel tessel;
         if (tessel.ParseArguments(argc, argv))
-            tessel.Run();
+            exitCode = tessel.Run();
         else
             exitCode = 2;
     }

@@ -170,7 +170,7 @@ TEST(Options, PortThatIsNoNumberFailsToConnect) {
     Scratch scratch;
     scratch.put({{"a-01.data", "alpha"}});
     auto result = scratch.run({"-s", "127.0.0.1", "-p", "abc", "-l", scratch.logs()});
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, 3);
     EXPECT_EQ(result.out,
               "Tessel::ConnectToServer: Unable to connect socket\nError Code:3\nUnable to connect socket\n");
     EXPECT_EQ(scratch.left(), (FileMap{{"a-01.send", "alpha"}}));
@@ -197,7 +197,7 @@ TEST(SingleInstance, SecondInstanceExitsWith21AndPrintsNothing) {
 
     server.stop(); // the stalled session ends and the first instance with it
     runner.join();
-    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_EQ(first.exitCode, 5);
     EXPECT_EQ(first.out, "Error Code:5\nSomething's wrong with the networking.\n");
     EXPECT_EQ(scratch.left(), (FileMap{{"a-01.send", "alpha"}}));
 }

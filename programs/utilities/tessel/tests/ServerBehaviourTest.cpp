@@ -40,7 +40,8 @@ struct ServerCase {
     std::vector<Arrival> arrived;
     bool completed;
     const char* types; // the client's message types in order, as letters of kTypeLetters
-    std::string out;   // exact; "{error}" stands for a socket error number or nothing
+    std::string out;   // exact; "{error}" stands for a socket error number or nothing, "{logs}"
+                       // for the log directory
 };
 
 Behaviour with(std::vector<Fault> faults, int resends = 0) {
@@ -77,8 +78,10 @@ TEST_P(ServerBehaviour, LeavesFilesAndOutput) {
     CollectorStandin server(c.behaviour);
     auto result = scratch.runAgainst(server.port());
     ASSERT_FALSE(result.timedOut);
-    EXPECT_EQ(result.exitCode, 0) << result.out;
-    EXPECT_TRUE(std::regex_match(result.out, std::regex(outputPattern(c.out)))) << result.out;
+    // Every session of this table that ends early ends as a network failure.
+    EXPECT_EQ(result.exitCode, c.completed ? 0 : 5) << result.out;
+    const std::string out = std::regex_replace(c.out, std::regex(R"(\{logs\})"), scratch.logs());
+    EXPECT_TRUE(std::regex_match(result.out, std::regex(outputPattern(out)))) << result.out;
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(scratch.left(), c.after);
 
@@ -232,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {{"alpha\n", "abandoned", 999}},
                                  true,
                                  "BLOET",
-                                 ""},
+                                 "Set aside: {logs}a-01.send.failsend\n"},
                       ServerCase{"ClosedAtBegin",
                                  with({{Step::BeginAnswer, Misbehaviour::Close}}),
                                  kTwo,
@@ -264,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {},
                                  false,
                                  "BLO",
-                                 kNetwork},
+                                 "Set aside: {logs}a-01.send.problem\n" + std::string(kNetwork)},
                       ServerCase{"HugeLengthAtHashAnswer",
                                  with({{Step::HashAnswer, Misbehaviour::HugeLength, 0}}),
                                  kTwo,
@@ -272,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {},
                                  false,
                                  "BLO",
-                                 kNetwork},
+                                 "Set aside: {logs}a-01.send.problem\n" + std::string(kNetwork)},
                       ServerCase{"HugeLengthAtDataAnswer",
                                  with({{Step::DataAnswer, Misbehaviour::HugeLength, 1}}),
                                  kTwo,
@@ -280,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {kA},
                                  false,
                                  "BLOO",
-                                 kNetwork},
+                                 "Set aside: {logs}b-01.send.problem\n" + std::string(kNetwork)},
                       ServerCase{"ClosedDuringData",
                                  with({{Step::Data, Misbehaviour::Close, 0}}),
                                  {{"big-01.data", kBig}},
@@ -288,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {},
                                  false,
                                  "BLO",
-                                 std::string("{error}") + kNetwork},
+                                 std::string("{error}Set aside: {logs}big-01.send.problem\n") + kNetwork},
                       ServerCase{"AnswerFaultDuringDataIsPassedOver",
                                  with({{Step::Data, Misbehaviour::Refuse, 0}}),
                                  {{"large-01.data", kLarge}},
@@ -366,7 +369,7 @@ TEST_P(ConnectionFailure, PrintsReasonAndKeepsTheQueue) {
     const bool closed = std::string(c.server) == "{closed}";
     auto result = scratch.run({"-s", closed ? "127.0.0.1" : c.server, "-p",
                                std::to_string(closed ? closedPort() : 7478), "-l", scratch.logs()});
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, 3);
     EXPECT_EQ(result.out, std::string(c.out) + "Error Code:3\nUnable to connect socket\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(scratch.left(), (FileMap{{"a-01.send", "alpha\n"}}));
@@ -389,7 +392,7 @@ TEST(ServerBehaviourOther, PortBeyond16BitsDoesNotWrapOntoAnotherPort) {
     CollectorStandin server;
     auto result =
         scratch.run({"-s", "127.0.0.1", "-p", std::to_string(server.port() + 65536), "-l", scratch.logs()});
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, 3);
     EXPECT_EQ(result.out,
               "Tessel::ConnectToServer: Unable to connect socket\nError Code:3\nUnable to connect socket\n");
     EXPECT_EQ(server.connections(), 0u);
@@ -438,6 +441,24 @@ TEST(ServerBehaviourOther, ZoneOfManyMinutesInTheEnvironment) {
     EXPECT_EQ(scratch.left(), FileMap{});
 }
 
+// A failure that is neither the connection nor the network ends the run with 7: here a
+// file that loses bytes while it is being sent, which is set aside.
+TEST(ServerBehaviourOther, OtherFailureExitsWith7) {
+    Scratch scratch;
+    const std::string path = scratch.logs() + "a-01.send";
+    scratch.put({{"a-01.send", std::string(200000, 'a')}});
+    Behaviour behaviour;
+    behaviour.onHashReceived = [&](int) { ASSERT_EQ(truncate(path.c_str(), 100000), 0); };
+    CollectorStandin server(behaviour);
+    auto result = scratch.runAgainst(server.port());
+    EXPECT_EQ(result.exitCode, 7);
+    EXPECT_EQ(result.out, "No new data to send in " + scratch.logs() +
+                              ". Looking for send files...\nSet aside: " + path +
+                              ".problem\nError Code:7\nUnknown Error\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(scratch.left(), (FileMap{{"a-01.send.problem", std::string(100000, 'a')}}));
+}
+
 TEST(ServerBehaviourOther, FileOf4GiBIsSetAsideNotOffered) {
     Scratch scratch;
     scratch.put({{"a-01.data", "alpha\n"}});
@@ -448,7 +469,7 @@ TEST(ServerBehaviourOther, FileOf4GiBIsSetAsideNotOffered) {
     CollectorStandin server;
     auto result = scratch.runAgainst(server.port());
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.out, "Set aside: " + scratch.logs() + "huge-01.send.problem\n");
     struct stat st {};
     ASSERT_EQ(stat((scratch.logs() + "huge-01.send.problem").c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 4294967296LL);

@@ -67,6 +67,7 @@ TEST(ContentHash, LargeFileHashedInParts) {
 struct StallCase {
     Step step;
     int offer;
+    bool setAside; // the stall breaks off the exchange of the file
 };
 
 void PrintTo(const StallCase& c, std::ostream* os) {
@@ -90,15 +91,19 @@ TEST_P(StalledServer, EndsSessionAfterTheBound) {
     EXPECT_EQ(result, Tessel::TRANSFER_NETWORK);
     EXPECT_LT(seconds, 5.0);
     // The wait that timed out is reported like a socket error: its number, no line end.
-    EXPECT_TRUE(out.empty() || out == std::to_string(ETIMEDOUT)) << out;
+    const std::string number = std::to_string(ETIMEDOUT);
+    if (out.compare(0, number.size(), number) == 0)
+        out.erase(0, number.size());
+    EXPECT_EQ(out, GetParam().setAside ? "Set aside: " + (dir / "a.send.problem") + "\n" : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryStep, StalledServer,
-                         ::testing::Values(StallCase{Step::BeginAnswer, 0}, StallCase{Step::LoginAnswer, 0},
-                                           StallCase{Step::OfferAnswer, 0}, StallCase{Step::HashAnswer, 0},
-                                           StallCase{Step::Data, 0}, StallCase{Step::DataAnswer, 0},
-                                           StallCase{Step::Acknowledge, 0}, StallCase{Step::LogoutAnswer, 0},
-                                           StallCase{Step::EndAnswer, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, StalledServer,
+    ::testing::Values(StallCase{Step::BeginAnswer, 0, false}, StallCase{Step::LoginAnswer, 0, false},
+                      StallCase{Step::OfferAnswer, 0, false}, StallCase{Step::HashAnswer, 0, true},
+                      StallCase{Step::Data, 0, true}, StallCase{Step::DataAnswer, 0, true},
+                      StallCase{Step::Acknowledge, 0, false}, StallCase{Step::LogoutAnswer, 0, false},
+                      StallCase{Step::EndAnswer, 0, false}));
 
 // A loopback peer that writes given byte runs, with pauses, to whoever connects.
 class ScriptedPeer {
@@ -211,20 +216,6 @@ INSTANTIATE_TEST_SUITE_P(FileSteps, TricklingServer,
                                  return std::string("DataAnswer");
                              }
                          });
-
-// A name look-up that outlasts the deadline counts as a host that cannot be resolved.
-TEST(WirePrimitives, NameLookUpEndsAtTheDeadline) {
-    auto start = std::chrono::steady_clock::now();
-    struct sockaddr_in address {};
-    EXPECT_FALSE(Wire::resolveWithin("collector.example", Wire::Deadline(200), address,
-                                     [](const std::string&, struct sockaddr_in&) {
-                                         std::this_thread::sleep_for(std::chrono::seconds(3));
-                                         return true;
-                                     }));
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
-    ASSERT_TRUE(Wire::resolveWithin("127.0.0.1", Wire::Deadline(5000), address));
-    EXPECT_EQ(ntohl(address.sin_addr.s_addr), INADDR_LOOPBACK);
-}
 
 TEST(WirePrimitives, MissingAcknowledgementNamesTheFileAndTheType) {
     ScriptedPeer peer({"FL_WRONG_TYPE"});

@@ -3,30 +3,28 @@
 #include "RegularFile.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Zarvel {
 namespace {
 
+using ZarvelPlatform::SeekFrom;
+
 constexpr std::int64_t kLinePiece = 4096;
 
-int openFlags(int mode) {
+OpenMode openMode(int mode) {
     switch (mode) {
     case BasicFile::MODE_READ:
-        return O_RDONLY;
+        return OpenMode::Read;
     case BasicFile::MODE_WRITE:
-        return O_WRONLY | O_CREAT | O_TRUNC;
+        return OpenMode::Write;
     case BasicFile::MODE_APPEND:
-        return O_WRONLY | O_CREAT | O_APPEND;
+        return OpenMode::Append;
     case BasicFile::MODE_READ_WRITE:
-        return O_RDWR;
+        return OpenMode::ReadWrite;
     case BasicFile::MODE_READ_WRITE_TRUNCATE:
-        return O_RDWR | O_CREAT | O_TRUNC;
+        return OpenMode::ReadWriteTruncate;
     default:
-        return O_RDWR | O_CREAT | O_APPEND;
+        return OpenMode::ReadAppend;
     }
 }
 
@@ -50,11 +48,11 @@ bool BasicFile::writable() const {
 }
 
 std::int64_t BasicFile::streamPosition() const {
-    return lseek(fd_, 0, SEEK_CUR);
+    return ZarvelPlatform::seekFile(file_, 0, SeekFrom::Current);
 }
 
 void BasicFile::restorePosition() {
-    lseek(fd_, position_, SEEK_SET);
+    ZarvelPlatform::seekFile(file_, position_, SeekFrom::Start);
 }
 
 bool BasicFile::open(const std::string& path, int mode) {
@@ -67,10 +65,10 @@ bool BasicFile::open(const std::string& path, int mode) {
         return true;
     // The size comes from the open's own status check; a new descriptor stands at 0.
     std::int64_t size = 0;
-    int fd = openRegularFile(path, openFlags(mode), &size);
-    if (fd < 0)
+    ZarvelPlatform::FileHandle file = openRegularFile(path, openMode(mode), &size);
+    if (file == ZarvelPlatform::invalidFile)
         return fail(ERR_OPEN_FAILED);
-    fd_ = fd;
+    file_ = file;
     path_ = path;
     mode_ = mode;
     position_ = 0;
@@ -82,9 +80,9 @@ bool BasicFile::open(const std::string& path, int mode) {
 
 void BasicFile::close() {
     lastError_ = ERR_NONE;
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    if (file_ != ZarvelPlatform::invalidFile)
+        ZarvelPlatform::closeFile(file_);
+    file_ = ZarvelPlatform::invalidFile;
     mode_ = MODE_NONE;
     lastDirection_ = SIDE_NONE;
     endFlag_ = true;
@@ -114,9 +112,8 @@ bool BasicFile::read(char* data, std::int64_t count, std::int64_t& got) {
     count = std::min(count, size_ - position_);
     bool atEof = false;
     while (got < count) {
-        ssize_t piece = ::read(fd_, data + got, static_cast<std::size_t>(count - got));
-        if (piece < 0 && errno == EINTR)
-            continue;
+        std::int64_t piece =
+            ZarvelPlatform::readFile(file_, data + got, static_cast<std::size_t>(count - got));
         if (piece <= 0) {
             if (piece < 0) {
                 got = 0;
@@ -133,7 +130,7 @@ bool BasicFile::read(char* data, std::int64_t count, std::int64_t& got) {
     lastDirection_ = SIDE_READ;
     if (atEof) {
         endFlag_ = true;
-        position_ = lseek(fd_, 0, SEEK_END);
+        position_ = ZarvelPlatform::seekFile(file_, 0, SeekFrom::End);
     }
     if (position_ >= size_)
         endFlag_ = true;
@@ -145,9 +142,9 @@ bool BasicFile::readAt(char* data, std::int64_t count, std::int64_t offset, std:
     if (mode_ == MODE_NONE || !readable())
         return false;
     while (got < count) {
-        ssize_t piece = ::pread(fd_, data + got, static_cast<std::size_t>(count - got), offset + got);
-        if (piece < 0 && errno == EINTR)
-            continue;
+        std::int64_t piece =
+            ZarvelPlatform::readFileAt(file_, data + got, static_cast<std::size_t>(count - got),
+                                       static_cast<std::uint64_t>(offset + got));
         if (piece < 0)
             return false;
         if (piece == 0)
@@ -177,9 +174,7 @@ std::string BasicFile::readLine() {
     char buffer[kLinePiece];
     while (!done && taken < size_) {
         std::int64_t want = std::min<std::int64_t>(kLinePiece, size_ - taken);
-        ssize_t got = ::read(fd_, buffer, static_cast<std::size_t>(want));
-        if (got < 0 && errno == EINTR)
-            continue;
+        std::int64_t got = ZarvelPlatform::readFile(file_, buffer, static_cast<std::size_t>(want));
         if (got < 0) {
             restorePosition();
             fail(ERR_READ);
@@ -189,7 +184,7 @@ std::string BasicFile::readLine() {
             endFlag_ = true;
             break;
         }
-        ssize_t used = 0;
+        std::int64_t used = 0;
         while (used < got) {
             char c = buffer[used++];
             ++taken;
@@ -206,7 +201,7 @@ std::string BasicFile::readLine() {
         }
         position_ += used;
         if (used < got)
-            lseek(fd_, position_, SEEK_SET);
+            ZarvelPlatform::seekFile(file_, position_, SeekFrom::Start);
     }
     lastDirection_ = SIDE_READ;
     if (position_ >= size_)
@@ -220,16 +215,9 @@ bool BasicFile::write(const std::string& text) {
         return fail(ERR_NOT_OPEN);
     if (!writable())
         return fail(ERR_NOT_WRITABLE);
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t put = ::write(fd_, text.data() + done, text.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            restorePosition();
-            return fail(ERR_WRITE);
-        }
-        done += static_cast<std::size_t>(put);
+    if (ZarvelPlatform::writeFile(file_, text.data(), text.size()) != text.size()) {
+        restorePosition();
+        return fail(ERR_WRITE);
     }
     lastDirection_ = SIDE_WRITE;
     position_ = streamPosition();
@@ -264,12 +252,10 @@ bool BasicFile::seek(std::int64_t offset, int origin, int side) {
         (side == SIDE_WRITE || side == SIDE_BOTH) && mode_ >= MODE_WRITE && mode_ <= MODE_READ_WRITE_TRUNCATE;
     if (!moveRead && !moveWrite)
         return fail(ERR_NO_DIRECTION);
-    int whence = origin == ORIGIN_BEGIN ? SEEK_SET : origin == ORIGIN_END ? SEEK_END : SEEK_CUR;
-    if (whence == SEEK_CUR) {
-        whence = SEEK_SET;
+    SeekFrom from = origin == ORIGIN_END ? SeekFrom::End : SeekFrom::Start;
+    if (origin == ORIGIN_CURRENT)
         offset += position_;
-    }
-    std::int64_t moved = lseek(fd_, offset, whence);
+    std::int64_t moved = ZarvelPlatform::seekFile(file_, offset, from);
     if (moved < 0) {
         restorePosition();
         return fail(ERR_SEEK);

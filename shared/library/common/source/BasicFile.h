@@ -7,6 +7,8 @@
 // when it is a regular file, so that a link or a FIFO put in place of a data file is
 // refused instead of followed or waited on.
 
+#include "FileSystem.h"
+
 #include <cstdint>
 #include <string>
 
@@ -80,7 +82,7 @@ private:
 
     std::string path_;
     int mode_ = MODE_NONE;
-    int fd_ = -1;
+    ZarvelPlatform::FileHandle file_ = ZarvelPlatform::invalidFile;
     std::int64_t size_ = 0;
     std::int64_t position_ = 0;
     int lastDirection_ = SIDE_NONE;

@@ -6,8 +6,6 @@
 #include "RegularFile.h"
 
 #include <climits>
-#include <fcntl.h>
-#include <unistd.h>
 #include <vector>
 
 namespace Zarvel {
@@ -28,15 +26,15 @@ FileGZ::~FileGZ() {
     }
 }
 
-// zlib opens the descriptor that this library opened, so a link or FIFO is refused
-// here as for every other file.
+// zlib takes over the file that this library opened, so a link or FIFO is refused here
+// as for every other file. Its handle is the system's file descriptor, which zlib takes.
 gzFile FileGZ::openHandle(const std::string& path, bool writing) {
-    int fd = openRegularFile(path, writing ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY);
-    if (fd < 0)
+    ZarvelPlatform::FileHandle file = openRegularFile(path, writing ? OpenMode::Write : OpenMode::Read);
+    if (file == ZarvelPlatform::invalidFile)
         return nullptr;
-    gzFile handle = gzdopen(fd, writing ? "wb" : "rb");
+    gzFile handle = gzdopen(static_cast<int>(file), writing ? "wb" : "rb");
     if (handle == nullptr)
-        ::close(fd);
+        ZarvelPlatform::closeFile(file);
     return handle;
 }
 

@@ -1,91 +1,74 @@
 #include "FileOps.h"
 
+#include "FileError.h"
+#include "FileSystem.h"
 #include "FileUtils.h"
 #include "RegularFile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <fnmatch.h>
 #include <memory>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Zarvel {
 namespace FileOps {
 namespace {
 
+using ZarvelPlatform::FileHandle;
+using ZarvelPlatform::FileKind;
+using ZarvelPlatform::invalidFile;
+
 constexpr int kMoveAttempts = 6;
 constexpr unsigned kMovePauseMs = 2000;
+constexpr std::size_t kCopyPiece = 65536;
 
 int lastMoveError = 0;
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t put = write(fd, data, size);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        data += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
-bool copyContent(int in, int out) {
-    std::unique_ptr<char[]> buffer(new char[65536]);
+bool copyContent(FileHandle in, FileHandle out) {
+    std::unique_ptr<char[]> buffer(new char[kCopyPiece]);
     while (true) {
-        ssize_t got = read(in, buffer.get(), 65536);
-        if (got < 0 && errno == EINTR)
-            continue;
+        std::int64_t got = ZarvelPlatform::readFile(in, buffer.get(), kCopyPiece);
         if (got < 0)
             return false;
         if (got == 0)
             return true;
-        if (!writeAll(out, buffer.get(), static_cast<std::size_t>(got)))
+        const std::size_t size = static_cast<std::size_t>(got);
+        if (ZarvelPlatform::writeFile(out, buffer.get(), size) != size)
             return false;
     }
 }
 
-bool renameOnce(const std::string& from, const std::string& to, bool overwrite) {
-    if (overwrite)
-        return rename(from.c_str(), to.c_str()) == 0;
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without no-replace renames: a hard link fails on an existing target.
-    if (link(from.c_str(), to.c_str()) != 0)
-        return false;
-    unlink(from.c_str());
-    return true;
-}
-
-// A move to another file system: copy (never replacing unless allowed), flush, then
-// remove the source.
+// A move to another file system: copy (never replacing unless allowed), sync, then remove
+// the source; a failure removes the copy again.
 bool moveAcross(const std::string& from, const std::string& to, bool overwrite) {
-    struct stat st {};
-    if (lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        errno = EXDEV;
+    if (ZarvelPlatform::pathKind(from) != FileKind::Regular) {
+        ZarvelPlatform::setLastFileError(EXDEV);
         return false;
     }
     if (!copy(from, to, overwrite))
         return false;
-    int fd = open(to.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    bool synced = fd >= 0 && fsync(fd) == 0;
-    if (fd >= 0)
-        close(fd);
-    if (!synced || unlink(from.c_str()) != 0) {
-        int error = errno;
-        unlink(to.c_str());
-        errno = error;
+    FileHandle copied = ZarvelPlatform::openForReading(to);
+    bool synced = copied != invalidFile && ZarvelPlatform::syncOpenFile(copied);
+    if (copied != invalidFile)
+        ZarvelPlatform::closeFile(copied);
+    if (!synced || !ZarvelPlatform::removeFile(from)) {
+        const int error = ZarvelPlatform::lastFileError();
+        ZarvelPlatform::removeFile(to);
+        ZarvelPlatform::setLastFileError(error);
         return false;
     }
     return true;
+}
+
+bool moveOnce(const std::string& from, const std::string& to, bool overwrite) {
+    switch (ZarvelPlatform::renamePath(from, to, overwrite)) {
+    case ZarvelPlatform::RenameResult::Done:
+        return true;
+    case ZarvelPlatform::RenameResult::OtherFileSystem:
+        return moveAcross(from, to, overwrite);
+    default:
+        return false;
+    }
 }
 
 // Only these failures can pass by themselves; retrying the others only delays.
@@ -93,8 +76,7 @@ bool mayPass(int error) {
     return error == EBUSY || error == ETXTBSY || error == EINTR || error == EAGAIN;
 }
 
-DateTime utcTime(const struct timespec& when) {
-    std::int64_t seconds = when.tv_sec;
+DateTime utcTime(std::int64_t seconds) {
     return DateTime(static_cast<std::int32_t>(std::clamp<std::int64_t>(seconds, 0, 2147483647)));
 }
 
@@ -108,30 +90,58 @@ std::string absolutePath(const std::string& path) {
 // The file information without the full path, which existence checks do not need.
 bool readInfo(const std::string& path, FileInfo& info) {
     info = FileInfo();
-    struct stat st {};
-    if (path.empty() || lstat(path.c_str(), &st) != 0)
+    ZarvelPlatform::FileStatus status;
+    if (path.empty() || !ZarvelPlatform::pathStatus(path, status))
         return false;
     info.exists = true;
-    if (S_ISDIR(st.st_mode))
+    const bool directory = status.kind == FileKind::Directory;
+    if (directory)
         info.flags |= ATTR_DIRECTORY;
-    if ((st.st_mode & 0222) == 0)
+    // No write permission for anyone.
+    if (ZarvelPlatform::withWrite(status.permissionBits, false) == status.permissionBits)
         info.flags |= ATTR_READONLY;
     if (info.flags == 0)
         info.flags = ATTR_NORMAL;
-    info.created = utcTime(st.st_ctim);
-    info.accessed = utcTime(st.st_atim);
-    info.written = utcTime(st.st_mtim);
-    if (S_ISDIR(st.st_mode)) {
+    info.created = utcTime(status.changeSeconds);
+    info.accessed = utcTime(status.accessSeconds);
+    info.written = utcTime(status.writeSeconds);
+    if (directory) {
         info.size = 0;
         return true;
     }
     // Only a regular file that can be opened for reading has information: a link, FIFO or
     // other special file fails, as does a file that may not be read. Asked of the file's
     // status rather than by opening it, which costs five system calls more per file.
-    if (!S_ISREG(st.st_mode) || !readable(path))
+    if (status.kind != FileKind::Regular || !readable(path))
         return false;
-    info.size = st.st_size;
+    info.size = static_cast<std::int64_t>(status.size);
     return true;
+}
+
+// Whether the name matches the wildcard pattern: "*" any run of characters, "?" any one
+// character, everything else itself. On a mismatch only the last star seen takes one
+// character more: what came before it is settled.
+bool matches(const char* name, const std::string& pattern) {
+    const std::size_t nameLength = std::strlen(name);
+    std::size_t n = 0, p = 0;
+    std::size_t starAt = std::string::npos, resumeAt = 0;
+    while (n < nameLength) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starAt = p++;
+            resumeAt = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+            ++n;
+            ++p;
+        } else if (starAt != std::string::npos) {
+            p = starAt + 1;
+            n = ++resumeAt;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
 }
 
 } // namespace
@@ -142,17 +152,17 @@ int lastError() {
 
 bool copy(const std::string& from, const std::string& to, bool overwrite) {
     // The opens take the paths as the system does.
-    int in = openRegularFile(from, O_RDONLY);
-    if (in < 0)
+    FileHandle in = openRegularFile(from, OpenMode::Read);
+    if (in == invalidFile)
         return false;
-    int out = openRegularFile(to, O_WRONLY | O_CREAT | (overwrite ? O_TRUNC : O_EXCL));
-    if (out < 0) {
-        close(in);
+    FileHandle out = openRegularFile(to, overwrite ? OpenMode::Write : OpenMode::CreateNew);
+    if (out == invalidFile) {
+        ZarvelPlatform::closeFile(in);
         return false;
     }
     bool copied = copyContent(in, out);
-    close(in);
-    if (close(out) != 0)
+    ZarvelPlatform::closeFile(in);
+    if (!ZarvelPlatform::closeFile(out))
         copied = false;
     return copied;
 }
@@ -161,33 +171,29 @@ bool move(const std::string& fromPath, const std::string& toPath, bool overwrite
     const std::string from = systemPath(fromPath);
     const std::string to = systemPath(toPath);
     for (int attempt = 1; attempt <= kMoveAttempts; ++attempt) {
-        bool moved = renameOnce(from, to, overwrite);
-        if (!moved && errno == EXDEV)
-            moved = moveAcross(from, to, overwrite);
-        if (moved) {
+        if (moveOnce(from, to, overwrite)) {
             lastMoveError = 0;
             return true;
         }
-        int error = errno;
+        const int error = ZarvelPlatform::lastFileError();
         if (!mayPass(error) || attempt == kMoveAttempts) {
             lastMoveError = error;
             return false;
         }
-        usleep(kMovePauseMs * 1000);
+        Timer::sleep(kMovePauseMs);
     }
     return false;
 }
 
 bool remove(const std::string& path) {
-    return unlink(systemPath(path).c_str()) == 0;
+    return ZarvelPlatform::removeFile(systemPath(path));
 }
 
 std::string currentDirectory() {
-    std::unique_ptr<char, decltype(&free)> cwd(getcwd(nullptr, 0), &free);
-    if (!cwd)
+    std::string result = ZarvelPlatform::currentDirectory();
+    if (result.empty())
         return "";
-    std::string result = cwd.get();
-    if (result.empty() || result.back() != '/')
+    if (result.back() != '/')
         result += '/';
     return result;
 }
@@ -202,18 +208,15 @@ bool getInfo(const std::string& given, FileInfo& info) {
 
 bool setAttributes(const std::string& given, std::uint32_t flags) {
     const std::string path = systemPath(given);
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode))
+    ZarvelPlatform::FileStatus status;
+    if (!ZarvelPlatform::pathStatus(path, status) || status.kind == FileKind::Link)
         return false;
-    mode_t mode = st.st_mode & 07777;
     // Read-only is the one attribute with a counterpart here: no write permission.
     // The others (archive, hidden, offline, system, temporary) have none and are
     // accepted without effect; without read-only the owner may write again.
-    if (flags & ATTR_READONLY)
-        mode &= ~static_cast<mode_t>(0222);
-    else
-        mode |= S_IWUSR;
-    return chmod(path.c_str(), mode) == 0;
+    const bool writable = (flags & ATTR_READONLY) == 0;
+    return ZarvelPlatform::setPermissionBits(path,
+                                             ZarvelPlatform::withWrite(status.permissionBits, writable));
 }
 
 bool exists(const std::string& path) {
@@ -227,40 +230,25 @@ bool exists(const std::string& path) {
 }
 
 bool readable(const std::string& path) {
-    return access(systemPath(path).c_str(), R_OK) == 0;
+    return ZarvelPlatform::mayRead(systemPath(path));
 }
 
 std::vector<DirectoryEntry> list(const std::string& directory, const std::string& pattern) {
     std::vector<DirectoryEntry> entries;
-    std::string base = directory.empty() ? std::string(".") : systemPath(directory);
-    int dirFd = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0)
-        return entries;
-    DIR* dir = fdopendir(dirFd);
-    if (dir == nullptr) {
-        close(dirFd);
-        return entries;
-    }
-    while (struct dirent* entry = readdir(dir)) {
+    const std::string base = directory.empty() ? std::string(".") : systemPath(directory);
+    const bool listed = ZarvelPlatform::listDirectory(base, [&](const char* name, FileKind kind) {
         // A name holding a backslash would stand for another file in every operation.
-        if (std::strchr(entry->d_name, '\\') != nullptr ||
-            fnmatch(pattern.c_str(), entry->d_name, FNM_NOESCAPE) != 0)
-            continue;
-        // The kind of the entry itself, a link not followed: from the directory where it
-        // keeps it, else from the entry's status.
-        unsigned char type = entry->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat st {};
-            if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
-        }
-        if (type == DT_REG)
-            entries.push_back({entry->d_name, 1});
-        else if (type == DT_DIR)
-            entries.push_back({entry->d_name, 0});
-    }
-    closedir(dir);
+        if ((kind != FileKind::Regular && kind != FileKind::Directory) ||
+            std::strchr(name, '\\') != nullptr || !matches(name, pattern))
+            return;
+        entries.push_back({name, kind == FileKind::Regular ? 1 : 0});
+    });
+    if (!listed)
+        return entries;
+    // A directory's own entries, which the listing leaves out, are directories too.
+    for (const char* own : {".", ".."})
+        if (matches(own, pattern))
+            entries.push_back({own, 0});
     std::sort(entries.begin(), entries.end(),
               [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
     return entries;

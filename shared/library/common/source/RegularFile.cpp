@@ -1,9 +1,5 @@
 #include "RegularFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace Zarvel {
 
 std::string systemPath(const std::string& path) {
@@ -14,22 +10,37 @@ std::string systemPath(const std::string& path) {
     return converted;
 }
 
-int openRegularFile(const std::string& path, int flags, std::int64_t* size) {
-    int fd = open(systemPath(path).c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0)
-        return -1;
-    struct stat st {};
-    // The status flags set are those of the open without O_NONBLOCK (F_SETFL takes only
-    // status flags from them).
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        fcntl(fd, F_SETFL, flags & ~(O_TRUNC | O_NONBLOCK)) != 0 ||
-        ((flags & O_TRUNC) != 0 && ftruncate(fd, 0) != 0)) {
-        close(fd);
-        return -1;
+ZarvelPlatform::FileHandle openRegularFile(const std::string& path, OpenMode mode, std::int64_t* size) {
+    using ZarvelPlatform::WriteMode;
+    const std::string name = systemPath(path);
+    ZarvelPlatform::FileStatus status;
+    ZarvelPlatform::FileHandle file = ZarvelPlatform::invalidFile;
+    switch (mode) {
+    case OpenMode::Read:
+        file = ZarvelPlatform::openForReading(name, &status);
+        break;
+    case OpenMode::Write:
+        file = ZarvelPlatform::openForWriting(name, WriteMode::Truncate, &status);
+        break;
+    case OpenMode::CreateNew:
+        file = ZarvelPlatform::openForWriting(name, WriteMode::CreateNew, &status);
+        break;
+    case OpenMode::Append:
+        file = ZarvelPlatform::openForWriting(name, WriteMode::Append, &status);
+        break;
+    case OpenMode::ReadWrite:
+        file = ZarvelPlatform::openForReadingAndWriting(name, WriteMode::Update, &status);
+        break;
+    case OpenMode::ReadWriteTruncate:
+        file = ZarvelPlatform::openForReadingAndWriting(name, WriteMode::Truncate, &status);
+        break;
+    case OpenMode::ReadAppend:
+        file = ZarvelPlatform::openForReadingAndWriting(name, WriteMode::Append, &status);
+        break;
     }
-    if (size != nullptr)
-        *size = (flags & O_TRUNC) != 0 ? 0 : static_cast<std::int64_t>(st.st_size);
-    return fd;
+    if (file != ZarvelPlatform::invalidFile && size != nullptr)
+        *size = static_cast<std::int64_t>(status.size);
+    return file;
 }
 
 } // namespace Zarvel

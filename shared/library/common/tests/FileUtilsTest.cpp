@@ -85,6 +85,35 @@ TEST(FileOps, ListingIsSortedAndTakesRegularFilesAndDirectoriesOnly) {
     EXPECT_EQ(FileOps::list(dir.path() + "/", "x.?end").size(), 1u);
 }
 
+// "*" takes any run of characters, "?" any one; everything else stands for itself, case
+// and all. A directory's own "." and ".." are directories of every listing they match.
+TEST(FileOps, ListingMatchesWildcards) {
+    TempDirectory dir;
+    for (const char* name : {"a.data", "ab.data", "a.data.send", ".data", "x*y", "x?y", "A.DATA", "a.datb"})
+        writeFile(dir / name, "");
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"*.data", {".data", "a.data", "ab.data"}},
+        {"?.data", {"a.data"}},
+        {"*.*.*", {"..", "a.data.send"}},
+        {"a*a*", {"a.data", "a.data.send", "a.datb", "ab.data"}},
+        {"*a*a*a*", {"a.data", "a.data.send", "ab.data"}},
+        {"*a*a*a*a*", {}},
+        {"x?y", {"x*y", "x?y"}},
+        {"x*", {"x*y", "x?y"}},
+        {"a.dat?", {"a.data", "a.datb"}},
+        {"A.*", {"A.DATA"}},
+        {".*", {".", "..", ".data"}},
+        {"", {}},
+        {"?", {"."}},
+    };
+    for (const auto& [pattern, expected] : cases) {
+        std::vector<std::string> names;
+        for (const FileOps::DirectoryEntry& entry : FileOps::list(dir.path(), pattern))
+            names.push_back(entry.name);
+        EXPECT_EQ(names, expected) << pattern;
+    }
+}
+
 TEST(FileOps, InformationExistenceAndSize) {
     TempDirectory dir;
     writeFile(dir / "f", "12345");

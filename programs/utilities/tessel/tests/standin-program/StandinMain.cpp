@@ -40,6 +40,24 @@ bool parseFault(const std::string& kind, const std::string& value, Fault& fault)
     return true;
 }
 
+const char* const kUsage =
+    "Usage: zarvel-collector-standin [--port N] [--port-file PATH] [--store DIR] [--sessions N]\n"
+    "                                [--resends N] [--FAULT STEP[:OFFER]]...\n"
+    "\n"
+    "The collecting-server stand-in, a test tool: listens on 127.0.0.1, serves N sessions\n"
+    "(default 1), prints what arrived and ends.\n"
+    "\n"
+    "  --port N           port to listen on (default: any free port; the one taken is printed)\n"
+    "  --port-file PATH   also write the port taken to PATH\n"
+    "  --store DIR        store each accepted file in DIR\n"
+    "  --sessions N       sessions to serve before ending (default 1)\n"
+    "  --resends N        answer RESEND N times to each file before accepting it\n"
+    "  --FAULT STEP[:OFFER]\n"
+    "                     misbehave at STEP (of the OFFER-th file, counted from 0)\n"
+    "      FAULT: close-at, stall-at, wrong-type-at, huge-length-at, refuse-at\n"
+    "      STEP:  begin, login, offer, hash, data, data-answer, ack, logout, end\n"
+    "  --help             this text\n";
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -48,8 +66,17 @@ int main(int argc, char** argv) {
     int port = 0;
     std::size_t sessions = 1;
     std::string portFile;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string option = argv[i], value = argv[i + 1];
+    for (int i = 1; i < argc; i += 2) {
+        std::string option = argv[i];
+        if (option == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (i + 1 == argc) {
+            std::fprintf(stderr, "zarvel-collector-standin: %s needs a value (see --help)\n", option.c_str());
+            return 2;
+        }
+        std::string value = argv[i + 1];
         Fault fault{};
         if (option == "--port")
             port = std::atoi(value.c_str());
@@ -64,7 +91,8 @@ int main(int argc, char** argv) {
         else if (parseFault(option, value, fault))
             behaviour.faults.push_back(fault);
         else {
-            std::fprintf(stderr, "zarvel-collector-standin: unknown option %s\n", option.c_str());
+            std::fprintf(stderr, "zarvel-collector-standin: unknown option %s (see --help)\n",
+                         option.c_str());
             return 2;
         }
     }
