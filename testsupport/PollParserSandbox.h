@@ -119,7 +119,7 @@ struct SourceHandlingCase {
 std::ostream& operator<<(std::ostream& out, const SourceHandlingCase& c);
 
 // The cases that hold for every poll parser: leave, delete and rename after CSV and after
-// data-log output, a rename that would replace a file, and the source pattern.
+// data-log output, two sources with one new name, and the source pattern.
 std::vector<SourceHandlingCase> sourceHandlingCases();
 // Puts the case's dumps (each the dump text) into the sandbox's source directory, runs the
 // program and checks the exit code, the source files afterwards and the output.
