@@ -50,6 +50,7 @@ public:
     PollParserSandbox(const std::string& program, const std::string& dumpDataType);
 
     const std::string& root() const { return directory_.path(); }
+    const std::string& program() const { return program_; }
     std::string path(const std::string& relative) const { return directory_ / relative; }
     // The source directory "src" and the target directory "out".
     std::string sourceDir() const { return path("src"); }

@@ -68,8 +68,8 @@ bool LogFilesLoader::loadSourceFiles() {
     // Files that an earlier run renamed to their ".parsed" name were converted then: when
     // this run renames too and no pattern chooses the files, they are not listed again.
     int handling = HandlingLeave;
-    const bool skipParsed =
-        !parser_.isSet("srcpattern") && requestedSourceFileHandling(parser_, handling) && handling == HandlingRename;
+    const bool skipParsed = !parser_.isSet("srcpattern") && requestedSourceFileHandling(parser_, handling) &&
+                            handling == HandlingRename;
     // The names are in byte order, and so are the paths of one prefix.
     sourceFiles_.reserve(names.size());
     for (const std::string& name : names) {

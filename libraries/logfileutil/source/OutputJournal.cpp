@@ -27,6 +27,9 @@ const char* const unreadableTemplate =
     "@output-journal.unreadable{The run journal \"%\" cannot be read at line %};";
 const char* const refusedTemplate =
     "@output-journal.refused{The run journal \"%\" is refused at line %: %; it is left as it is};";
+const char* const notRegularTemplate = "@output-journal.not-regular{The run journal \"%\" is refused: it is "
+                                       "not a regular file; it is left as it "
+                                       "is};";
 const char* const noTargetTemplate =
     "@output-journal.no-target-directory{The target directory \"%\" cannot be used: %};";
 const char* const syncFailedTemplate =
@@ -216,7 +219,8 @@ void OutputJournal::syncWritten() {
     const DirectoryAnchor& directory = target();
     for (const std::string& name : written)
         if (directory.kind(name) != DirectoryAnchor::EntryKind::None && !directory.syncEntry(name))
-            ZARVEL_THROW(Journal_SyncFailed, syncFailedTemplate, joinTargetPath(directory_, name), lastError());
+            ZARVEL_THROW(Journal_SyncFailed, syncFailedTemplate, joinTargetPath(directory_, name),
+                         lastError());
     syncTargetDirectory();
 }
 
@@ -265,7 +269,7 @@ bool OutputJournal::load(const std::string& sourceDirectory) {
     case DirectoryAnchor::EntryKind::Regular:
         break;
     default:
-        refuse(0, "it is not a regular file");
+        ZARVEL_THROW(Journal_Refused, notRegularTemplate, path_);
     }
     std::string text;
     if (!target_->readFile(name_, text))
@@ -323,13 +327,15 @@ void OutputJournal::parseLine(const std::vector<std::string>& fields, std::size_
     } else if (lineNumber == 1) {
         known = count == 2 && keyword == firstLine && fields[1] == version;
     } else if (keyword == "csv" && count == 3 && (fields[2] == "new" || isNumber(fields[2]))) {
-        csvFiles_.push_back({targetName(fields[1], lineNumber), fields[2] == "new", StringTools::toUInt64(fields[2])});
+        csvFiles_.push_back(
+            {targetName(fields[1], lineNumber), fields[2] == "new", StringTools::toUInt64(fields[2])});
     } else if (keyword == "datalogs" && count == 4) {
         const std::vector<std::string> forms = directoryForms(directory_);
         if (std::find(forms.begin(), forms.end(), withoutTrailingSeparators(fields[1])) == forms.end())
             refuse(lineNumber, "the data-log directory \"" + fields[1] + "\" is not the target directory");
         if (!DirectoryAnchor::isPlainName(fields[2]) || !DirectoryAnchor::isPlainName(fields[3]))
-            refuse(lineNumber, "the data-log names \"" + fields[2] + "\", \"" + fields[3] + "\" are not plain");
+            refuse(lineNumber,
+                   "the data-log names \"" + fields[2] + "\", \"" + fields[3] + "\" are not plain");
         dataLogPlaces_.insert({fields[2], fields[3]});
     } else if (keyword == "status-temporary" && count == 2) {
         const std::string name = targetName(fields[1], lineNumber);
@@ -341,8 +347,9 @@ void OutputJournal::parseLine(const std::vector<std::string>& fields, std::size_
         if (sourceDirectory_.empty())
             refuse(lineNumber, "the source file \"" + fields[1] + "\" is not in the run's source directory");
         const DirectoryAnchor sources(withoutTrailingSeparators(sourceDirectory_));
-        sources_.push_back({nameIn(fields[1], {withoutTrailingSeparators(sourceDirectory_)}, &sources, lineNumber),
-                            fields[2]});
+        sources_.push_back(
+            {nameIn(fields[1], {withoutTrailingSeparators(sourceDirectory_)}, &sources, lineNumber),
+             fields[2]});
     } else if (keyword == "status" && count == 3 && (fields[2] == "remove" || fields[2] == "replace")) {
         targetName(fields[1], lineNumber);
         setStatusStep(fields[1], fields[2] == "remove" ? StatusRemoved : StatusReplaced);
@@ -425,17 +432,18 @@ void OutputJournal::rollBack() {
     for (auto csv = csvFiles_.rbegin(); csv != csvFiles_.rend(); ++csv) {
         const DirectoryAnchor::EntryStatus entry = directory.status(csv->name);
         const bool present = entry.kind != DirectoryAnchor::EntryKind::None;
-        const bool undone = csv->created ? !present || directory.remove(csv->name)
-                                         : entry.size <= csv->length ||
-                                               (directory.truncate(csv->name, csv->length) &&
-                                                directory.syncEntry(csv->name));
+        const bool undone =
+            csv->created ? !present || directory.remove(csv->name)
+                         : entry.size <= csv->length ||
+                               (directory.truncate(csv->name, csv->length) && directory.syncEntry(csv->name));
         if (!undone)
             ZARVEL_THROW(Journal_UndoFailed, undoFailedTemplate, joinTargetPath(directory_, csv->name),
                          lastError());
     }
     for (const std::string& name : heldDataLogs())
         if (!directory.remove(name))
-            ZARVEL_THROW(Journal_UndoFailed, undoFailedTemplate, joinTargetPath(directory_, name), lastError());
+            ZARVEL_THROW(Journal_UndoFailed, undoFailedTemplate, joinTargetPath(directory_, name),
+                         lastError());
     for (const std::string& status : statusTemporaries_) {
         const std::string temporary = statusTemporaryPath(status);
         if (directory.kind(temporary) != DirectoryAnchor::EntryKind::None && !directory.remove(temporary))

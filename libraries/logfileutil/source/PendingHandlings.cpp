@@ -97,8 +97,9 @@ void PendingHandlings::parseLine(const std::vector<std::string>& fields, std::si
     while (runDirectory.size() > 1 && runDirectory.back() == '/')
         runDirectory.pop_back();
     if (sourceDirectory_.empty() || directory != runDirectory || !DirectoryAnchor::isPlainName(name))
-        refuse(lineNumber, "the path \"" + path + "\" is not a file directly in the run's source directory \"" +
-                               runDirectory + "\"");
+        refuse(lineNumber, "the path \"" + path +
+                               "\" is not a file directly in the run's source directory \"" + runDirectory +
+                               "\"");
     const DirectoryAnchor::EntryKind kind = DirectoryAnchor(directory).kind(name);
     if (kind != DirectoryAnchor::EntryKind::None && kind != DirectoryAnchor::EntryKind::Regular)
         refuse(lineNumber, "the path \"" + path + "\" is a link or another entry than a regular file");

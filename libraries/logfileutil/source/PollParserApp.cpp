@@ -63,9 +63,10 @@ int PollParserApp::run() {
                          "@raw-parser.parse.failed-to-delete-source{Failed to delete the following source "
                          "file(s): %};",
                          names);
-        ZARVEL_THROW(Parse_FailedToRenameSource,
-                     "@raw-parser.parse.failed-to-rename-source{Failed to rename the following source file(s): %};",
-                     names);
+        ZARVEL_THROW(
+            Parse_FailedToRenameSource,
+            "@raw-parser.parse.failed-to-rename-source{Failed to rename the following source file(s): %};",
+            names);
     }
     return handlingFailed_ ? failureExitCode : 0;
 }

@@ -89,7 +89,8 @@ std::vector<std::string> PollParserApp::completeOutput(OutputJournal& journal) {
     for (const std::string& path : journal.unreachableSources())
         reportError(ZarvelCorelib::makeError<Parse_HandlingNotPossible>(
             ZARVEL_LOGSRC,
-            "@poll-parser.recover.source-unreachable{The source file \"%\" of a finished run cannot be handled "
+            "@poll-parser.recover.source-unreachable{The source file \"%\" of a finished run cannot be "
+            "handled "
             "(%): its directory cannot be opened};",
             path, std::string(sourceFileHandlingName(journal.sourceHandling()))));
     const std::vector<std::string> failed =

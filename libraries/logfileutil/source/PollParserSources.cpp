@@ -25,7 +25,8 @@ const char* const notPossibleTemplate =
     "@raw-parser.parse.handling-not-possible{The source file \"%\" cannot be handled (%): %; nothing is "
     "converted};";
 const char* const handlingFailedTemplate =
-    "@raw-parser.handle.failed{The source file \"%\" could not be handled (%): %; its output is published, so "
+    "@raw-parser.handle.failed{The source file \"%\" could not be handled (%): %; its output is published, "
+    "so "
     "it stays on the list of pending handlings \"%\" and is not converted again};";
 
 } // namespace
@@ -113,18 +114,20 @@ void PollParserApp::checkSourceHandling(const std::vector<std::string>& paths) c
         const std::string newPath = path.substr(0, path.size() - name.size()) + newName;
         if (newName.size() > directory->nameMax())
             refuse(path, "its new name \"" + newName + "\" is longer than the file system allows (" +
-                             ZarvelCorelib::StringTools::toString(static_cast<unsigned long long>(
-                                 directory->nameMax())) +
+                             ZarvelCorelib::StringTools::toString(
+                                 static_cast<unsigned long long>(directory->nameMax())) +
                              " bytes)");
         const DirectoryAnchor::EntryKind taken = directory->kind(newName);
         if (taken != DirectoryAnchor::EntryKind::None && taken != DirectoryAnchor::EntryKind::Regular)
-            refuse(path, "its new name \"" + newPath + "\" is taken by a directory, link or other entry, which is "
-                                                       "never replaced");
+            refuse(path, "its new name \"" + newPath +
+                             "\" is taken by a directory, link or other entry, which is "
+                             "never replaced");
         if (names.count(newPath) != 0)
             refuse(path, "its new name \"" + newPath + "\" is the name of another source file of this run");
         const auto given = newNames.emplace(newPath, path);
         if (!given.second)
-            refuse(path, "its new name \"" + newPath + "\" is also the new name of \"" + given.first->second + "\"");
+            refuse(path, "its new name \"" + newPath + "\" is also the new name of \"" + given.first->second +
+                             "\"");
     }
 }
 
