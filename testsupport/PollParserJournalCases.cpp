@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,6 +136,45 @@ void expectJournalOfAGoneSourceDirectoryCompleted(PollParserSandbox& sandbox, co
     const ProcessResult next = sandbox.convert("csv", {"--srcfilehandling", "delete"});
     EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
     EXPECT_EQ(sandbox.names(sandbox.sourceDir()), std::vector<std::string>{});
+}
+
+void expectSyncsOnlyWhatTheRunWrote(PollParserSandbox& sandbox, const std::string& dumpText,
+                                    const std::string& format) {
+    const std::string strace = "/usr/bin/strace";
+    if (access(strace.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "no strace here";
+    sandbox.addDump(dumpText, DumpMeta(), "a.data");
+    const std::string trace = sandbox.path("trace.txt");
+    Environment environment = sandbox.environment();
+    // The leak check cannot run under a tracer.
+    environment.set["ASAN_OPTIONS"] = "detect_leaks=0";
+    const ProcessResult result =
+        runProcess({strace, "-f", "-qq", "-y", "-e", "trace=sync,syncfs,fsync,fdatasync", "-o", trace,
+                    programPath(sandbox.program()), "--srcdir", sandbox.sourceDir(), "--trgdir",
+                    sandbox.targetDir(), "--format", format, "--srcfilehandling", "rename"},
+                   environment, sandbox.root(), "", 120);
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    const std::string text = readFile(trace);
+    EXPECT_EQ(text.find("syncfs("), std::string::npos) << text;
+    EXPECT_EQ(text.find(" sync("), std::string::npos) << text;
+    bool targetFile = false;
+    bool targetDirectory = false;
+    bool sourceDirectory = false;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t open = line.find('<');
+        const std::size_t close = line.find('>', open);
+        ASSERT_NE(close, std::string::npos) << line;
+        const std::string path = line.substr(open + 1, close - open - 1);
+        const std::string out = sandbox.targetDir();
+        targetDirectory = targetDirectory || path == out;
+        sourceDirectory = sourceDirectory || path == sandbox.sourceDir();
+        targetFile = targetFile || (path.compare(0, out.size() + 1, out + "/") == 0 &&
+                                    path.find(".journal") == std::string::npos);
+        EXPECT_TRUE(path.compare(0, out.size(), out) == 0 || path == sandbox.sourceDir()) << line;
+    }
+    EXPECT_TRUE(targetFile && targetDirectory && sourceDirectory) << text;
 }
 
 std::string sandboxLogText(const PollParserSandbox& sandbox) {

@@ -39,6 +39,12 @@ void expectJournalOfAGoneSourceDirectoryCompleted(PollParserSandbox& sandbox, co
 // target directory that does not exist reported as such.
 void expectFailuresReported(PollParserSandbox& sandbox, const std::string& dumpText);
 
+// A run (in a format, renaming) traced with strace where the machine has it: it syncs
+// no whole file system, only files and directories in its target and source directories,
+// among them a file it wrote, the target directory and the source directory.
+void expectSyncsOnlyWhatTheRunWrote(PollParserSandbox& sandbox, const std::string& dumpText,
+                                    const std::string& format);
+
 // Everything in the sandbox's log files.
 std::string sandboxLogText(const PollParserSandbox& sandbox);
 

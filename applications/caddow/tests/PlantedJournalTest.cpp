@@ -33,6 +33,15 @@ TEST(GoneSourceDirectory, FinishedRunIsCompletedAndDoesNotBlock) {
     ZarvelTest::expectJournalOfAGoneSourceDirectoryCompleted(sandbox, goodDump(), "codemeter.status");
 }
 
+class Durability : public testing::TestWithParam<std::string> {};
+
+TEST_P(Durability, SyncsOnlyWhatTheRunWrote) {
+    Sandbox sandbox;
+    ZarvelTest::expectSyncsOnlyWhatTheRunWrote(sandbox, goodDump(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, Durability, testing::Values("csv", "zarvel"));
+
 TEST(FailureReports, NameTheFileAndTheReasonOnce) {
     Sandbox sandbox;
     ZarvelTest::expectFailuresReported(sandbox, goodDump());
