@@ -35,7 +35,7 @@ bool LogFilesLoader::sourceDirectory(const ZarvelCorelib::CmdParser& parser, std
     return true;
 }
 
-bool LogFilesLoader::loadSourceFiles() {
+bool LogFilesLoader::loadSourceFiles(bool renaming) {
     if (!parser_.isSet("srcdir"))
         return false;
     std::string directory;
@@ -67,9 +67,7 @@ bool LogFilesLoader::loadSourceFiles() {
     const std::string prefix = directoryPrefix(directory);
     // Files that an earlier run renamed to their ".parsed" name were converted then: when
     // this run renames too and no pattern chooses the files, they are not listed again.
-    int handling = HandlingLeave;
-    const bool skipParsed = !parser_.isSet("srcpattern") && requestedSourceFileHandling(parser_, handling) &&
-                            handling == HandlingRename;
+    const bool skipParsed = renaming && !parser_.isSet("srcpattern");
     // The names are in byte order, and so are the paths of one prefix.
     sourceFiles_.reserve(names.size());
     for (const std::string& name : names) {

@@ -24,7 +24,9 @@ public:
     static bool sourceDirectory(const ZarvelCorelib::CmdParser& parser, std::string& prefix);
     // Lists the source files (once per loader); true when any was found. A missing option
     // or directory, or an empty listing, is logged and answered false.
-    bool loadSourceFiles();
+    // A run that renames its source files (`renaming`) and has no pattern leaves out the
+    // files that earlier runs renamed (ending in ".parsed").
+    bool loadSourceFiles(bool renaming = false);
     // The paths in byte order, each once.
     const std::vector<std::string>& getSourceFiles() const { return sourceFiles_; }
     // The same paths, moved out of the loader.

@@ -74,7 +74,7 @@ bool isNumber(const std::string& text) {
 
 // The directory without trailing separators, as the parent part of a path in it reads.
 std::string withoutTrailingSeparators(std::string directory) {
-    while (!directory.empty() && directory.back() == '/')
+    while (directory.size() > 1 && directory.back() == '/')
         directory.pop_back();
     return directory;
 }
@@ -295,9 +295,9 @@ void OutputJournal::refuse(std::size_t lineNumber, const std::string& reason) co
 
 std::string OutputJournal::nameIn(const std::string& path, const std::vector<std::string>& directories,
                                   const DirectoryAnchor* anchor, std::size_t lineNumber) const {
-    const std::size_t slash = path.rfind('/');
-    const std::string parent = slash == std::string::npos ? std::string() : path.substr(0, slash);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string parent;
+    std::string name;
+    splitSourcePath(path, parent, name);
     std::vector<std::string> components;
     StringTools::split(path, components, '/');
     if (std::find(components.begin(), components.end(), "..") != components.end())

@@ -59,6 +59,7 @@
 #include "Node.h"
 #include "OutputJournal.h"
 #include "PendingHandlings.h"
+#include "SourceFileHandling.h"
 #include "StandardLogWriter.h"
 
 #include <memory>
@@ -76,7 +77,11 @@ public:
     ZARVEL_ERROR_CLASS(Parse_SourceNotConverted);
 
     // Source-file handling codes.
-    enum SourceFileHandling { LeaveSource = 0, DeleteSource = 1, RenameSource = 2 };
+    enum SourceFileHandling {
+        LeaveSource = HandlingLeave,
+        DeleteSource = HandlingDelete,
+        RenameSource = HandlingRename
+    };
     // What a missing "format" or an invalid "srcfilehandling" does to a run.
     enum SettingsPolicy { SettingsOptional, SettingsRequired };
 

@@ -38,7 +38,7 @@ bool PollParserApp::processSourceFiles() {
     std::vector<std::string> paths;
     {
         LogFilesLoader loader(cmdParser_);
-        if (!loader.loadSourceFiles())
+        if (!loader.loadSourceFiles(sourceFileHandling_ == RenameSource))
             return false;
         // Taken over before the loader ends: the loader, with the option values it copied
         // and the names it listed, is gone before the conversions begin, and only the
