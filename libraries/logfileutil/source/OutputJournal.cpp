@@ -3,6 +3,7 @@
 #include "DataLog.h"
 #include "FileError.h"
 #include "FileTools.h"
+#include "RecordLines.h"
 #include "SourceFileHandling.h"
 #include "StatusFileWrite.h"
 #include "StringTools.h"
@@ -43,25 +44,6 @@ const char* const removeFailedTemplate =
 
 const char* const firstLine = "zarvel-output-journal";
 const char* const version = "1";
-
-// A field with its tab, line ends and backslashes escaped, so that it stays in its place
-// on its line.
-std::string escapedField(const std::string& text) {
-    return StringTools::escapeChars(text, "\t\n\r", "tnr", '\\');
-}
-
-std::string unescapedField(const std::string& text) {
-    std::string plain;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            plain += text[i];
-            continue;
-        }
-        const char next = text[++i];
-        plain += next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : next;
-    }
-    return plain;
-}
 
 std::string lengthText(std::uint64_t length) {
     return StringTools::toString(static_cast<unsigned long long>(length));
@@ -145,10 +127,7 @@ void OutputJournal::begin() {
 }
 
 void OutputJournal::writeLine(const std::vector<std::string>& fields) {
-    std::string line;
-    for (const std::string& field : fields)
-        line += (line.empty() ? "" : "\t") + escapedField(field);
-    if (!file_ || !file_->writeString(line + "\n"))
+    if (!file_ || !file_->writeString(recordLine(fields)))
         failToWrite();
 }
 
@@ -275,17 +254,9 @@ bool OutputJournal::load(const std::string& sourceDirectory) {
     if (!target_->readFile(name_, text))
         ZARVEL_THROW(Journal_Unreadable, unreadableTemplate, path_, 1);
     begun_ = true;
-    std::size_t lineNumber = 0;
-    std::size_t start = 0;
-    // A last line without its line end was cut off when the run ended: it does not count.
-    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-        std::vector<std::string> fields;
-        StringTools::split(text.substr(start, end - start), fields, '\t');
-        for (std::string& field : fields)
-            field = unescapedField(field);
-        parseLine(fields, ++lineNumber);
-        start = end + 1;
-    }
+    forEachRecordLine(text, [this](const std::vector<std::string>& fields, std::size_t lineNumber) {
+        parseLine(fields, lineNumber);
+    });
     return true;
 }
 

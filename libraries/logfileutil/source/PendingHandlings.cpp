@@ -2,8 +2,8 @@
 
 #include "File.h"
 #include "FileError.h"
+#include "RecordLines.h"
 #include "SourceFileHandling.h"
-#include "StringTools.h"
 #include "TargetDirectory.h"
 
 #include <algorithm>
@@ -11,7 +11,6 @@
 namespace Zarvel {
 
 using ZarvelPlatform::DirectoryAnchor;
-namespace StringTools = ZarvelCorelib::StringTools;
 
 namespace {
 
@@ -22,23 +21,6 @@ const char* const writeFailedTemplate =
     "@pending-handling.write-failed{Could not write the list of pending source-file handlings \"%\": %};";
 const char* const firstLine = "zarvel-pending-handling";
 const char* const version = "1";
-
-std::string escaped(const std::string& text) {
-    return StringTools::escapeChars(text, "\t\n\r", "tnr", '\\');
-}
-
-std::string unescaped(const std::string& text) {
-    std::string plain;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            plain += text[i];
-            continue;
-        }
-        const char next = text[++i];
-        plain += next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : next;
-    }
-    return plain;
-}
 
 std::string identityOf(const std::string& path) {
     std::string directory;
@@ -68,16 +50,9 @@ void PendingHandlings::load(const std::string& sourceDirectory) {
     std::string text;
     if (kind != DirectoryAnchor::EntryKind::Regular || !target.readFile(name_, text))
         refuse(0, "it is not a regular file that can be read");
-    std::size_t lineNumber = 0;
-    std::size_t start = 0;
-    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-        std::vector<std::string> fields;
-        StringTools::split(text.substr(start, end - start), fields, '\t');
-        for (std::string& field : fields)
-            field = unescaped(field);
-        parseLine(fields, ++lineNumber);
-        start = end + 1;
-    }
+    forEachRecordLine(text, [this](const std::vector<std::string>& fields, std::size_t lineNumber) {
+        parseLine(fields, lineNumber);
+    });
 }
 
 void PendingHandlings::parseLine(const std::vector<std::string>& fields, std::size_t lineNumber) {
@@ -137,10 +112,9 @@ void PendingHandlings::save() {
     const std::string temporary = name_ + ".tmp";
     if (target.kind(temporary) != DirectoryAnchor::EntryKind::None && !target.remove(temporary))
         failToWrite(joinTargetPath(directory_, temporary));
-    std::string text = std::string(firstLine) + "\t" + version + "\n";
+    std::string text = recordLine({firstLine, version});
     for (const Entry& entry : entries_)
-        text += std::string(sourceFileHandlingName(entry.handling)) + "\t" + escaped(entry.path) + "\t" +
-                escaped(entry.identity) + "\n";
+        text += recordLine({sourceFileHandlingName(entry.handling), entry.path, entry.identity});
     ZarvelCorelib::File file(joinTargetPath(directory_, temporary));
     const bool written = file.openWrite() && file.writeString(text);
     if (!written)
