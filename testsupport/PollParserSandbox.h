@@ -50,6 +50,7 @@ public:
     PollParserSandbox(const std::string& program, const std::string& dumpDataType);
 
     const std::string& root() const { return directory_.path(); }
+    const std::string& program() const { return program_; }
     std::string path(const std::string& relative) const { return directory_ / relative; }
     // The source directory "src" and the target directory "out".
     std::string sourceDir() const { return path("src"); }
@@ -119,7 +120,7 @@ struct SourceHandlingCase {
 std::ostream& operator<<(std::ostream& out, const SourceHandlingCase& c);
 
 // The cases that hold for every poll parser: leave, delete and rename after CSV and after
-// data-log output, a rename that would replace a file, and the source pattern.
+// data-log output, two sources with one new name, and the source pattern.
 std::vector<SourceHandlingCase> sourceHandlingCases();
 // Puts the case's dumps (each the dump text) into the sandbox's source directory, runs the
 // program and checks the exit code, the source files afterwards and the output.

@@ -74,6 +74,7 @@ public:
     // As the run under test found it.
     const Outcome& before() const { return before_; }
     const Environment& environment() const { return sandbox_->environment(); }
+    std::string sourceDir() const { return sandbox_->sourceDir(); }
     // Everything in the log files of the sandbox's programs.
     std::string logText() const;
 

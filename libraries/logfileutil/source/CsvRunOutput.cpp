@@ -22,6 +22,10 @@ bool CsvRunOutput::start(std::string& lastHostKey) {
 }
 
 void CsvRunOutput::addLine(const std::string& metaTime, const std::string& line) {
+    // Once a write has failed the run has failed: the rows after it are not tried, so
+    // that one failure is reported once, not once per row.
+    if (failed_)
+        return;
     try {
         // The rows of a file share its meta time: the text is read once.
         if (metaTime != metaTime_) {
@@ -29,19 +33,19 @@ void CsvRunOutput::addLine(const std::string& metaTime, const std::string& line)
             metaMilliseconds_ = ZarvelCorelib::StringTools::toUInt64(metaTime);
         }
         csv_.selectMonth(metaMilliseconds_);
+        csv_.add(line);
     } catch (const Exception& error) {
-        // The run goes on with the rows that can still be written, but it has failed.
         logger_.error(error);
         failed_ = true;
     }
-    csv_.add(line);
 }
 
 bool CsvRunOutput::finish(const std::string& lastHostKey) {
+    // A failed run writes nothing more: its output is undone.
+    if (failed_)
+        return false;
     try {
         const bool rowsWritten = csv_.close();
-        if (failed_)
-            return false;
         // A run that wrote no row writes no status file: the one read at the start is consumed.
         if (rowsWritten)
             writer_.createStatusFile(lastHostKey);

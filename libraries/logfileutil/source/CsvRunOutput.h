@@ -6,8 +6,8 @@
 // and, when the run wrote rows, the status file written with the last row's host key. A
 // run without rows writes no status file.
 //
-// Every failure is logged at error level; one that keeps a line from being written fails
-// the output (finish answers false), and the program then ends its run with exit code 2.
+// A failure is logged at error level once: it fails the output (finish answers false),
+// nothing further is written, and the program then ends its run with exit code 2.
 
 #include "CSVWriter.h"
 #include "Logger.h"

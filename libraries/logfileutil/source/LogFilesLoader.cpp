@@ -1,6 +1,7 @@
 #include "LogFilesLoader.h"
 
 #include "FileTools.h"
+#include "SourceFileHandling.h"
 
 namespace Zarvel {
 
@@ -16,10 +17,25 @@ LogFilesLoader::~LogFilesLoader() = default;
 void LogFilesLoader::declareOptions(ZarvelCorelib::CmdParser& parser) {
     parser.addValueOption("Source dir", 0, "srcdir");
     parser.addValueOption("Source pattern", 0, "srcpattern");
-    parser.addChoiceOption("Source file handling", 0, "srcfilehandling", {"leave", "rename", "delete"});
+    parser.addChoiceOption("Source file handling", 0, "srcfilehandling", sourceFileHandlingNames());
 }
 
-bool LogFilesLoader::loadSourceFiles() {
+std::string LogFilesLoader::directoryPrefix(const std::string& directory) {
+    std::string prefix = directory;
+    FileTools::normalisePath(prefix);
+    FileTools::addTrailingSeparator(prefix);
+    return prefix;
+}
+
+bool LogFilesLoader::sourceDirectory(const ZarvelCorelib::CmdParser& parser, std::string& prefix) {
+    std::string directory;
+    if (!parser.getValue("srcdir", directory))
+        return false;
+    prefix = directoryPrefix(directory);
+    return true;
+}
+
+bool LogFilesLoader::loadSourceFiles(bool renaming) {
     if (!parser_.isSet("srcdir"))
         return false;
     std::string directory;
@@ -48,15 +64,22 @@ bool LogFilesLoader::loadSourceFiles() {
     }
     // The directory is normalised; the names from the listing are joined as they stand
     // (no variable expansion, no dot collapsing of names that came from outside).
-    std::string prefix = directory;
-    FileTools::normalisePath(prefix);
-    FileTools::addTrailingSeparator(prefix);
+    const std::string prefix = directoryPrefix(directory);
+    // Files that an earlier run renamed to their ".parsed" name were converted then: when
+    // this run renames too and no pattern chooses the files, they are not listed again.
+    const bool skipParsed = renaming && !parser_.isSet("srcpattern");
     // The names are in byte order, and so are the paths of one prefix.
     sourceFiles_.reserve(names.size());
     for (const std::string& name : names) {
+        if (skipParsed && isParsedName(name))
+            continue;
         std::string path;
         path.reserve(prefix.size() + name.size());
         sourceFiles_.push_back(std::move(path.append(prefix).append(name)));
+    }
+    if (sourceFiles_.empty()) {
+        logger_.debug("LogFilesLoader::loadSourceFiles: Source directory is empty.");
+        return false;
     }
     logger_.debug("LogFilesLoader::loadSourceFiles: Done loading file/s.");
     return true;

@@ -1,10 +1,13 @@
 #include "OutputJournal.h"
 
 #include "DataLog.h"
-#include "FileSync.h"
+#include "FileError.h"
 #include "FileTools.h"
+#include "RecordLines.h"
+#include "SourceFileHandling.h"
 #include "StatusFileWrite.h"
 #include "StringTools.h"
+#include "TargetDirectory.h"
 
 #include <algorithm>
 #include <tuple>
@@ -13,46 +16,34 @@ namespace Zarvel {
 
 using ZarvelCorelib::DataLog;
 using ZarvelCorelib::File;
+using ZarvelPlatform::DirectoryAnchor;
 namespace FileTools = ZarvelCorelib::FileTools;
 namespace StringTools = ZarvelCorelib::StringTools;
 
 namespace {
 
 const char* const writeFailedTemplate =
-    "@output-journal.write-failed{Could not write the run journal \"%\"};";
+    "@output-journal.write-failed{Could not write the run journal \"%\": %};";
 const char* const unreadableTemplate =
     "@output-journal.unreadable{The run journal \"%\" cannot be read at line %};";
+const char* const refusedTemplate =
+    "@output-journal.refused{The run journal \"%\" is refused at line %: %; it is left as it is};";
+const char* const notRegularTemplate = "@output-journal.not-regular{The run journal \"%\" is refused: it is "
+                                       "not a regular file; it is left as it "
+                                       "is};";
+const char* const noTargetTemplate =
+    "@output-journal.no-target-directory{The target directory \"%\" cannot be used: %};";
 const char* const syncFailedTemplate =
-    "@output-journal.sync-failed{Could not make the output in \"%\" durable};";
+    "@output-journal.sync-failed{Could not make the output \"%\" durable: %};";
 const char* const undoFailedTemplate =
-    "@output-journal.undo-failed{Could not undo the output \"%\" of an unfinished run};";
+    "@output-journal.undo-failed{Could not undo the output \"%\" of an unfinished run: %};";
 const char* const publishFailedTemplate =
-    "@output-journal.publish-failed{Could not publish the output \"%\" of a finished run};";
+    "@output-journal.publish-failed{Could not publish the output \"%\" of a finished run: %};";
 const char* const removeFailedTemplate =
-    "@output-journal.remove-failed{Could not remove the run journal \"%\"};";
+    "@output-journal.remove-failed{Could not remove the run journal \"%\": %};";
 
 const char* const firstLine = "zarvel-output-journal";
 const char* const version = "1";
-const char* const handlingNames[] = {"leave", "delete", "rename"};
-
-// A field with its tab, line ends and backslashes escaped, so that it stays in its place
-// on its line.
-std::string escapedField(const std::string& text) {
-    return StringTools::escapeChars(text, "\t\n\r", "tnr", '\\');
-}
-
-std::string unescapedField(const std::string& text) {
-    std::string plain;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            plain += text[i];
-            continue;
-        }
-        const char next = text[++i];
-        plain += next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : next;
-    }
-    return plain;
-}
 
 std::string lengthText(std::uint64_t length) {
     return StringTools::toString(static_cast<unsigned long long>(length));
@@ -63,64 +54,107 @@ bool isNumber(const std::string& text) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The directory without trailing separators, as the parent part of a path in it reads.
+std::string withoutTrailingSeparators(std::string directory) {
+    while (directory.size() > 1 && directory.back() == '/')
+        directory.pop_back();
+    return directory;
+}
+
+// The spellings of one directory that the writers put in front of a file name: as chosen,
+// with dots collapsed (data logs) and normalised (CSV files from their second row on).
+std::vector<std::string> directoryForms(const std::string& directory) {
+    std::string collapsed = directory;
+    FileTools::collapseDots(collapsed);
+    std::string normalised = directory;
+    FileTools::normalisePath(normalised);
+    return {withoutTrailingSeparators(directory), withoutTrailingSeparators(collapsed),
+            withoutTrailingSeparators(normalised)};
+}
+
+// The last component of a path: the entry's name in its directory.
+std::string entryName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string lastError() {
+    return ZarvelPlatform::lastFileErrorText();
+}
+
 } // namespace
 
 bool OutputJournal::DataLogPlace::operator<(const DataLogPlace& other) const {
-    return std::tie(directory, lead, application) < std::tie(other.directory, other.lead, other.application);
+    return std::tie(lead, application) < std::tie(other.lead, other.application);
 }
 
 OutputJournal::OutputJournal(const std::string& directory, const std::string& program)
-    : directory_(directory) {
-    std::string path = directory;
-    if (!path.empty())
-        FileTools::addTrailingSeparator(path);
-    path_ = path + program + ".journal";
+    : directory_(directory), name_(program + ".journal") {
+    path_ = joinTargetPath(directory, name_);
 }
 
 OutputJournal::~OutputJournal() = default;
 
+const DirectoryAnchor& OutputJournal::target() {
+    if (!target_ || !target_->isOpen()) {
+        target_ = std::make_unique<DirectoryAnchor>(directory_);
+        if (!target_->isOpen())
+            ZARVEL_THROW(Journal_NoTargetDirectory, noTargetTemplate, directory_, lastError());
+    }
+    return *target_;
+}
+
+void OutputJournal::failToWrite() const {
+    // The stream's own step failed: its error number says why.
+    ZarvelPlatform::setLastFileError();
+    ZARVEL_THROW(Journal_WriteFailed, writeFailedTemplate, path_, lastError());
+}
+
 void OutputJournal::begin() {
     if (begun_)
         return;
+    // A missing target directory is reported as what it is.
+    const DirectoryAnchor& directory = target();
     file_ = std::make_unique<File>(path_);
     if (!file_->openWrite())
-        ZARVEL_THROW(Journal_WriteFailed, writeFailedTemplate, path_);
+        failToWrite();
     writeLine({firstLine, version});
     sync();
     // The journal's name is on disk before any output that it describes.
-    if (!ZarvelPlatform::syncDirectory(directory_))
-        ZARVEL_THROW(Journal_WriteFailed, writeFailedTemplate, path_);
+    if (!directory.sync())
+        ZARVEL_THROW(Journal_WriteFailed, writeFailedTemplate, path_, lastError());
     begun_ = true;
 }
 
 void OutputJournal::writeLine(const std::vector<std::string>& fields) {
-    std::string line;
-    for (const std::string& field : fields)
-        line += (line.empty() ? "" : "\t") + escapedField(field);
-    if (!file_ || !file_->writeString(line + "\n"))
-        ZARVEL_THROW(Journal_WriteFailed, writeFailedTemplate, path_);
+    if (!file_ || !file_->writeString(recordLine(fields)))
+        failToWrite();
 }
 
 void OutputJournal::sync() {
-    if (!file_->flush() || !ZarvelPlatform::syncFile(path_))
-        ZARVEL_THROW(Journal_WriteFailed, writeFailedTemplate, path_);
+    if (!file_->flush())
+        failToWrite();
+    if (!target().syncEntry(name_))
+        ZARVEL_THROW(Journal_WriteFailed, writeFailedTemplate, path_, lastError());
 }
 
 void OutputJournal::noteCsvFile(const std::string& csvPath) {
     if (notedCsvPaths_.count(csvPath) != 0)
         return;
     begin();
-    const bool created = !FileTools::fileExists(csvPath);
-    const std::uint64_t length = created ? 0 : FileTools::fileSize(csvPath);
+    const std::string name = entryName(csvPath);
+    const DirectoryAnchor::EntryStatus entry = target().status(name);
+    const bool created = entry.kind == DirectoryAnchor::EntryKind::None;
+    const std::uint64_t length = created ? 0 : entry.size;
     writeLine({"csv", csvPath, created ? "new" : lengthText(length)});
     sync();
-    csvFiles_.push_back({csvPath, created, length});
+    csvFiles_.push_back({name, created, length});
     notedCsvPaths_.insert(csvPath);
 }
 
 void OutputJournal::noteDataLogs(const std::string& directory, const std::string& lead,
                                  const std::string& application) {
-    const DataLogPlace place{directory, lead, application};
+    const DataLogPlace place{lead, application};
     if (dataLogPlaces_.count(place) != 0)
         return;
     begin();
@@ -130,36 +164,56 @@ void OutputJournal::noteDataLogs(const std::string& directory, const std::string
 }
 
 void OutputJournal::noteStatusTemporary(const std::string& statusPath) {
-    if (statusTemporaries_.count(statusPath) != 0)
+    const std::string name = entryName(statusPath);
+    if (statusTemporaries_.count(name) != 0)
         return;
     begin();
     writeLine({"status-temporary", statusPath});
     // Not synced: a temporary status file that outlives its journal is harmless, the next
     // write of the status file replaces it first.
     if (!file_->flush())
-        ZARVEL_THROW(Journal_WriteFailed, writeFailedTemplate, path_);
-    statusTemporaries_.insert(statusPath);
+        failToWrite();
+    statusTemporaries_.insert(name);
 }
 
 void OutputJournal::setStatusStep(const std::string& statusPath, StatusStep step) {
     statusPath_ = statusPath;
+    statusName_ = entryName(statusPath);
     statusStep_ = step;
 }
 
-void OutputJournal::syncFileSystems() {
-    std::set<std::string> directories{directory_};
-    for (const DataLogPlace& place : dataLogPlaces_)
-        directories.insert(place.directory);
-    for (const std::string& directory : directories)
-        if (!ZarvelPlatform::syncFileSystem(directory))
-            ZARVEL_THROW(Journal_SyncFailed, syncFailedTemplate, directory);
+void OutputJournal::syncTargetDirectory() {
+    if (!target().sync())
+        ZARVEL_THROW(Journal_SyncFailed, syncFailedTemplate, directory_, lastError());
 }
 
-void OutputJournal::commit(const std::vector<std::string>& sources, int handling) {
-    handling_ = handling >= 0 && handling <= 2 ? handling : 0;
-    if (handling_ != 0)
-        for (const std::string& path : sources)
-            sources_.push_back({path, identityOf(path)});
+void OutputJournal::syncWritten() {
+    std::vector<std::string> written;
+    for (const CsvFile& csv : csvFiles_)
+        written.push_back(csv.name);
+    const std::vector<std::string> held = heldDataLogs();
+    written.insert(written.end(), held.begin(), held.end());
+    for (const std::string& status : statusTemporaries_)
+        written.push_back(statusTemporaryPath(status));
+    const DirectoryAnchor& directory = target();
+    for (const std::string& name : written)
+        if (directory.kind(name) != DirectoryAnchor::EntryKind::None && !directory.syncEntry(name))
+            ZARVEL_THROW(Journal_SyncFailed, syncFailedTemplate, joinTargetPath(directory_, name),
+                         lastError());
+    syncTargetDirectory();
+}
+
+void OutputJournal::commit(const std::string& sourceDirectory, const std::vector<std::string>& sources,
+                           int handling) {
+    handling_ = handling >= HandlingLeave && handling <= HandlingRename ? handling : HandlingLeave;
+    sourceDirectory_ = sourceDirectory;
+    if (handling_ != HandlingLeave) {
+        const DirectoryAnchor directory(withoutTrailingSeparators(sourceDirectory));
+        for (const std::string& path : sources) {
+            const std::string name = path.substr(std::min(sourceDirectory.size(), path.size()));
+            sources_.push_back({name, sourceFileIdentity(directory, name)});
+        }
+    }
     const bool output = begun_;
     const bool steps = statusStep_ != StatusKept || !sources_.empty();
     // A run that wrote nothing has nothing on disk to publish; where the directory does
@@ -171,10 +225,10 @@ void OutputJournal::commit(const std::vector<std::string>& sources, int handling
     }
     begin();
     if (output)
-        syncFileSystems();
-    writeLine({"handling", handlingNames[handling_]});
+        syncWritten();
+    writeLine({"handling", sourceFileHandlingName(handling_)});
     for (const Source& source : sources_)
-        writeLine({"source", source.path, source.identity});
+        writeLine({"source", sourceDirectory_ + source.name, source.identity});
     if (statusStep_ != StatusKept)
         writeLine({"status", statusPath_, statusStep_ == StatusRemoved ? "remove" : "replace"});
     writeLine({"commit"});
@@ -182,46 +236,93 @@ void OutputJournal::commit(const std::vector<std::string>& sources, int handling
     committed_ = true;
 }
 
-bool OutputJournal::load() {
-    if (!FileTools::fileExists(path_))
+bool OutputJournal::load(const std::string& sourceDirectory) {
+    sourceDirectory_ = sourceDirectory;
+    target_ = std::make_unique<DirectoryAnchor>(directory_);
+    // No target directory: no journal either.
+    if (!target_->isOpen())
         return false;
+    switch (target_->kind(name_)) {
+    case DirectoryAnchor::EntryKind::None:
+        return false;
+    case DirectoryAnchor::EntryKind::Regular:
+        break;
+    default:
+        ZARVEL_THROW(Journal_Refused, notRegularTemplate, path_);
+    }
     std::string text;
-    if (!FileTools::readFile(path_, text))
+    if (!target_->readFile(name_, text))
         ZARVEL_THROW(Journal_Unreadable, unreadableTemplate, path_, 1);
     begun_ = true;
-    std::size_t lineNumber = 0;
-    std::size_t start = 0;
-    // A last line without its line end was cut off when the run ended: it does not count.
-    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-        std::vector<std::string> fields;
-        StringTools::split(text.substr(start, end - start), fields, '\t');
-        for (std::string& field : fields)
-            field = unescapedField(field);
-        parseLine(fields, ++lineNumber);
-        start = end + 1;
-    }
+    forEachRecordLine(text, [this](const std::vector<std::string>& fields, std::size_t lineNumber) {
+        parseLine(fields, lineNumber);
+    });
     return true;
+}
+
+void OutputJournal::refuse(std::size_t lineNumber, const std::string& reason) const {
+    ZARVEL_THROW(Journal_Refused, refusedTemplate, path_, lineNumber, reason);
+}
+
+std::string OutputJournal::nameIn(const std::string& path, const std::vector<std::string>& directories,
+                                  const DirectoryAnchor* anchor, std::size_t lineNumber) const {
+    std::string parent;
+    std::string name;
+    splitSourcePath(path, parent, name);
+    std::vector<std::string> components;
+    StringTools::split(path, components, '/');
+    if (std::find(components.begin(), components.end(), "..") != components.end())
+        refuse(lineNumber, "the path \"" + path + "\" names \"..\"");
+    if (std::find(directories.begin(), directories.end(), parent) == directories.end() ||
+        !DirectoryAnchor::isPlainName(name))
+        refuse(lineNumber, "the path \"" + path + "\" is not a file directly in the directory \"" +
+                               (directories.empty() ? std::string() : directories.front()) + "\"");
+    if (anchor != nullptr && anchor->isOpen()) {
+        const DirectoryAnchor::EntryKind kind = anchor->kind(name);
+        if (kind != DirectoryAnchor::EntryKind::None && kind != DirectoryAnchor::EntryKind::Regular)
+            refuse(lineNumber, "the path \"" + path + "\" is a link or another entry than a regular file");
+    }
+    return name;
+}
+
+std::string OutputJournal::targetName(const std::string& path, std::size_t lineNumber) {
+    return nameIn(path, directoryForms(directory_), target_.get(), lineNumber);
 }
 
 void OutputJournal::parseLine(const std::vector<std::string>& fields, std::size_t lineNumber) {
     const std::string keyword = fields.empty() ? std::string() : fields[0];
     const std::size_t count = fields.size();
+    // Nothing follows the commit.
     bool known = !committed_;
-    if (lineNumber == 1) {
+    if (!known) {
+    } else if (lineNumber == 1) {
         known = count == 2 && keyword == firstLine && fields[1] == version;
     } else if (keyword == "csv" && count == 3 && (fields[2] == "new" || isNumber(fields[2]))) {
-        csvFiles_.push_back({fields[1], fields[2] == "new", StringTools::toUInt64(fields[2])});
+        csvFiles_.push_back(
+            {targetName(fields[1], lineNumber), fields[2] == "new", StringTools::toUInt64(fields[2])});
     } else if (keyword == "datalogs" && count == 4) {
-        dataLogPlaces_.insert({fields[1], fields[2], fields[3]});
+        const std::vector<std::string> forms = directoryForms(directory_);
+        if (std::find(forms.begin(), forms.end(), withoutTrailingSeparators(fields[1])) == forms.end())
+            refuse(lineNumber, "the data-log directory \"" + fields[1] + "\" is not the target directory");
+        if (!DirectoryAnchor::isPlainName(fields[2]) || !DirectoryAnchor::isPlainName(fields[3]))
+            refuse(lineNumber,
+                   "the data-log names \"" + fields[2] + "\", \"" + fields[3] + "\" are not plain");
+        dataLogPlaces_.insert({fields[2], fields[3]});
     } else if (keyword == "status-temporary" && count == 2) {
-        statusTemporaries_.insert(fields[1]);
+        const std::string name = targetName(fields[1], lineNumber);
+        targetName(statusTemporaryPath(fields[1]), lineNumber);
+        statusTemporaries_.insert(name);
     } else if (keyword == "handling" && count == 2) {
-        const auto* name = std::find(std::begin(handlingNames), std::end(handlingNames), fields[1]);
-        known = known && name != std::end(handlingNames);
-        handling_ = static_cast<int>(name - std::begin(handlingNames));
+        known = sourceFileHandlingCode(fields[1], handling_);
     } else if (keyword == "source" && count == 3) {
-        sources_.push_back({fields[1], fields[2]});
+        if (sourceDirectory_.empty())
+            refuse(lineNumber, "the source file \"" + fields[1] + "\" is not in the run's source directory");
+        const DirectoryAnchor sources(withoutTrailingSeparators(sourceDirectory_));
+        sources_.push_back(
+            {nameIn(fields[1], {withoutTrailingSeparators(sourceDirectory_)}, &sources, lineNumber),
+             fields[2]});
     } else if (keyword == "status" && count == 3 && (fields[2] == "remove" || fields[2] == "replace")) {
+        targetName(fields[1], lineNumber);
         setStatusStep(fields[1], fields[2] == "remove" ? StatusRemoved : StatusReplaced);
     } else if (keyword == "commit" && count == 1) {
         committed_ = true;
@@ -234,86 +335,103 @@ void OutputJournal::parseLine(const std::vector<std::string>& fields, std::size_
 }
 
 std::vector<std::string> OutputJournal::heldDataLogs() const {
-    std::vector<std::string> paths;
-    for (const DataLogPlace& place : dataLogPlaces_) {
-        const std::vector<std::string> held =
-            DataLog::listHeldFiles(place.directory, place.lead, place.application);
-        paths.insert(paths.end(), held.begin(), held.end());
-    }
-    return paths;
+    std::vector<std::string> names;
+    for (const DataLogPlace& place : dataLogPlaces_)
+        for (const std::string& path : DataLog::listHeldFiles(directory_, place.lead, place.application))
+            names.push_back(entryName(path));
+    return names;
 }
 
 void OutputJournal::publish() {
-    for (const std::string& path : heldDataLogs())
+    for (const std::string& name : heldDataLogs()) {
+        const std::string path = joinTargetPath(directory_, name);
         if (DataLog::publishHeldFile(path).empty())
-            ZARVEL_THROW(Journal_PublishFailed, publishFailedTemplate, path);
+            ZARVEL_THROW(Journal_PublishFailed, publishFailedTemplate, path, lastError());
+    }
     // Each step is done once: a repeated publication finds the temporary file gone, or the
     // status file removed already.
-    if (statusStep_ == StatusReplaced && FileTools::fileExists(statusTemporaryPath(statusPath_)) &&
-        !placeStatusFile(statusPath_))
-        ZARVEL_THROW(Journal_PublishFailed, publishFailedTemplate, statusPath_);
-    if (statusStep_ == StatusRemoved && FileTools::fileExists(statusPath_) &&
-        !FileTools::deleteFile(statusPath_, false))
-        ZARVEL_THROW(Journal_PublishFailed, publishFailedTemplate, statusPath_);
-}
-
-std::string OutputJournal::identityOf(const std::string& path) {
-    if (!FileTools::fileExists(path))
-        return std::string();
-    return lengthText(FileTools::fileSize(path)) + ":" + lengthText(FileTools::getLastWriteTime(path));
+    if (statusStep_ == StatusReplaced &&
+        target().kind(statusTemporaryPath(statusName_)) == DirectoryAnchor::EntryKind::Regular &&
+        !target().renameOverRegularFile(statusTemporaryPath(statusName_), statusName_))
+        ZARVEL_THROW(Journal_PublishFailed, publishFailedTemplate, statusPath_, lastError());
+    if (statusStep_ == StatusRemoved && target().kind(statusName_) == DirectoryAnchor::EntryKind::Regular &&
+        !target().remove(statusName_))
+        ZARVEL_THROW(Journal_PublishFailed, publishFailedTemplate, statusPath_, lastError());
 }
 
 std::vector<std::string> OutputJournal::sourcesToHandle() const {
     std::vector<std::string> paths;
+    if (sources_.empty())
+        return paths;
+    const DirectoryAnchor directory(withoutTrailingSeparators(sourceDirectory_));
     for (const Source& source : sources_)
-        if (!source.identity.empty() && identityOf(source.path) == source.identity)
-            paths.push_back(source.path);
+        if (!source.identity.empty() && sourceFileIdentity(directory, source.name) == source.identity)
+            paths.push_back(sourceDirectory_ + source.name);
+    return paths;
+}
+
+std::vector<std::string> OutputJournal::unreachableSources() const {
+    std::vector<std::string> paths;
+    if (sources_.empty() || DirectoryAnchor(withoutTrailingSeparators(sourceDirectory_)).isOpen())
+        return paths;
+    for (const Source& source : sources_)
+        paths.push_back(sourceDirectory_ + source.name);
     return paths;
 }
 
 void OutputJournal::finish() {
-    if (begun_) {
-        syncFileSystems();
-        // The handled source files are gone from their directories before the journal is.
-        std::set<std::string> sourceDirectories;
-        for (const Source& source : sources_)
-            sourceDirectories.insert(FileTools::getParentDirectory(source.path));
-        for (const std::string& directory : sourceDirectories)
-            if (!ZarvelPlatform::syncDirectory(directory))
-                ZARVEL_THROW(Journal_SyncFailed, syncFailedTemplate, directory);
-        removeJournal();
+    if (!begun_)
+        return;
+    syncTargetDirectory();
+    // The handled source files are gone from their directory before the journal is; a
+    // source directory that is gone has nothing to sync.
+    if (!sources_.empty()) {
+        const DirectoryAnchor sources(withoutTrailingSeparators(sourceDirectory_));
+        if (sources.isOpen() && !sources.sync())
+            ZARVEL_THROW(Journal_SyncFailed, syncFailedTemplate, sourceDirectory_, lastError());
     }
+    removeJournal();
 }
 
 void OutputJournal::rollBack() {
     file_.reset();
+    // No target directory: nothing was written into it.
+    if (!begun_ && !DirectoryAnchor(directory_).isOpen())
+        return;
+    const DirectoryAnchor& directory = target();
     // Latest first, so that a file noted twice ends at the length it had before the run.
     for (auto csv = csvFiles_.rbegin(); csv != csvFiles_.rend(); ++csv) {
-        const bool undone = csv->created
-                                ? !FileTools::fileExists(csv->path) || FileTools::deleteFile(csv->path, false)
-                                : FileTools::fileSize(csv->path) <= csv->length ||
-                                      FileTools::truncateFile(csv->path, csv->length);
+        const DirectoryAnchor::EntryStatus entry = directory.status(csv->name);
+        const bool present = entry.kind != DirectoryAnchor::EntryKind::None;
+        const bool undone =
+            csv->created ? !present || directory.remove(csv->name)
+                         : entry.size <= csv->length ||
+                               (directory.truncate(csv->name, csv->length) && directory.syncEntry(csv->name));
         if (!undone)
-            ZARVEL_THROW(Journal_UndoFailed, undoFailedTemplate, csv->path);
+            ZARVEL_THROW(Journal_UndoFailed, undoFailedTemplate, joinTargetPath(directory_, csv->name),
+                         lastError());
     }
-    for (const std::string& path : heldDataLogs())
-        if (!FileTools::deleteFile(path, false))
-            ZARVEL_THROW(Journal_UndoFailed, undoFailedTemplate, path);
-    for (const std::string& statusPath : statusTemporaries_) {
-        const std::string temporary = statusTemporaryPath(statusPath);
-        if (FileTools::fileExists(temporary) && !FileTools::deleteFile(temporary, false))
-            ZARVEL_THROW(Journal_UndoFailed, undoFailedTemplate, temporary);
+    for (const std::string& name : heldDataLogs())
+        if (!directory.remove(name))
+            ZARVEL_THROW(Journal_UndoFailed, undoFailedTemplate, joinTargetPath(directory_, name),
+                         lastError());
+    for (const std::string& status : statusTemporaries_) {
+        const std::string temporary = statusTemporaryPath(status);
+        if (directory.kind(temporary) != DirectoryAnchor::EntryKind::None && !directory.remove(temporary))
+            ZARVEL_THROW(Journal_UndoFailed, undoFailedTemplate, joinTargetPath(directory_, temporary),
+                         lastError());
     }
     if (begun_)
-        syncFileSystems();
+        syncTargetDirectory();
     // Also a journal whose first line could not be written.
     removeJournal();
 }
 
 void OutputJournal::removeJournal() {
     file_.reset();
-    if (FileTools::fileExists(path_) && !FileTools::deleteFile(path_, false))
-        ZARVEL_THROW(Journal_RemoveFailed, removeFailedTemplate, path_);
+    const DirectoryAnchor& directory = target();
+    if (directory.kind(name_) != DirectoryAnchor::EntryKind::None && !directory.remove(name_))
+        ZARVEL_THROW(Journal_RemoveFailed, removeFailedTemplate, path_, lastError());
 }
 
 } // namespace Zarvel

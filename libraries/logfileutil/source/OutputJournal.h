@@ -21,6 +21,16 @@
 // their old length, new CSV files, held data logs and the temporary status file removed,
 // the status file left as it was). Both are safe to repeat after any further failure.
 //
+// A journal is read as untrusted text: it is refused whole (Journal_Refused, before
+// anything is done) unless every path in it names an entry directly in the target
+// directory (output, status and data-log lines) or in the run's source directory
+// (source lines), with no ".." and no link or other non-regular file at it. Every step
+// on those entries goes through the directory held open (DirectoryAnchor), never
+// following a link.
+//
+// Durability: commit syncs each file the run wrote and the target directory, finish the
+// directories whose entries publication and the source handling changed.
+//
 // Format: text lines of tab-separated fields, each field with '%', tab, carriage return
 // and line feed written as "%25", "%09", "%0D" and "%0A":
 //   zarvel-output-journal 1              the first line
@@ -34,6 +44,7 @@
 // A last line without its line end was cut off by the end of the process and does not
 // count.
 
+#include "DirectoryAnchor.h"
 #include "Exception.h"
 #include "File.h"
 
@@ -53,6 +64,8 @@ public:
     ZARVEL_ERROR_CLASS(Journal_UndoFailed);
     ZARVEL_ERROR_CLASS(Journal_PublishFailed);
     ZARVEL_ERROR_CLASS(Journal_RemoveFailed);
+    ZARVEL_ERROR_CLASS(Journal_Refused);
+    ZARVEL_ERROR_CLASS(Journal_NoTargetDirectory);
 
     // What the run does with the status file when it commits.
     enum StatusStep { StatusKept, StatusRemoved, StatusReplaced };
@@ -78,14 +91,18 @@ public:
     void noteStatusTemporary(const std::string& statusPath);
     // The step for the status file at commit; the last one set holds.
     void setStatusStep(const std::string& statusPath, StatusStep step);
-    // Every output is written and closed: syncs it, then records the source files with
-    // their handling (0 leave, 1 delete, 2 rename), the status step and "commit", synced.
-    void commit(const std::vector<std::string>& sources, int handling);
+    // Every output is written and closed: syncs it, then records the source files (paths
+    // in the source directory, given as the paths begin) with their handling (0 leave,
+    // 1 delete, 2 rename), the status step and "commit", synced.
+    void commit(const std::string& sourceDirectory, const std::vector<std::string>& sources, int handling);
 
     // --- a journal left by an earlier run ---------------------------------------------
 
-    // Reads the journal; false when there is none. Journal_Unreadable when it is not one.
-    bool load();
+    // Reads the journal (not through a link); false when there is none. Journal_Unreadable
+    // when it is not one; Journal_Refused when a path in it lies outside the target
+    // directory or the run's source directory (as the run's paths begin; "" when the run
+    // has none).
+    bool load(const std::string& sourceDirectory);
 
     // --- ending -----------------------------------------------------------------------
 
@@ -93,9 +110,12 @@ public:
     // is taken. Journal_PublishFailed leaves the journal for the next run.
     void publish();
     // The source files that are still the files the run converted (a handled one is gone
-    // or renamed) and their handling; for the caller to handle after publish.
+    // or renamed), as paths, and their handling; for the caller to handle after publish.
     std::vector<std::string> sourcesToHandle() const;
     int sourceHandling() const { return handling_; }
+    // The source files when their directory cannot be opened (it has gone since): they
+    // cannot be handled, and are reported.
+    std::vector<std::string> unreachableSources() const;
     // Syncs what publish and the source handling changed and removes the journal.
     void finish();
     // A journal that did not commit: undoes the output it names, syncs and removes the
@@ -103,19 +123,19 @@ public:
     void rollBack();
 
 private:
+    // Entries of the target or source directory, by name.
     struct CsvFile {
-        std::string path;
+        std::string name;
         bool created;
         std::uint64_t length;
     };
     struct DataLogPlace {
-        std::string directory;
         std::string lead;
         std::string application;
         bool operator<(const DataLogPlace& other) const;
     };
     struct Source {
-        std::string path;
+        std::string name;
         std::string identity;
     };
 
@@ -124,16 +144,28 @@ private:
     void writeLine(const std::vector<std::string>& fields);
     // Writes what is buffered and syncs the journal.
     void sync();
-    // Syncs the file systems of the target and data-log directories.
-    void syncFileSystems();
+    [[noreturn]] void failToWrite() const;
+    // The target directory held open; Journal_NoTargetDirectory when it cannot be.
+    const ZarvelPlatform::DirectoryAnchor& target();
+    // Syncs every file the run wrote in the target directory, then the directory.
+    void syncWritten();
+    void syncTargetDirectory();
     void parseLine(const std::vector<std::string>& fields, std::size_t lineNumber);
+    // The name of the path's entry in the directory; Journal_Refused (naming the line)
+    // when the path is not directly in it, names "..", or a link or other non-regular
+    // file is at it.
+    std::string nameIn(const std::string& path, const std::vector<std::string>& directories,
+                       const ZarvelPlatform::DirectoryAnchor* anchor, std::size_t lineNumber) const;
+    std::string targetName(const std::string& path, std::size_t lineNumber);
+    [[noreturn]] void refuse(std::size_t lineNumber, const std::string& reason) const;
     void removeJournal();
-    // The size and last write time of a file; "" when it does not exist.
-    static std::string identityOf(const std::string& path);
+    // The names of the held data logs in the target directory.
     std::vector<std::string> heldDataLogs() const;
 
     std::string directory_;
+    std::string name_;
     std::string path_;
+    std::unique_ptr<ZarvelPlatform::DirectoryAnchor> target_;
     std::unique_ptr<ZarvelCorelib::File> file_;
     bool begun_ = false;
     bool committed_ = false;
@@ -142,8 +174,11 @@ private:
     std::set<DataLogPlace> dataLogPlaces_;
     std::set<std::string> statusTemporaries_;
     std::string statusPath_;
+    std::string statusName_;
     StatusStep statusStep_ = StatusKept;
     int handling_ = 0;
+    // The source directory as its paths begin (with a trailing separator).
+    std::string sourceDirectory_;
     std::vector<Source> sources_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "LogFilesLoader.h"
 #include "Signals.h"
+#include "StringTools.h"
 
 namespace Zarvel {
 
@@ -51,11 +52,23 @@ int PollParserApp::run() {
         return failureExitCode;
     // A CSV file still open is closed first: the commit covers only output that is whole.
     csvWriter_->closeCSV();
-    journal_->commit(convertedSources_, sourceFileHandling_);
+    journal_->commit(sourceDirectory_, convertedSources_, sourceFileHandling_);
     // All output made from the source files is committed: only now is it published and
     // are the source files handled.
-    completeOutput(*journal_);
-    return 0;
+    const std::vector<std::string> failed = completeOutput(*journal_);
+    if (!failed.empty()) {
+        const std::string names = ZarvelCorelib::StringTools::join(failed, ',');
+        if (sourceFileHandling_ == DeleteSource)
+            ZARVEL_THROW(Parse_FailedToDeleteSource,
+                         "@raw-parser.parse.failed-to-delete-source{Failed to delete the following source "
+                         "file(s): %};",
+                         names);
+        ZARVEL_THROW(
+            Parse_FailedToRenameSource,
+            "@raw-parser.parse.failed-to-rename-source{Failed to rename the following source file(s): %};",
+            names);
+    }
+    return handlingFailed_ ? failureExitCode : 0;
 }
 
 bool PollParserApp::getConfiguration() {

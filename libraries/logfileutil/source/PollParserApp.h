@@ -11,10 +11,16 @@
 //      converter's tree (processSourceFiles); a failed conversion ends the run with 2.
 //   3. produceOutput (the program's own): walks the tree and writes every output; false
 //      ends the run with 2.
-// Only when all three went through are the converted source files left, deleted or
-// renamed to ".parsed" (handleParsedSourceFiles): a failure before leaves every source
-// file as it was, and a rename never replaces a file. The per-run objects are released on
-// every way out of the run, the file-node handles before the converter that frees them.
+// Before anything is converted, the run checks that each source file can be handled as
+// asked (checkSourceHandling); when one cannot, the run ends with exit code 2 and touches
+// nothing. Only when all three steps went through are the converted source files left,
+// deleted or renamed to ".parsed" (handleParsedSourceFiles): a failure before leaves
+// every source file as it was. A rename replaces a regular file at the ".parsed" name
+// (a source that an earlier run converted), never anything else. A handling that still
+// fails after the output is published puts the file on the list of pending handlings
+// (PendingHandlings): no run converts it again, and every run tries its handling again.
+// The per-run objects are released on every way out of the run, the file-node handles
+// before the converter that frees them.
 //
 // All or nothing: one instance of a program runs at a time (a second one says so on
 // standard error and ends with exit code 2), and a run's output goes through its journal
@@ -52,6 +58,8 @@
 #include "LogLevels.h"
 #include "Node.h"
 #include "OutputJournal.h"
+#include "PendingHandlings.h"
+#include "SourceFileHandling.h"
 #include "StandardLogWriter.h"
 
 #include <memory>
@@ -65,9 +73,15 @@ class PollParserApp : public ZarvelCorelib::AppFrame {
 public:
     ZARVEL_ERROR_CLASS(Parse_FailedToDeleteSource);
     ZARVEL_ERROR_CLASS(Parse_FailedToRenameSource);
+    ZARVEL_ERROR_CLASS(Parse_HandlingNotPossible);
+    ZARVEL_ERROR_CLASS(Parse_SourceNotConverted);
 
     // Source-file handling codes.
-    enum SourceFileHandling { LeaveSource = 0, DeleteSource = 1, RenameSource = 2 };
+    enum SourceFileHandling {
+        LeaveSource = HandlingLeave,
+        DeleteSource = HandlingDelete,
+        RenameSource = HandlingRename
+    };
     // What a missing "format" or an invalid "srcfilehandling" does to a run.
     enum SettingsPolicy { SettingsOptional, SettingsRequired };
 
@@ -121,25 +135,40 @@ private:
     void recoverUnfinishedRun();
     // Makes the run's journal and gives it to the writers.
     void beginOutput();
-    // A committed journal: publishes its output, handles its source files and removes it.
-    void completeOutput(OutputJournal& journal);
+    // A committed journal: publishes its output, handles its source files and removes it;
+    // the source files that could not be handled go on the list of pending handlings and
+    // are answered.
+    std::vector<std::string> completeOutput(OutputJournal& journal);
+    // Tries the handling of the pending source files again.
+    void retryPendingHandlings();
     // The journal's file name without its ending: the program's file base name in lower case.
     static std::string journalName();
     void logFixed(int level, const char* text);
 
-    // Leaves, deletes or renames every file given; those that fail are named together in
-    // one Parse_FailedToDeleteSource or Parse_FailedToRenameSource.
-    void handleParsedSourceFiles(const std::vector<std::string>& paths, int handling);
-    void handleParsedSourceFile(const std::string& path, int handling);
-    void renameSourceFile(const std::string& path);
+    // Parse_HandlingNotPossible, naming the first source file that cannot be handled as
+    // asked and why, before anything is converted.
+    void checkSourceHandling(const std::vector<std::string>& paths) const;
+    // Leaves, deletes or renames every file given; answers those that failed, each
+    // reported with the reason.
+    std::vector<std::string> handleParsedSourceFiles(const std::vector<std::string>& paths, int handling);
+    bool handleParsedSourceFile(const std::string& path, int handling);
+    bool renameSourceFile(const ZarvelPlatform::DirectoryAnchor& directory, const std::string& path,
+                          const std::string& name);
+    // An error entry, and the same line on standard error.
+    void reportError(const ZarvelCorelib::Exception& error);
     // Deletes the per-run objects, the node handles and the converter (which frees the
     // trees) first; then undoes the output of a run that did not commit, once the writers
     // have closed their files.
     void releaseRunObjects();
 
     SettingsPolicy settingsPolicy_;
-    // The source files converted, in conversion order.
+    // The source files converted, in conversion order, and their directory as the paths
+    // begin ("" without "srcdir").
     std::vector<std::string> convertedSources_;
+    std::string sourceDirectory_;
+    std::unique_ptr<PendingHandlings> pending_;
+    // A source file of an earlier run that still cannot be handled: the run ends with 2.
+    bool handlingFailed_ = false;
     std::vector<Node> fileNodes_;
     std::unique_ptr<OutputJournal> journal_;
 };

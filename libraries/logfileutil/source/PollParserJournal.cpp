@@ -1,10 +1,12 @@
 // The all-or-nothing output of a poll parser's run: the single-instance lock, the journal
-// that the writers use, its completion, and the completion or undoing of an earlier run's
-// journal.
+// that the writers use, its completion, the completion or undoing of an earlier run's
+// journal, and the source files whose handling is pending.
 
 #include "PollParserApp.h"
 
 #include "ConsoleOutput.h"
+#include "LogFilesLoader.h"
+#include "SourceFileHandling.h"
 #include "StringTools.h"
 
 namespace Zarvel {
@@ -28,21 +30,52 @@ std::string PollParserApp::journalName() {
     return ZarvelCorelib::StringTools::toLowerCopy(getFileBaseName());
 }
 
+void PollParserApp::reportError(const Exception& error) {
+    appLogger_.error(error);
+    ZarvelCorelib::printErrorLine(error.getMessage(false));
+}
+
 void PollParserApp::recoverUnfinishedRun() {
+    if (!LogFilesLoader::sourceDirectory(cmdParser_, sourceDirectory_))
+        sourceDirectory_.clear();
+    // Both records are read, and refused when they name anything outside the run's
+    // directories, before either is acted on.
     OutputJournal journal(csvWriter_->targetDir(), journalName());
-    if (!journal.load())
-        return;
-    if (!journal.isCommitted()) {
+    pending_ = std::make_unique<PendingHandlings>(csvWriter_->targetDir(), journalName());
+    const bool found = journal.load(sourceDirectory_);
+    pending_->load(sourceDirectory_);
+    if (found && !journal.isCommitted()) {
         appLogger_.warning(
             "@poll-parser.recover.undo{Undoing the output of an unfinished run (journal \"%\")};",
             ParamStream::of(journal.path()));
         journal.rollBack();
-        return;
+    } else if (found) {
+        appLogger_.warning(
+            "@poll-parser.recover.complete{Completing the output of an unfinished run (journal \"%\")};",
+            ParamStream::of(journal.path()));
+        if (!completeOutput(journal).empty())
+            handlingFailed_ = true;
     }
-    appLogger_.warning(
-        "@poll-parser.recover.complete{Completing the output of an unfinished run (journal \"%\")};",
-        ParamStream::of(journal.path()));
-    completeOutput(journal);
+    retryPendingHandlings();
+}
+
+void PollParserApp::retryPendingHandlings() {
+    if (pending_->entries().empty())
+        return;
+    std::vector<PendingHandlings::Entry> still;
+    for (const PendingHandlings::Entry& entry : pending_->entries()) {
+        // A file handled meanwhile, or changed since, leaves the list.
+        if (!pending_->holds(entry.path))
+            continue;
+        appLogger_.info("@poll-parser.pending.retry{Handling the converted source file \"%\" again (%)};",
+                        ParamStream::of(entry.path, std::string(sourceFileHandlingName(entry.handling))));
+        if (!handleParsedSourceFile(entry.path, entry.handling)) {
+            still.push_back(entry);
+            handlingFailed_ = true;
+        }
+    }
+    pending_->replace(std::move(still));
+    pending_->save();
 }
 
 void PollParserApp::beginOutput() {
@@ -51,17 +84,26 @@ void PollParserApp::beginOutput() {
     logWriter_->setJournal(journal_.get());
 }
 
-void PollParserApp::completeOutput(OutputJournal& journal) {
+std::vector<std::string> PollParserApp::completeOutput(OutputJournal& journal) {
     journal.publish();
-    try {
+    for (const std::string& path : journal.unreachableSources())
+        reportError(ZarvelCorelib::makeError<Parse_HandlingNotPossible>(
+            ZARVEL_LOGSRC,
+            "@poll-parser.recover.source-unreachable{The source file \"%\" of a finished run cannot be "
+            "handled "
+            "(%): its directory cannot be opened};",
+            path, std::string(sourceFileHandlingName(journal.sourceHandling()))));
+    const std::vector<std::string> failed =
         handleParsedSourceFiles(journal.sourcesToHandle(), journal.sourceHandling());
-    } catch (const Exception&) {
-        // The output is published: the journal ends all the same, and the failure to
-        // handle a source file is reported.
-        journal.finish();
-        throw;
+    // The output is published: a source file that could not be handled counts as
+    // converted, on the list of pending handlings, before the journal goes.
+    if (!failed.empty()) {
+        for (const std::string& path : failed)
+            pending_->add(path, journal.sourceHandling());
+        pending_->save();
     }
     journal.finish();
+    return failed;
 }
 
 } // namespace Zarvel

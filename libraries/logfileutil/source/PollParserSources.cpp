@@ -1,27 +1,33 @@
-// The source files of a poll parser's run: converting them, and afterwards leaving, deleting or
-// renaming them.
+// The source files of a poll parser's run: converting them, checking beforehand that each
+// can be handled as asked, and afterwards leaving, deleting or renaming them.
 
 #include "PollParserApp.h"
 
-#include "FileTools.h"
+#include "FileError.h"
 #include "LogFilesLoader.h"
 #include "Probe.h"
+#include "SourceFileHandling.h"
 #include "StringTools.h"
 
+#include <map>
+#include <set>
 #include <utility>
 
 namespace Zarvel {
 
 using ZarvelCorelib::Exception;
 using ZarvelCorelib::ParamStream;
-namespace FileTools = ZarvelCorelib::FileTools;
+using ZarvelPlatform::DirectoryAnchor;
 
 namespace {
 
-const char* const failedToDeleteTemplate =
-    "@raw-parser.parse.failed-to-delete-source{Failed to delete the following source file(s): %};";
-const char* const failedToRenameTemplate =
-    "@raw-parser.parse.failed-to-rename-source{Failed to rename the following source file(s): %};";
+const char* const notPossibleTemplate =
+    "@raw-parser.parse.handling-not-possible{The source file \"%\" cannot be handled (%): %; nothing is "
+    "converted};";
+const char* const handlingFailedTemplate =
+    "@raw-parser.handle.failed{The source file \"%\" could not be handled (%): %; its output is published, "
+    "so "
+    "it stays on the list of pending handlings \"%\" and is not converted again};";
 
 } // namespace
 
@@ -32,13 +38,25 @@ bool PollParserApp::processSourceFiles() {
     std::vector<std::string> paths;
     {
         LogFilesLoader loader(cmdParser_);
-        if (!loader.loadSourceFiles())
+        if (!loader.loadSourceFiles(sourceFileHandling_ == RenameSource))
             return false;
         // Taken over before the loader ends: the loader, with the option values it copied
         // and the names it listed, is gone before the conversions begin, and only the
         // paths live on.
         paths = loader.takeSourceFiles();
     }
+    // A file whose output an earlier run published is not converted again: only its
+    // handling is pending.
+    if (pending_ && !pending_->entries().empty()) {
+        std::vector<std::string> fresh;
+        for (std::string& path : paths)
+            if (!pending_->holds(path))
+                fresh.push_back(std::move(path));
+        paths = std::move(fresh);
+        if (paths.empty())
+            return false;
+    }
+    checkSourceHandling(paths);
     for (const std::string& path : paths) {
         Probe::clearRegistry();
         // The loader gives the paths normalised; a name from the directory listing is
@@ -50,8 +68,10 @@ bool PollParserApp::processSourceFiles() {
         try {
             converter_->parse();
         } catch (const Exception& error) {
-            // No output is made and no source file is touched.
-            appLogger_.error(error);
+            // No output is made and no source file is touched; the entry names the file.
+            appLogger_.error(
+                "@poll-parser.parse.source-not-converted{The source file \"%\" cannot be converted: %};",
+                ParamStream::of(path, error.getMessage(true)));
             return false;
         }
     }
@@ -59,62 +79,110 @@ bool PollParserApp::processSourceFiles() {
     return true;
 }
 
-void PollParserApp::handleParsedSourceFiles(const std::vector<std::string>& paths, int handling) {
-    // Every file is handled; the ones that could not be are named together.
-    std::vector<std::string> failed;
-    for (const std::string& path : paths) {
-        try {
-            handleParsedSourceFile(path, handling);
-        } catch (const Parse_FailedToDeleteSource& error) {
-            appLogger_.error(error);
-            failed.push_back(path);
-        } catch (const Parse_FailedToRenameSource& error) {
-            appLogger_.error(error);
-            failed.push_back(path);
-        }
-    }
-    if (failed.empty())
+void PollParserApp::checkSourceHandling(const std::vector<std::string>& paths) const {
+    const int handling = sourceFileHandling_;
+    if (handling != DeleteSource && handling != RenameSource)
         return;
-    const std::string names = ZarvelCorelib::StringTools::join(failed, ',');
-    if (handling == DeleteSource)
-        ZARVEL_THROW(Parse_FailedToDeleteSource, failedToDeleteTemplate, names);
-    ZARVEL_THROW(Parse_FailedToRenameSource, failedToRenameTemplate, names);
+    const std::string handlingName = sourceFileHandlingName(handling);
+    const auto refuse = [&handlingName](const std::string& path, const std::string& reason) {
+        ZARVEL_THROW(Parse_HandlingNotPossible, notPossibleTemplate, path, handlingName, reason);
+    };
+    std::map<std::string, std::unique_ptr<DirectoryAnchor>> directories;
+    std::set<std::string> names;
+    for (const std::string& path : paths)
+        names.insert(path);
+    // The new names given so far, each with the source it is given to.
+    std::map<std::string, std::string> newNames;
+    for (const std::string& path : paths) {
+        std::string directoryPath;
+        std::string name;
+        splitSourcePath(path, directoryPath, name);
+        auto& directory = directories[directoryPath];
+        if (!directory) {
+            directory = std::make_unique<DirectoryAnchor>(directoryPath);
+            if (!directory->isOpen() || !directory->canChangeEntries())
+                refuse(path, "its directory \"" + directoryPath +
+                                 "\" cannot be changed: " + ZarvelPlatform::lastFileErrorText());
+        }
+        if (directory->isLockedAgainstChange(name))
+            refuse(path, "the file is marked immutable or append-only");
+        if (handling != RenameSource)
+            continue;
+        const std::string newName = parsedName(name);
+        if (newName == name)
+            continue;
+        const std::string newPath = path.substr(0, path.size() - name.size()) + newName;
+        if (newName.size() > directory->nameMax())
+            refuse(path, "its new name \"" + newName + "\" is longer than the file system allows (" +
+                             ZarvelCorelib::StringTools::toString(
+                                 static_cast<unsigned long long>(directory->nameMax())) +
+                             " bytes)");
+        const DirectoryAnchor::EntryKind taken = directory->kind(newName);
+        if (taken != DirectoryAnchor::EntryKind::None && taken != DirectoryAnchor::EntryKind::Regular)
+            refuse(path, "its new name \"" + newPath +
+                             "\" is taken by a directory, link or other entry, which is "
+                             "never replaced");
+        if (names.count(newPath) != 0)
+            refuse(path, "its new name \"" + newPath + "\" is the name of another source file of this run");
+        const auto given = newNames.emplace(newPath, path);
+        if (!given.second)
+            refuse(path, "its new name \"" + newPath + "\" is also the new name of \"" + given.first->second +
+                             "\"");
+    }
 }
 
-void PollParserApp::handleParsedSourceFile(const std::string& path, int handling) {
+std::vector<std::string> PollParserApp::handleParsedSourceFiles(const std::vector<std::string>& paths,
+                                                                int handling) {
+    std::vector<std::string> failed;
+    for (const std::string& path : paths)
+        if (!handleParsedSourceFile(path, handling))
+            failed.push_back(path);
+    return failed;
+}
+
+bool PollParserApp::handleParsedSourceFile(const std::string& path, int handling) {
     appLogger_.debug(
         "Caddow::handleParsedSourceFile: Deciding what to do with source file after successful parsing");
-    switch (handling) {
-    case DeleteSource:
-        appLogger_.debug("RawParser::handleParsedSourceFile: Deleting");
-        if (!FileTools::deleteFile(path, false))
-            ZARVEL_THROW(Parse_FailedToDeleteSource, failedToDeleteTemplate, path);
-        break;
-    case RenameSource:
-        appLogger_.debug("RawParser::handleParsedSourceFile: Renaming");
-        renameSourceFile(path);
-        break;
-    default:
+    if (handling != DeleteSource && handling != RenameSource) {
         appLogger_.debug("RawParser::handleParsedSourceFile: Leaving unmodified");
-        break;
+        return true;
     }
+    std::string directoryPath;
+    std::string name;
+    splitSourcePath(path, directoryPath, name);
+    // The file is reached through its directory, never through a link.
+    const DirectoryAnchor directory(directoryPath);
+    bool handled = false;
+    if (handling == DeleteSource) {
+        appLogger_.debug("RawParser::handleParsedSourceFile: Deleting");
+        handled = directory.remove(name);
+    } else {
+        appLogger_.debug("RawParser::handleParsedSourceFile: Renaming");
+        handled = renameSourceFile(directory, path, name);
+    }
+    if (!handled)
+        reportError(ZarvelCorelib::makeError<Parse_HandlingNotPossible>(
+            ZARVEL_LOGSRC, handlingFailedTemplate, path, std::string(sourceFileHandlingName(handling)),
+            ZarvelPlatform::lastFileErrorText(), pending_ ? pending_->path() : std::string()));
+    return handled;
 }
 
-void PollParserApp::renameSourceFile(const std::string& path) {
-    std::string parsedPath = path;
-    FileTools::stripExtension(parsedPath);
-    parsedPath += ".parsed";
-    if (parsedPath == path) {
+bool PollParserApp::renameSourceFile(const DirectoryAnchor& directory, const std::string& path,
+                                     const std::string& name) {
+    const std::string newName = parsedName(name);
+    if (newName == name) {
         // Converted again from an earlier run: it keeps its name.
         appLogger_.debug("RawParser::renameSourceFile: Source file \"%\" keeps its name",
                          ParamStream::of(path));
-        return;
+        return true;
     }
-    // Never replaces a file that has the ".parsed" name already.
-    if (!FileTools::moveFile(path, parsedPath, false, 4096))
-        ZARVEL_THROW(Parse_FailedToRenameSource, failedToRenameTemplate, path);
+    // A regular file at the new name is a source that an earlier run converted: it is
+    // replaced. Anything else there stays, and the rename fails.
+    if (!directory.renameOverRegularFile(name, newName))
+        return false;
     appLogger_.debug("RawParser::renameSourceFile: Source file renamed from \"%\" to \"%\"",
-                     ParamStream::of(path, parsedPath));
+                     ParamStream::of(path, path.substr(0, path.size() - name.size()) + newName));
+    return true;
 }
 
 } // namespace Zarvel

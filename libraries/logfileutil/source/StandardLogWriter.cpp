@@ -1,6 +1,7 @@
 #include "StandardLogWriter.h"
 
 #include "DateTime.h"
+#include "SourceFileHandling.h"
 #include "StringTools.h"
 #include "TargetDirectory.h"
 
@@ -33,8 +34,7 @@ std::string StandardLogWriter::getFormat() {
 
 int StandardLogWriter::getSourceFileHandling() {
     int code = 0;
-    if (!parser_.getChoice("srcfilehandling", code,
-                           {{"leave", Leave}, {"delete", Delete}, {"rename", Rename}}))
+    if (!requestedSourceFileHandling(parser_, code))
         ZARVEL_THROW(
             Invalid_Source_File_Handling,
             "@standard-log-writer.invalid.souce.file-handling{Invalid source file handling in the command "

@@ -13,6 +13,7 @@
 #include "Exception.h"
 #include "Logger.h"
 #include "OutputJournal.h"
+#include "SourceFileHandling.h"
 #include "TimeSpan.h"
 
 #include <cstdint>
@@ -34,7 +35,7 @@ public:
     ZARVEL_ERROR_CLASS(LogWriter_WriteFailed);
 
     // Source-file handling codes.
-    enum SourceFileHandling { Leave = 0, Delete = 1, Rename = 2 };
+    enum SourceFileHandling { Leave = HandlingLeave, Delete = HandlingDelete, Rename = HandlingRename };
 
     using Headers = std::map<std::string, std::string>;
     using Rows = std::map<std::int32_t, std::vector<std::string>>;

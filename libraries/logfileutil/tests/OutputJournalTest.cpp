@@ -45,7 +45,7 @@ struct DeadRun {
         writeFile(directory + "/x.status.tmp", "new status\n");
         journal.setStatusStep(directory + "/x.status", OutputJournal::StatusReplaced);
         if (commit)
-            journal.commit({directory + "/src-a", directory + "/src-b"}, 1);
+            journal.commit(directory + "/", {directory + "/src-a", directory + "/src-b"}, 1);
     }
 };
 
@@ -53,13 +53,13 @@ TEST(OutputJournal, UndoesARunThatDidNotCommit) {
     TempDirectory dir;
     DeadRun run(dir.path(), false);
     OutputJournal journal(dir.path(), "prog");
-    ASSERT_TRUE(journal.load());
+    ASSERT_TRUE(journal.load(dir.path() + "/"));
     EXPECT_FALSE(journal.isCommitted());
     journal.rollBack();
     EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"old.csv", "src-a", "src-b", "x.status"}));
     EXPECT_EQ(readFile(dir / "old.csv"), "h\nrow 1\n");
     EXPECT_EQ(readFile(dir / "x.status"), "old status\n");
-    EXPECT_FALSE(OutputJournal(dir.path(), "prog").load());
+    EXPECT_FALSE(OutputJournal(dir.path(), "prog").load(dir.path() + "/"));
 }
 
 TEST(OutputJournal, CompletesARunThatCommittedOnce) {
@@ -71,7 +71,7 @@ TEST(OutputJournal, CompletesARunThatCommittedOnce) {
     for (int completion = 0; completion < 2; ++completion) {
         SCOPED_TRACE(completion);
         OutputJournal journal(dir.path(), "prog");
-        ASSERT_TRUE(journal.load());
+        ASSERT_TRUE(journal.load(dir.path() + "/"));
         EXPECT_TRUE(journal.isCommitted());
         journal.publish();
         EXPECT_EQ(journal.sourceHandling(), 1);
@@ -96,7 +96,7 @@ TEST(OutputJournal, ALineCutOffDoesNotCount) {
     writeFile(dir / "a.csv", "h\nrow 1\nrow 2\n");
     writeFile(dir / "prog.journal", "zarvel-output-journal\t1\ncsv\t" + (dir / "a.csv") + "\t8\ncommit");
     OutputJournal journal(dir.path(), "prog");
-    ASSERT_TRUE(journal.load());
+    ASSERT_TRUE(journal.load(dir.path() + "/"));
     EXPECT_FALSE(journal.isCommitted());
     journal.rollBack();
     EXPECT_EQ(readFile(dir / "a.csv"), "h\nrow 1\n");
@@ -116,7 +116,7 @@ TEST(OutputJournal, WhatIsNoJournalIsLeftAlone) {
         TempDirectory dir;
         writeFile(dir / "prog.journal", text);
         OutputJournal journal(dir.path(), "prog");
-        EXPECT_THROW(journal.load(), OutputJournal::Journal_Unreadable);
+        EXPECT_THROW(journal.load(dir.path() + "/"), OutputJournal::Journal_Unreadable);
         EXPECT_EQ(readFile(dir / "prog.journal"), text);
     }
 }
@@ -127,7 +127,7 @@ TEST(OutputJournal, RunWithoutOutputInAMissingDirectory) {
     TempDirectory dir;
     writeFile(dir / "src", "s");
     OutputJournal journal(dir / "missing", "prog");
-    journal.commit({dir / "src"}, 2);
+    journal.commit(dir.path() + "/", {dir / "src"}, 2);
     EXPECT_TRUE(journal.isCommitted());
     EXPECT_EQ(journal.sourcesToHandle(), std::vector<std::string>{dir / "src"});
     journal.finish();
@@ -155,7 +155,7 @@ TEST(OutputJournal, CsvWriterChangesTheStatusFileOnlyOnCompletion) {
         writer.createStatusFile("new");
     }
     EXPECT_EQ(readFile(dir / "w.status"), "old\n");
-    journal.commit({}, 0);
+    journal.commit(dir.path() + "/", {}, 0);
     journal.publish();
     journal.finish();
     EXPECT_EQ(readFile(dir / "w.status"), "new\n");

@@ -37,8 +37,4 @@ bool syncDirectory(const std::string& path) {
     return syncOpened(path, O_DIRECTORY, ::fsync);
 }
 
-bool syncFileSystem(const std::string& path) {
-    return syncOpened(path, 0, ::syncfs);
-}
-
 } // namespace ZarvelPlatform

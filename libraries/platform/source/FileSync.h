@@ -11,8 +11,5 @@ bool syncFile(const std::string& path);
 // The entries of a directory: files created, renamed or removed in it (fsync of the
 // directory).
 bool syncDirectory(const std::string& path);
-// Everything written to the file system that holds the path, by any process (syncfs):
-// one call for all the files of a run, however many there are.
-bool syncFileSystem(const std::string& path);
 
 } // namespace ZarvelPlatform

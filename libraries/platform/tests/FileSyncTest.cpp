@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(FileSync, FilesDirectoriesAndFileSystems) {
+TEST(FileSync, FilesAndDirectories) {
     char directory[] = "/tmp/zarvel-sync-XXXXXX";
     ASSERT_NE(mkdtemp(directory), nullptr);
     const std::string file = std::string(directory) + "/file";
@@ -21,10 +21,8 @@ TEST(FileSync, FilesDirectoriesAndFileSystems) {
 
     EXPECT_TRUE(ZarvelPlatform::syncFile(file));
     EXPECT_TRUE(ZarvelPlatform::syncDirectory(directory));
-    EXPECT_TRUE(ZarvelPlatform::syncFileSystem(directory));
     EXPECT_FALSE(ZarvelPlatform::syncDirectory(file)) << "not a directory";
     EXPECT_FALSE(ZarvelPlatform::syncFile(std::string(directory) + "/missing"));
-    EXPECT_FALSE(ZarvelPlatform::syncFileSystem(std::string(directory) + "/missing"));
 
     unlink(file.c_str());
     rmdir(directory);

@@ -1,0 +1,128 @@
+#include "PendingHandlings.h"
+
+#include "File.h"
+#include "FileError.h"
+#include "RecordLines.h"
+#include "SourceFileHandling.h"
+#include "TargetDirectory.h"
+
+#include <algorithm>
+
+namespace Zarvel {
+
+using ZarvelPlatform::DirectoryAnchor;
+
+namespace {
+
+const char* const refusedTemplate =
+    "@pending-handling.refused{The list of pending source-file handlings \"%\" is refused at line %: %; it "
+    "is left as it is};";
+const char* const writeFailedTemplate =
+    "@pending-handling.write-failed{Could not write the list of pending source-file handlings \"%\": %};";
+const char* const firstLine = "zarvel-pending-handling";
+const char* const version = "1";
+
+std::string identityOf(const std::string& path) {
+    std::string directory;
+    std::string name;
+    splitSourcePath(path, directory, name);
+    return sourceFileIdentity(DirectoryAnchor(directory), name);
+}
+
+} // namespace
+
+PendingHandlings::PendingHandlings(const std::string& directory, const std::string& program)
+    : directory_(directory), name_(program + ".pending"), path_(joinTargetPath(directory, name_)) {}
+
+void PendingHandlings::refuse(std::size_t lineNumber, const std::string& reason) const {
+    ZARVEL_THROW(Pending_Refused, refusedTemplate, path_, lineNumber, reason);
+}
+
+void PendingHandlings::load(const std::string& sourceDirectory) {
+    sourceDirectory_ = sourceDirectory;
+    entries_.clear();
+    const DirectoryAnchor target(directory_);
+    if (!target.isOpen())
+        return;
+    const DirectoryAnchor::EntryKind kind = target.kind(name_);
+    if (kind == DirectoryAnchor::EntryKind::None)
+        return;
+    std::string text;
+    if (kind != DirectoryAnchor::EntryKind::Regular || !target.readFile(name_, text))
+        refuse(0, "it is not a regular file that can be read");
+    forEachRecordLine(text, [this](const std::vector<std::string>& fields, std::size_t lineNumber) {
+        parseLine(fields, lineNumber);
+    });
+}
+
+void PendingHandlings::parseLine(const std::vector<std::string>& fields, std::size_t lineNumber) {
+    if (lineNumber == 1) {
+        if (fields.size() != 2 || fields[0] != firstLine || fields[1] != version)
+            refuse(lineNumber, "it is not a list of pending handlings");
+        return;
+    }
+    int handling = HandlingLeave;
+    if (fields.size() != 3 || !sourceFileHandlingCode(fields[0], handling) || handling == HandlingLeave)
+        refuse(lineNumber, "the line is not a handling, a path and an identity");
+    const std::string& path = fields[1];
+    std::string directory;
+    std::string name;
+    splitSourcePath(path, directory, name);
+    std::string runDirectory = sourceDirectory_;
+    while (runDirectory.size() > 1 && runDirectory.back() == '/')
+        runDirectory.pop_back();
+    if (sourceDirectory_.empty() || directory != runDirectory || !DirectoryAnchor::isPlainName(name))
+        refuse(lineNumber, "the path \"" + path +
+                               "\" is not a file directly in the run's source directory \"" + runDirectory +
+                               "\"");
+    const DirectoryAnchor::EntryKind kind = DirectoryAnchor(directory).kind(name);
+    if (kind != DirectoryAnchor::EntryKind::None && kind != DirectoryAnchor::EntryKind::Regular)
+        refuse(lineNumber, "the path \"" + path + "\" is a link or another entry than a regular file");
+    entries_.push_back({path, fields[2], handling});
+}
+
+bool PendingHandlings::holds(const std::string& path) const {
+    for (const Entry& entry : entries_)
+        if (entry.path == path)
+            return !entry.identity.empty() && identityOf(path) == entry.identity;
+    return false;
+}
+
+void PendingHandlings::add(const std::string& path, int handling) {
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                  [&path](const Entry& entry) { return entry.path == path; }),
+                   entries_.end());
+    entries_.push_back({path, identityOf(path), handling});
+}
+
+void PendingHandlings::failToWrite(const std::string& file) const {
+    ZARVEL_THROW(Pending_WriteFailed, writeFailedTemplate, file, ZarvelPlatform::lastFileErrorText());
+}
+
+void PendingHandlings::save() {
+    const DirectoryAnchor target(directory_);
+    if (entries_.empty()) {
+        if (target.isOpen() && target.kind(name_) == DirectoryAnchor::EntryKind::Regular &&
+            (!target.remove(name_) || !target.sync()))
+            failToWrite(path_);
+        return;
+    }
+    if (!target.isOpen())
+        failToWrite(directory_);
+    const std::string temporary = name_ + ".tmp";
+    if (target.kind(temporary) != DirectoryAnchor::EntryKind::None && !target.remove(temporary))
+        failToWrite(joinTargetPath(directory_, temporary));
+    std::string text = recordLine({firstLine, version});
+    for (const Entry& entry : entries_)
+        text += recordLine({sourceFileHandlingName(entry.handling), entry.path, entry.identity});
+    ZarvelCorelib::File file(joinTargetPath(directory_, temporary));
+    const bool written = file.openWrite() && file.writeString(text);
+    if (!written)
+        ZarvelPlatform::setLastFileError();
+    if (!file.close() || !written)
+        failToWrite(joinTargetPath(directory_, temporary));
+    if (!target.syncEntry(temporary) || !target.renameOverRegularFile(temporary, name_) || !target.sync())
+        failToWrite(path_);
+}
+
+} // namespace Zarvel

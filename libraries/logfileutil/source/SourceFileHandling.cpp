@@ -1,0 +1,74 @@
+#include "SourceFileHandling.h"
+
+#include "FileTools.h"
+#include "StringTools.h"
+
+namespace Zarvel {
+
+namespace {
+
+const char* const names[] = {"leave", "delete", "rename"};
+const std::string parsedEnding = ".parsed";
+
+} // namespace
+
+const char* sourceFileHandlingName(int code) {
+    return code >= HandlingLeave && code <= HandlingRename ? names[code] : names[HandlingLeave];
+}
+
+bool sourceFileHandlingCode(const std::string& name, int& code) {
+    for (int candidate = HandlingLeave; candidate <= HandlingRename; ++candidate)
+        if (name == names[candidate]) {
+            code = candidate;
+            return true;
+        }
+    return false;
+}
+
+std::set<std::string> sourceFileHandlingNames() {
+    return {std::begin(names), std::end(names)};
+}
+
+std::map<std::string, int> sourceFileHandlingChoices() {
+    return {{names[HandlingLeave], HandlingLeave},
+            {names[HandlingDelete], HandlingDelete},
+            {names[HandlingRename], HandlingRename}};
+}
+
+bool requestedSourceFileHandling(const ZarvelCorelib::CmdParser& parser, int& code) {
+    return parser.getChoice("srcfilehandling", code, sourceFileHandlingChoices());
+}
+
+std::string parsedName(const std::string& name) {
+    // The name's last extension: from its last dot, unless a separator follows that. The
+    // name is one entry of a directory: a backslash in it stays a character of it.
+    const std::size_t dot = name.rfind('.');
+    const bool extension = dot != std::string::npos && name.find('\\', dot) == std::string::npos;
+    return (extension ? name.substr(0, dot) : name) + parsedEnding;
+}
+
+bool isParsedName(const std::string& name) {
+    return name.size() >= parsedEnding.size() &&
+           name.compare(name.size() - parsedEnding.size(), parsedEnding.size(), parsedEnding) == 0;
+}
+
+std::string sourceFileIdentity(const ZarvelPlatform::DirectoryAnchor& directory, const std::string& name) {
+    using ZarvelCorelib::StringTools::toString;
+    const ZarvelPlatform::DirectoryAnchor::EntryStatus entry = directory.status(name);
+    if (entry.kind != ZarvelPlatform::DirectoryAnchor::EntryKind::Regular)
+        return std::string();
+    const unsigned long long written =
+        ZarvelCorelib::FileTools::fileTimeMilliseconds(entry.writeSeconds, entry.writeNanoseconds);
+    return toString(static_cast<unsigned long long>(entry.size)) + ":" + toString(written);
+}
+
+void splitSourcePath(const std::string& path, std::string& directory, std::string& name) {
+    const std::size_t slash = path.rfind('/');
+    directory = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // A file directly in the root directory.
+    if (slash == 0)
+        directory = "/";
+}
+
+} // namespace Zarvel

@@ -1,0 +1,237 @@
+#include "PollParserJournalCases.h"
+
+#include "FileContents.h"
+#include "PollParserHandling.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ZarvelTest {
+
+namespace {
+
+const std::string victimBytes = "not the program's file\n";
+
+// The DateTime milliseconds (1900 epoch, one day ahead) of a file's last write, as the
+// journal records it with the size.
+std::string identityOf(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return "0:0";
+    const long long milliseconds =
+        (static_cast<long long>(info.st_mtim.tv_sec) + 2209075200LL) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    return std::to_string(info.st_size) + ":" + std::to_string(milliseconds);
+}
+
+// The path of the outside file in a form, seen from the directory the line belongs to.
+std::string pathIn(const PollParserSandbox& sandbox, const std::string& form, const std::string& directory,
+                   const std::string& name) {
+    if (form == "absolute")
+        return sandbox.path(name);
+    if (form == "relative") // the run's working directory is the sandbox
+        return name;
+    if (form == "dot dot")
+        return directory + "/../" + name;
+    // A link in the directory to the sandbox.
+    const std::string link = directory + "/link";
+    struct stat info;
+    if (lstat(link.c_str(), &info) != 0) {
+        EXPECT_EQ(symlink(sandbox.root().c_str(), link.c_str()), 0);
+    }
+    return link + "/" + name;
+}
+
+std::string journalText(const PollParserSandbox& sandbox, const PlantedJournalCase& c) {
+    const std::string head = "zarvel-output-journal\t1\n";
+    const std::string out = sandbox.targetDir();
+    if (c.kind == "csv old length")
+        return head + "csv\t" + pathIn(sandbox, c.form, out, "victim") + "\t0\n";
+    if (c.kind == "csv new")
+        return head + "csv\t" + pathIn(sandbox, c.form, out, "victim") + "\tnew\n";
+    if (c.kind == "status remove")
+        return head + "handling\tleave\nstatus\t" + pathIn(sandbox, c.form, out, "victim") +
+               "\tremove\ncommit\n";
+    if (c.kind == "source")
+        return head + "handling\tdelete\nsource\t" + pathIn(sandbox, c.form, sandbox.sourceDir(), "victim") +
+               "\t" + identityOf(sandbox.path("victim")) + "\ncommit\n";
+    if (c.kind == "datalogs") {
+        std::string directory = pathIn(sandbox, c.form, out, "");
+        if (c.form == "relative")
+            directory = ".";
+        return head + "datalogs\t" + directory + "\tZarvel\tApp\n";
+    }
+    return head;
+}
+
+} // namespace
+
+std::ostream& operator<<(std::ostream& out, const PlantedJournalCase& c) {
+    return out << c.name;
+}
+
+std::vector<PlantedJournalCase> plantedJournalCases() {
+    std::vector<PlantedJournalCase> cases;
+    for (const char* kind : {"csv old length", "csv new", "status remove", "source", "datalogs"})
+        for (const char* form : {"absolute", "relative", "dot dot", "linked directory"})
+            cases.push_back({std::string(kind) + ", " + form, kind, form});
+    cases.push_back({"the journal is a link", "link", "absolute"});
+    return cases;
+}
+
+void runPlantedJournalCase(PollParserSandbox& sandbox, const PlantedJournalCase& c) {
+    // The file a planted line names: for data logs a held data log of the lines' names.
+    const std::string victim = sandbox.path(c.kind == "datalogs" ? "Zarvel-App.m.d-5-00.pending" : "victim");
+    writeFile(victim, victimBytes);
+    writeFile(sandbox.sourceDir() + "/a.data", "a source file\n");
+    const std::string journal = sandbox.targetDir() + "/" + sandbox.program() + ".journal";
+    std::string text = journalText(sandbox, c);
+    if (c.kind == "link") {
+        // A journal elsewhere that undoes a CSV file of the target, reached through a link.
+        writeFile(sandbox.targetDir() + "/x.csv", "h\nrow\n");
+        text += "csv\t" + sandbox.targetDir() + "/x.csv\t0\n";
+        writeFile(victim, text);
+        ASSERT_EQ(symlink(victim.c_str(), journal.c_str()), 0);
+    } else {
+        writeFile(journal, text);
+    }
+    const std::string victimBefore = readFile(victim);
+
+    const ProcessResult result = sandbox.convert("csv", {"--srcfilehandling", "delete"});
+    EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
+    EXPECT_EQ(readFile(victim), victimBefore);
+    EXPECT_EQ(readFile(journal), text);
+    const std::string message = result.out + result.err;
+    EXPECT_NE(message.find(journal), std::string::npos) << message;
+    const std::string line = c.kind == "link"                                  ? "not a regular file"
+                             : c.kind == "source" || c.kind == "status remove" ? "at line 3"
+                                                                               : "at line 2";
+    EXPECT_NE(message.find(line), std::string::npos) << message;
+    if (c.kind == "link") {
+        EXPECT_EQ(readFile(sandbox.targetDir() + "/x.csv"), "h\nrow\n");
+    }
+    EXPECT_EQ(readFile(sandbox.sourceDir() + "/a.data"), "a source file\n");
+}
+
+void expectJournalOfAGoneSourceDirectoryCompleted(PollParserSandbox& sandbox, const std::string& dumpText,
+                                                  const std::string& statusName) {
+    const std::string gone = sandbox.path("gone");
+    const std::string status = sandbox.targetDir() + "/" + statusName;
+    writeFile(status, "old status\n");
+    const std::string journal = sandbox.targetDir() + "/" + sandbox.program() + ".journal";
+    writeFile(journal, "zarvel-output-journal\t1\nhandling\tdelete\nsource\t" + gone +
+                           "/a.data\t10:20\nstatus\t" + status + "\tremove\ncommit\n");
+
+    const ProcessResult first = sandbox.run({"--srcdir", gone, "--trgdir", sandbox.targetDir(), "--format",
+                                             "csv", "--srcfilehandling", "delete"});
+    EXPECT_EQ(first.exitCode, 2) << first.out << first.err;
+    EXPECT_NE((first.out + first.err).find(gone + "/a.data"), std::string::npos) << first.out << first.err;
+    EXPECT_EQ(sandbox.names(sandbox.targetDir()), std::vector<std::string>{})
+        << "journal and status file gone";
+
+    sandbox.addDump(dumpText, DumpMeta(), "b.data");
+    const ProcessResult next = sandbox.convert("csv", {"--srcfilehandling", "delete"});
+    EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
+    EXPECT_EQ(sandbox.names(sandbox.sourceDir()), std::vector<std::string>{});
+}
+
+void expectSyncsOnlyWhatTheRunWrote(PollParserSandbox& sandbox, const std::string& dumpText,
+                                    const std::string& format) {
+    const std::string strace = "/usr/bin/strace";
+    if (access(strace.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "no strace here";
+    sandbox.addDump(dumpText, DumpMeta(), "a.data");
+    const std::string trace = sandbox.path("trace.txt");
+    Environment environment = sandbox.environment();
+    // The leak check cannot run under a tracer.
+    environment.set["ASAN_OPTIONS"] = "detect_leaks=0";
+    const ProcessResult result =
+        runProcess({strace, "-f", "-qq", "-y", "-e", "trace=sync,syncfs,fsync,fdatasync", "-o", trace,
+                    programPath(sandbox.program()), "--srcdir", sandbox.sourceDir(), "--trgdir",
+                    sandbox.targetDir(), "--format", format, "--srcfilehandling", "rename"},
+                   environment, sandbox.root(), "", 120);
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    const std::string text = readFile(trace);
+    EXPECT_EQ(text.find("syncfs("), std::string::npos) << text;
+    EXPECT_EQ(text.find(" sync("), std::string::npos) << text;
+    bool targetFile = false;
+    bool targetDirectory = false;
+    bool sourceDirectory = false;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t open = line.find('<');
+        const std::size_t close = line.find('>', open);
+        ASSERT_NE(close, std::string::npos) << line;
+        const std::string path = line.substr(open + 1, close - open - 1);
+        const std::string out = sandbox.targetDir();
+        targetDirectory = targetDirectory || path == out;
+        sourceDirectory = sourceDirectory || path == sandbox.sourceDir();
+        targetFile = targetFile || (path.compare(0, out.size() + 1, out + "/") == 0 &&
+                                    path.find(".journal") == std::string::npos);
+        EXPECT_TRUE(path.compare(0, out.size(), out) == 0 || path == sandbox.sourceDir()) << line;
+    }
+    EXPECT_TRUE(targetFile && targetDirectory && sourceDirectory) << text;
+}
+
+std::string sandboxLogText(const PollParserSandbox& sandbox) {
+    std::string text;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(sandbox.path("logs")))
+        if (entry.is_regular_file())
+            text += readFile(entry.path().string());
+    return text;
+}
+
+namespace {
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+void expectFailuresReported(PollParserSandbox& sandbox, const std::string& dumpText) {
+    sandbox.addDump(dumpText, dumpAt(1705312800), "a.data");
+    sandbox.addDump(dumpText, dumpAt(1705312800 + 300, "hostB"), "b.data");
+    sandbox.addDump(dumpText, dumpAt(1705312800 + 600, "hostC"), "c.data");
+    {
+        SCOPED_TRACE("no journal can be written in the target");
+        // An immutable target directory: no file can be made in it, not even by root.
+        mkdir(sandbox.targetDir().c_str(), 0755);
+        ImmutableEntry locked(sandbox.targetDir());
+        if (locked.isSet()) {
+            const ProcessResult result = sandbox.convert("csv", {"--srcfilehandling", "leave"});
+            EXPECT_EQ(result.exitCode, 2) << result.out << result.err << sandboxLogText(sandbox);
+            const std::string log = sandboxLogText(sandbox);
+            EXPECT_EQ(occurrences(log, "Could not write the run journal"), 1u) << log;
+            EXPECT_NE(log.find("Operation not permitted"), std::string::npos) << log;
+        }
+    }
+    {
+        SCOPED_TRACE("a default target directory that does not exist");
+        const ProcessResult result =
+            sandbox.run({"--srcdir", sandbox.sourceDir(), "--format", "csv", "--srcfilehandling", "leave"});
+        EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
+        const std::string log = sandboxLogText(sandbox);
+        EXPECT_NE(log.find("The target directory \"" + sandbox.path("logs")), std::string::npos) << log;
+        EXPECT_NE(log.find("No such file or directory"), std::string::npos) << log;
+    }
+    {
+        SCOPED_TRACE("an empty source file");
+        writeFile(sandbox.sourceDir() + "/b.data", "");
+        const ProcessResult result = sandbox.convert("csv", {"--srcfilehandling", "leave"});
+        EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
+        const std::string log = sandboxLogText(sandbox);
+        EXPECT_NE(log.find("The source file \"" + sandbox.sourceDir() + "/b.data\" cannot be converted"),
+                  std::string::npos)
+            << log;
+    }
+}
+
+} // namespace ZarvelTest

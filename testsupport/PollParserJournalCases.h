@@ -1,0 +1,51 @@
+#pragma once
+// Run journals that an earlier run did not write, end to end for every poll parser: a
+// journal naming a file outside the run's directories is refused whole before anything
+// is touched, and a finished run whose source directory has gone since does not block
+// the runs after it. And what the runs report: the file that cannot be converted, the
+// reason of a failed write (once), and a target directory that is missing.
+
+#include "PollParserSandbox.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace ZarvelTest {
+
+struct PlantedJournalCase {
+    std::string name;
+    std::string kind; // "csv old length", "csv new", "status remove", "source", "datalogs", "link"
+    std::string form; // "absolute", "relative", "dot dot", "linked directory"
+};
+std::ostream& operator<<(std::ostream& out, const PlantedJournalCase& c);
+
+// Every line kind with every form of a path outside the run's directories, and a journal
+// that is a link.
+std::vector<PlantedJournalCase> plantedJournalCases();
+// Plants the case's journal in the target directory, a file outside both directories
+// that it names, and runs the program (deleting): exit code 2, the outside file and the
+// journal as they were, and the message names the journal and the line.
+void runPlantedJournalCase(PollParserSandbox& sandbox, const PlantedJournalCase& c);
+
+// A committed journal whose source directory is gone: the run completes what it can
+// (the status file step), reports the source file it cannot reach and removes the
+// journal; the next run is not blocked.
+void expectJournalOfAGoneSourceDirectoryCompleted(PollParserSandbox& sandbox, const std::string& dumpText,
+                                                  const std::string& statusName);
+
+// The reports of failed runs: an empty source file named in the log; a target where no
+// journal can be written (file-size limit) reported once, with the reason; a default
+// target directory that does not exist reported as such.
+void expectFailuresReported(PollParserSandbox& sandbox, const std::string& dumpText);
+
+// A run (in a format, renaming) traced with strace where the machine has it: it syncs
+// no whole file system, only files and directories in its target and source directories,
+// among them a file it wrote, the target directory and the source directory.
+void expectSyncsOnlyWhatTheRunWrote(PollParserSandbox& sandbox, const std::string& dumpText,
+                                    const std::string& format);
+
+// Everything in the sandbox's log files.
+std::string sandboxLogText(const PollParserSandbox& sandbox);
+
+} // namespace ZarvelTest
