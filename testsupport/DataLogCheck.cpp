@@ -7,6 +7,20 @@
 
 namespace ZarvelTest {
 
+std::vector<TimeAtTheLimits> timesAtTheLimits() {
+    const std::uint64_t largest = 9223372036854775807ULL;
+    return {{"negative", "-5", 0},
+            {"just below zero", "-1", 0},
+            {"zero", "0", 0},
+            {"below the smallest count", "-9223372036854775809", 0},
+            {"the largest count", "9223372036854775807", largest},
+            {"just beyond the largest count", "9223372036854775808", largest}};
+}
+
+std::string firstDataLogName(const std::string& base, std::uint64_t milliseconds) {
+    return "Zarvel-" + base + "-" + std::to_string(milliseconds - milliseconds % 3600000) + "-00.data";
+}
+
 void expectDataLogs(const PollParserSandbox& sandbox, const std::string& directory,
                     const std::string& namePrefix, const std::vector<std::string>& columns,
                     const std::vector<ExpectedDataLog>& logs) {
