@@ -106,6 +106,9 @@ void StandardLogWriter::prepareDataLog(DataLog& log) {
     for (const auto& entry : headerMap_)
         log.setSourceMeta(entry.first, entry.second);
     log.setRotationMode(DataLog::RotateByRecordTime);
+    // The logs of the run share what they know of their names: each probes and lists only
+    // what the ones before it did not.
+    log.setRunNames(&runNames_);
     if (!log.makeReadyToOpenWriteFile(target_.directory, lead, true, true))
         logger_.error("StandardLogWriter::prepareDataLog: Failed to prepare for log file in target dir \"" +
                       target_.directory + "\"");

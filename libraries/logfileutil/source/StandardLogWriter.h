@@ -98,6 +98,8 @@ private:
     ZarvelCorelib::CmdParser parser_;
     Target target_;
     OutputJournal* journal_ = nullptr;
+    // What the run's data logs know of their names (one writer per run).
+    ZarvelCorelib::DataLogRunNames runNames_;
 };
 
 } // namespace Zarvel

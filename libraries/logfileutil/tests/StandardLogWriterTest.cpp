@@ -211,6 +211,28 @@ TEST(StandardLogWriterTimes, TimesAtAndBeyondTheEndsOfTheRange) {
     }
 }
 
+// The data logs of one writer (one run) share what they found of their names: a batch per
+// host, all of one time, probes about one number each and lists the directory once, and
+// the names are numbered from 00 as ever.
+TEST_F(StandardLogWriterTest, ManyHostsOfOneTimeCostTheSameEach) {
+    writer_.setColumns("time:time|n:int32");
+    const int hosts = 30;
+    const ZarvelCorelib::DataLog::NameWork before = ZarvelCorelib::DataLog::nameWork();
+    for (int host = 0; host < hosts; ++host) {
+        StandardLogWriter::Headers headers{{"host", "h" + std::to_string(host)}, {"time", at(0)}};
+        StandardLogWriter::Rows rows{{0, {at(1), "1"}}};
+        writer_.logWriter(headers, rows, false);
+    }
+    const ZarvelCorelib::DataLog::NameWork after = ZarvelCorelib::DataLog::nameWork();
+    std::vector<std::string> expected;
+    for (int host = 0; host < hosts; ++host)
+        expected.push_back("Zarvel-Moltrap.license.wibukey-" + at(0) + "-" + (host < 10 ? "0" : "") +
+                           std::to_string(host) + ".data");
+    EXPECT_EQ(expected, finishedFiles(dir_.path()));
+    EXPECT_LT(after.numbersProbed - before.numbersProbed, 3u * hosts);
+    EXPECT_EQ(after.directoriesListed - before.directoriesListed, 1u);
+}
+
 TEST_F(StandardLogWriterTest, EmptyBatchWritesNothing) {
     writer_.setColumns("time:time|n:int32");
     StandardLogWriter::Headers headers{{"host", "h1"}};
