@@ -17,8 +17,23 @@ std::vector<TimeAtTheLimits> timesAtTheLimits() {
             {"just beyond the largest count", "9223372036854775808", largest}};
 }
 
-std::string firstDataLogName(const std::string& base, std::uint64_t milliseconds) {
-    return "Zarvel-" + base + "-" + std::to_string(milliseconds - milliseconds % 3600000) + "-00.data";
+void expectOneDataLogAtTime(PollParserSandbox& sandbox, const TimeAtTheLimits& time,
+                            const std::string& dumpText, const std::vector<std::string>& arguments,
+                            const std::string& base, const std::vector<std::string>& columns,
+                            std::map<std::string, std::string> meta,
+                            const std::function<std::vector<std::string>(const std::string&)>& recordsAt) {
+    DumpMeta dumpMeta;
+    dumpMeta.time = time.text;
+    sandbox.addDump(dumpText, dumpMeta);
+    const ProcessResult result = sandbox.convert("zarvel", arguments);
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+
+    const std::uint64_t milliseconds = time.milliseconds;
+    meta["source.time"] = std::to_string(milliseconds);
+    const std::string name =
+        "Zarvel-" + base + "-" + std::to_string(milliseconds - milliseconds % 3600000) + "-00.data";
+    expectDataLogs(sandbox, sandbox.targetDir(), name, columns,
+                   {{meta, recordsAt(std::to_string(milliseconds))}});
 }
 
 void expectDataLogs(const PollParserSandbox& sandbox, const std::string& directory,

@@ -5,6 +5,7 @@
 #include "PollParserSandbox.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -29,10 +30,16 @@ std::vector<TimeAtTheLimits> timesAtTheLimits();
 inline std::ostream& operator<<(std::ostream& out, const TimeAtTheLimits& time) {
     return out << time.text;
 }
-// The prefix of the name of the first data log of a poll parser's application, module and
-// data type for a group of that time and a collection interval below an hour (the name's
-// time is floored to the hour).
-std::string firstDataLogName(const std::string& base, std::uint64_t milliseconds);
+// Runs the sandbox's poll parser ("zarvel" format, with the further arguments) on one dump
+// of the case's time, and fails the current test unless it writes exactly one data log,
+// named after the lead, the base (application, module and data type) and the time in range
+// floored to the hour (the collection interval is shorter), with the meta entries and
+// "source.time" the time in range, and the records that recordsAt gives for that time.
+void expectOneDataLogAtTime(PollParserSandbox& sandbox, const TimeAtTheLimits& time,
+                            const std::string& dumpText, const std::vector<std::string>& arguments,
+                            const std::string& base, const std::vector<std::string>& columns,
+                            std::map<std::string, std::string> meta,
+                            const std::function<std::vector<std::string>(const std::string&)>& recordsAt);
 
 // Fails the current test unless the directory holds exactly the data logs expected, in name
 // order: each named "<namePrefix>...data", its signature valid, with the meta entries, the

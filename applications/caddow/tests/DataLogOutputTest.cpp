@@ -122,21 +122,10 @@ INSTANTIATE_TEST_SUITE_P(Caddow, DataLogOutput, testing::ValuesIn(dataLogCases()
 class DataLogTimeLimits : public testing::TestWithParam<ZarvelTest::TimeAtTheLimits> {};
 
 TEST_P(DataLogTimeLimits, OneDataLogWithTheTimeInRange) {
-    const ZarvelTest::TimeAtTheLimits& c = GetParam();
     Sandbox sandbox;
-    DumpMeta meta;
-    meta.time = c.text;
-    sandbox.addDump(twoContainers, meta);
-
-    const ZarvelTest::ProcessResult result = sandbox.convert("zarvel");
-    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
-
-    const std::string time = std::to_string(c.milliseconds);
-    std::map<std::string, std::string> expectedMeta = groupMeta("hostA", jan15);
-    expectedMeta["source.time"] = time;
-    ZarvelTest::expectDataLogs(sandbox, sandbox.targetDir(),
-                               ZarvelTest::firstDataLogName("Caddow.license.codemeter", c.milliseconds),
-                               dataLogColumns, {{expectedMeta, twoContainersRecords(time)}});
+    ZarvelTest::expectOneDataLogAtTime(sandbox, GetParam(), twoContainers, {}, "Caddow.license.codemeter",
+                                       dataLogColumns, groupMeta("hostA", jan15),
+                                       [](const std::string& time) { return twoContainersRecords(time); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Caddow, DataLogTimeLimits, testing::ValuesIn(ZarvelTest::timesAtTheLimits()),

@@ -103,20 +103,11 @@ INSTANTIATE_TEST_SUITE_P(Vennick, DataLogOutput, testing::ValuesIn(dataLogCases(
 class DataLogTimeLimits : public testing::TestWithParam<ZarvelTest::TimeAtTheLimits> {};
 
 TEST_P(DataLogTimeLimits, OneDataLogWithTheTimeInRange) {
-    const ZarvelTest::TimeAtTheLimits& c = GetParam();
     Sandbox sandbox;
-    DumpMeta meta;
-    meta.time = c.text;
-    sandbox.addDump(dump(device("000001-000002", {"L1 (0x001)", "L2 (0x002)"})), meta);
-
-    const ZarvelTest::ProcessResult result = sandbox.convert("zarvel", {"--srcfilehandling", "leave"});
-    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
-
-    const std::string time = std::to_string(c.milliseconds);
-    std::map<std::string, std::string> expectedMeta = batchMeta("hostA", jan15);
-    expectedMeta["source.time"] = time;
-    expectDataLogs(sandbox, sandbox.targetDir(), {{expectedMeta, twoLicenceRecords(time)}},
-                   ZarvelTest::firstDataLogName("Vennick.license.vector", c.milliseconds));
+    ZarvelTest::expectOneDataLogAtTime(
+        sandbox, GetParam(), dump(device("000001-000002", {"L1 (0x001)", "L2 (0x002)"})),
+        {"--srcfilehandling", "leave"}, "Vennick.license.vector", dataLogColumns, batchMeta("hostA", jan15),
+        [](const std::string& time) { return twoLicenceRecords(time); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Vennick, DataLogTimeLimits, testing::ValuesIn(ZarvelTest::timesAtTheLimits()),

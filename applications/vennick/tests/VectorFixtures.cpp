@@ -17,8 +17,8 @@ const std::vector<std::string> dataLogColumns = {"time:time",
                                                  "license_index:string"};
 
 void expectDataLogs(const Sandbox& sandbox, const std::string& directory,
-                    const std::vector<ExpectedDataLog>& logs, const std::string& namePrefix) {
-    ZarvelTest::expectDataLogs(sandbox, directory, namePrefix, dataLogColumns, logs);
+                    const std::vector<ExpectedDataLog>& logs) {
+    ZarvelTest::expectDataLogs(sandbox, directory, "Zarvel-Vennick", dataLogColumns, logs);
 }
 
 std::string dump(const std::string& deviceLines) {

@@ -41,11 +41,10 @@ extern const std::vector<std::string> dataLogColumns;
 using ZarvelTest::ExpectedDataLog;
 
 // Fails the current test unless the directory holds exactly the data logs expected, in name
-// order: each a vennick data log (its name beginning with the prefix), its signature valid,
-// with the meta entries, vennick's columns and the records.
+// order: each a vennick data log, its signature valid, with the meta entries, vennick's
+// columns and the records.
 void expectDataLogs(const Sandbox& sandbox, const std::string& directory,
-                    const std::vector<ExpectedDataLog>& logs,
-                    const std::string& namePrefix = "Zarvel-Vennick");
+                    const std::vector<ExpectedDataLog>& logs);
 
 // The CSV file's first line, with its line end.
 extern const std::string csvHeader;
