@@ -33,7 +33,8 @@ row() {
         "$(awk -v c="$1" -v s="$seconds" 'BEGIN { printf "%.0f", (s > 0 ? c / s : 0) }')" "$peak" "$3"
 }
 
-# For each count: makes that many raw data logs of DATATYPE from "$work/dump.txt", times
+# For each count: makes that many raw data logs of DATATYPE from "$work/dump.txt" (of
+# BENCH_HOSTS hosts, default 1, all polled in each round), times
 # md5sum over them, then COMMAND... --srcdir --trgdir --format for both formats.
 run_counts() {
     local datatype=$1 label=$2
@@ -42,7 +43,8 @@ run_counts() {
     for count in "${counts[@]}"; do
         local source="$work/src-$count"
         mkdir -p "$source"
-        "$build/libraries/datahandling/raw_dump_files" "$count" "$source" "$work/dump.txt" "$datatype"
+        "$build/libraries/datahandling/raw_dump_files" "$count" "$source" "$work/dump.txt" "$datatype" \
+            "${BENCH_HOSTS:-1}"
         measure sh -c "find '$source' -type f -print0 | sort -z | xargs -0 md5sum"
         row "$count" md5sum "$(du -sk "$source" | cut -f1) KiB read"
         for format in csv zarvel; do

@@ -63,6 +63,7 @@ std::string PollParserSandbox::addDump(const std::string& dumpText, const DumpMe
     // Each dump is staged in a directory of its own, so that the writer's name is free.
     const std::string staging = path("staging/" + std::to_string(++dumpCount_));
     mkdir(staging.c_str(), 0755);
+    const std::string time = meta.time.empty() ? metaTime(meta.unixSeconds) : meta.time;
     const ProcessResult result = runChecked({programPath("zarvel-rawlog"),
                                              "--savedir",
                                              staging,
@@ -77,7 +78,7 @@ std::string PollParserSandbox::addDump(const std::string& dumpText, const DumpMe
                                              "--meta",
                                              "host=" + meta.host,
                                              "--meta",
-                                             "time=" + metaTime(meta.unixSeconds),
+                                             "time=" + time,
                                              "--meta",
                                              "tz=" + meta.tz,
                                              "--meta",

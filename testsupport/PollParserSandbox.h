@@ -28,6 +28,7 @@ struct DumpMeta {
     std::string os = "Linux 6.1";
     std::string domain = "example.net";
     std::string intervalMilliseconds = "300000";
+    std::string time = ""; // the header's time as it stands; empty: that of unixSeconds
 };
 
 // A dump to put into the source directory.

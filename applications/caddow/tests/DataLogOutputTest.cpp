@@ -14,13 +14,18 @@
 namespace CaddowTest {
 namespace {
 
-// The records of twoContainers at a meta time.
-std::vector<std::string> twoContainersRecords(long long unixSeconds) {
-    const std::string time = metaTime(unixSeconds) + "|codemeter|";
+// The records of twoContainers at a time (DateTime milliseconds).
+std::vector<std::string> twoContainersRecords(const std::string& dateTime) {
+    const std::string time = dateTime + "|codemeter|";
     return {time + "3-2000123|1.18|Example Firm|100001|11|Product One||5|0",
             time + "3-2000123|1.18|Example Firm|100001|12|Product Two||1|1",
             time + "3-2000123|1.18|Second Firm|100002|21|Suite|2.0|10|2",
             time + "3-2000124|2.01|Example Firm|100001|11|Product One||4|3"};
+}
+
+// The records of twoContainers at a meta time.
+std::vector<std::string> twoContainersRecords(long long unixSeconds) {
+    return twoContainersRecords(metaTime(unixSeconds));
 }
 
 std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -111,6 +116,20 @@ TEST_P(DataLogOutput, WritesSignedDataLogs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Caddow, DataLogOutput, testing::ValuesIn(dataLogCases()), caseName<DataLogCase>);
+
+// A dump whose time lies at or beyond the ends of a data log's range gives one data log, whose
+// name, "source.time" and rows hold the time taken in range.
+class DataLogTimeLimits : public testing::TestWithParam<ZarvelTest::TimeAtTheLimits> {};
+
+TEST_P(DataLogTimeLimits, OneDataLogWithTheTimeInRange) {
+    Sandbox sandbox;
+    ZarvelTest::expectOneDataLogAtTime(sandbox, GetParam(), twoContainers, {}, "Caddow.license.codemeter",
+                                       dataLogColumns, groupMeta("hostA", jan15),
+                                       [](const std::string& time) { return twoContainersRecords(time); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Caddow, DataLogTimeLimits, testing::ValuesIn(ZarvelTest::timesAtTheLimits()),
+                         caseName<ZarvelTest::TimeAtTheLimits>);
 
 } // namespace
 } // namespace CaddowTest

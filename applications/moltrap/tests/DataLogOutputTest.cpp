@@ -14,9 +14,8 @@
 namespace MoltrapTest {
 namespace {
 
-// The records of twoBoxes at a meta time.
-std::vector<std::string> twoBoxesRecords(long long unixSeconds) {
-    const std::string time = metaTime(unixSeconds);
+// The records of twoBoxes at a time (DateTime milliseconds).
+std::vector<std::string> twoBoxesRecords(const std::string& time) {
     const std::string first = time + "|wibukey|LPT1|10-1234567|4|";
     const std::string second = time + "|wibukey|LPT1|10-1234568|4|";
     return {first + "0|standard_firmcode_usercode|10|13||||",
@@ -25,6 +24,11 @@ std::vector<std::string> twoBoxesRecords(long long unixSeconds) {
             second + "0|master_firmcode_usercode|42|7||||",
             second + "1|userdata|5678|1234||||",
             second + "2|userdata|100|99|100|99||"};
+}
+
+// The records of twoBoxes at a meta time.
+std::vector<std::string> twoBoxesRecords(long long unixSeconds) {
+    return twoBoxesRecords(metaTime(unixSeconds));
 }
 
 std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -112,6 +116,20 @@ TEST_P(DataLogOutput, WritesSignedDataLogs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Moltrap, DataLogOutput, testing::ValuesIn(dataLogCases()), caseName<DataLogCase>);
+
+// A dump whose time lies at or beyond the ends of a data log's range gives one data log, whose
+// name, "source.time" and rows hold the time taken in range.
+class DataLogTimeLimits : public testing::TestWithParam<ZarvelTest::TimeAtTheLimits> {};
+
+TEST_P(DataLogTimeLimits, OneDataLogWithTheTimeInRange) {
+    Sandbox sandbox;
+    ZarvelTest::expectOneDataLogAtTime(sandbox, GetParam(), twoBoxes, {}, "Moltrap.license.wibukey",
+                                       dataLogColumns, groupMeta("hostA", jan15),
+                                       [](const std::string& time) { return twoBoxesRecords(time); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Moltrap, DataLogTimeLimits, testing::ValuesIn(ZarvelTest::timesAtTheLimits()),
+                         caseName<ZarvelTest::TimeAtTheLimits>);
 
 } // namespace
 } // namespace MoltrapTest

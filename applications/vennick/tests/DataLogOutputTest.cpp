@@ -13,10 +13,16 @@
 namespace VennickTest {
 namespace {
 
-// The records of a dump of one device with licences L1 and L2, at a time.
-std::vector<std::string> twoLicenceRecords(long long unixSeconds) {
-    const std::string lead = metaTime(unixSeconds) + "|vector|000001-000002|55|Device Channel 1|8.2.40|2|";
+// The records of a dump of one device with licences L1 and L2, at a time (DateTime
+// milliseconds).
+std::vector<std::string> twoLicenceRecords(const std::string& time) {
+    const std::string lead = time + "|vector|000001-000002|55|Device Channel 1|8.2.40|2|";
     return {lead + "L1|0x001", lead + "L2|0x002"};
+}
+
+// The same at a meta time.
+std::vector<std::string> twoLicenceRecords(long long unixSeconds) {
+    return twoLicenceRecords(metaTime(unixSeconds));
 }
 
 std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -91,6 +97,21 @@ TEST_P(DataLogOutput, WritesSignedDataLogs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Vennick, DataLogOutput, testing::ValuesIn(dataLogCases()), caseName<DataLogCase>);
+
+// A dump whose time lies at or beyond the ends of a data log's range gives one data log, whose
+// name, "source.time" and rows hold the time taken in range.
+class DataLogTimeLimits : public testing::TestWithParam<ZarvelTest::TimeAtTheLimits> {};
+
+TEST_P(DataLogTimeLimits, OneDataLogWithTheTimeInRange) {
+    Sandbox sandbox;
+    ZarvelTest::expectOneDataLogAtTime(
+        sandbox, GetParam(), dump(device("000001-000002", {"L1 (0x001)", "L2 (0x002)"})),
+        {"--srcfilehandling", "leave"}, "Vennick.license.vector", dataLogColumns, batchMeta("hostA", jan15),
+        [](const std::string& time) { return twoLicenceRecords(time); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Vennick, DataLogTimeLimits, testing::ValuesIn(ZarvelTest::timesAtTheLimits()),
+                         caseName<ZarvelTest::TimeAtTheLimits>);
 
 } // namespace
 } // namespace VennickTest

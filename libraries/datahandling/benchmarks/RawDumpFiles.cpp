@@ -1,8 +1,9 @@
 // Writes the source files of a poll parser's benchmark: COUNT raw data logs of data type
-// DATATYPE in DIR, each holding the dump read from DUMPFILE, of one host polled every five
-// minutes, as the collection service would have stored them.
+// DATATYPE in DIR, each holding the dump read from DUMPFILE, of one host (or of HOSTS hosts,
+// all polled in each round) polled every five minutes, as the collection service would have
+// stored them.
 //
-//   raw_dump_files COUNT DIR DUMPFILE DATATYPE
+//   raw_dump_files COUNT DIR DUMPFILE DATATYPE [HOSTS]
 
 #include "DataLog.h"
 #include "Exception.h"
@@ -18,11 +19,16 @@
 using namespace ZarvelCorelib;
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::cerr << "usage: raw_dump_files COUNT DIR DUMPFILE DATATYPE\n";
+    if (argc != 5 && argc != 6) {
+        std::cerr << "usage: raw_dump_files COUNT DIR DUMPFILE DATATYPE [HOSTS]\n";
         return 2;
     }
     const long count = std::stol(argv[1]);
+    const long hosts = argc == 6 ? std::stol(argv[5]) : 1;
+    if (hosts < 1) {
+        std::cerr << "raw_dump_files: HOSTS must be at least 1\n";
+        return 2;
+    }
     const std::string directory = argv[2];
     const std::string dataType = argv[4];
     std::ifstream input(argv[3], std::ios::binary);
@@ -41,9 +47,11 @@ int main(int argc, char** argv) {
             DataLog log;
             log.setLogType(DataLog::LogTypeRaw);
             log.setSource("Collector", "license", dataType, TimeSpan(interval), TimeSpan(0), 1);
-            log.setSourceMeta("host", "benchhost");
-            log.setSourceMeta("time",
-                              StringTools::toString(static_cast<unsigned long long>(start + n * interval)));
+            // Each round polls every host at one time.
+            log.setSourceMeta("host", hosts == 1 ? std::string("benchhost")
+                                                 : "benchhost" + StringTools::toString(n % hosts));
+            log.setSourceMeta("time", StringTools::toString(
+                                          static_cast<unsigned long long>(start + (n / hosts) * interval)));
             log.makeReadyToOpenWriteFile(directory, "Zarvel", true, false);
             log.openWriteFile(DataLog::OpenNew, DateTime(0));
             log.writeDataHeader();

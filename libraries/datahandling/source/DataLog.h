@@ -16,6 +16,7 @@
 #include "ByteScan.h"
 #include "DataCommons.h"
 #include "DataLogFile.h"
+#include "DataLogRunNames.h"
 #include "DecimalText.h"
 #include "Signature.h"
 
@@ -169,6 +170,20 @@ public:
     // is taken; never replacing a file. The final path, "" when the move failed.
     static std::string publishHeldFile(const std::string& path);
 
+    // --- names of a run -----------------------------------------------------------------
+
+    // What the writer of a run knows of the names of its data logs, used and kept up to date
+    // by this log (not owned; null: every number is probed from 0 and the leftovers are
+    // listed for each log). Kept by reset and restart.
+    void setRunNames(DataLogRunNames* names) { runNames_ = names; }
+    // The name work done in this process, for tests of what many data logs cost: numbered
+    // names probed, and save directories listed for leftover working files.
+    struct NameWork {
+        std::uint64_t numbersProbed = 0;
+        std::uint64_t directoriesListed = 0;
+    };
+    static NameWork nameWork();
+
     // --- reading ------------------------------------------------------------------------
 
     // False when the file is not a data log (its first non-blank line is not "@META:").
@@ -264,7 +279,14 @@ private:
     // A final or leftover name (without ".data") is taken when a file of that stem exists
     // as data, queued or set aside by the sending client.
     static bool isNameTaken(const std::string& stem);
+    // Whether stem-NN is taken: as a final name, or with held as a held name too.
+    static bool isNumberTaken(const std::string& stem, unsigned long long number, bool held);
     static std::string firstFreeFinalName(const std::string& stem);
+    // The first free number of the stem (a path without "-NN" and ending) among final names,
+    // or with held among final and held names; probed from where the run found the last one.
+    unsigned long long firstFreeNumber(const std::string& stem, bool held) const;
+    // The first free final name of the stem, as firstFreeNumber finds it.
+    std::string freeFinalName(const std::string& stem) const;
 
     void checkWriteFile();
     void createWriteFile(const std::string& path, std::int32_t mode, bool existed);
@@ -418,6 +440,7 @@ private:
     bool writeFailed_ = false;
     // Files are held for a later publication (setHoldFiles).
     bool holdFiles_ = false;
+    DataLogRunNames* runNames_ = nullptr;
 };
 
 // The string form is the view form; a std::string argument picks it over the conversion.

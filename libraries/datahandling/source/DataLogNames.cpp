@@ -7,6 +7,8 @@
 #include "FileTools.h"
 #include "StringTools.h"
 
+#include <atomic>
+
 namespace ZarvelCorelib {
 
 namespace {
@@ -20,6 +22,10 @@ bool endsWith(const std::string& text, const std::string& ending) {
     return text.size() >= ending.size() &&
            text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
+
+// The name work of the process (DataLog::nameWork).
+std::atomic<std::uint64_t> numbersProbed{0};
+std::atomic<std::uint64_t> directoriesListed{0};
 
 // n in decimal with at least two digits.
 std::string pad2(unsigned long long n) {
@@ -72,11 +78,39 @@ bool DataLog::isNameTaken(const std::string& stem) {
     return false;
 }
 
+bool DataLog::isNumberTaken(const std::string& stem, unsigned long long number, bool held) {
+    numbersProbed.fetch_add(1, std::memory_order_relaxed);
+    const std::string numbered = stem + "-" + pad2(number);
+    return isNameTaken(numbered) || (held && FileTools::fileExists(numbered + heldEnding));
+}
+
 std::string DataLog::firstFreeFinalName(const std::string& stem) {
     unsigned long long n = 0;
-    while (isNameTaken(stem + "-" + pad2(n)))
+    while (isNumberTaken(stem, n, false))
         ++n;
     return stem + "-" + pad2(n) + ".data";
+}
+
+unsigned long long DataLog::firstFreeNumber(const std::string& stem, bool held) const {
+    // Every number below where the run found the last free one was taken then: a run of
+    // many logs of one stem probes each number about once, not once per log.
+    unsigned long long n = runNames_ ? runNames_->firstCandidate(stem, held) : 0;
+    while (isNumberTaken(stem, n, held))
+        ++n;
+    if (runNames_)
+        runNames_->noteFree(stem, held, n);
+    return n;
+}
+
+std::string DataLog::freeFinalName(const std::string& stem) const {
+    return stem + "-" + pad2(firstFreeNumber(stem, false)) + ".data";
+}
+
+DataLog::NameWork DataLog::nameWork() {
+    NameWork work;
+    work.numbersProbed = numbersProbed.load(std::memory_order_relaxed);
+    work.directoriesListed = directoriesListed.load(std::memory_order_relaxed);
+    return work;
 }
 
 std::string DataLog::writeFileName(const DateTime& time) const {
@@ -85,11 +119,7 @@ std::string DataLog::writeFileName(const DateTime& time) const {
         return stem + workingEnding;
     // The number is free among the final names (so that the file can keep it when it is
     // published) and among the files held already.
-    unsigned long long n = 0;
-    while (isNameTaken(saveDir_ + stem + "-" + pad2(n)) ||
-           FileTools::fileExists(saveDir_ + stem + "-" + pad2(n) + heldEnding))
-        ++n;
-    return stem + "-" + pad2(n) + heldEnding;
+    return stem + "-" + pad2(firstFreeNumber(saveDir_ + stem, true)) + heldEnding;
 }
 
 std::vector<std::string> DataLog::listHeldFiles(const std::string& directory, const std::string& lead,
@@ -151,9 +181,19 @@ void DataLog::prepareSaveDir() {
 }
 
 void DataLog::finalizeOldFiles() {
-    std::string directory = saveDir_.empty() ? std::string(".") : saveDir_;
-    std::set<std::string> names =
-        FileTools::listFiles(directory, lead_ + "-" + fileNameBase() + "*" + workingEnding);
+    // The directory is listed once per run: the run's later logs take the working files
+    // from what the run knows of them (a copy, as finishing them changes it).
+    const std::string pattern = lead_ + "-" + fileNameBase() + "*" + workingEnding;
+    const std::set<std::string>* known = runNames_ ? runNames_->workingFiles(saveDir_, pattern) : nullptr;
+    std::set<std::string> names;
+    if (known) {
+        names = *known;
+    } else {
+        names = FileTools::listFiles(saveDir_.empty() ? std::string(".") : saveDir_, pattern);
+        directoriesListed.fetch_add(1, std::memory_order_relaxed);
+        if (runNames_)
+            runNames_->keepWorkingFiles(saveDir_, pattern, names);
+    }
     if (names.empty())
         return;
     const std::string current = dataFileName(DateTime(0)) + workingEnding;
@@ -161,6 +201,12 @@ void DataLog::finalizeOldFiles() {
         // A tampered backup is kept for inspection; it is never data.
         if (name == current || endsWith(name, tamperedEnding))
             continue;
+        // A listing takes regular files only: one that is gone since is left out, as a
+        // listing now would leave it out.
+        if (known && !DataLogFile::isRegularFile(saveDir_ + name)) {
+            runNames_->forgetWorkingFile(saveDir_, name);
+            continue;
+        }
         finalizeOldFile(name);
     }
 }
@@ -174,9 +220,13 @@ void DataLog::finalizeOldFile(const std::string& name) {
 
 bool DataLog::moveLeftover(const std::string& name, std::string& target) {
     const std::string stem = saveDir_ + name.substr(0, name.size() - workingEndingLength);
-    target = isNameTaken(stem) ? firstFreeFinalName(stem) : stem + ".data";
+    target = isNameTaken(stem) ? freeFinalName(stem) : stem + ".data";
     // A link, pipe or device under a working name is no data log: it is never published.
-    return DataLogFile::isRegularFile(saveDir_ + name) && FileTools::moveFile(saveDir_ + name, target, false);
+    if (!DataLogFile::isRegularFile(saveDir_ + name) || !FileTools::moveFile(saveDir_ + name, target, false))
+        return false;
+    if (runNames_)
+        runNames_->forgetWorkingFile(saveDir_, name);
+    return true;
 }
 
 } // namespace ZarvelCorelib

@@ -52,6 +52,8 @@ bool DataLog::openWriteFile(std::int32_t mode, const DateTime& time) {
         }
     }
     createWriteFile(path, mode, existed);
+    if (runNames_ && !holdFiles_)
+        runNames_->noteWorkingFile(saveDir_, name);
     existingMeta_.clear();
     restartSignature();
     if (appending_ && existed) {
@@ -411,7 +413,7 @@ bool DataLog::finishFile(bool conditional) {
     // A held file keeps its name until it is published with the other files of its run.
     if (!finalize || holdFiles_)
         return true;
-    const std::string finalPath = firstFreeFinalName(workingPath.substr(0, workingPath.size() - 5));
+    const std::string finalPath = freeFinalName(workingPath.substr(0, workingPath.size() - 5));
     // Only the file written here is published: a link that took its name meanwhile is not.
     if (!DataLogFile::isRegularFile(workingPath) || !FileTools::moveFile(workingPath, finalPath, false)) {
         openForReading_ = openForWriting_ = appending_ = false;
@@ -422,6 +424,8 @@ bool DataLog::finishFile(bool conditional) {
             workingPath, finalPath);
     }
     finishedPath_ = finalPath;
+    if (runNames_ && workingPath.compare(0, saveDir_.size(), saveDir_) == 0)
+        runNames_->forgetWorkingFile(saveDir_, workingPath.substr(saveDir_.size()));
     return true;
 }
 

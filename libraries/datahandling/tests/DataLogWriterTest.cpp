@@ -558,6 +558,55 @@ TEST(DataLogWriter, HeldFilesGetAFinalNameOnlyWhenPublished) {
     EXPECT_EQ(DataLog::publishHeldFile(dir / (nine + ".make")), "") << "not a held name";
 }
 
+// The logs of a run share what they found of their names: many logs of one stem probe
+// about one number each and list the save directory once, and get the names that a probe
+// from 0 gives while no file of the stem goes away: the first number free among final
+// names (and held ones, for held files), and a leftover of an earlier run finalized by the
+// first log whose current name it is not.
+TEST(DataLogWriter, LogsOfARunShareWhatTheyFoundOfTheirNames) {
+    const std::string nine = stemOf(at(9, 0));
+    const std::string ten = stemOf(at(10, 0));
+    const int logs = 40;
+    for (const bool hold : {true, false}) {
+        SCOPED_TRACE(hold ? "held" : "final");
+        TempDirectory dir;
+        for (const char* taken : {"-00.data", "-02.pending", "-05.send"})
+            writeFile(dir / (nine + taken), "an earlier run's");
+        if (hold)
+            writeFile(dir / (nine + ".make"), "@META:\nlog.type=zarvel\n");
+        const std::string ending = hold ? ".pending" : ".data";
+        std::vector<std::string> expected;
+        for (int number = 0; static_cast<int>(expected.size()) < logs; ++number)
+            if (number != 0 && number != 5 && (number != 2 || !hold))
+                expected.push_back(nine + "-" + (number < 10 ? "0" : "") + std::to_string(number) + ending);
+        expected.push_back(ten + "-00" + ending);
+
+        DataLogRunNames runNames;
+        const DataLog::NameWork before = DataLog::nameWork();
+        std::vector<std::string> written;
+        for (int n = 0; n <= logs; ++n) {
+            DataLog log;
+            setUpRecordLog(log, "time:time|n:int32", 300000, 3600000, n < logs ? at(9, 5) : at(10, 5));
+            log.setRunNames(&runNames);
+            log.setHoldFiles(hold);
+            log.makeReadyToOpenWriteFile(dir.path(), "Zarvel", true, true);
+            ASSERT_TRUE(log.openWriteFile(DataLog::OpenNew, DateTime(0)));
+            writeRecord(log, n < logs ? at(9, 10) : at(10, 10), n);
+            const std::string path = log.getCurrentPath();
+            ASSERT_TRUE(log.closeFile(false));
+            written.push_back((hold ? path : log.getFinishedPath()).substr(dir.path().size() + 1));
+        }
+        const DataLog::NameWork after = DataLog::nameWork();
+        EXPECT_EQ(written, expected);
+        EXPECT_LT(after.numbersProbed - before.numbersProbed, 3u * (logs + 1));
+        EXPECT_EQ(after.directoriesListed - before.directoriesListed, 1u);
+        if (hold) {
+            EXPECT_EQ(readFile(dir / (nine + ".data")), "@META:\nlog.type=zarvel\n")
+                << "finalized by the log of the next hour";
+        }
+    }
+}
+
 TEST(DataLogWriter, AppendToAVerifiedFile) {
     TempDirectory dir;
     const std::string working = dir / (stemOf(at(9, 0)) + ".make");

@@ -11,6 +11,20 @@ using ZarvelCorelib::DataLog;
 using ZarvelCorelib::DateTime;
 namespace StringTools = ZarvelCorelib::StringTools;
 
+namespace {
+
+// The instant of a row or of a data log from its text, a signed millisecond count. The
+// instants of a data log start at 0 and a DateTime counts no further than the largest
+// signed value (which toInt64 gives for any larger count): a negative count is taken as 0,
+// so that the rows, the file name and the meta block hold the same instant, and the rows of
+// one instant stay in one file.
+std::uint64_t dataLogMilliseconds(std::string_view text) {
+    const std::int64_t milliseconds = StringTools::toInt64(text);
+    return milliseconds < 0 ? 0 : static_cast<std::uint64_t>(milliseconds);
+}
+
+} // namespace
+
 StandardLogWriter::StandardLogWriter(const std::string& applicationName,
                                      const ZarvelCorelib::CmdParser& parser)
     : sourceFileHandling_(Leave), applicationName_(applicationName), parser_(parser) {
@@ -92,6 +106,9 @@ void StandardLogWriter::prepareDataLog(DataLog& log) {
     for (const auto& entry : headerMap_)
         log.setSourceMeta(entry.first, entry.second);
     log.setRotationMode(DataLog::RotateByRecordTime);
+    // The logs of the run share what they know of their names: each probes and lists only
+    // what the ones before it did not.
+    log.setRunNames(&runNames_);
     if (!log.makeReadyToOpenWriteFile(target_.directory, lead, true, true))
         logger_.error("StandardLogWriter::prepareDataLog: Failed to prepare for log file in target dir \"" +
                       target_.directory + "\"");
@@ -126,6 +143,11 @@ void StandardLogWriter::logWriter(Headers& headers, DataLogRows& rows, bool nume
     if (headers.empty() || rows.empty())
         return;
     headerMap_ = headers;
+    // The data log's time (its name and "source.time") is that of the rows, read alike.
+    const auto time = headerMap_.find("time");
+    if (time != headerMap_.end())
+        time->second =
+            StringTools::toString(static_cast<unsigned long long>(dataLogMilliseconds(time->second)));
     DataLog log;
     prepareDataLog(log);
     // The values go to the log as views of the rows, the numbers read from them: no copy,
@@ -138,7 +160,7 @@ void StandardLogWriter::logWriter(Headers& headers, DataLogRows& rows, bool nume
             const unsigned column = static_cast<unsigned>(i);
             const std::string_view value = values[i];
             if (i == 0)
-                log.setTimeField(column, static_cast<std::uint64_t>(StringTools::toInt64(value)));
+                log.setTimeField(column, dataLogMilliseconds(value));
             else if (numericTail && (i + 1 == count || i + 2 == count))
                 log.setField(column, static_cast<std::int32_t>(StringTools::toInt(value)));
             else

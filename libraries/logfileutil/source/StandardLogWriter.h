@@ -78,7 +78,8 @@ public:
     void prepareDataLog(ZarvelCorelib::DataLog& log);
     // Writes the rows (in row-number order) with the headers as source meta into one new
     // data log and finishes it; then empties both maps. Column 0 of a row is the time in
-    // milliseconds; with numericTail the last two columns are 32-bit numbers. Empty
+    // milliseconds, a negative one taken as 0; the header "time" is read alike and written
+    // as its digits. With numericTail the last two columns are 32-bit numbers. Empty
     // headers or rows write nothing. A record or the data log's end that cannot be written
     // throws (LogWriter_WriteFailed or the data log's own error).
     void logWriter(Headers& headers, Rows& rows, bool numericTail);
@@ -98,6 +99,8 @@ private:
     ZarvelCorelib::CmdParser parser_;
     Target target_;
     OutputJournal* journal_ = nullptr;
+    // What the run's data logs know of their names (one writer per run).
+    ZarvelCorelib::DataLogRunNames runNames_;
 };
 
 } // namespace Zarvel

@@ -166,6 +166,73 @@ TEST_F(StandardLogWriterTest, ShortRowsAndTimesThatAreNoNumber) {
     }
 }
 
+// A batch's time is read as the times of its rows are, as a signed millisecond count; a
+// data log's instants start at 0 and end at the largest signed count, and a count beyond
+// either end is taken as that end. The rows, the file name and "source.time" hold the same
+// instant, and the rows of one instant stay in one data log.
+TEST(StandardLogWriterTimes, TimesAtAndBeyondTheEndsOfTheRange) {
+    const std::uint64_t largest = 9223372036854775807ULL;
+    const struct {
+        const char* text;
+        std::uint64_t milliseconds;
+    } cases[] = {{"-5", 0},
+                 {"-1", 0},
+                 {"0", 0},
+                 {"-9223372036854775808", 0},
+                 {"-9223372036854775809", 0},
+                 {"9223372036854775807", largest},
+                 {"9223372036854775808", largest},
+                 {"18446744073709551611", largest}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TempDirectory dir;
+        StandardLogWriter writer("Moltrap", parsedCommandLine({"--trgdir", dir.path()}));
+        writer.setTargetDir("moltrap");
+        writer.setTargetAppName("Moltrap");
+        writer.setTargetModule("license");
+        writer.setTargetDataType("wibukey");
+        writer.setTargetInterval("300000");
+        writer.setColumns("time:time|box:string");
+        StandardLogWriter::Headers headers{{"host", "h1"}, {"time", c.text}};
+        StandardLogWriter::Rows rows{{0, {c.text, "a"}}, {1, {c.text, "b"}}, {2, {c.text, "c"}}};
+        writer.logWriter(headers, rows, false);
+
+        const std::string time = std::to_string(c.milliseconds);
+        // The name's time is floored to the hour: the collection interval is shorter.
+        const std::string hour = std::to_string(c.milliseconds - c.milliseconds % 3600000);
+        const std::vector<std::string> files = finishedFiles(dir.path());
+        ASSERT_EQ(files, std::vector<std::string>{"Zarvel-Moltrap.license.wibukey-" + hour + "-00.data"});
+        ZarvelCorelib::DataLog reader;
+        ASSERT_TRUE(reader.openFileForReading(dir / files[0]));
+        EXPECT_FALSE(reader.isSignatureInvalid());
+        EXPECT_EQ(time, reader.getSourceMeta("time"));
+        EXPECT_EQ((std::vector<std::string>{time + "|a", time + "|b", time + "|c"}),
+                  recordLinesOf(dir / files[0]));
+    }
+}
+
+// The data logs of one writer (one run) share what they found of their names: a batch per
+// host, all of one time, probes about one number each and lists the directory once, and
+// the names are numbered from 00 as ever.
+TEST_F(StandardLogWriterTest, ManyHostsOfOneTimeCostTheSameEach) {
+    writer_.setColumns("time:time|n:int32");
+    const int hosts = 30;
+    const ZarvelCorelib::DataLog::NameWork before = ZarvelCorelib::DataLog::nameWork();
+    for (int host = 0; host < hosts; ++host) {
+        StandardLogWriter::Headers headers{{"host", "h" + std::to_string(host)}, {"time", at(0)}};
+        StandardLogWriter::Rows rows{{0, {at(1), "1"}}};
+        writer_.logWriter(headers, rows, false);
+    }
+    const ZarvelCorelib::DataLog::NameWork after = ZarvelCorelib::DataLog::nameWork();
+    std::vector<std::string> expected;
+    for (int host = 0; host < hosts; ++host)
+        expected.push_back("Zarvel-Moltrap.license.wibukey-" + at(0) + "-" + (host < 10 ? "0" : "") +
+                           std::to_string(host) + ".data");
+    EXPECT_EQ(expected, finishedFiles(dir_.path()));
+    EXPECT_LT(after.numbersProbed - before.numbersProbed, 3u * hosts);
+    EXPECT_EQ(after.directoriesListed - before.directoriesListed, 1u);
+}
+
 TEST_F(StandardLogWriterTest, EmptyBatchWritesNothing) {
     writer_.setColumns("time:time|n:int32");
     StandardLogWriter::Headers headers{{"host", "h1"}};
