@@ -246,8 +246,8 @@ RawPollCvtrVector::State RawPollCvtrVector::keepDllPair(const KeyValueReader& pa
     // entries, finding it is all its move does. A trimmed line is another text.
     keptDllPair_ = text.size() == reader_->getLine().size() && !KeyValueParser::floodEntriesWritten();
     if (keptDllPair_) {
-        keptKey_ = pairs.key();
-        keptValue_ = pairs.value();
+        keptKey_.assign(pairs.key());
+        keptValue_.assign(pairs.value());
     }
     return DllLine;
 }

@@ -82,11 +82,11 @@ private:
     const KeywordTable deviceKeywords_;
     // The name of the licence being added, kept to reuse its storage.
     std::string licenceName_;
-    // The pair of the DLL line last classified, while it is kept for getDLL: views of the
-    // line, which stays until the next line is read.
+    // The pair of the DLL line last classified, while it is kept for getDLL: copies, since
+    // a pair the parser found lives only as long as the classifying reader.
     bool keptDllPair_ = false;
-    std::string_view keptKey_;
-    std::string_view keptValue_;
+    std::string keptKey_;
+    std::string keptValue_;
     // The DLL line's first key when it is parsed again.
     std::string parsedKey_;
 };

@@ -33,6 +33,8 @@ using ZarvelTest::CsvCase;
 
 std::vector<CsvCase> csvCases() {
     const std::string twoLicences = dump(device("000001-000002", {"L1 (0x001)", "L2 (0x002)"}));
+    const std::string oddStatus =
+        "hostA,example.net,Linux 6.1,+01:00,8.2.46,ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     return {
         {"two files of one host: full line, twelve commas, then six commas with the new time",
          {{twoLicences, dumpAt(jan15), "a.data"}, {twoLicences, dumpAt(jan15 + 300), "b.data"}},
@@ -101,6 +103,13 @@ std::vector<CsvCase> csvCases() {
          {{january, csvHeader + mainValues() + std::to_string(jan15) +
                         ",000001-000001,55,\"Dev, 1\",8.2.40,2,\"Say \"\"hi\"\", all\",0x001\n"},
           {status, statusA}}},
+        {"DLL lines whose first keyword has no '=': the pairs after it give the DLL values",
+         {{"# dll: ok; channels=ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789;\n# channelsdll=8.2.46\n" +
+               device("000001-000001", {"L1 (0x001)"}) + "#\n# exitcode=0\n",
+           dumpAt(jan15)}},
+         {},
+         {{january, csvHeader + oddStatus + "," + usage(jan15, "000001-000001") + "L1,0x001\n"},
+          {status, oddStatus}}},
         {"a time after 2038-01-19 is written whole",
          {{dump(device("000001-000001", {"L1 (0x001)"})), dumpAt(2147483648LL)}},
          {},
