@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with clang and runs each for a given time,
-# starting from its seed corpus in fuzz/seeds/<target>. Not part of the tests (CI does not
-# run it).
+# starting from its seed corpus in fuzz/seeds/<target> and its regression inputs in
+# fuzz/regressions/<target> (when there are any). Not part of the tests (CI does not run it;
+# the tests only replay those inputs).
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 #
@@ -33,9 +34,11 @@ for target in "${targets[@]}"; do
     corpus="$build/fuzz/corpus/$target"
     artifacts="$build/fuzz/artifacts/$target"
     mkdir -p "$corpus" "$artifacts"
+    inputs=("$corpus" "$root/fuzz/seeds/$target")
+    [ -d "$root/fuzz/regressions/$target" ] && inputs+=("$root/fuzz/regressions/$target")
     echo "== $target for ${seconds} s"
     if ! "$build/fuzz/$target" -max_total_time="$seconds" -timeout=20 -artifact_prefix="$artifacts/" \
-        "$corpus" "$root/fuzz/seeds/$target"; then
+        "${inputs[@]}"; then
         echo "== $target found a failure: the input is in $artifacts" >&2
         status=1
     fi

@@ -5,8 +5,9 @@
 # converter's wait set to zero in the process (caddow_nowait), and prints files per
 # second and peak memory as /usr/bin/time -v measures them, beside md5sum reading the same
 # files in the same run. A last run of the real caddow over a few files shows what the
-# specified wait (25 ms after every step of the converter) adds per file. Run it on a
-# Release build:
+# specified wait (25 ms after every step of the converter) adds per file, and a run over one
+# dump whose product item text has ITEM_PARTS parts (default "10000 40000") shows that the
+# split into products stays linear. Run it on a Release build:
 #
 #   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DZARVEL_TESTS=OFF
 #   cmake --build build-rel --target caddow caddow_nowait raw_dump_files zarvel-reg
@@ -42,3 +43,20 @@ mkdir -p "$source"
 measure "$build/bin/caddow" --srcdir "$source" --trgdir "$work/out-wait" --format csv ${CADDOW_ARGS:-}
 row "$few" "caddow (wait)" "$(awk -v s="$seconds" -v n="$few" 'BEGIN { printf "%.0f ms per file", s * 1000 / n }')"
 echo "specified wait per file of $lines lines: $(( (2 + 2 * lines) * 25 )) ms"
+
+# One product item text of many "/" parts: each part becomes a product, so the time should
+# grow with the parts, not with their square.
+for parts in ${ITEM_PARTS:-10000 40000}; do
+    source="$work/src-parts-$parts"
+    mkdir -p "$source"
+    {
+        head -n 3 "$work/dump.txt"
+        printf 'PC=11; used=0; total=5; ProductItemText='
+        awk -v n="$parts" 'BEGIN { for (i = 0; i < n; i++) printf "%sItem %d >= %d.0", (i ? "/" : ""), i, i; print "" }'
+    } > "$work/dump-parts.txt"
+    "$build/libraries/datahandling/raw_dump_files" 1 "$source" "$work/dump-parts.txt" codemeter-dump
+    measure "$build/applications/caddow/caddow_nowait" --srcdir "$source" --trgdir "$work/out-parts-$parts" \
+        --format csv ${CADDOW_ARGS:-}
+    row 1 "caddow parts" "one item text of $parts parts, $(($(cat "$work"/out-parts-"$parts"/*.csv | wc -l) - 1)) rows"
+    rm -rf "$source" "$work/out-parts-$parts"
+done

@@ -284,11 +284,13 @@ void RawPollCvtrCodeMtr::addProductAttributes(const std::string& line) {
 void RawPollCvtrCodeMtr::addProductItemText(std::string_view text, PendingAttributes& attributes) {
     // "A >= 1.0/B >= 2.0": each part is a name and, after ">=", a minimal version; empty
     // parts are passed over. The product node ends with the last part; each part before it
-    // is kept in a copy of the product, added as the firm's new last child.
+    // is kept in a copy of the product, added as the firm's new last child. Every copy is
+    // made while the product holds only the line's pairs and then gets its own part, so that
+    // no node's attribute list grows with the number of parts (reading a node whose list
+    // held every part before its own made the parts cost their square).
     Node& node = rootNode_;
     std::size_t firmChildren = 0;
-    bool first = true;
-    for (std::size_t begin = text.find_first_not_of('/'); begin != std::string_view::npos; first = false) {
+    for (std::size_t begin = text.find_first_not_of('/'); begin != std::string_view::npos;) {
         const std::size_t end = std::min(text.find('/', begin), text.size());
         const std::string_view part = text.substr(begin, end - begin);
         begin = text.find_first_not_of('/', end);
@@ -296,21 +298,19 @@ void RawPollCvtrCodeMtr::addProductItemText(std::string_view text, PendingAttrib
         const std::string_view name = part.substr(0, cut);
         const std::string_view rest =
             cut == std::string_view::npos ? std::string_view() : part.substr(cut + 2);
-        if (first) {
-            // Set with the product's pairs.
+        if (begin == std::string_view::npos) {
+            // The product's own part, set with its pairs.
             attributes.add(name);
             attributes.add(rest);
-        } else {
-            const std::string_view item[itemNames] = {name, rest};
-            node.setAttributes(productNames + productPairs, item, itemNames);
+            break;
         }
         attributes.set();
-        if (begin != std::string_view::npos) {
-            // Each copy is named by the number of the firm's children before it.
-            if (first)
-                firmChildren = Node(node).parent().childCount();
-            node.duplicate(decimal(firmChildren++));
-        }
+        // Each copy is named by the number of the firm's children before it (the firm holds
+        // the product, so that number is never 0).
+        if (firmChildren == 0)
+            firmChildren = Node(node).parent().childCount();
+        const std::string_view item[itemNames] = {name, rest};
+        node.duplicate(decimal(firmChildren++)).setAttributes(productNames + productPairs, item, itemNames);
     }
     // A text without parts sets only the product's pairs.
     attributes.set();

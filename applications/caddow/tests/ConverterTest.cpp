@@ -15,6 +15,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -237,6 +238,66 @@ TEST_P(ConverterTree, BuildsTheTree) {
 
 INSTANTIATE_TEST_SUITE_P(CodeMeter, ConverterTree, testing::ValuesIn(treeCases()),
                          ZarvelTest::caseName<TreeCase>);
+
+// Product item texts split at '/': the product node keeps the last part, and each part
+// before it becomes a copy of the product (the firm's next children, in part order). An
+// earlier product of the firm ("PC=10 ... X") shows where the copies are numbered from.
+struct ItemTextCase {
+    std::string name;
+    std::string itemText;
+    bool afterAnotherProduct;
+    // Below the firm: (item text, minimal version) of each product node in child order;
+    // an empty list for a product without item-text attributes.
+    std::vector<std::pair<std::string, std::string>> products;
+};
+
+std::ostream& operator<<(std::ostream& out, const ItemTextCase& c) {
+    return out << c.name;
+}
+
+std::vector<ItemTextCase> itemTextCases() {
+    ItemTextCase many{"a thousand parts", "", false, {}};
+    for (int n = 0; n < 1000; ++n)
+        many.itemText += (n == 0 ? "P" : "/P") + std::to_string(n) + ">=" + std::to_string(n);
+    many.products.emplace_back("P999", "999");
+    for (int n = 0; n < 999; ++n)
+        many.products.emplace_back("P" + std::to_string(n), std::to_string(n));
+    return {
+        {"one part without a minimal version", "A", false, {{"A", ""}}},
+        {"one part with a minimal version, blanks kept", "A >= 1.0", false, {{"A ", " 1.0"}}},
+        {"the version is all after the first '>='", "A>=1>=2/B>=", false, {{"B", ""}, {"A", "1>=2"}}},
+        {"slashes only: no part", "///", false, {}},
+        {"leading, trailing and double slashes", "/A//B/", false, {{"B", ""}, {"A", ""}}},
+        {"five parts",
+         "A/B >= 2/C/D >= 4/E",
+         false,
+         {{"E", ""}, {"A", ""}, {"B ", " 2"}, {"C", ""}, {"D ", " 4"}}},
+        {"copies after an earlier product", "A >= 1/B", true, {{"X", ""}, {"B", ""}, {"A ", " 1"}}},
+        many,
+    };
+}
+
+class ConverterItemText : public Converter, public testing::WithParamInterface<ItemTextCase> {};
+
+TEST_P(ConverterItemText, GivesAProductPerPart) {
+    const ItemTextCase& c = GetParam();
+    std::vector<std::string> lines = {versionLine, container, firm};
+    if (c.afterAnotherProduct)
+        lines.push_back("PC=10; used=0; total=5; ProductItemText=X");
+    lines.push_back("PC=11; used=0; total=5; ProductItemText=" + c.itemText);
+    std::vector<std::string> expected = {cmuNode, "cmcontainers", containerNode, firmNode};
+    if (c.products.empty())
+        expected.push_back("cmcontainers/0/0/0 product_code='11' total='5' used='0'");
+    for (std::size_t n = 0; n < c.products.size(); ++n) {
+        const std::string code = c.afterAnotherProduct && n == 0 ? "10" : "11";
+        expected.push_back(
+            productNode("0/0/" + std::to_string(n), code, c.products[n].first, c.products[n].second));
+    }
+    EXPECT_EQ(tree(convert(lines)), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(CodeMeter, ConverterItemText, testing::ValuesIn(itemTextCases()),
+                         ZarvelTest::caseName<ItemTextCase>);
 
 TEST_F(Converter, TwoFilesMakeTwoFileNodesUnderOneRoot) {
     const std::string first = convert({versionLine, container, firm});

@@ -63,14 +63,14 @@ void RawPollCvtrVector::parse() {
                     state = classifyLine(reader);
                     break;
                 case DllLine:
-                    getDLL(reader.getLine());
+                    getDLL(lineText(reader));
                     state = ClassifyLine;
                     break;
                 case DeviceLine:
-                    state = getUsageDetails(reader.getLine());
+                    state = getUsageDetails(lineText(reader));
                     break;
                 case LicenceFields:
-                    getLicenseDetails(reader.getLine());
+                    getLicenseDetails(lineText(reader));
                     state = ClassifyLine;
                     break;
                 case DataEnd:
@@ -116,7 +116,14 @@ RawPollCvtrVector::State RawPollCvtrVector::classifyLine(DataLog& reader) {
     return ClassifyLine;
 }
 
-void RawPollCvtrVector::getDLL(const std::string& line) {
+std::string_view RawPollCvtrVector::lineText(const DataLog& reader) {
+    std::string_view line = reader.getLine();
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return line;
+}
+
+void RawPollCvtrVector::getDLL(std::string_view line) {
     stepInfo(vectorLogger_, "RawPollCvtrVector::getDLL: Parsing DLL details...");
     // The pair that classifyLine found in this very line, or the line's first pair
     // parsed again.
@@ -135,14 +142,14 @@ void RawPollCvtrVector::getDLL(const std::string& line) {
     stepInfo(vectorLogger_, "RawPollCvtrVector::getDLL: Done parsing DLL details...");
 }
 
-RawPollCvtrVector::State RawPollCvtrVector::getUsageDetails(const std::string& line) {
+RawPollCvtrVector::State RawPollCvtrVector::getUsageDetails(std::string_view line) {
     stepInfo(vectorLogger_, "RawPollCvtrVector::getUsageDetails: Started parsing usage line...");
     Node& node = toFileNode().firstChild("dongles");
     const std::string name = StringTools::toString(static_cast<unsigned long long>(node.childCount()));
     Node::isTracing() ? node.addChild(name).firstChild(name) : node.addChild(name).lastChild("");
     try {
         if (!isDeviceLine(line))
-            ZARVEL_THROW(IParser::ParserUtil_AtEnd, unexpectedLineTemplate, line, sourcePath_);
+            ZARVEL_THROW(IParser::ParserUtil_AtEnd, unexpectedLineTemplate, std::string(line), sourcePath_);
         KeyValueReader fields(line, deviceKeywords_, separator, terminator);
         // The fields of the usual order go to the node in one step; the attributes found
         // before a failure stay.
@@ -174,7 +181,7 @@ RawPollCvtrVector::State RawPollCvtrVector::getUsageDetails(const std::string& l
     return ClassifyLine;
 }
 
-void RawPollCvtrVector::getLicenseDetails(const std::string& line) {
+void RawPollCvtrVector::getLicenseDetails(std::string_view line) {
     stepInfo(vectorLogger_, "RawPollCvtrVector::getUsageDetails: Started parsing license line...");
     Node& device = rootNode_;
     KeyValueReader licences(line, licenceKeywords_, separator, terminator);
@@ -200,7 +207,7 @@ void RawPollCvtrVector::getLicenseDetails(const std::string& line) {
     if (vectorLogger_.isDebugEnabled())
         vectorLogger_.debug("RawPollCvtrVector::getLicenseDetails: Reached the end of license usage line "
                             "\"%\" found in log file \"%\"",
-                            ParamStream::of(line, sourcePath_));
+                            ParamStream::of(std::string(line), sourcePath_));
     toFileNode();
     stepInfo(vectorLogger_, "RawPollCvtrVector::getUsageDetails: Done parsing license line...");
 }
@@ -244,21 +251,21 @@ RawPollCvtrVector::State RawPollCvtrVector::dataEnded(DataLog& reader) {
 RawPollCvtrVector::State RawPollCvtrVector::keepDllPair(const KeyValueReader& pairs, std::string_view text) {
     // Another parser over the same text and keys finds the same first pair; without flood
     // entries, finding it is all its move does. A trimmed line is another text.
-    keptDllPair_ = text.size() == reader_->getLine().size() && !KeyValueParser::floodEntriesWritten();
+    keptDllPair_ = text.size() == lineText(*reader_).size() && !KeyValueParser::floodEntriesWritten();
     if (keptDllPair_) {
-        keptKey_ = pairs.key();
-        keptValue_ = pairs.value();
+        keptKey_.assign(pairs.key());
+        keptValue_.assign(pairs.value());
     }
     return DllLine;
 }
 
-std::string_view RawPollCvtrVector::dllPair(const std::string& line, std::string& value) {
+std::string_view RawPollCvtrVector::dllPair(std::string_view line, std::string& value) {
     if (keptDllPair_) {
         keptDllPair_ = false;
         value = keptValue_;
         return keptKey_;
     }
-    KeyValueParser pairs(line, lineKeywords_, separator, terminator, 0, 0);
+    KeyValueParser pairs(std::string(line), lineKeywords_, separator, terminator, 0, 0);
     pairs.assertNext();
     value = pairs.getValue();
     parsedKey_ = pairs.matchView();

@@ -62,16 +62,19 @@ private:
     State dataEnded(ZarvelCorelib::DataLog& reader);
     // The reader of the next file, as a new reader starts out.
     ZarvelCorelib::DataLog& newReader();
-    void getDLL(const std::string& line);
+    // The reader's line without the carriage return of a CR LF line end, which is part of
+    // no value.
+    static std::string_view lineText(const ZarvelCorelib::DataLog& reader);
+    void getDLL(std::string_view line);
     // Adds the device node and its attributes; LicenceFields when the line holds licences
     // (the handle then stands on the device node), else ClassifyLine.
-    State getUsageDetails(const std::string& line);
-    void getLicenseDetails(const std::string& line);
+    State getUsageDetails(std::string_view line);
+    void getLicenseDetails(std::string_view line);
     // DllLine, keeping the classifying pair for getDLL when its text (the line trimmed) is the line
-    // itself and no flood entries are written.
+    // text itself and no flood entries are written.
     State keepDllPair(const KeyValueReader& pairs, std::string_view text);
     // The DLL line's first key and its value: the kept pair, or the line parsed again.
-    std::string_view dllPair(const std::string& line, std::string& value);
+    std::string_view dllPair(std::string_view line, std::string& value);
     // One licence value: "<name> (<index>)" or "<...>"; false for any other form.
     static bool splitLicence(std::string_view value, std::string& name, std::string_view& index);
 
@@ -82,11 +85,11 @@ private:
     const KeywordTable deviceKeywords_;
     // The name of the licence being added, kept to reuse its storage.
     std::string licenceName_;
-    // The pair of the DLL line last classified, while it is kept for getDLL: views of the
-    // line, which stays until the next line is read.
+    // The pair of the DLL line last classified, while it is kept for getDLL: copies, since
+    // a pair the parser found lives only as long as the classifying reader.
     bool keptDllPair_ = false;
-    std::string_view keptKey_;
-    std::string_view keptValue_;
+    std::string keptKey_;
+    std::string keptValue_;
     // The DLL line's first key when it is parsed again.
     std::string parsedKey_;
 };

@@ -39,6 +39,14 @@ bool Vennick::getConfiguration() {
     return !isDataLogFormat() || prepareZarvelOutput();
 }
 
+bool Vennick::parse() {
+    appLogger_.info("Vennick::parse: Collecting data started.");
+    if (!PollParserApp::parse())
+        return false;
+    appLogger_.info("Vennick::parse: Done collecting data.");
+    return true;
+}
+
 bool Vennick::produceOutput() {
     try {
         if (!loadStatusFile())

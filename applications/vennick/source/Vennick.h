@@ -31,6 +31,8 @@ public:
 protected:
     std::unique_ptr<IDataConverter> createConverter() override;
     bool getConfiguration() override;
+    // The shared conversion of the source files, between the entries that mark it.
+    bool parse() override;
     bool produceOutput() override;
 
 private:

@@ -96,6 +96,14 @@ std::vector<ConverterCase> converterCases() {
         {"a licence whose name is empty is passed over, the others stay",
          deviceWith("license=L1 (0x001); license= (0x002); license=L3 (0x003); "),
          {"dll:", "0" + device1, "0/L1: index=0x001", "0/L3: index=0x003"}},
+        {"a first keyword without '=' before a pair: the pair decides the line and its value",
+         "# dll: ok; channels=ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789;\n# channelsdll=8.2.46\n",
+         {"dll: version=8.2.46 channels=ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"}},
+        {"CR LF line ends: the carriage return is part of no value, a blank before it is",
+         "# dll=8.2.46\r\n# channels=4 \r\n"
+         "serial=000001-000001; hardware_type=55; hardware_name=D; driver=1.2.3; channels=1; "
+         "license=L1 (0x001); license=<none>\r\n#\r\n",
+         {"dll: version=8.2.46 channels=4 ", "0" + device1, "0/L1: index=0x001", "0/<none>: index=<none>"}},
         {"two licences of one name keep their own indexes",
          deviceWith("license=Same (0x001); license=Same (0x002); "),
          {"dll:", "0" + device1, "0/Same: index=0x001", "0/Same: index=0x002"}},

@@ -29,10 +29,20 @@ std::string usage(long long unixSeconds, const std::string& serial,
     return std::to_string(unixSeconds) + "," + serial + ",55," + name + ",8.2.40,2,";
 }
 
+// The text with every line ended by CR LF.
+std::string withCrLf(const std::string& text) {
+    std::string crLf;
+    for (char ch : text)
+        crLf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    return crLf;
+}
+
 using ZarvelTest::CsvCase;
 
 std::vector<CsvCase> csvCases() {
     const std::string twoLicences = dump(device("000001-000002", {"L1 (0x001)", "L2 (0x002)"}));
+    const std::string oddStatus =
+        "hostA,example.net,Linux 6.1,+01:00,8.2.46,ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     return {
         {"two files of one host: full line, twelve commas, then six commas with the new time",
          {{twoLicences, dumpAt(jan15), "a.data"}, {twoLicences, dumpAt(jan15 + 300), "b.data"}},
@@ -100,6 +110,22 @@ std::vector<CsvCase> csvCases() {
          {},
          {{january, csvHeader + mainValues() + std::to_string(jan15) +
                         ",000001-000001,55,\"Dev, 1\",8.2.40,2,\"Say \"\"hi\"\", all\",0x001\n"},
+          {status, statusA}}},
+        {"DLL lines whose first keyword has no '=': the pairs after it give the DLL values",
+         {{"# dll: ok; channels=ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789;\n# channelsdll=8.2.46\n" +
+               device("000001-000001", {"L1 (0x001)"}) + "#\n# exitcode=0\n",
+           dumpAt(jan15)}},
+         {},
+         {{january, csvHeader + oddStatus + "," + usage(jan15, "000001-000001") + "L1,0x001\n"},
+          {status, oddStatus}}},
+        {"a dump with CR LF line ends gives the values of one with LF, and matches the status file",
+         {{withCrLf(dump(device("000001-000001", {"L1 (0x001)"}))), dumpAt(jan15), "a.data"},
+          {withCrLf(dump(device("000001-000001", {"L1 (0x001)"}) + device("000001-000002", {"<none>"}))),
+           dumpAt(jan15 + 300), "b.data"}},
+         {{status, statusA}},
+         {{january, csvHeader + sixCommas + usage(jan15, "000001-000001") + "L1,0x001\n" + sixCommas +
+                        usage(jan15 + 300, "000001-000001") + "L1,0x001\n" + sixCommas +
+                        usage(jan15 + 300, "000001-000002") + "<none>,<none>\n"},
           {status, statusA}}},
         {"a time after 2038-01-19 is written whole",
          {{dump(device("000001-000001", {"L1 (0x001)"})), dumpAt(2147483648LL)}},
