@@ -34,6 +34,8 @@ void checkDumperCase(const Dumper& dumper, const DumperCase& c) {
 
     std::vector<std::string> argv = {programPath(dumper.program)};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
+    if (!c.outputFile.empty())
+        argv = withStandardOutputTo(c.outputFile, argv);
     ProcessResult result = runProcess(argv, env, root.path(), "", 30);
 
     EXPECT_EQ(result.out, c.out);

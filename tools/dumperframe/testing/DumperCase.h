@@ -28,6 +28,7 @@ struct DumperCase {
     std::vector<std::string> err = {}; // texts standard error must hold; none: it stays empty
     DumperLibrary library = DumperLibrary::StandIn;
     bool machineFileMissing = false; // the variable names a file that does not exist
+    std::string outputFile = {};     // standard output goes there (out is not read); empty: a pipe
 };
 
 std::ostream& operator<<(std::ostream& out, const DumperCase& c);

@@ -52,6 +52,16 @@ std::string entriesDump(int count) {
     return text;
 }
 
+// `count` ports with five boxes each: a dump larger than the output buffer.
+std::string manyPorts(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += boxesDescription("P" + std::to_string(i), 5);
+    return text;
+}
+
+const std::string Full = "wexlo: could not write standard output: No space left on device\n";
+
 const std::vector<Case> Cases = {
     // The scan and option x.
     {"NoDongle", std::nullopt, {}, DefaultHead + closingLines("0"), 0},
@@ -292,6 +302,18 @@ const std::vector<Case> Cases = {
      Unusable + closingLines("1"),
      1,
      {"line 2: \"fail check\" is given twice"}},
+
+    // Standard output that cannot take the dump: the run fails with 74 and says why,
+    // whatever the scan found, whether the dump fails at its end or on the way.
+    {"DumpToAFullDisk", Texts + entriesDescription(2), {}, "", 74, {Full}, DumperLibrary::StandIn, false,
+     "/dev/full"},
+    {"LargeDumpToAFullDisk", Texts + manyPorts(40), {}, "", 74, {Full}, DumperLibrary::StandIn, false,
+     "/dev/full"},
+    {"EmptyDumpWithXToAFullDisk", std::nullopt, {"-x"}, "", 74, {Full}, DumperLibrary::StandIn, false,
+     "/dev/full"},
+    {"RuntimeFailureToAFullDisk", Texts + "fail check 21\n", {}, "", 74, {Full}, DumperLibrary::StandIn, false,
+     "/dev/full"},
+    {"HelpToAFullDisk", std::nullopt, {"-h"}, "", 74, {Full}, DumperLibrary::StandIn, false, "/dev/full"},
 };
 
 const Dumper WexloProgram = {"wexlo", "ZARVEL_SIM_WIBUKEY", DUMPER_INCOMPLETE_RUNTIME_DIR};
