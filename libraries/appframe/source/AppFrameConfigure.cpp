@@ -4,6 +4,8 @@
 #include "AppFrame.h"
 
 #include "ConfFile.h"
+#include "ConsoleOutput.h"
+#include "FileError.h"
 #include "FileTools.h"
 #include "LogLevels.h"
 #include "ProcessLock.h"
@@ -30,23 +32,51 @@ std::unique_ptr<ProcessLock>& heldProcessLock() {
     throw passed;
 }
 
+// Says on standard error why the program cannot start, with the system's reason when a
+// file step failed on the way: without it, a program that has no log yet ends without a
+// word.
+void tellStartFailure(const Exception& error) {
+    std::string line = AppFrame::getApplicationName() + ": cannot start: " + errorLineText(error);
+    const std::string reason = ZarvelPlatform::lastFileErrorText();
+    if (!reason.empty())
+        line += ": " + reason;
+    printErrorLine(line);
+}
+
+// The level names, for the message about a name that is none of them.
+std::string levelNameList() {
+    std::string names;
+    for (int level = LogLevelNone; level <= LogLevelFlood; ++level)
+        names += (level == LogLevelNone ? "" : ", ") + logLevelName(level);
+    return names;
+}
+
 } // namespace
 
 bool AppFrame::configure() {
     ConfFile confFile;
+    ZarvelPlatform::clearLastFileError();
     try {
         beforeConfigure();
         configureStartupLogger();
         appLogger_.verbose("Configuring");
     } catch (const Exception& error) {
+        tellStartFailure(error);
         logger_.fatal(error);
         return false;
     }
     try {
-        confFile.load(getConfigurationFileName(), false);
+        const std::string name = getConfigurationFileName();
+        confFile.load(name, false);
+        configurationFile_ = name;
     } catch (const Configuration_ConfigurationFileNotFound& error) {
+        // A file named on the command line was meant to be read; the default one may be absent.
+        if (cmdParser_.isSet('c'))
+            printErrorLine(getApplicationName() + ": " + errorLineText(error) +
+                           " (option -c); the run goes on without it");
         logger_.verbose(error);
     } catch (const Exception& error) {
+        tellStartFailure(error);
         logger_.fatal(error);
         return false;
     }
@@ -58,6 +88,7 @@ bool AppFrame::configure() {
         appLogger_.verbose("AppFrame::configure: Command line:\n\t%", ParamStream::of(commandLineText()));
         configured();
     } catch (const AlreadyRunning& error) {
+        tellStartFailure(error);
         logger_.fatal(error);
         return false;
     } catch (const Exception& error) {
@@ -99,9 +130,18 @@ std::string AppFrame::getConfigurationFileName() {
 int AppFrame::getLogLevel() {
     appLogger_.trace("AppFrame::getLogLevel");
     std::string name;
-    if (cmdParser_.getValue("debug", name))
-        return logLevelFromName(name);
-    return logLevelFromName(confAgent_.queryString("log.level"));
+    std::string origin = "option --debug";
+    if (!cmdParser_.getValue("debug", name)) {
+        name = confAgent_.queryString("log.level");
+        origin = "configuration key \"log.level\" in \"" + configurationFile_ + "\"";
+    }
+    const int level = logLevelFromName(name);
+    // Level 0 switches every log entry off, errors included: a misspelt name must not do
+    // that unseen.
+    if (level == LogLevelNone && StringTools::toLowerCopy(name) != logLevelName(LogLevelNone))
+        printErrorLine(getApplicationName() + ": \"" + name + "\" (" + origin + ") is not a log level (" +
+                       levelNameList() + "); logging is off");
+    return level;
 }
 
 void AppFrame::configureFileLogger() {

@@ -15,4 +15,18 @@ void printErrorLine(const std::string& text) {
     std::fflush(stderr);
 }
 
+std::string errorLineText(const Exception& error) {
+    std::string text;
+    if (!error.getTemplate().empty()) {
+        ParamStream parameters(error.getParameters());
+        text = parameters.format(Exception::extractText(error.getTemplate()));
+    }
+    for (const Exception& inner : error.getNested()) {
+        const std::string innerText = errorLineText(inner);
+        if (!innerText.empty())
+            text += (text.empty() ? "" : ": ") + innerText;
+    }
+    return text;
+}
+
 } // namespace ZarvelCorelib
