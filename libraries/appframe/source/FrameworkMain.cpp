@@ -1,6 +1,7 @@
 #include "FrameworkMain.h"
 
 #include "ConsoleOutput.h"
+#include "FileError.h"
 #include "Signals.h"
 
 namespace ZarvelCorelib {
@@ -25,7 +26,11 @@ int runFrameworkApplication(AppFrame& application) {
 }
 
 void tellEscapedError(const Exception& error) {
-    printErrorLine(AppFrame::getApplicationName() + ": " + errorLineText(error));
+    std::string line = AppFrame::getApplicationName() + ": " + errorLineText(error);
+    const std::string reason = ZarvelPlatform::lastFileErrorText();
+    if (!reason.empty())
+        line += ": " + reason;
+    printErrorLine(line);
 }
 
 } // namespace ZarvelCorelib

@@ -22,7 +22,8 @@ void prepareFrameworkProcess(int argc, const char* const* argv);
 int runFrameworkApplication(AppFrame& application);
 
 // Says on standard error that an error ended the program outside its guarded run (such as
-// a log file that cannot be written during the start-up).
+// a log file that cannot be opened during the start-up), with the system's reason when a
+// file step failed.
 void tellEscapedError(const Exception& error);
 
 template <class Application, typename... More> int frameworkMain(int argc, char** argv, More&... more) {

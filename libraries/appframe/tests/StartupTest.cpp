@@ -280,6 +280,20 @@ std::vector<StartupCase> startupCases() {
          0,
          "Probe ran\n",
          {}},
+        // The configured log file cannot be opened (a directory has its name) when the
+        // command line is logged at the end of the start-up.
+        {"configured log file that cannot be opened",
+         {"-c", "{root}/Frame_Probe.log/probe.zconf", "--debug", "verbose"},
+         bothDirectories,
+         "Frame_Probe.log/probe.zconf",
+         configuration("{root}", ""),
+         kolkata,
+         kolkataOffset,
+         2,
+         "",
+         {},
+         false,
+         {R"(Frame:Probe: Failed to open log file "{root}/Frame_Probe")"}},
         // The default configuration file may be absent; one named with -c was meant to be read.
         {"configuration file named with -c that does not exist",
          {"-c", "{root}/missing.zconf"},
