@@ -36,11 +36,7 @@ std::unique_ptr<ProcessLock>& heldProcessLock() {
 // file step failed on the way: without it, a program that has no log yet ends without a
 // word.
 void tellStartFailure(const Exception& error) {
-    std::string line = AppFrame::getApplicationName() + ": cannot start: " + errorLineText(error);
-    const std::string reason = ZarvelPlatform::lastFileErrorText();
-    if (!reason.empty())
-        line += ": " + reason;
-    printErrorLine(line);
+    printErrorLine(AppFrame::getApplicationName() + ": cannot start: ", error);
 }
 
 // The level names, for the message about a name that is none of them.

@@ -1,5 +1,7 @@
 #include "ConsoleOutput.h"
 
+#include "FileError.h"
+
 #include <cstdio>
 
 namespace ZarvelCorelib {
@@ -27,6 +29,14 @@ std::string errorLineText(const Exception& error) {
             text += (text.empty() ? "" : ": ") + innerText;
     }
     return text;
+}
+
+void printErrorLine(const std::string& lead, const Exception& error) {
+    std::string line = lead + errorLineText(error);
+    const std::string reason = ZarvelPlatform::lastFileErrorText();
+    if (!reason.empty())
+        line += ": " + reason;
+    printErrorLine(line);
 }
 
 } // namespace ZarvelCorelib

@@ -15,5 +15,8 @@ void printErrorLine(const std::string& text);
 // An error as one line of text: its own text and those of the errors it wraps, joined by
 // ": " (without class names and source records).
 std::string errorLineText(const Exception& error);
+// Prints `lead` and the error as one line on standard error, followed by ": " and the
+// system's reason when a file step failed (FileError.h).
+void printErrorLine(const std::string& lead, const Exception& error);
 
 } // namespace ZarvelCorelib

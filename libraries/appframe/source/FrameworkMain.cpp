@@ -1,7 +1,6 @@
 #include "FrameworkMain.h"
 
 #include "ConsoleOutput.h"
-#include "FileError.h"
 #include "Signals.h"
 
 namespace ZarvelCorelib {
@@ -26,11 +25,7 @@ int runFrameworkApplication(AppFrame& application) {
 }
 
 void tellEscapedError(const Exception& error) {
-    std::string line = AppFrame::getApplicationName() + ": " + errorLineText(error);
-    const std::string reason = ZarvelPlatform::lastFileErrorText();
-    if (!reason.empty())
-        line += ": " + reason;
-    printErrorLine(line);
+    printErrorLine(AppFrame::getApplicationName() + ": ", error);
 }
 
 } // namespace ZarvelCorelib
