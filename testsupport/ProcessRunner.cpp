@@ -161,7 +161,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const Environment
 
 std::vector<std::string> withStandardOutputTo(const std::string& file, const std::vector<std::string>& argv) {
     // The file is the shell's first argument, the command the rest.
-    std::vector<std::string> command = {"/bin/sh", "-c", "file=$1; shift; exec \"$@\" >\"$file\"", "sh", file};
+    std::vector<std::string> command = {"/bin/sh", "-c", "file=$1; shift; exec \"$@\" >\"$file\"", "sh",
+                                        file};
     command.insert(command.end(), argv.begin(), argv.end());
     return command;
 }

@@ -43,7 +43,8 @@ int corbly::run() {
     // The dump is the program's result: when it did not reach its file, the run failed.
     if (!ZarvelPlatform::finishOutput()) {
         const std::string reason = ZarvelPlatform::lastFileErrorText();
-        appLogger_.error("corbly::run: Could not write the dump to standard output: %", ZarvelCorelib::ParamStream::of(reason));
+        appLogger_.error("corbly::run: Could not write the dump to standard output: %",
+                         ZarvelCorelib::ParamStream::of(reason));
         ZarvelCorelib::printErrorLine("corbly: could not write standard output: " + reason);
         return failureExitCode;
     }

@@ -269,7 +269,8 @@ std::vector<StartupCase> startupCases() {
          {},
          false,
          {R"(Frame:Probe: "verbos" (configuration key "log.level" in "{root}/conf dir/frame_probe.zconf") is )"
-          "not a log level (none, fatal, error, warning, info, verbose, debug, trace, flood); logging is off"}},
+          "not a log level (none, fatal, error, warning, info, verbose, debug, trace, flood); logging is "
+          "off"}},
         {"level none switches logging off without a word",
          {"--debug", "NONE"},
          bothDirectories,

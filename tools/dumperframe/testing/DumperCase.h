@@ -43,6 +43,11 @@ struct Dumper {
     std::string incompleteLibraryDir; // holds the runtime that lacks an entry point
 };
 
+// A case whose standard output is /dev/full: the run fails with exit code 74 and says on
+// standard error that `program` could not write it.
+DumperCase fullDiskCase(const std::string& program, const std::string& name,
+                        const std::optional<std::string>& machine, const std::vector<std::string>& args);
+
 // Runs the case and checks its output and exit status.
 void checkDumperCase(const Dumper& dumper, const DumperCase& c);
 

@@ -77,11 +77,10 @@ const std::string LongLicenseName(65, 'l');
 std::string manyDevices(int count) {
     std::string text = Dll;
     for (int i = 0; i < count; ++i)
-        text += channel("D" + std::to_string(i), 0, i, "license " + std::to_string(i) + " " + LongLicenseName + "\n");
+        text += channel("D" + std::to_string(i), 0, i,
+                        "license " + std::to_string(i) + " " + LongLicenseName + "\n");
     return text;
 }
-
-const std::string Full = "vintrey: could not write standard output: No space left on device\n";
 
 const std::vector<Case> Cases = {
     // The scan and option x.
@@ -301,15 +300,12 @@ const std::vector<Case> Cases = {
      1,
      {"line 2: \"fail license\" before any \"channel\""}},
 
-    // Standard output that cannot take the dump: the run fails with 74 and says why,
-    // whatever the scan found.
-    {"DumpToAFullDisk", Example, {}, "", 74, {Full}, DumperLibrary::StandIn, false, "/dev/full"},
-    {"LargeDumpToAFullDisk", manyDevices(64), {}, "", 74, {Full}, DumperLibrary::StandIn, false,
-     "/dev/full"},
-    {"LibraryFailureToAFullDisk", Example + "fail open 101\n", {}, "", 74, {Full}, DumperLibrary::StandIn,
-     false, "/dev/full"},
-    {"BadCommandLineToAFullDisk", std::nullopt, {"-z"}, "", 74, {Full}, DumperLibrary::StandIn, false,
-     "/dev/full"},
+    // Standard output that cannot take the dump: the run fails and says why, whatever the
+    // scan found.
+    fullDiskCase("vintrey", "DumpToAFullDisk", Example, {}),
+    fullDiskCase("vintrey", "LargeDumpToAFullDisk", manyDevices(64), {}),
+    fullDiskCase("vintrey", "LibraryFailureToAFullDisk", Example + "fail open 101\n", {}),
+    fullDiskCase("vintrey", "BadCommandLineToAFullDisk", std::nullopt, {"-z"}),
 };
 
 const Dumper VintreyProgram = {"vintrey", "ZARVEL_SIM_VECTOR", DUMPER_INCOMPLETE_RUNTIME_DIR};

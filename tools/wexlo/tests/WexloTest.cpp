@@ -60,8 +60,6 @@ std::string manyPorts(int count) {
     return text;
 }
 
-const std::string Full = "wexlo: could not write standard output: No space left on device\n";
-
 const std::vector<Case> Cases = {
     // The scan and option x.
     {"NoDongle", std::nullopt, {}, DefaultHead + closingLines("0"), 0},
@@ -303,17 +301,13 @@ const std::vector<Case> Cases = {
      1,
      {"line 2: \"fail check\" is given twice"}},
 
-    // Standard output that cannot take the dump: the run fails with 74 and says why,
-    // whatever the scan found, whether the dump fails at its end or on the way.
-    {"DumpToAFullDisk", Texts + entriesDescription(2), {}, "", 74, {Full}, DumperLibrary::StandIn, false,
-     "/dev/full"},
-    {"LargeDumpToAFullDisk", Texts + manyPorts(40), {}, "", 74, {Full}, DumperLibrary::StandIn, false,
-     "/dev/full"},
-    {"EmptyDumpWithXToAFullDisk", std::nullopt, {"-x"}, "", 74, {Full}, DumperLibrary::StandIn, false,
-     "/dev/full"},
-    {"RuntimeFailureToAFullDisk", Texts + "fail check 21\n", {}, "", 74, {Full}, DumperLibrary::StandIn, false,
-     "/dev/full"},
-    {"HelpToAFullDisk", std::nullopt, {"-h"}, "", 74, {Full}, DumperLibrary::StandIn, false, "/dev/full"},
+    // Standard output that cannot take the dump: the run fails and says why, whatever the
+    // scan found, whether the dump fails at its end or on the way.
+    fullDiskCase("wexlo", "DumpToAFullDisk", Texts + entriesDescription(2), {}),
+    fullDiskCase("wexlo", "LargeDumpToAFullDisk", Texts + manyPorts(40), {}),
+    fullDiskCase("wexlo", "EmptyDumpWithXToAFullDisk", std::nullopt, {"-x"}),
+    fullDiskCase("wexlo", "RuntimeFailureToAFullDisk", Texts + "fail check 21\n", {}),
+    fullDiskCase("wexlo", "HelpToAFullDisk", std::nullopt, {"-h"}),
 };
 
 const Dumper WexloProgram = {"wexlo", "ZARVEL_SIM_WIBUKEY", DUMPER_INCOMPLETE_RUNTIME_DIR};
