@@ -5,9 +5,17 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZARVEL_SAMPLE_BUILD_DIR:-$root/build}
 
+# JOBS: how many compile jobs the build runs at once (default: all cores).
+jobs=${JOBS:-$(nproc)}
+case $jobs in
+    '' | *[!0-9]* | 0*) echo "JOBS must be a number above 0, not \"$jobs\"" >&2; exit 2 ;;
+esac
+
 "$root/scripts/install-deps.sh"
+echo "== Building into $build ($jobs jobs; the first build takes some minutes)"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVEL_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+cmake --build "$build" -j "$jobs"
+echo
 
 work=${ZARVEL_SAMPLE_DIR:-$(mktemp -d /tmp/zarvel-sample-XXXXXX)}
 mkdir -p "$work"

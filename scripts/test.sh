@@ -5,10 +5,17 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZARVEL_TEST_BUILD_DIR:-$root/build-test}
 
+# JOBS: how many compile jobs the build, and tests the test run, run at once (default: all
+# cores).
+jobs=${JOBS:-$(nproc)}
+case $jobs in
+    '' | *[!0-9]* | 0*) echo "JOBS must be a number above 0, not \"$jobs\"" >&2; exit 2 ;;
+esac
+
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARVEL_SANITIZE=ON -DZARVEL_TESTS=ON >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" --timeout 300
+ctest --output-on-failure -j "$jobs" --timeout 300

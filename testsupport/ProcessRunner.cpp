@@ -159,6 +159,14 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const Environment
     return result;
 }
 
+std::vector<std::string> withStandardOutputTo(const std::string& file, const std::vector<std::string>& argv) {
+    // The file is the shell's first argument, the command the rest.
+    std::vector<std::string> command = {"/bin/sh", "-c", "file=$1; shift; exec \"$@\" >\"$file\"", "sh",
+                                        file};
+    command.insert(command.end(), argv.begin(), argv.end());
+    return command;
+}
+
 std::string programPath(const std::string& name) {
     return std::string(ZARVEL_TEST_BIN_DIR) + "/" + name;
 }

@@ -28,6 +28,10 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const Environment
                          const std::string& cwd = "", const std::string& stdinText = "",
                          int timeoutSeconds = 60);
 
+// The same command run through the shell with its standard output sent to `file` (such as
+// /dev/full) instead of the pipe that runProcess reads.
+std::vector<std::string> withStandardOutputTo(const std::string& file, const std::vector<std::string>& argv);
+
 // Path of a program built into the build tree's bin directory.
 std::string programPath(const std::string& name);
 

@@ -1,5 +1,9 @@
 #include "Corbly.h"
 
+#include "ConsoleOutput.h"
+#include "FileError.h"
+#include "StandardOutput.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -36,6 +40,14 @@ int corbly::run() {
     appLogger_.info("Running application");
     const bool loaded = loadBoxList();
     getInformationDemo();
+    // The dump is the program's result: when it did not reach its file, the run failed.
+    if (!ZarvelPlatform::finishOutput()) {
+        const std::string reason = ZarvelPlatform::lastFileErrorText();
+        appLogger_.error("corbly::run: Could not write the dump to standard output: %",
+                         ZarvelCorelib::ParamStream::of(reason));
+        ZarvelCorelib::printErrorLine("corbly: could not write standard output: " + reason);
+        return failureExitCode;
+    }
     // An empty dump is no success when the runtime could not be reached at all.
     return loaded && !firstAccessFailed_ ? 0 : failureExitCode;
 }
@@ -51,10 +63,10 @@ std::string corbly::bufferToString(const char (&field)[CM_TEXT_SIZE]) {
 void corbly::printDump(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    std::vprintf(format, arguments);
+    ZarvelPlatform::printOutputList(format, arguments);
     va_end(arguments);
     // Flushed at once, like everything else the program prints.
-    std::fflush(stdout);
+    ZarvelPlatform::flushOutput();
 }
 
 std::string corbly::printfText(const char* format, ...) {

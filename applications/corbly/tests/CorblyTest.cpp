@@ -368,9 +368,12 @@ public:
         env.set["ZARVEL_SIM_CODEMETER"] = machineFile();
     }
 
-    ProcessResult run(const std::vector<std::string>& args) const {
+    // With an output file, standard output goes there instead of the result's `out`.
+    ProcessResult run(const std::vector<std::string>& args, const std::string& outputFile = "") const {
         std::vector<std::string> argv = {programPath("corbly")};
         argv.insert(argv.end(), args.begin(), args.end());
+        if (!outputFile.empty())
+            argv = withStandardOutputTo(outputFile, argv);
         return runProcess(argv, env, root.path(), "", 60);
     }
 
@@ -425,6 +428,26 @@ TEST_P(Corbly, PrintsTheDumpAndEndsWithItsStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Corbly, testing::ValuesIn(Cases),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// A dump that cannot be written fails the run (exit code 2) with the reason on standard
+// error and in the log, whether the machine has containers or not.
+TEST(CorblyOutput, ADumpThatCannotBeWrittenFailsTheRun) {
+    for (const std::string& machine : {Version + ExampleContainer + ExampleServer, Version + ExampleServer}) {
+        SCOPED_TRACE(machine);
+        Sandbox sandbox;
+        sandbox.setMachine(machine);
+        sandbox.env.set["ZARVEL_SIM_IPV4_ADDRESSES"] = "192.0.2.1";
+
+        ProcessResult result = sandbox.run({}, "/dev/full");
+
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.err, "corbly: could not write standard output: No space left on device\n");
+        EXPECT_EQ(loggedTexts(sandbox.logFile(), "ERROR   ", "main"),
+                  std::vector<std::string>{
+                      "corbly::run: Could not write the dump to standard output: No space left on device"});
+        expectAllHandlesReleased(sandbox);
+    }
+}
 
 // Every entry of the run at the levels info and debug, in order, with the debug level
 // asked for on the command line. Numbers show as the printf conversions of the texts

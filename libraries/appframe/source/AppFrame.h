@@ -124,6 +124,8 @@ protected:
     ConfAgent confAgent_;
 
 private:
+    // The configuration file that was loaded; empty when none was.
+    std::string configurationFile_;
     // Every ":" of the file base name becomes "_" (once the start-up log step has run).
     static void makeFileBaseNameSafe();
     // The log directory with the per-application subdirectory when asked for.

@@ -5,6 +5,7 @@
 
 #include "ConfFile.h"
 #include "ConsoleOutput.h"
+#include "FileError.h"
 #include "FileTools.h"
 #include "LogLevels.h"
 #include "ProcessLock.h"
@@ -31,27 +32,51 @@ std::unique_ptr<ProcessLock>& heldProcessLock() {
     throw passed;
 }
 
+// Says on standard error why the program cannot start, with the system's reason when a
+// file step failed on the way: without it, a program that has no log yet ends without a
+// word.
+void tellStartFailure(const Exception& error) {
+    printErrorLine(AppFrame::getApplicationName() + ": cannot start: ", error);
+}
+
+// The level names, for the message about a name that is none of them.
+std::string levelNameList() {
+    std::string names;
+    for (int level = LogLevelNone; level <= LogLevelFlood; ++level)
+        names += (level == LogLevelNone ? "" : ", ") + logLevelName(level);
+    return names;
+}
+
 } // namespace
 
 bool AppFrame::configure() {
     ConfFile confFile;
+    ZarvelPlatform::clearLastFileError();
     try {
         beforeConfigure();
         configureStartupLogger();
         appLogger_.verbose("Configuring");
     } catch (const FileLogger::Log_FileOpenError& error) {
-        // The log cannot say it: the console does.
-        printToConsole(error.getMessage(false));
+        // The log cannot say it: standard error does. The message holds its reason.
+        printErrorLine(getApplicationName() + ": cannot start: " + errorLineText(error));
         return false;
     } catch (const Exception& error) {
+        tellStartFailure(error);
         logger_.fatal(error);
         return false;
     }
     try {
-        confFile.load(getConfigurationFileName(), false);
+        const std::string name = getConfigurationFileName();
+        confFile.load(name, false);
+        configurationFile_ = name;
     } catch (const Configuration_ConfigurationFileNotFound& error) {
+        // A file named on the command line was meant to be read; the default one may be absent.
+        if (cmdParser_.isSet('c'))
+            printErrorLine(getApplicationName() + ": " + errorLineText(error) +
+                           " (option -c); the run goes on without it");
         logger_.verbose(error);
     } catch (const Exception& error) {
+        tellStartFailure(error);
         logger_.fatal(error);
         return false;
     }
@@ -63,10 +88,11 @@ bool AppFrame::configure() {
         appLogger_.verbose("AppFrame::configure: Command line:\n\t%", ParamStream::of(commandLineText()));
         configured();
     } catch (const AlreadyRunning& error) {
+        tellStartFailure(error);
         logger_.fatal(error);
         return false;
     } catch (const FileLogger::Log_FileOpenError& error) {
-        printToConsole(error.getMessage(false));
+        printErrorLine(getApplicationName() + ": cannot start: " + errorLineText(error));
         return false;
     } catch (const Exception& error) {
         logger_.verbose(error);
@@ -109,9 +135,18 @@ std::string AppFrame::getConfigurationFileName() {
 int AppFrame::getLogLevel() {
     appLogger_.trace("AppFrame::getLogLevel");
     std::string name;
-    if (cmdParser_.getValue("debug", name))
-        return logLevelFromName(name);
-    return logLevelFromName(confAgent_.queryString("log.level"));
+    std::string origin = "option --debug";
+    if (!cmdParser_.getValue("debug", name)) {
+        name = confAgent_.queryString("log.level");
+        origin = "configuration key \"log.level\" in \"" + configurationFile_ + "\"";
+    }
+    const int level = logLevelFromName(name);
+    // Level 0 switches every log entry off, errors included: a misspelt name must not do
+    // that unseen.
+    if (level == LogLevelNone && StringTools::toLowerCopy(name) != logLevelName(LogLevelNone))
+        printErrorLine(getApplicationName() + ": \"" + name + "\" (" + origin + ") is not a log level (" +
+                       levelNameList() + "); logging is off");
+    return level;
 }
 
 void AppFrame::configureFileLogger() {

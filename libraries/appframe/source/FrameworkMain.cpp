@@ -1,5 +1,6 @@
 #include "FrameworkMain.h"
 
+#include "ConsoleOutput.h"
 #include "Signals.h"
 
 namespace ZarvelCorelib {
@@ -21,6 +22,10 @@ int runFrameworkApplication(AppFrame& application) {
     if (!application.configure())
         return AppFrame::failureExitCode;
     return application.runGuarded();
+}
+
+void tellEscapedError(const Exception& error) {
+    printErrorLine(AppFrame::getApplicationName() + ": ", error);
 }
 
 } // namespace ZarvelCorelib

@@ -21,11 +21,19 @@ void prepareFrameworkProcess(int argc, const char* const* argv);
 // The rest of main once the application object stands: its exit code.
 int runFrameworkApplication(AppFrame& application);
 
+// Says on standard error that an error ended the program outside its guarded run (such as
+// a log file that cannot be opened during the start-up), with the system's reason when a
+// file step failed.
+void tellEscapedError(const Exception& error);
+
 template <class Application, typename... More> int frameworkMain(int argc, char** argv, More&... more) {
     prepareFrameworkProcess(argc, argv);
     try {
         Application application(argc, argv, more...);
         return runFrameworkApplication(application);
+    } catch (const Exception& error) {
+        tellEscapedError(error);
+        return AppFrame::failureExitCode;
     } catch (...) {
         return AppFrame::failureExitCode;
     }

@@ -80,6 +80,8 @@ struct StartupCase {
     std::string out;
     std::map<std::string, std::vector<std::string>> logs; // relative path -> line patterns
     bool holdSingleInstanceLock = false;
+    // The lines of standard error, each as it begins (a file step's reason may follow).
+    std::vector<std::string> err = {};
 };
 
 const std::map<std::string, std::string> startupOnly = {{"StartupLogDir", "{root}/startlogs"}};
@@ -147,7 +149,22 @@ std::vector<StartupCase> startupCases() {
          kolkataOffset,
          2,
          "",
-         {}},
+         {},
+         false,
+         {R"(Frame:Probe: cannot start: Configuration key "Resources\StartupLogDir" was not found)"}},
+        // A regular file stands where the directory should be made.
+        {"start-up log directory that cannot be made",
+         {},
+         {{"StartupLogDir", "{root}/blocker/logs"}, {"ConfigurationDir", "{root}/conf dir"}},
+         "blocker",
+         "not a directory\n",
+         kolkata,
+         kolkataOffset,
+         2,
+         "",
+         {},
+         false,
+         {R"(Frame:Probe: cannot start: Trying to enable with invalid log directory "{root}/blocker/logs")"}},
         {"no configuration file", {}, bothDirectories, "", "", kolkata, kolkataOffset, 0, "Probe ran\n", {}},
         {"no configuration directory",
          {},
@@ -166,7 +183,9 @@ std::vector<StartupCase> startupCases() {
                     R"(GetLocal_NotFound: @conf-agent.get-local.not-found{Configuration key "Resources\ConfigurationDir" was not found}; @logsrc{file="ConfAgent.cpp" line=)") +
                     R"(\d+};)"),
             entry("FATAL   ", "appframe", "Configuration_NoConfigurationDir: Container for above exceptions"),
-            closing}}}},
+            closing}}},
+         false,
+         {R"(Frame:Probe: cannot start: Configuration key "Resources\ConfigurationDir" was not found)"}},
         {"configured log at level info",
          {},
          bothDirectories,
@@ -224,6 +243,7 @@ std::vector<StartupCase> startupCases() {
          {{"startlogs/Frame_Probe.log",
            {opened, entry("FATAL   ", "main", quoted("@std-range-error{STD range error};")), closing}}},
          true},
+        // A name that is no level switches every entry off, which is said.
         {"level name that is no level",
          {"--debug", "loud"},
          bothDirectories,
@@ -233,7 +253,62 @@ std::vector<StartupCase> startupCases() {
          kolkataOffset,
          0,
          "Probe ran\n",
+         {},
+         false,
+         {R"(Frame:Probe: "loud" (option --debug) is not a log level (none, fatal, error, warning, info, )"
+          "verbose, debug, trace, flood); logging is off"}},
+        {"level name in the configuration file that is no level",
+         {},
+         bothDirectories,
+         defaultFile,
+         configuration("{root}/logs", "verbos"),
+         kolkata,
+         kolkataOffset,
+         0,
+         "Probe ran\n",
+         {},
+         false,
+         {R"(Frame:Probe: "verbos" (configuration key "log.level" in "{root}/conf dir/frame_probe.zconf") is )"
+          "not a log level (none, fatal, error, warning, info, verbose, debug, trace, flood); logging is "
+          "off"}},
+        {"level none switches logging off without a word",
+         {"--debug", "NONE"},
+         bothDirectories,
+         "",
+         "",
+         kolkata,
+         kolkataOffset,
+         0,
+         "Probe ran\n",
          {}},
+        // The configured log file cannot be opened (a directory has its name) when the
+        // command line is logged at the end of the start-up.
+        {"configured log file that cannot be opened",
+         {"-c", "{root}/Frame_Probe.log/probe.zconf", "--debug", "verbose"},
+         bothDirectories,
+         "Frame_Probe.log/probe.zconf",
+         configuration("{root}", ""),
+         kolkata,
+         kolkataOffset,
+         2,
+         "",
+         {},
+         false,
+         {R"(Frame:Probe: Failed to open log file "{root}/Frame_Probe")"}},
+        // The default configuration file may be absent; one named with -c was meant to be read.
+        {"configuration file named with -c that does not exist",
+         {"-c", "{root}/missing.zconf"},
+         bothDirectories,
+         defaultFile,
+         configuration("{root}/logs", "info"),
+         kolkata,
+         kolkataOffset,
+         0,
+         "Probe ran\n",
+         {},
+         false,
+         {R"(Frame:Probe: Configuration file "{root}/missing.zconf" was not found (option -c); the run goes )"
+          "on without it"}},
         {"bad configuration file",
          {},
          bothDirectories,
@@ -247,7 +322,9 @@ std::vector<StartupCase> startupCases() {
            {opened,
             entry("FATAL   ", "appframe",
                   R"(Load_PrematureEndOfFile: @conf-file\.load\.premature-end-of-file.*)"),
-            closing}}}},
+            closing}}},
+         false,
+         {R"(Frame:Probe: cannot start: Premature end of file in line 2 in file "{root}/conf dir/frame_probe.zconf")"}},
         {"exception out of run",
          {"--fail", "exception"},
          bothDirectories,
@@ -345,7 +422,9 @@ std::vector<StartupCase> startupCases() {
                          "already "
                          "running - cannot start another};")),
             ending, closing}}},
-         true},
+         true,
+         {"Frame:Probe: cannot start: Another instance of the application is already running - cannot start "
+          "another"}},
     };
 }
 
@@ -476,6 +555,16 @@ void runCase(const StartupCase& row) {
 
     EXPECT_EQ(result.exitCode, row.exitCode) << result.err;
     EXPECT_EQ(result.out, substitute(row.out, root));
+    std::vector<std::string> errorLines;
+    for (std::size_t start = 0, end; start < result.err.size(); start = end + 1) {
+        end = result.err.find('\n', start);
+        if (end == std::string::npos)
+            end = result.err.size();
+        errorLines.push_back(result.err.substr(start, end - start));
+    }
+    ASSERT_EQ(errorLines.size(), row.err.size()) << result.err;
+    for (std::size_t i = 0; i < row.err.size(); ++i)
+        EXPECT_EQ(errorLines[i].rfind(substitute(row.err[i], root), 0), 0u) << result.err;
     std::vector<std::string> logs;
     collectLogs(root, "", logs);
     std::vector<std::string> expectedLogs;

@@ -14,6 +14,10 @@ void setLastFileError(int code) {
     lastError = code != 0 ? code : errno;
 }
 
+void clearLastFileError() {
+    lastError = 0;
+}
+
 int lastFileError() {
     return lastError;
 }

@@ -10,6 +10,9 @@ namespace ZarvelPlatform {
 
 // Records the error number of a step that just failed (errno when 0 is given).
 void setLastFileError(int code = 0);
+// Forgets the last failed step, so that a reason found afterwards belongs to the steps
+// taken since.
+void clearLastFileError();
 // The error number of the last failed step; 0 when none failed in this thread.
 int lastFileError();
 // The system's text of the last failed step's error; empty when none failed.

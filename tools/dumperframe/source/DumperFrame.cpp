@@ -1,6 +1,8 @@
 #include "DumperFrame.h"
 
 #include "DumperOptions.h"
+#include "FileError.h"
+#include "StandardOutput.h"
 
 #include <cstdio>
 
@@ -10,6 +12,8 @@ struct arg_lit* revision;
 struct arg_lit* help;
 struct arg_end* end;
 
+using ZarvelPlatform::printOutput;
+
 namespace {
 
 const char* const VersionText = "6.3.0.0";
@@ -17,12 +21,12 @@ const int RevisionNumber = 18306;
 const int MaxErrors = 20;
 
 void printUsage(const DumperProgram& program, void** argtable) {
-    std::printf("#\n# Usage: %s", program.usageName);
+    printOutput("#\n# Usage: %s", program.usageName);
     arg_print_syntax(stdout, argtable, "\n#\n");
-    std::printf("# This program scans the system for %s\n", program.scannedHardware);
-    std::printf("# and prints serial number and contents from each one.\n#\n");
+    printOutput("# This program scans the system for %s\n", program.scannedHardware);
+    printOutput("# and prints serial number and contents from each one.\n#\n");
     arg_print_glossary(stdout, argtable, "#  %-33s %s\n");
-    std::printf("#\n");
+    printOutput("#\n");
     arg_print_errors(stdout, end, "# error");
 }
 
@@ -45,7 +49,7 @@ int runDumper(int argc, char** argv, const DumperProgram& program, const std::fu
     RunResult result;
     if (arg_nullcheck(argtable) != 0) {
         // Without a complete table nothing can be parsed.
-        std::printf("# error: insufficient memory\n");
+        printOutput("# error: insufficient memory\n");
         result.exitCode = ExitOutOfMemory;
     } else {
         int errors = arg_parse(argc, argv, argtable);
@@ -54,15 +58,22 @@ int runDumper(int argc, char** argv, const DumperProgram& program, const std::fu
             result.exitCode = errors > 0 ? program.badCommandLineExitCode : ExitSuccess;
         } else {
             if (revision->count > 0)
-                std::printf("# revision=%d\n", RevisionNumber);
+                printOutput("# revision=%d\n", RevisionNumber);
             if (version->count > 0)
-                std::printf("# version=%s\n", VersionText);
+                printOutput("# version=%s\n", VersionText);
             if (revision->count == 0 && version->count == 0)
                 result = scan();
         }
     }
 
     arg_freetable(argtable, argtableSize);
-    std::printf("#\n# exitcode=%d\n", result.exitCode);
+    printOutput("#\n# exitcode=%d\n", result.exitCode);
+    // What was printed is the program's result: when it did not reach its file, the run
+    // failed, whatever the scan found.
+    if (!ZarvelPlatform::finishOutput()) {
+        std::fprintf(stderr, "%s: could not write standard output: %s\n", program.name,
+                     ZarvelPlatform::lastFileErrorText().c_str());
+        return ExitOutputFailed;
+    }
     return processStatus(result);
 }

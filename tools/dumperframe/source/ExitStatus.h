@@ -5,7 +5,11 @@
 // a bad command line, and the codes of its runtime's failures.
 enum DumperExitCode {
     ExitSuccess = 0,
-    ExitOutOfMemory = 12,         // the option table could not be built
+    ExitOutOfMemory = 12, // the option table could not be built
+    // Standard output could not be written: the dump is lost. The code that sysexits.h
+    // gives an input/output error, apart from the dumpers' own codes; the runtimes' codes
+    // reach the shell by their low 8 bits, so that no code is kept clear of every one.
+    ExitOutputFailed = 74,
     ExitFailureWithoutCode = 255, // status of a failure whose code would read as success
 };
 

@@ -16,6 +16,19 @@ std::string dumperCaseName(const testing::TestParamInfo<DumperCase>& info) {
     return info.param.name;
 }
 
+DumperCase fullDiskCase(const std::string& program, const std::string& name,
+                        const std::optional<std::string>& machine, const std::vector<std::string>& args) {
+    return {name,
+            machine,
+            args,
+            "",
+            74,
+            {program + ": could not write standard output: No space left on device\n"},
+            DumperLibrary::StandIn,
+            false,
+            "/dev/full"};
+}
+
 void checkDumperCase(const Dumper& dumper, const DumperCase& c) {
     TempDirectory root;
     Environment env = isolatedEnvironment(root.path());
@@ -34,6 +47,8 @@ void checkDumperCase(const Dumper& dumper, const DumperCase& c) {
 
     std::vector<std::string> argv = {programPath(dumper.program)};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
+    if (!c.outputFile.empty())
+        argv = withStandardOutputTo(c.outputFile, argv);
     ProcessResult result = runProcess(argv, env, root.path(), "", 30);
 
     EXPECT_EQ(result.out, c.out);

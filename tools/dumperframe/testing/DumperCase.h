@@ -28,6 +28,7 @@ struct DumperCase {
     std::vector<std::string> err = {}; // texts standard error must hold; none: it stays empty
     DumperLibrary library = DumperLibrary::StandIn;
     bool machineFileMissing = false; // the variable names a file that does not exist
+    std::string outputFile = {};     // standard output goes there (out is not read); empty: a pipe
 };
 
 std::ostream& operator<<(std::ostream& out, const DumperCase& c);
@@ -41,6 +42,11 @@ struct Dumper {
     std::string machineVariable;      // names the description file of the stand-in runtime
     std::string incompleteLibraryDir; // holds the runtime that lacks an entry point
 };
+
+// A case whose standard output is /dev/full: the run fails with exit code 74 and says on
+// standard error that `program` could not write it.
+DumperCase fullDiskCase(const std::string& program, const std::string& name,
+                        const std::optional<std::string>& machine, const std::vector<std::string>& args);
 
 // Runs the case and checks its output and exit status.
 void checkDumperCase(const Dumper& dumper, const DumperCase& c);

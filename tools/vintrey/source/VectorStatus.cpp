@@ -1,11 +1,13 @@
 #include "VectorStatus.h"
 
 #include "DumperOptions.h"
+#include "StandardOutput.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <memory>
+
+using ZarvelPlatform::printOutput;
 
 namespace {
 
@@ -18,20 +20,20 @@ const char* errorText(const VectorLibrary& library, VxStatus status) {
 // After a failed call: the error line (the lead and the library's text), and the end of
 // the run with the status.
 RunResult failure(const VectorLibrary& library, const char* lead, VxStatus status) {
-    std::printf("%s%s\n", lead, errorText(library, status));
+    printOutput("%s%s\n", lead, errorText(library, status));
     return runtimeFailure(status);
 }
 
 // The fields of a device that its first channel gives.
 void printDevice(const XLchannelRecord& channel) {
-    std::printf("serial=%06u-%06u; ", static_cast<unsigned>(channel.articleNumber),
+    printOutput("serial=%06u-%06u; ", static_cast<unsigned>(channel.articleNumber),
                 static_cast<unsigned>(channel.serialNumber));
-    std::printf("hardware_type=%u; ", static_cast<unsigned>(channel.hardwareType));
+    printOutput("hardware_type=%u; ", static_cast<unsigned>(channel.hardwareType));
     // The name is read within its field, whether or not the library ended it with a zero.
-    std::printf("hardware_name=%.*s; ", static_cast<int>(strnlen(channel.name, VX_CHANNEL_NAME_SIZE)),
+    printOutput("hardware_name=%.*s; ", static_cast<int>(strnlen(channel.name, VX_CHANNEL_NAME_SIZE)),
                 channel.name);
     uint32_t driver = channel.driverVersion;
-    std::printf("driver=%u.%u.%u; ", VX_VERSION_MAJOR(driver), VX_VERSION_MINOR(driver),
+    printOutput("driver=%u.%u.%u; ", VX_VERSION_MAJOR(driver), VX_VERSION_MINOR(driver),
                 VX_VERSION_BUILD(driver));
 }
 
@@ -41,12 +43,12 @@ void printLicenses(const XLlicenseInfo* licenses) {
         const XLlicenseInfo& license = licenses[index];
         if (license.available == 0)
             continue;
-        std::printf("license=%.*s (0x%03x); ", static_cast<int>(strnlen(license.name, VX_LICENSE_NAME_SIZE)),
+        printOutput("license=%.*s (0x%03x); ", static_cast<int>(strnlen(license.name, VX_LICENSE_NAME_SIZE)),
                     license.name, index);
         any = true;
     }
     if (!any)
-        std::printf("license=<none>; ");
+        printOutput("license=<none>; ");
 }
 
 } // namespace
@@ -64,9 +66,9 @@ RunResult printVintreyus(const VectorLibrary& library) {
         return failure(library, "# ERROR: ", status);
 
     uint32_t dll = config->dllVersion;
-    std::printf("# dll=%u.%u.%u\n", VX_VERSION_MAJOR(dll), VX_VERSION_MINOR(dll), VX_VERSION_BUILD(dll));
+    printOutput("# dll=%u.%u.%u\n", VX_VERSION_MAJOR(dll), VX_VERSION_MINOR(dll), VX_VERSION_BUILD(dll));
     uint32_t count = config->channelCount;
-    std::printf("# channels=%u\n", static_cast<unsigned>(count));
+    printOutput("# channels=%u\n", static_cast<unsigned>(count));
     if (count == 0)
         return RunResult{empty};
 
@@ -84,18 +86,18 @@ RunResult printVintreyus(const VectorLibrary& library) {
         bool lastOfDevice = i + 1 == records || config->channels[i + 1].channelNumber == 0;
         if (!lastOfDevice)
             continue;
-        std::printf("channels=%d; ", channel.channelNumber + 1);
+        printOutput("channels=%d; ", channel.channelNumber + 1);
         status = library.getLicenseInfo(channelMask, licenses.get(), VX_LICENSE_RECORDS);
         if (status != VX_SUCCESS)
             return failure(library, "# Error: ", status);
         printLicenses(licenses.get());
-        std::printf("\n");
+        printOutput("\n");
         // The next device's query covers only the channels listed after this one.
         channelMask = 0;
     }
 
     status = library.closeDriver();
     if (status != VX_SUCCESS)
-        std::printf("%s\n", errorText(library, status));
+        printOutput("%s\n", errorText(library, status));
     return RunResult{static_cast<VxStatus>(status | empty), status != VX_SUCCESS};
 }

@@ -72,6 +72,16 @@ std::string wideDevice(int count) {
 const std::string LongChannelName(32, 'n');
 const std::string LongLicenseName(65, 'l');
 
+// `count` one-channel devices, each with a licence of a long name: a dump larger than the
+// output buffer.
+std::string manyDevices(int count) {
+    std::string text = Dll;
+    for (int i = 0; i < count; ++i)
+        text += channel("D" + std::to_string(i), 0, i,
+                        "license " + std::to_string(i) + " " + LongLicenseName + "\n");
+    return text;
+}
+
 const std::vector<Case> Cases = {
     // The scan and option x.
     {"Example", Example, {}, ExampleDump + closingLines("0"), 0},
@@ -289,6 +299,13 @@ const std::vector<Case> Cases = {
      Unusable + closingLines("1"),
      1,
      {"line 2: \"fail license\" before any \"channel\""}},
+
+    // Standard output that cannot take the dump: the run fails and says why, whatever the
+    // scan found.
+    fullDiskCase("vintrey", "DumpToAFullDisk", Example, {}),
+    fullDiskCase("vintrey", "LargeDumpToAFullDisk", manyDevices(64), {}),
+    fullDiskCase("vintrey", "LibraryFailureToAFullDisk", Example + "fail open 101\n", {}),
+    fullDiskCase("vintrey", "BadCommandLineToAFullDisk", std::nullopt, {"-z"}),
 };
 
 const Dumper VintreyProgram = {"vintrey", "ZARVEL_SIM_VECTOR", DUMPER_INCOMPLETE_RUNTIME_DIR};

@@ -1,9 +1,11 @@
 #include "WibuKeyStatus.h"
 
 #include "DumperOptions.h"
+#include "StandardOutput.h"
 
 #include <algorithm>
-#include <cstdio>
+
+using ZarvelPlatform::printOutput;
 
 namespace {
 
@@ -26,29 +28,29 @@ void printEntry(const WkEntry& entry) {
     unsigned long a = entry.a, b = entry.b, c = entry.c, d = entry.d;
     switch ((entry.flags >> WK_ENTRY_KIND_SHIFT) & WK_ENTRY_KIND_MASK) {
     case WK_KIND_STANDARD_FIRM_CODE:
-        std::printf("standard_firmcode_usercode[%d]=%lu:%lu; ", index, a, b);
+        printOutput("standard_firmcode_usercode[%d]=%lu:%lu; ", index, a, b);
         break;
     case WK_KIND_MASTER_FIRM_CODE:
-        std::printf("master_firmcode_usercode[%d]=%lu:%lu; ", index, a, b);
+        printOutput("master_firmcode_usercode[%d]=%lu:%lu; ", index, a, b);
         break;
     case WK_KIND_USER_DATA:
-        std::printf("userdata[%d]=%lu:%lu; ", index, d, c);
+        printOutput("userdata[%d]=%lu:%lu; ", index, d, c);
         break;
     default:
         break;
     }
     if (entry.flags & WK_ENTRY_ADDITIONAL_DATA) {
-        std::printf("additional_data[%d]=%lu-%lu; ", index, d, c);
+        printOutput("additional_data[%d]=%lu-%lu; ", index, d, c);
     } else if (entry.flags & WK_ENTRY_LIMIT) {
-        std::printf("additional_limit_entry[%d]=%lu; ", index, c);
+        printOutput("additional_limit_entry[%d]=%lu; ", index, c);
     } else if (entry.flags & WK_ENTRY_EXPIRATION_DATE) {
         if (entry.d == WK_EXPIRED)
-            std::printf("expiration_date[%d]=<expired>; ", index);
+            printOutput("expiration_date[%d]=<expired>; ", index);
         else
-            std::printf("expiration_date[%d]=%02d.%02d.%04d; ", index, static_cast<int>(entry.c & 0xFF),
+            printOutput("expiration_date[%d]=%02d.%02d.%04d; ", index, static_cast<int>(entry.c & 0xFF),
                         static_cast<int>((entry.c >> 8) & 0xFF), static_cast<int>((entry.c >> 16) & 0xFFF));
     }
-    std::printf("\n");
+    printOutput("\n");
 }
 
 } // namespace
@@ -56,7 +58,7 @@ void printEntry(const WkEntry& entry) {
 void printLastError(const WibuKeyRuntime& runtime) {
     char text[WK_TEXT_SIZE];
     queryText(runtime, WK_TEXT_OF_DRIVER, WK_TEXT_LAST_ERROR, text);
-    std::printf("# %s\n", text);
+    printOutput("# %s\n", text);
 }
 
 RunResult printWibuKeyStatus(const WibuKeyRuntime& runtime) {
@@ -66,11 +68,11 @@ RunResult printWibuKeyStatus(const WibuKeyRuntime& runtime) {
 
     char text[WK_TEXT_SIZE];
     queryText(runtime, WK_TEXT_OF_LIBRARY, WK_TEXT_VERSION, text);
-    std::printf("# dll=%s\n", text);
+    printOutput("# dll=%s\n", text);
     if (runtime.availabilityCheck(WK_CHECK_MODE) == 0)
         return failure(runtime);
     queryText(runtime, WK_TEXT_OF_DRIVER, WK_TEXT_VERSION, text);
-    std::printf("# driver=%s\n", text);
+    printOutput("# driver=%s\n", text);
 
     char port[WK_PORT_NAME_SIZE] = "";
     for (;;) {
@@ -91,18 +93,18 @@ RunResult printWibuKeyStatus(const WibuKeyRuntime& runtime) {
         int boxes = std::min<int>(list.boxCount, WK_LIST_BOXES);
         for (int i = 0; i < boxes; ++i) {
             const WkBoxRecord& box = list.boxes[i];
-            std::printf("port=%s; ", port);
-            std::printf("serial=%u-%lu; ", static_cast<unsigned>(box.prefix),
+            printOutput("port=%s; ", port);
+            printOutput("serial=%u-%lu; ", static_cast<unsigned>(box.prefix),
                         static_cast<unsigned long>(box.serial));
             WkBoxInfo info{};
             if (runtime.boxInformation(WK_SUBSYSTEM, WK_BOX_FLAGS, port, &box, &info, sizeof info) == 0)
                 return failure(runtime);
-            std::printf("hardware_version=%u; ", static_cast<unsigned>(info.hardwareVersion));
+            printOutput("hardware_version=%u; ", static_cast<unsigned>(info.hardwareVersion));
             int entries = std::min<int>(info.entryCount, WK_INFO_ENTRIES);
             for (int j = 0; j < entries; ++j)
                 printEntry(info.entries[j]);
             if (info.entryCount == 0)
-                std::printf("\n");
+                printOutput("\n");
         }
     }
 }

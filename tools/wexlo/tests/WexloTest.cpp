@@ -52,6 +52,14 @@ std::string entriesDump(int count) {
     return text;
 }
 
+// `count` ports with five boxes each: a dump larger than the output buffer.
+std::string manyPorts(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += boxesDescription("P" + std::to_string(i), 5);
+    return text;
+}
+
 const std::vector<Case> Cases = {
     // The scan and option x.
     {"NoDongle", std::nullopt, {}, DefaultHead + closingLines("0"), 0},
@@ -292,6 +300,14 @@ const std::vector<Case> Cases = {
      Unusable + closingLines("1"),
      1,
      {"line 2: \"fail check\" is given twice"}},
+
+    // Standard output that cannot take the dump: the run fails and says why, whatever the
+    // scan found, whether the dump fails at its end or on the way.
+    fullDiskCase("wexlo", "DumpToAFullDisk", Texts + entriesDescription(2), {}),
+    fullDiskCase("wexlo", "LargeDumpToAFullDisk", Texts + manyPorts(40), {}),
+    fullDiskCase("wexlo", "EmptyDumpWithXToAFullDisk", std::nullopt, {"-x"}),
+    fullDiskCase("wexlo", "RuntimeFailureToAFullDisk", Texts + "fail check 21\n", {}),
+    fullDiskCase("wexlo", "HelpToAFullDisk", std::nullopt, {"-h"}),
 };
 
 const Dumper WexloProgram = {"wexlo", "ZARVEL_SIM_WIBUKEY", DUMPER_INCOMPLETE_RUNTIME_DIR};
