@@ -145,7 +145,8 @@ bool DirectoryAnchor::readFile(const std::string& name, std::string& text) const
 bool DirectoryAnchor::remove(const std::string& name) const {
     if (descriptor_ < 0 || !isPlainName(name))
         return failNotPlain();
-    passFileStep();
+    if (!passFileStep())
+        return false;
     if (::unlinkat(descriptor_, name.c_str(), 0) == 0)
         return true;
     setLastFileError();
@@ -155,7 +156,8 @@ bool DirectoryAnchor::remove(const std::string& name) const {
 bool DirectoryAnchor::renameNoReplace(const std::string& from, const std::string& to) const {
     if (descriptor_ < 0 || !isPlainName(from) || !isPlainName(to))
         return failNotPlain();
-    passFileStep();
+    if (!passFileStep())
+        return false;
     if (::renameat2(descriptor_, from.c_str(), descriptor_, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS) {
@@ -183,7 +185,8 @@ bool DirectoryAnchor::renameOverRegularFile(const std::string& from, const std::
         setLastFileError(present == EntryKind::Directory ? EISDIR : EEXIST);
         return false;
     }
-    passFileStep();
+    if (!passFileStep())
+        return false;
     if (::renameat(descriptor_, from.c_str(), descriptor_, to.c_str()) == 0)
         return true;
     setLastFileError();
@@ -191,7 +194,8 @@ bool DirectoryAnchor::renameOverRegularFile(const std::string& from, const std::
 }
 
 bool DirectoryAnchor::truncate(const std::string& name, std::uint64_t length) const {
-    passFileStep();
+    if (!passFileStep())
+        return false;
     const int file = openRegular(name, O_WRONLY);
     if (file < 0)
         return false;
@@ -202,7 +206,8 @@ bool DirectoryAnchor::truncate(const std::string& name, std::uint64_t length) co
 }
 
 bool DirectoryAnchor::syncEntry(const std::string& name) const {
-    passFileStep();
+    if (!passFileStep())
+        return false;
     const int file = openRegular(name, O_RDONLY);
     if (file < 0)
         return false;
@@ -215,7 +220,8 @@ bool DirectoryAnchor::syncEntry(const std::string& name) const {
 bool DirectoryAnchor::sync() const {
     if (descriptor_ < 0)
         return failNotPlain();
-    passFileStep();
+    if (!passFileStep())
+        return false;
     if (::fsync(descriptor_) == 0)
         return true;
     setLastFileError();

@@ -14,7 +14,7 @@
 namespace ZarvelPlatform {
 
 // False when this step is to fail; errno and the last file error are then set.
-bool passFileStep();
+[[nodiscard]] bool passFileStep();
 
 // Reads the variables again and counts from zero: for tests that change them in-process.
 void restartFileSteps();
