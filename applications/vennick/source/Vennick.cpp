@@ -1,5 +1,6 @@
 #include "Vennick.h"
 
+#include "FileError.h"
 #include "FileTools.h"
 #include "RawPollCvtrVector.h"
 #include "StatusFileWrite.h"
@@ -100,7 +101,8 @@ bool Vennick::createStatusFile() {
     if (result != StatusWriteResult::Written) {
         appLogger_.error(
             "@vennick.createstatusfile.failed-to-create-status-file{Failed to create statusfile.}");
-        appLogger_.error("Vennick::createStatusFile: Status file \"%\"", ParamStream::of(path));
+        appLogger_.error("Vennick::createStatusFile: Status file \"%\": %",
+                         ParamStream::of(path, ZarvelPlatform::lastFileErrorText()));
         return false;
     }
     appLogger_.info("Vennick::createStatusFile: Done creating status file.");

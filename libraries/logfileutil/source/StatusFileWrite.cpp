@@ -1,5 +1,6 @@
 #include "StatusFileWrite.h"
 
+#include "FileError.h"
 #include "FileTools.h"
 
 #include <filesystem>
@@ -8,6 +9,19 @@
 namespace Zarvel {
 
 namespace FileTools = ZarvelCorelib::FileTools;
+
+namespace {
+
+// Removes the temporary file of a failed write; the message of the failure names the
+// write's reason, not that of this clean-up.
+void removeTemporaryAfterFailure(const std::string& temporary) {
+    const int reason = ZarvelPlatform::lastFileError();
+    FileTools::deleteFile(temporary, true);
+    if (reason != 0)
+        ZarvelPlatform::setLastFileError(reason);
+}
+
+} // namespace
 
 std::string statusTemporaryPath(const std::string& path) {
     return path + ".tmp";
@@ -20,7 +34,7 @@ StatusWriteResult writeStatusTemporary(const std::string& path,
         return StatusWriteResult::OpenFailed;
     const StatusWriteResult result = write(temporary);
     if (result != StatusWriteResult::Written)
-        FileTools::deleteFile(temporary, true);
+        removeTemporaryAfterFailure(temporary);
     return result;
 }
 
@@ -32,7 +46,7 @@ StatusWriteResult writeStatusFileSafely(const std::string& path,
                                         const std::function<StatusWriteResult(const std::string&)>& write) {
     StatusWriteResult result = writeStatusTemporary(path, write);
     if (result == StatusWriteResult::Written && !placeStatusFile(path)) {
-        FileTools::deleteFile(statusTemporaryPath(path), true);
+        removeTemporaryAfterFailure(statusTemporaryPath(path));
         result = StatusWriteResult::WriteFailed;
     }
     return result;
