@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config zlib1g-dev libboost-regex-dev libargtable2-dev
-          libgtest-dev libgmock-dev gzip openssl python3 util-linux hostname coreutils "$@")
+          libgtest-dev libgmock-dev gzip openssl python3 util-linux hostname coreutils strace "$@")
 
 missing=()
 for p in "${packages[@]}"; do
