@@ -34,7 +34,7 @@ lines=$(wc -l < "$work/dump.txt")
 # shellcheck disable=SC2086
 run_counts codemeter-dump caddow "$build/applications/caddow/caddow_nowait" ${CADDOW_ARGS:-}
 
-# The specified wait: 25 ms after each of the converter's steps, two setup steps per file
+# The converter's wait: 25 ms after each of the converter's steps, two setup steps per file
 # and two steps per dump line (none of these lines is skipped).
 few=10
 source="$work/src-wait"

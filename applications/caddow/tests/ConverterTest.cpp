@@ -335,7 +335,7 @@ TEST_F(Converter, ContainerLineWithoutItsKeysFailsTheFile) {
     EXPECT_EQ(converter().getRootNode().children("").size(), 2u);
 }
 
-// The specified pace: a wait after every step, two steps for each converted line and one
+// The converter's pace: a wait after every step, two steps for each converted line and one
 // for each skipped line, besides the two steps that set the file up.
 TEST_F(Converter, WaitsAfterEveryStep) {
     RawPollCvtrCodeMtr::setStepWaitMilliseconds(RawPollCvtrCodeMtr::defaultStepWaitMilliseconds);
