@@ -65,6 +65,8 @@ bool AppFrame::configure() {
         logger_.fatal(error);
         return false;
     }
+    // Each step's failure is said with the reason of its own file steps only.
+    ZarvelPlatform::clearLastFileError();
     try {
         const std::string name = getConfigurationFileName();
         confFile.load(name, false);
@@ -80,6 +82,7 @@ bool AppFrame::configure() {
         logger_.fatal(error);
         return false;
     }
+    ZarvelPlatform::clearLastFileError();
     try {
         configureFileLogger();
         if (singleInstance_)

@@ -342,12 +342,17 @@ bool createPath(const std::string& path) {
         level += component;
         if (isDirectory(level))
             continue;
-        if (fileExists(level))
+        // Something that is no directory stands where one is needed.
+        if (fileExists(level)) {
+            Platform::setLastFileError(ENOTDIR);
             return false;
+        }
         if (!Platform::makeDirectory(level) && Platform::lastFileError() != EEXIST)
             return false;
-        if (!isDirectory(level))
+        if (!isDirectory(level)) {
+            Platform::setLastFileError(ENOTDIR);
             return false;
+        }
     }
     return true;
 }
