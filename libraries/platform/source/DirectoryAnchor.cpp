@@ -2,6 +2,7 @@
 
 #include "FileError.h"
 #include "FileSteps.h"
+#include "RenameAt.h"
 
 #include <cerrno>
 #include <climits>
@@ -158,23 +159,7 @@ bool DirectoryAnchor::renameNoReplace(const std::string& from, const std::string
         return failNotPlain();
     if (!passFileStep())
         return false;
-    if (::renameat2(descriptor_, from.c_str(), descriptor_, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS) {
-        setLastFileError();
-        return false;
-    }
-    // A file system without the no-replace rename: a new link, which never replaces, and
-    // the old name removed (undone when that fails).
-    if (::linkat(descriptor_, from.c_str(), descriptor_, to.c_str(), 0) != 0) {
-        setLastFileError();
-        return false;
-    }
-    if (::unlinkat(descriptor_, from.c_str(), 0) == 0)
-        return true;
-    setLastFileError();
-    ::unlinkat(descriptor_, to.c_str(), 0);
-    return false;
+    return renameWithoutReplacingAt(descriptor_, from.c_str(), descriptor_, to.c_str()) == RenameResult::Done;
 }
 
 bool DirectoryAnchor::renameOverRegularFile(const std::string& from, const std::string& to) const {

@@ -2,6 +2,7 @@
 
 #include "FileError.h"
 #include "FileSteps.h"
+#include "RenameAt.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -330,7 +331,13 @@ RenameResult renamePath(const std::string& from, const std::string& to, bool rep
         setLastFileError();
         return errno == EXDEV ? RenameResult::OtherFileSystem : RenameResult::Failed;
     }
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    return renameWithoutReplacingAt(workingDirectory, from.c_str(), workingDirectory, to.c_str());
+}
+
+const int workingDirectory = AT_FDCWD;
+
+RenameResult renameWithoutReplacingAt(int fromDirectory, const char* from, int toDirectory, const char* to) {
+    if (renameat2(fromDirectory, from, toDirectory, to, RENAME_NOREPLACE) == 0)
         return RenameResult::Done;
     setLastFileError();
     if (errno == EXDEV)
@@ -339,14 +346,14 @@ RenameResult renamePath(const std::string& from, const std::string& to, bool rep
         return RenameResult::Failed;
     // No no-replace rename on this file system: a hard link (which never replaces) and the
     // removal of the old name do the same.
-    if (::link(from.c_str(), to.c_str()) != 0) {
+    if (::linkat(fromDirectory, from, toDirectory, to, 0) != 0) {
         setLastFileError();
         return errno == EXDEV || errno == EPERM || errno == EOPNOTSUPP ? RenameResult::OtherFileSystem
                                                                        : RenameResult::Failed;
     }
-    if (::unlink(from.c_str()) != 0) {
+    if (::unlinkat(fromDirectory, from, 0) != 0) {
         setLastFileError();
-        ::unlink(to.c_str());
+        ::unlinkat(toDirectory, to, 0);
         return RenameResult::Failed;
     }
     return RenameResult::Done;
