@@ -241,6 +241,115 @@ void expectEachFailedStepUndone(const PollParserStage& stage, const Outcome& cle
     }
 }
 
+namespace {
+
+// The bytes of the target file whose name ends in `suffix` (the run journal, the list of
+// pending handlings), or nullptr when there is none.
+const std::string* targetFileEndingIn(const Outcome& outcome, const std::string& suffix) {
+    for (const auto& file : outcome.target)
+        if (file.first.size() > suffix.size() &&
+            file.first.compare(file.first.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return &file.second;
+    return nullptr;
+}
+
+// The run journal ("" when there is none).
+std::string journalText(const Outcome& outcome) {
+    const std::string* journal = targetFileEndingIn(outcome, ".journal");
+    return journal == nullptr ? "" : *journal;
+}
+
+bool isCommitted(const std::string& journal) {
+    const std::string commit = "\ncommit\n";
+    return journal.size() >= commit.size() &&
+           journal.compare(journal.size() - commit.size(), commit.size(), commit) == 0;
+}
+
+bool saysAny(const std::string& said, const std::vector<std::string>& messages) {
+    for (const std::string& message : messages)
+        if (said.find(message) != std::string::npos)
+            return true;
+    return false;
+}
+
+// The step at which a kill leaves the journal committed with nothing done after the commit:
+// the first step after it.
+long long firstStepAfterCommit(const PollParserStage& stage, long long steps) {
+    const auto committedAt = [&stage](long long step) {
+        stage.restore();
+        stage.run(step);
+        return isCommitted(journalText(stage.outcome()));
+    };
+    long long before = 1;    // not committed yet when killed here
+    long long after = steps; // committed, the journal not yet removed
+    while (after - before > 1) {
+        const long long middle = (before + after) / 2;
+        (committedAt(middle) ? after : before) = middle;
+    }
+    return after;
+}
+
+} // namespace
+
+void expectEachFailedRecoveryStepReported(const PollParserStage& stage, const Outcome& clean,
+                                          bool committed) {
+    const long long steps = stage.countSteps();
+    const long long killStep = committed ? firstStepAfterCommit(stage, steps) : steps / 2;
+    stage.restore();
+    ASSERT_EQ(stage.run(killStep).signal, SIGKILL);
+    {
+        const std::string journal = journalText(stage.outcome());
+        ASSERT_FALSE(journal.empty()) << "killed at step " << killStep;
+        ASSERT_EQ(isCommitted(journal), committed) << journal;
+    }
+
+    // What the recovery says when one of its steps fails (a source file it cannot handle
+    // goes onto the list of pending handlings, the run goes on).
+    const std::vector<std::string> recoveryMessages =
+        committed ? std::vector<std::string>{"Could not publish the output", "could not be handled",
+                                             "Could not make the output", "Could not remove the run journal"}
+                  : std::vector<std::string>{"Could not undo the output", "Could not make the output",
+                                             "Could not remove the run journal"};
+    // Step 1 of the next run is its recovery's first; the recovery is over at the first
+    // failed step that leaves neither the journal nor a handling to retry. Bounded, in case
+    // a recovery never ends.
+    long long recoverySteps = 0;
+    for (long long step = 1; step <= 100 && !testing::Test::HasFailure(); ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(killStep) + " of " + std::to_string(steps) +
+                     ", the next run failed at step " + std::to_string(step));
+        stage.restore();
+        ASSERT_EQ(stage.run(killStep).signal, SIGKILL);
+        // Its source files' identities are of this copy of them.
+        const std::string journal = journalText(stage.outcome());
+        const std::size_t logged = stage.logText().size();
+        const ProcessResult failed = stage.runFailingAt(step);
+        const std::string said = failed.out + failed.err + stage.logText().substr(logged);
+        const Outcome left = stage.outcome();
+        const bool journalLeft = journalText(left) == journal;
+        const bool handlingLeft = said.find("could not be handled") != std::string::npos;
+        if (!journalLeft && !handlingLeft) {
+            // A step after the recovery: that recovery was done, and said nothing of failing.
+            EXPECT_FALSE(saysAny(said, {"Could not undo", "Could not publish"})) << said;
+            break;
+        }
+        ++recoverySteps;
+        EXPECT_EQ(failed.signal, 0);
+        EXPECT_EQ(failed.exitCode, 2) << said;
+        EXPECT_TRUE(saysAny(said, recoveryMessages)) << said;
+        EXPECT_NE(said.find("No space left on device"), std::string::npos) << said;
+        // A source file not handled is on the list of pending handlings, unless the retry of
+        // that list in the same run handled it after all.
+        if (!journalLeft) {
+            EXPECT_TRUE(targetFileEndingIn(left, ".pending") != nullptr || left.sources == clean.sources)
+                << said;
+        }
+        stage.runToTheEnd();
+        expectSameOutcome(stage.outcome(), clean);
+    }
+    // At least the removal of the journal and the sync before it.
+    EXPECT_GE(recoverySteps, 2);
+}
+
 void expectNoPartWrittenDataLog(const PollParserStage& stage, const Outcome& clean) {
     const long long steps = stage.countSteps();
     std::vector<std::string> added;

@@ -121,6 +121,15 @@ void expectKilledRunsCompleted(const PollParserStage& stage, const Outcome& clea
 // leaves.
 void expectEachFailedStepUndone(const PollParserStage& stage, const Outcome& clean);
 
+// A run killed with its journal left, uncommitted (in the middle of its output: the next
+// run undoes it) or committed (before anything is published: the next run completes it),
+// then the next run with each step of that recovery made to fail in turn: it must end with
+// exit code 2 and a message of the recovery's own with the system's reason ("No space left
+// on device"), leave the journal (or, for a source file it could not handle, the list of
+// pending handlings) to the run after it, and a clean rerun must leave what one clean run
+// leaves.
+void expectEachFailedRecoveryStepReported(const PollParserStage& stage, const Outcome& clean, bool committed);
+
 // The run killed at every one of its file steps: no data log that the run adds is ever
 // there under its published name with other bytes than the clean run's (none is published
 // part-written), and a rerun leaves what one clean run leaves.

@@ -180,6 +180,25 @@ TEST_P(FailedStep, ReportsTheReasonAndTheRerunLeavesWhatOneCleanRunLeaves) {
 
 INSTANTIATE_TEST_SUITE_P(Moltrap, FailedStep, testing::ValuesIn(killCases()), caseName<KillCase>);
 
+// A run killed with its journal left, then the next run with each step of its undoing or
+// completing of that journal made to fail: exit code 2 with the reason, the journal left
+// for the run after, and a clean rerun leaves what one clean run leaves.
+class FailedRecoveryStep : public testing::TestWithParam<KillCase> {};
+
+TEST_P(FailedRecoveryStep, OfAnUndoIsReportedAndTheRerunLeavesWhatOneCleanRunLeaves) {
+    const KillCase& c = GetParam();
+    const Stage stage(c.scenario);
+    ZarvelTest::expectEachFailedRecoveryStepReported(stage, cleanOutcome(c.name, c.scenario), false);
+}
+
+TEST_P(FailedRecoveryStep, OfACompletionIsReportedAndTheRerunLeavesWhatOneCleanRunLeaves) {
+    const KillCase& c = GetParam();
+    const Stage stage(c.scenario);
+    ZarvelTest::expectEachFailedRecoveryStepReported(stage, cleanOutcome(c.name, c.scenario), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moltrap, FailedRecoveryStep, testing::ValuesIn(killCases()), caseName<KillCase>);
+
 // Killed at every step, data-log writing included: no data log is ever published
 // part-written.
 TEST(KilledDataLogRun, NeverPublishesAPartWrittenDataLog) {

@@ -67,6 +67,30 @@ INSTANTIATE_TEST_SUITE_P(Vennick, FailedStep,
                                          FailurePoint{"data logs", threeHosts("zarvel")}),
                          caseName<FailurePoint>);
 
+// A run killed with its journal left, then the next run with each step of its undoing or
+// completing of that journal made to fail: exit code 2 with the reason, the journal left
+// for the run after, and a clean rerun leaves what one clean run leaves.
+class FailedRecoveryStep : public testing::TestWithParam<FailurePoint> {};
+
+TEST_P(FailedRecoveryStep, OfAnUndoIsReportedAndTheRerunLeavesWhatOneCleanRunLeaves) {
+    const Scenario& scenario = GetParam().scenario;
+    const ZarvelTest::PollParserStage stage("vennick", "vector-dump", scenario);
+    ZarvelTest::expectEachFailedRecoveryStepReported(
+        stage, ZarvelTest::cleanOutcome("vennick", "vector-dump", GetParam().name, scenario), false);
+}
+
+TEST_P(FailedRecoveryStep, OfACompletionIsReportedAndTheRerunLeavesWhatOneCleanRunLeaves) {
+    const Scenario& scenario = GetParam().scenario;
+    const ZarvelTest::PollParserStage stage("vennick", "vector-dump", scenario);
+    ZarvelTest::expectEachFailedRecoveryStepReported(
+        stage, ZarvelTest::cleanOutcome("vennick", "vector-dump", GetParam().name, scenario), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vennick, FailedRecoveryStep,
+                         testing::Values(FailurePoint{"csv", threeHosts("csv")},
+                                         FailurePoint{"data logs", threeHosts("zarvel")}),
+                         caseName<FailurePoint>);
+
 // Killed at every step, data-log writing included: no data log is ever published
 // part-written, and the rerun leaves what one clean run leaves.
 TEST(KilledDataLogRun, NeverPublishesAPartWrittenDataLog) {
