@@ -1,10 +1,8 @@
 #include "StatusFileWrite.h"
 
 #include "FileError.h"
+#include "FileSystem.h"
 #include "FileTools.h"
-
-#include <filesystem>
-#include <system_error>
 
 namespace Zarvel {
 
@@ -53,8 +51,8 @@ StatusWriteResult writeStatusFileSafely(const std::string& path,
 }
 
 bool isRegularFileEntry(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::regular;
+    // The name as it stands, a link at it not followed.
+    return ZarvelPlatform::pathKind(path) == ZarvelPlatform::FileKind::Regular;
 }
 
 EntryLook lookAtEntry(const std::string& path) {
