@@ -1,0 +1,19 @@
+// The journal and source-handling suites of vennick (the cases are shared by the poll parsers).
+
+#include "VectorFixtures.h"
+#include "PollParserJournalSuites.h"
+
+#include <string>
+
+namespace VennickTest {
+namespace {
+
+// Made when a test runs: the fixtures are globals of other files.
+std::string goodDump() {
+    return dump(device("000001-000001", {"L1 (0x001)"}));
+}
+
+ZARVEL_POLL_PARSER_JOURNAL_SUITES(Vennick, "vennick", "vector-dump", "vector.status");
+
+} // namespace
+} // namespace VennickTest

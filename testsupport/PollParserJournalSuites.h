@@ -1,0 +1,60 @@
+#pragma once
+// The journal and source-handling suites that every poll parser runs, registered once per
+// program. The cases live in PollParserJournalCases and PollParserHandling; a program's
+// test file gives its sandbox type `Sandbox`, its `caseName` and a `goodDump()` in the
+// enclosing namespace, and expands the macro there:
+// - planted journals are refused before anything is touched; a finished run whose source
+//   directory has gone is completed; a run syncs only what it wrote; failures name the
+//   file and the reason once;
+// - source files whose deletion or rename cannot be done are converted once, also when
+//   the handling fails only after the output was published.
+
+#include "PollParserHandling.h"
+#include "PollParserJournalCases.h"
+#include "PollParserStage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#define ZARVEL_POLL_PARSER_JOURNAL_SUITES(Prefix, program, dumpKind, statusName)                             \
+    class PlantedJournal : public testing::TestWithParam<ZarvelTest::PlantedJournalCase> {};               \
+    TEST_P(PlantedJournal, IsRefusedBeforeAnythingIsTouched) {                                             \
+        Sandbox sandbox;                                                                                   \
+        ZarvelTest::runPlantedJournalCase(sandbox, GetParam());                                            \
+    }                                                                                                      \
+    INSTANTIATE_TEST_SUITE_P(Prefix, PlantedJournal, testing::ValuesIn(ZarvelTest::plantedJournalCases()), \
+                             caseName<ZarvelTest::PlantedJournalCase>);                                    \
+    TEST(GoneSourceDirectory, FinishedRunIsCompletedAndDoesNotBlock) {                                     \
+        Sandbox sandbox;                                                                                   \
+        ZarvelTest::expectJournalOfAGoneSourceDirectoryCompleted(sandbox, goodDump(), statusName);        \
+    }                                                                                                      \
+    class Durability : public testing::TestWithParam<std::string> {};                                      \
+    TEST_P(Durability, SyncsOnlyWhatTheRunWrote) {                                                         \
+        Sandbox sandbox;                                                                                   \
+        ZarvelTest::expectSyncsOnlyWhatTheRunWrote(sandbox, goodDump(), GetParam());                       \
+    }                                                                                                      \
+    INSTANTIATE_TEST_SUITE_P(Formats, Durability, testing::Values("csv", "zarvel"));                       \
+    TEST(FailureReports, NameTheFileAndTheReasonOnce) {                                                    \
+        Sandbox sandbox;                                                                                   \
+        ZarvelTest::expectFailuresReported(sandbox, goodDump());                                           \
+    }                                                                                                      \
+    class BlockedHandling : public testing::TestWithParam<ZarvelTest::BlockedHandlingCase> {};             \
+    TEST_P(BlockedHandling, ThreeRunsConvertEachSourceOnce) {                                              \
+        Sandbox sandbox;                                                                                   \
+        ZarvelTest::runBlockedHandlingCase(sandbox, GetParam(), goodDump());                               \
+    }                                                                                                      \
+    INSTANTIATE_TEST_SUITE_P(Prefix, BlockedHandling, testing::ValuesIn(ZarvelTest::blockedHandlingCases()), \
+                             caseName<ZarvelTest::BlockedHandlingCase>);                                   \
+    /* Two dumps of two hosts, renamed once converted. */                                                  \
+    class BlockedAfterCommit : public testing::TestWithParam<std::string> {};                              \
+    TEST_P(BlockedAfterCommit, SourcesStayConvertedUntilTheirRenameSucceeds) {                             \
+        const ZarvelTest::Scenario scenario{GetParam(),                                                    \
+                                            {},                                                            \
+                                            {{goodDump(), ZarvelTest::dumpAt(1705312800)},                 \
+                                             {goodDump(), ZarvelTest::dumpAt(1705313100, "hostB")}}};      \
+        const ZarvelTest::PollParserStage stage(program, dumpKind, scenario);                              \
+        ZarvelTest::expectBlockedRenameAfterCommitNotConvertedAgain(                                       \
+            stage, ZarvelTest::cleanOutcome(program, dumpKind, "blocked " + GetParam(), scenario));        \
+    }                                                                                                      \
+    INSTANTIATE_TEST_SUITE_P(Prefix, BlockedAfterCommit, testing::Values("csv", "zarvel"))
