@@ -204,10 +204,10 @@ void OutputJournal::syncWritten() {
 }
 
 void OutputJournal::commit(const std::string& sourceDirectory, const std::vector<std::string>& sources,
-                           int handling) {
-    handling_ = handling >= HandlingLeave && handling <= HandlingRename ? handling : HandlingLeave;
+                           SourceFileHandling handling) {
+    handling_ = handling;
     sourceDirectory_ = sourceDirectory;
-    if (handling_ != HandlingLeave) {
+    if (changesSource(handling_)) {
         const DirectoryAnchor directory(withoutTrailingSeparators(sourceDirectory));
         for (const std::string& path : sources) {
             const std::string name = path.substr(std::min(sourceDirectory.size(), path.size()));
@@ -313,7 +313,7 @@ void OutputJournal::parseLine(const std::vector<std::string>& fields, std::size_
         targetName(statusTemporaryPath(fields[1]), lineNumber);
         statusTemporaries_.insert(name);
     } else if (keyword == "handling" && count == 2) {
-        known = sourceFileHandlingCode(fields[1], handling_);
+        known = sourceFileHandlingOf(fields[1], handling_);
     } else if (keyword == "source" && count == 3) {
         if (sourceDirectory_.empty())
             refuse(lineNumber, "the source file \"" + fields[1] + "\" is not in the run's source directory");

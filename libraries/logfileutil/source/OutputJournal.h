@@ -47,6 +47,7 @@
 #include "DirectoryAnchor.h"
 #include "Exception.h"
 #include "File.h"
+#include "SourceFileHandling.h"
 
 #include <cstdint>
 #include <memory>
@@ -94,7 +95,8 @@ public:
     // Every output is written and closed: syncs it, then records the source files (paths
     // in the source directory, given as the paths begin) with their handling (0 leave,
     // 1 delete, 2 rename), the status step and "commit", synced.
-    void commit(const std::string& sourceDirectory, const std::vector<std::string>& sources, int handling);
+    void commit(const std::string& sourceDirectory, const std::vector<std::string>& sources,
+                SourceFileHandling handling);
 
     // --- a journal left by an earlier run ---------------------------------------------
 
@@ -112,7 +114,7 @@ public:
     // The source files that are still the files the run converted (a handled one is gone
     // or renamed), as paths, and their handling; for the caller to handle after publish.
     std::vector<std::string> sourcesToHandle() const;
-    int sourceHandling() const { return handling_; }
+    SourceFileHandling sourceHandling() const { return handling_; }
     // The source files when their directory cannot be opened (it has gone since): they
     // cannot be handled, and are reported.
     std::vector<std::string> unreachableSources() const;
@@ -176,7 +178,7 @@ private:
     std::string statusPath_;
     std::string statusName_;
     StatusStep statusStep_ = StatusKept;
-    int handling_ = 0;
+    SourceFileHandling handling_ = SourceFileHandling::Leave;
     // The source directory as its paths begin (with a trailing separator).
     std::string sourceDirectory_;
     std::vector<Source> sources_;

@@ -61,8 +61,8 @@ void PendingHandlings::parseLine(const std::vector<std::string>& fields, std::si
             refuse(lineNumber, "it is not a list of pending handlings");
         return;
     }
-    int handling = HandlingLeave;
-    if (fields.size() != 3 || !sourceFileHandlingCode(fields[0], handling) || handling == HandlingLeave)
+    SourceFileHandling handling = SourceFileHandling::Leave;
+    if (fields.size() != 3 || !sourceFileHandlingOf(fields[0], handling) || !changesSource(handling))
         refuse(lineNumber, "the line is not a handling, a path and an identity");
     const std::string& path = fields[1];
     std::string directory;
@@ -88,7 +88,7 @@ bool PendingHandlings::holds(const std::string& path) const {
     return false;
 }
 
-void PendingHandlings::add(const std::string& path, int handling) {
+void PendingHandlings::add(const std::string& path, SourceFileHandling handling) {
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
                                   [&path](const Entry& entry) { return entry.path == path; }),
                    entries_.end());

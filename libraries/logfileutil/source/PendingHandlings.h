@@ -16,6 +16,7 @@
 
 #include "DirectoryAnchor.h"
 #include "Exception.h"
+#include "SourceFileHandling.h"
 
 #include <string>
 #include <vector>
@@ -30,7 +31,7 @@ public:
     struct Entry {
         std::string path;
         std::string identity;
-        int handling;
+        SourceFileHandling handling;
     };
 
     PendingHandlings(const std::string& directory, const std::string& program);
@@ -43,7 +44,7 @@ public:
     // Whether the source file at the path is on the list and still the file it was.
     bool holds(const std::string& path) const;
     // Puts a source file on the list with its present identity (replacing an older entry).
-    void add(const std::string& path, int handling);
+    void add(const std::string& path, SourceFileHandling handling);
     void replace(std::vector<Entry> entries) { entries_ = std::move(entries); }
     // Writes the list (Pending_WriteFailed, with the reason, when it cannot).
     void save();

@@ -10,7 +10,7 @@ using ZarvelCorelib::Exception;
 
 PollParserApp::PollParserApp(const std::string& title, const std::string& applicationName,
                              SettingsPolicy policy)
-    : AppFrame(title, applicationName, "1", true, "Zarvel, Inc."), sourceFileHandling_(LeaveSource),
+    : AppFrame(title, applicationName, "1", true, "Zarvel, Inc."), sourceFileHandling_(SourceFileHandling::Leave),
       settingsPolicy_(policy) {
     // A write beyond the file-size limit must fail and be reported, not end the process
     // part-way through its output without a word.
@@ -58,7 +58,7 @@ int PollParserApp::run() {
     const std::vector<std::string> failed = completeOutput(*journal_);
     if (!failed.empty()) {
         const std::string names = ZarvelCorelib::StringTools::join(failed, ',');
-        if (sourceFileHandling_ == DeleteSource)
+        if (sourceFileHandling_ == SourceFileHandling::Delete)
             ZARVEL_THROW(Parse_FailedToDeleteSource,
                          "@raw-parser.parse.failed-to-delete-source{Failed to delete the following source "
                          "file(s): %};",

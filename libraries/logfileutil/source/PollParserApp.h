@@ -76,12 +76,6 @@ public:
     ZARVEL_ERROR_CLASS(Parse_HandlingNotPossible);
     ZARVEL_ERROR_CLASS(Parse_SourceNotConverted);
 
-    // Source-file handling codes.
-    enum SourceFileHandling {
-        LeaveSource = HandlingLeave,
-        DeleteSource = HandlingDelete,
-        RenameSource = HandlingRename
-    };
     // What a missing "format" or an invalid "srcfilehandling" does to a run.
     enum SettingsPolicy { SettingsOptional, SettingsRequired };
 
@@ -125,7 +119,7 @@ protected:
 
     // Settings of the run.
     std::string format_;
-    int sourceFileHandling_;
+    SourceFileHandling sourceFileHandling_;
 
 private:
     // The single-instance lock; false (reported on standard error) when another instance
@@ -150,8 +144,9 @@ private:
     void checkSourceHandling(const std::vector<std::string>& paths) const;
     // Leaves, deletes or renames every file given; answers those that failed, each
     // reported with the reason.
-    std::vector<std::string> handleParsedSourceFiles(const std::vector<std::string>& paths, int handling);
-    bool handleParsedSourceFile(const std::string& path, int handling);
+    std::vector<std::string> handleParsedSourceFiles(const std::vector<std::string>& paths,
+                                                     SourceFileHandling handling);
+    bool handleParsedSourceFile(const std::string& path, SourceFileHandling handling);
     bool renameSourceFile(const ZarvelPlatform::DirectoryAnchor& directory, const std::string& path,
                           const std::string& name);
     // An error entry, and the same line on standard error.

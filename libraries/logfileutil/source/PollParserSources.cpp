@@ -38,7 +38,7 @@ bool PollParserApp::processSourceFiles() {
     std::vector<std::string> paths;
     {
         LogFilesLoader loader(cmdParser_);
-        if (!loader.loadSourceFiles(sourceFileHandling_ == RenameSource))
+        if (!loader.loadSourceFiles(sourceFileHandling_ == SourceFileHandling::Rename))
             return false;
         // Taken over before the loader ends: the loader, with the option values it copied
         // and the names it listed, is gone before the conversions begin, and only the
@@ -80,8 +80,8 @@ bool PollParserApp::processSourceFiles() {
 }
 
 void PollParserApp::checkSourceHandling(const std::vector<std::string>& paths) const {
-    const int handling = sourceFileHandling_;
-    if (handling != DeleteSource && handling != RenameSource)
+    const SourceFileHandling handling = sourceFileHandling_;
+    if (!changesSource(handling))
         return;
     const std::string handlingName = sourceFileHandlingName(handling);
     const auto refuse = [&handlingName](const std::string& path, const std::string& reason) {
@@ -106,7 +106,7 @@ void PollParserApp::checkSourceHandling(const std::vector<std::string>& paths) c
         }
         if (directory->isLockedAgainstChange(name))
             refuse(path, "the file is marked immutable or append-only");
-        if (handling != RenameSource)
+        if (handling != SourceFileHandling::Rename)
             continue;
         const std::string newName = parsedName(name);
         if (newName == name)
@@ -132,7 +132,7 @@ void PollParserApp::checkSourceHandling(const std::vector<std::string>& paths) c
 }
 
 std::vector<std::string> PollParserApp::handleParsedSourceFiles(const std::vector<std::string>& paths,
-                                                                int handling) {
+                                                                SourceFileHandling handling) {
     std::vector<std::string> failed;
     for (const std::string& path : paths)
         if (!handleParsedSourceFile(path, handling))
@@ -140,10 +140,10 @@ std::vector<std::string> PollParserApp::handleParsedSourceFiles(const std::vecto
     return failed;
 }
 
-bool PollParserApp::handleParsedSourceFile(const std::string& path, int handling) {
+bool PollParserApp::handleParsedSourceFile(const std::string& path, SourceFileHandling handling) {
     appLogger_.debug(
         "Caddow::handleParsedSourceFile: Deciding what to do with source file after successful parsing");
-    if (handling != DeleteSource && handling != RenameSource) {
+    if (!changesSource(handling)) {
         appLogger_.debug("RawParser::handleParsedSourceFile: Leaving unmodified");
         return true;
     }
@@ -153,7 +153,7 @@ bool PollParserApp::handleParsedSourceFile(const std::string& path, int handling
     // The file is reached through its directory, never through a link.
     const DirectoryAnchor directory(directoryPath);
     bool handled = false;
-    if (handling == DeleteSource) {
+    if (handling == SourceFileHandling::Delete) {
         appLogger_.debug("RawParser::handleParsedSourceFile: Deleting");
         handled = directory.remove(name);
     } else {

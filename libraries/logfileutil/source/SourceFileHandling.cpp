@@ -3,6 +3,8 @@
 #include "FileTools.h"
 #include "StringTools.h"
 
+#include <iterator>
+
 namespace Zarvel {
 
 namespace {
@@ -12,14 +14,14 @@ const std::string parsedEnding = ".parsed";
 
 } // namespace
 
-const char* sourceFileHandlingName(int code) {
-    return code >= HandlingLeave && code <= HandlingRename ? names[code] : names[HandlingLeave];
+const char* sourceFileHandlingName(SourceFileHandling handling) {
+    return names[static_cast<int>(handling)];
 }
 
-bool sourceFileHandlingCode(const std::string& name, int& code) {
-    for (int candidate = HandlingLeave; candidate <= HandlingRename; ++candidate)
-        if (name == names[candidate]) {
-            code = candidate;
+bool sourceFileHandlingOf(const std::string& name, SourceFileHandling& handling) {
+    for (int code = 0; code < static_cast<int>(std::size(names)); ++code)
+        if (name == names[code]) {
+            handling = static_cast<SourceFileHandling>(code);
             return true;
         }
     return false;
@@ -29,14 +31,15 @@ std::set<std::string> sourceFileHandlingNames() {
     return {std::begin(names), std::end(names)};
 }
 
-std::map<std::string, int> sourceFileHandlingChoices() {
-    return {{names[HandlingLeave], HandlingLeave},
-            {names[HandlingDelete], HandlingDelete},
-            {names[HandlingRename], HandlingRename}};
-}
-
-bool requestedSourceFileHandling(const ZarvelCorelib::CmdParser& parser, int& code) {
-    return parser.getChoice("srcfilehandling", code, sourceFileHandlingChoices());
+bool requestedSourceFileHandling(const ZarvelCorelib::CmdParser& parser, SourceFileHandling& handling) {
+    std::map<std::string, int> choices;
+    for (int code = 0; code < static_cast<int>(std::size(names)); ++code)
+        choices[names[code]] = code;
+    int code = 0;
+    if (!parser.getChoice("srcfilehandling", code, choices))
+        return false;
+    handling = static_cast<SourceFileHandling>(code);
+    return true;
 }
 
 std::string parsedName(const std::string& name) {

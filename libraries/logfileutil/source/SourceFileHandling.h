@@ -12,17 +12,20 @@
 
 namespace Zarvel {
 
-enum SourceFileHandlingCode { HandlingLeave = 0, HandlingDelete = 1, HandlingRename = 2 };
+// The handling; its number is the code of the command line's choice ("leave" 0, "delete" 1,
+// "rename" 2).
+enum class SourceFileHandling { Leave = 0, Delete = 1, Rename = 2 };
 
-// "leave", "delete" or "rename"; "leave" for any other code.
-const char* sourceFileHandlingName(int code);
-// The code of a name; false for any other text.
-bool sourceFileHandlingCode(const std::string& name, int& code);
-// The names, for the command line's choice option, and each with its code.
+// "leave", "delete" or "rename".
+const char* sourceFileHandlingName(SourceFileHandling handling);
+// The handling of a name; false for any other text.
+bool sourceFileHandlingOf(const std::string& name, SourceFileHandling& handling);
+// The names, for the command line's choice option.
 std::set<std::string> sourceFileHandlingNames();
-std::map<std::string, int> sourceFileHandlingChoices();
 // The handling that the command line asks for; false when absent or not a handling.
-bool requestedSourceFileHandling(const ZarvelCorelib::CmdParser& parser, int& code);
+bool requestedSourceFileHandling(const ZarvelCorelib::CmdParser& parser, SourceFileHandling& handling);
+// Whether the handling changes the source file (delete or rename).
+inline bool changesSource(SourceFileHandling handling) { return handling != SourceFileHandling::Leave; }
 
 // The name a renamed source file gets: the name without its last extension, and ".parsed".
 std::string parsedName(const std::string& name);

@@ -27,7 +27,7 @@ std::uint64_t dataLogMilliseconds(std::string_view text) {
 
 StandardLogWriter::StandardLogWriter(const std::string& applicationName,
                                      const ZarvelCorelib::CmdParser& parser)
-    : sourceFileHandling_(Leave), applicationName_(applicationName), parser_(parser) {
+    : sourceFileHandling_(SourceFileHandling::Leave), applicationName_(applicationName), parser_(parser) {
     logger_.setModule("StandardLogWriter");
 }
 
@@ -46,15 +46,15 @@ std::string StandardLogWriter::getFormat() {
     return format;
 }
 
-int StandardLogWriter::getSourceFileHandling() {
-    int code = 0;
-    if (!requestedSourceFileHandling(parser_, code))
+SourceFileHandling StandardLogWriter::getSourceFileHandling() {
+    SourceFileHandling handling = SourceFileHandling::Leave;
+    if (!requestedSourceFileHandling(parser_, handling))
         ZARVEL_THROW(
             Invalid_Source_File_Handling,
             "@standard-log-writer.invalid.souce.file-handling{Invalid source file handling in the command "
             "line.");
-    sourceFileHandling_ = code;
-    return code;
+    sourceFileHandling_ = handling;
+    return handling;
 }
 
 void StandardLogWriter::setTargetDir(const std::string& name) {

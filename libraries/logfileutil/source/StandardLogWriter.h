@@ -34,9 +34,6 @@ public:
     ZARVEL_ERROR_CLASS(Target_VoidColumns);
     ZARVEL_ERROR_CLASS(LogWriter_WriteFailed);
 
-    // Source-file handling codes.
-    enum SourceFileHandling { Leave = HandlingLeave, Delete = HandlingDelete, Rename = HandlingRename };
-
     using Headers = std::map<std::string, std::string>;
     using Rows = std::map<std::int32_t, std::vector<std::string>>;
 
@@ -58,8 +55,8 @@ public:
     static void declareOptions(ZarvelCorelib::CmdParser& parser);
     // The value of "format"; No_Format_Specified when absent.
     std::string getFormat();
-    // The code of "srcfilehandling"; Invalid_Source_File_Handling when absent or unknown.
-    int getSourceFileHandling();
+    // The handling of "srcfilehandling"; Invalid_Source_File_Handling when absent or unknown.
+    SourceFileHandling getSourceFileHandling();
 
     // "trgdir", else "temp/<name>" in the start-up log directory (made when a log is
     // prepared).
@@ -93,7 +90,7 @@ private:
 
     Headers headerMap_;
     std::string columns_;
-    int sourceFileHandling_;
+    SourceFileHandling sourceFileHandling_;
     std::string applicationName_;
     ZarvelCorelib::Logger logger_;
     ZarvelCorelib::CmdParser parser_;

@@ -45,7 +45,7 @@ struct DeadRun {
         writeFile(directory + "/x.status.tmp", "new status\n");
         journal.setStatusStep(directory + "/x.status", OutputJournal::StatusReplaced);
         if (commit)
-            journal.commit(directory + "/", {directory + "/src-a", directory + "/src-b"}, 1);
+            journal.commit(directory + "/", {directory + "/src-a", directory + "/src-b"}, Zarvel::SourceFileHandling::Delete);
     }
 };
 
@@ -74,7 +74,7 @@ TEST(OutputJournal, CompletesARunThatCommittedOnce) {
         ASSERT_TRUE(journal.load(dir.path() + "/"));
         EXPECT_TRUE(journal.isCommitted());
         journal.publish();
-        EXPECT_EQ(journal.sourceHandling(), 1);
+        EXPECT_EQ(journal.sourceHandling(), Zarvel::SourceFileHandling::Delete);
         const std::vector<std::string> sources = journal.sourcesToHandle();
         EXPECT_EQ(sources,
                   completion == 0 ? std::vector<std::string>{dir / "src-b"} : std::vector<std::string>{});
@@ -127,7 +127,7 @@ TEST(OutputJournal, RunWithoutOutputInAMissingDirectory) {
     TempDirectory dir;
     writeFile(dir / "src", "s");
     OutputJournal journal(dir / "missing", "prog");
-    journal.commit(dir.path() + "/", {dir / "src"}, 2);
+    journal.commit(dir.path() + "/", {dir / "src"}, Zarvel::SourceFileHandling::Rename);
     EXPECT_TRUE(journal.isCommitted());
     EXPECT_EQ(journal.sourcesToHandle(), std::vector<std::string>{dir / "src"});
     journal.finish();
@@ -155,7 +155,7 @@ TEST(OutputJournal, CsvWriterChangesTheStatusFileOnlyOnCompletion) {
         writer.createStatusFile("new");
     }
     EXPECT_EQ(readFile(dir / "w.status"), "old\n");
-    journal.commit(dir.path() + "/", {}, 0);
+    journal.commit(dir.path() + "/", {}, Zarvel::SourceFileHandling::Leave);
     journal.publish();
     journal.finish();
     EXPECT_EQ(readFile(dir / "w.status"), "new\n");

@@ -38,9 +38,9 @@ TEST(PendingHandlings, KeepsConvertedFilesUntilTheyChangeOrGo) {
     {
         PendingHandlings list(dirs.target, "prog");
         list.load(dirs.sources + "/");
-        list.add(dirs.sources + "/a", Zarvel::HandlingDelete);
-        list.add(dirs.sources + "/b", Zarvel::HandlingRename);
-        list.add(dirs.sources + "/c", Zarvel::HandlingDelete);
+        list.add(dirs.sources + "/a", Zarvel::SourceFileHandling::Delete);
+        list.add(dirs.sources + "/b", Zarvel::SourceFileHandling::Rename);
+        list.add(dirs.sources + "/c", Zarvel::SourceFileHandling::Delete);
         list.save();
     }
     writeFile(dirs.sources + "/b", "another file");
@@ -48,7 +48,7 @@ TEST(PendingHandlings, KeepsConvertedFilesUntilTheyChangeOrGo) {
     PendingHandlings list(dirs.target, "prog");
     list.load(dirs.sources + "/");
     ASSERT_EQ(list.entries().size(), 3u);
-    EXPECT_EQ(list.entries()[1].handling, Zarvel::HandlingRename);
+    EXPECT_EQ(list.entries()[1].handling, Zarvel::SourceFileHandling::Rename);
     EXPECT_TRUE(list.holds(dirs.sources + "/a"));
     EXPECT_FALSE(list.holds(dirs.sources + "/b"));
     EXPECT_FALSE(list.holds(dirs.sources + "/c"));

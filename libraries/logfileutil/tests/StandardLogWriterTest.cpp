@@ -277,7 +277,7 @@ TEST(StandardLogWriterOptions, FormatAndSourceFileHandling) {
     const std::vector<std::pair<std::string, int>> codes{{"leave", 0}, {"delete", 1}, {"rename", 2}};
     for (const auto& code : codes) {
         StandardLogWriter writer("A", parsedCommandLine({"--srcfilehandling", code.first}));
-        EXPECT_EQ(code.second, writer.getSourceFileHandling()) << code.first;
+        EXPECT_EQ(code.second, static_cast<int>(writer.getSourceFileHandling())) << code.first;
     }
     try {
         StandardLogWriter("A", parsedCommandLine({})).getSourceFileHandling();
