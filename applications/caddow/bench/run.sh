@@ -5,7 +5,7 @@
 # converter's wait set to zero in the process (caddow_nowait), and prints files per
 # second and peak memory as /usr/bin/time -v measures them, beside md5sum reading the same
 # files in the same run. A last run of the real caddow over a few files shows what the
-# specified wait (25 ms after every step of the converter) adds per file, and a run over one
+# converter's own wait (25 ms after every step of its line loop) adds per file, and a run over one
 # dump whose product item text has ITEM_PARTS parts (default "10000 40000") shows that the
 # split into products stays linear. Run it on a Release build:
 #
@@ -42,7 +42,7 @@ mkdir -p "$source"
 "$build/libraries/datahandling/raw_dump_files" "$few" "$source" "$work/dump.txt" codemeter-dump
 measure "$build/bin/caddow" --srcdir "$source" --trgdir "$work/out-wait" --format csv ${CADDOW_ARGS:-}
 row "$few" "caddow (wait)" "$(awk -v s="$seconds" -v n="$few" 'BEGIN { printf "%.0f ms per file", s * 1000 / n }')"
-echo "specified wait per file of $lines lines: $(( (2 + 2 * lines) * 25 )) ms"
+echo "the converter's own wait per file of $lines lines: $(( (2 + 2 * lines) * 25 )) ms"
 
 # One product item text of many "/" parts: each part becomes a product, so the time should
 # grow with the parts, not with their square.
