@@ -38,8 +38,9 @@ void PollParserApp::reportError(const Exception& error) {
 void PollParserApp::recoverUnfinishedRun() {
     if (!LogFilesLoader::sourceDirectory(cmdParser_, sourceDirectory_))
         sourceDirectory_.clear();
-    // Both records are read, and refused when they name anything outside the run's
-    // directories, before either is acted on.
+    // Both records are read, and refused when they name anything that is no file of a
+    // directory or a link, before either is acted on; what belongs to another source
+    // directory is kept for a run over it.
     OutputJournal journal(csvWriter_->targetDir(), journalName());
     pending_ = std::make_unique<PendingHandlings>(csvWriter_->targetDir(), journalName());
     const bool found = journal.load(sourceDirectory_);
