@@ -103,6 +103,16 @@ void runPlantedJournalCase(PollParserSandbox& sandbox, const PlantedJournalCase&
     const ProcessResult result = sandbox.convert("csv", {"--srcfilehandling", "delete"});
     EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
     EXPECT_EQ(readFile(victim), victimBefore);
+    if (c.kind == "source") {
+        // A source file of another directory is no business of this run: the journal is
+        // completed, and the file's handling kept on the list of pending handlings for a
+        // run over its own directory. (The run then fails on its own source file.)
+        EXPECT_FALSE(std::filesystem::exists(journal));
+        const std::string pending = readFile(sandbox.targetDir() + "/" + sandbox.program() + ".pending");
+        EXPECT_NE(pending.find("victim\t"), std::string::npos) << pending;
+        EXPECT_EQ(readFile(sandbox.sourceDir() + "/a.data"), "a source file\n");
+        return;
+    }
     EXPECT_EQ(readFile(journal), text);
     const std::string message = result.out + result.err;
     EXPECT_NE(message.find(journal), std::string::npos) << message;

@@ -7,8 +7,12 @@
 //   directory has gone is completed; a run syncs only what it wrote; failures name the
 //   file and the reason once;
 // - source files whose deletion or rename cannot be done are converted once, also when
-//   the handling fails only after the output was published.
+//   the handling fails only after the output was published;
+// - only the held data logs a journal names are published; the source directory named
+//   another way is the same directory; runs over two source directories into one target
+//   keep each other's source files apart.
 
+#include "PollParserDirectoryCases.h"
 #include "PollParserHandling.h"
 #include "PollParserJournalCases.h"
 #include "PollParserStage.h"
@@ -18,43 +22,67 @@
 #include <string>
 
 #define ZARVEL_POLL_PARSER_JOURNAL_SUITES(Prefix, program, dumpKind, statusName)                             \
-    class PlantedJournal : public testing::TestWithParam<ZarvelTest::PlantedJournalCase> {};               \
-    TEST_P(PlantedJournal, IsRefusedBeforeAnythingIsTouched) {                                             \
-        Sandbox sandbox;                                                                                   \
-        ZarvelTest::runPlantedJournalCase(sandbox, GetParam());                                            \
-    }                                                                                                      \
-    INSTANTIATE_TEST_SUITE_P(Prefix, PlantedJournal, testing::ValuesIn(ZarvelTest::plantedJournalCases()), \
-                             caseName<ZarvelTest::PlantedJournalCase>);                                    \
-    TEST(GoneSourceDirectory, FinishedRunIsCompletedAndDoesNotBlock) {                                     \
-        Sandbox sandbox;                                                                                   \
-        ZarvelTest::expectJournalOfAGoneSourceDirectoryCompleted(sandbox, goodDump(), statusName);        \
-    }                                                                                                      \
-    class Durability : public testing::TestWithParam<std::string> {};                                      \
-    TEST_P(Durability, SyncsOnlyWhatTheRunWrote) {                                                         \
-        Sandbox sandbox;                                                                                   \
-        ZarvelTest::expectSyncsOnlyWhatTheRunWrote(sandbox, goodDump(), GetParam());                       \
-    }                                                                                                      \
-    INSTANTIATE_TEST_SUITE_P(Formats, Durability, testing::Values("csv", "zarvel"));                       \
-    TEST(FailureReports, NameTheFileAndTheReasonOnce) {                                                    \
-        Sandbox sandbox;                                                                                   \
-        ZarvelTest::expectFailuresReported(sandbox, goodDump());                                           \
-    }                                                                                                      \
-    class BlockedHandling : public testing::TestWithParam<ZarvelTest::BlockedHandlingCase> {};             \
-    TEST_P(BlockedHandling, ThreeRunsConvertEachSourceOnce) {                                              \
-        Sandbox sandbox;                                                                                   \
-        ZarvelTest::runBlockedHandlingCase(sandbox, GetParam(), goodDump());                               \
-    }                                                                                                      \
+    class PlantedJournal : public testing::TestWithParam<ZarvelTest::PlantedJournalCase> {};                 \
+    TEST_P(PlantedJournal, IsRefusedBeforeAnythingIsTouched) {                                               \
+        Sandbox sandbox;                                                                                     \
+        ZarvelTest::runPlantedJournalCase(sandbox, GetParam());                                              \
+    }                                                                                                        \
+    INSTANTIATE_TEST_SUITE_P(Prefix, PlantedJournal, testing::ValuesIn(ZarvelTest::plantedJournalCases()),   \
+                             caseName<ZarvelTest::PlantedJournalCase>);                                      \
+    TEST(GoneSourceDirectory, FinishedRunIsCompletedAndDoesNotBlock) {                                       \
+        Sandbox sandbox;                                                                                     \
+        ZarvelTest::expectJournalOfAGoneSourceDirectoryCompleted(sandbox, goodDump(), statusName);           \
+    }                                                                                                        \
+    class Durability : public testing::TestWithParam<std::string> {};                                        \
+    TEST_P(Durability, SyncsOnlyWhatTheRunWrote) {                                                           \
+        Sandbox sandbox;                                                                                     \
+        ZarvelTest::expectSyncsOnlyWhatTheRunWrote(sandbox, goodDump(), GetParam());                         \
+    }                                                                                                        \
+    INSTANTIATE_TEST_SUITE_P(Formats, Durability, testing::Values("csv", "zarvel"));                         \
+    TEST(FailureReports, NameTheFileAndTheReasonOnce) {                                                      \
+        Sandbox sandbox;                                                                                     \
+        ZarvelTest::expectFailuresReported(sandbox, goodDump());                                             \
+    }                                                                                                        \
+    class BlockedHandling : public testing::TestWithParam<ZarvelTest::BlockedHandlingCase> {};               \
+    TEST_P(BlockedHandling, ThreeRunsConvertEachSourceOnce) {                                                \
+        Sandbox sandbox;                                                                                     \
+        ZarvelTest::runBlockedHandlingCase(sandbox, GetParam(), goodDump());                                 \
+    }                                                                                                        \
     INSTANTIATE_TEST_SUITE_P(Prefix, BlockedHandling, testing::ValuesIn(ZarvelTest::blockedHandlingCases()), \
-                             caseName<ZarvelTest::BlockedHandlingCase>);                                   \
-    /* Two dumps of two hosts, renamed once converted. */                                                  \
-    class BlockedAfterCommit : public testing::TestWithParam<std::string> {};                              \
-    TEST_P(BlockedAfterCommit, SourcesStayConvertedUntilTheirRenameSucceeds) {                             \
-        const ZarvelTest::Scenario scenario{GetParam(),                                                    \
-                                            {},                                                            \
-                                            {{goodDump(), ZarvelTest::dumpAt(1705312800)},                 \
-                                             {goodDump(), ZarvelTest::dumpAt(1705313100, "hostB")}}};      \
-        const ZarvelTest::PollParserStage stage(program, dumpKind, scenario);                              \
-        ZarvelTest::expectBlockedRenameAfterCommitNotConvertedAgain(                                       \
-            stage, ZarvelTest::cleanOutcome(program, dumpKind, "blocked " + GetParam(), scenario));        \
-    }                                                                                                      \
-    INSTANTIATE_TEST_SUITE_P(Prefix, BlockedAfterCommit, testing::Values("csv", "zarvel"))
+                             caseName<ZarvelTest::BlockedHandlingCase>);                                     \
+    /* Two dumps of two hosts, renamed once converted. */                                                    \
+    class BlockedAfterCommit : public testing::TestWithParam<std::string> {};                                \
+    TEST_P(BlockedAfterCommit, SourcesStayConvertedUntilTheirRenameSucceeds) {                               \
+        const ZarvelTest::Scenario scenario{GetParam(),                                                      \
+                                            {},                                                              \
+                                            {{goodDump(), ZarvelTest::dumpAt(1705312800)},                   \
+                                             {goodDump(), ZarvelTest::dumpAt(1705313100, "hostB")}}};        \
+        const ZarvelTest::PollParserStage stage(program, dumpKind, scenario);                                \
+        ZarvelTest::expectBlockedRenameAfterCommitNotConvertedAgain(                                         \
+            stage, ZarvelTest::cleanOutcome(program, dumpKind, "blocked " + GetParam(), scenario));          \
+    }                                                                                                        \
+    INSTANTIATE_TEST_SUITE_P(Prefix, BlockedAfterCommit, testing::Values("csv", "zarvel"));                  \
+    /* Three data logs of three hosts. */                                                                    \
+    TEST(UnnamedHeldDataLog, IsNeverPublished) {                                                             \
+        const ZarvelTest::Scenario scenario{"zarvel",                                                        \
+                                            {},                                                              \
+                                            {{goodDump(), ZarvelTest::dumpAt(1705312800)},                   \
+                                             {goodDump(), ZarvelTest::dumpAt(1705313100, "hostB")},          \
+                                             {goodDump(), ZarvelTest::dumpAt(1705313400, "hostC")}}};        \
+        const ZarvelTest::PollParserStage stage(program, dumpKind, scenario);                                \
+        ZarvelTest::expectUnnamedHeldDataLogNeverPublished(                                                  \
+            stage, ZarvelTest::cleanOutcome(program, dumpKind, "unnamed held", scenario));                   \
+    }                                                                                                        \
+    class SourceSpelling : public testing::TestWithParam<ZarvelTest::SpellingCase> {};                       \
+    TEST_P(SourceSpelling, TheSameDirectoryNamedAnotherWayIsCompleted) {                                     \
+        ZarvelTest::runSpellingCase(program, dumpKind, goodDump(), GetParam());                              \
+    }                                                                                                        \
+    INSTANTIATE_TEST_SUITE_P(Prefix, SourceSpelling, testing::ValuesIn(ZarvelTest::spellingCases()),         \
+                             caseName<ZarvelTest::SpellingCase>);                                            \
+    class TwoSourceDirectories : public testing::TestWithParam<ZarvelTest::TwoDirectoriesCase> {};           \
+    TEST_P(TwoSourceDirectories, EachRunKeepsTheOthersSourcesApart) {                                        \
+        ZarvelTest::runTwoDirectoriesCase(program, dumpKind, goodDump(), GetParam());                        \
+    }                                                                                                        \
+    INSTANTIATE_TEST_SUITE_P(Prefix, TwoSourceDirectories,                                                   \
+                             testing::ValuesIn(ZarvelTest::twoDirectoriesCases()),                           \
+                             caseName<ZarvelTest::TwoDirectoriesCase>)

@@ -93,8 +93,19 @@ ProcessResult PollParserStage::runFailingAt(long long failStep, const std::strin
     return runWith(environment);
 }
 
-ProcessResult PollParserStage::runWith(Environment environment) const {
-    return runProcess({programPath(program_), "--srcdir", sandbox_->sourceDir(), "--trgdir",
+ProcessResult PollParserStage::runOver(const std::string& sourceDirectory, long long killStep) const {
+    Environment environment = sandbox_->environment();
+    if (killStep > 0)
+        environment.set["ZARVEL_TEST_KILL_AT_STEP"] = std::to_string(killStep);
+    else
+        environment.unset.push_back("ZARVEL_TEST_KILL_AT_STEP");
+    environment.unset.push_back("ZARVEL_TEST_FAIL_AT_STEP");
+    return runWith(environment, sourceDirectory);
+}
+
+ProcessResult PollParserStage::runWith(Environment environment, const std::string& sourceDirectory) const {
+    return runProcess({programPath(program_), "--srcdir",
+                       sourceDirectory.empty() ? sandbox_->sourceDir() : sourceDirectory, "--trgdir",
                        sandbox_->targetDir(), "--format", scenario_.format, "--srcfilehandling", "rename",
                        "--srcpattern", "*.data"},
                       environment, sandbox_->root(), "", 120);
@@ -241,6 +252,21 @@ void expectEachFailedStepUndone(const PollParserStage& stage, const Outcome& cle
     }
 }
 
+std::string journalText(const Outcome& outcome) {
+    const std::string ending = ".journal";
+    for (const auto& file : outcome.target)
+        if (file.first.size() > ending.size() &&
+            file.first.compare(file.first.size() - ending.size(), ending.size(), ending) == 0)
+            return file.second;
+    return "";
+}
+
+bool isCommitted(const std::string& journal) {
+    const std::string commit = "\ncommit\n";
+    return journal.size() >= commit.size() &&
+           journal.compare(journal.size() - commit.size(), commit.size(), commit) == 0;
+}
+
 namespace {
 
 // The bytes of the target file whose name ends in `suffix` (the run journal, the list of
@@ -253,18 +279,6 @@ const std::string* targetFileEndingIn(const Outcome& outcome, const std::string&
     return nullptr;
 }
 
-// The run journal ("" when there is none).
-std::string journalText(const Outcome& outcome) {
-    const std::string* journal = targetFileEndingIn(outcome, ".journal");
-    return journal == nullptr ? "" : *journal;
-}
-
-bool isCommitted(const std::string& journal) {
-    const std::string commit = "\ncommit\n";
-    return journal.size() >= commit.size() &&
-           journal.compare(journal.size() - commit.size(), commit.size(), commit) == 0;
-}
-
 bool saysAny(const std::string& said, const std::vector<std::string>& messages) {
     for (const std::string& message : messages)
         if (said.find(message) != std::string::npos)
@@ -272,8 +286,8 @@ bool saysAny(const std::string& said, const std::vector<std::string>& messages) 
     return false;
 }
 
-// The step at which a kill leaves the journal committed with nothing done after the commit:
-// the first step after it.
+} // namespace
+
 long long firstStepAfterCommit(const PollParserStage& stage, long long steps) {
     const auto committedAt = [&stage](long long step) {
         stage.restore();
@@ -288,8 +302,6 @@ long long firstStepAfterCommit(const PollParserStage& stage, long long steps) {
     }
     return after;
 }
-
-} // namespace
 
 void expectEachFailedRecoveryStepReported(const PollParserStage& stage, const Outcome& clean,
                                           bool committed) {

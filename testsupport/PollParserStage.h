@@ -63,6 +63,10 @@ public:
     // The program over the stage with file step `failStep` failing with `error` (the
     // system's error name; empty: the hook's default, "No space left on device").
     ProcessResult runFailingAt(long long failStep, const std::string& error = "") const;
+    // The program over the stage with its source directory given as spelled (relative to
+    // the sandbox's root, through a link, with extra separators), killed at a file step
+    // (0: not).
+    ProcessResult runOver(const std::string& sourceDirectory, long long killStep = 0) const;
     // A run that must end normally: exit code 0, or 2 when a run before had handled every
     // source file already and nothing is left to convert.
     void runToTheEnd() const;
@@ -80,7 +84,7 @@ public:
 
 private:
     std::string saved(const std::string& name) const { return sandbox_->path("saved-" + name); }
-    ProcessResult runWith(Environment environment) const;
+    ProcessResult runWith(Environment environment, const std::string& sourceDirectory = "") const;
     Snapshot files(const std::string& directory) const;
 
     std::string program_;
@@ -92,6 +96,14 @@ private:
 // What one clean run of the scenario leaves; made once per program and name.
 const Outcome& cleanOutcome(const std::string& program, const std::string& dumpDataType,
                             const std::string& name, const Scenario& scenario);
+
+// The run journal in the outcome's target ("" when there is none), and whether it committed.
+std::string journalText(const Outcome& outcome);
+bool isCommitted(const std::string& journal);
+
+// The first file step of a run from the saved state at which a kill leaves the journal
+// committed (nothing published yet), of the run's `steps`.
+long long firstStepAfterCommit(const PollParserStage& stage, long long steps);
 
 // A byte range [first, second) that a run writes into one file.
 using Part = std::pair<std::size_t, std::size_t>;

@@ -21,6 +21,7 @@
 #include "Signature.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -160,8 +161,14 @@ public:
     // file is written, signed and closed under a held name, the stem, "-", the first
     // number free among final and held names, and ".pending". Neither this log nor the
     // finishing of leftovers (which takes only ".make" files) ever gives it a final name.
-    // Kept by reset.
-    void setHoldFiles(bool hold) { holdFiles_ = hold; }
+    // Kept by reset. With a notice, each held path is given to it before the file is
+    // created, so that the caller can record the name first (what it throws ends the open,
+    // with nothing created).
+    using HeldFileNotice = std::function<void(const std::string& path)>;
+    void setHoldFiles(bool hold, HeldFileNotice notice = HeldFileNotice()) {
+        holdFiles_ = hold;
+        heldFileNotice_ = std::move(notice);
+    }
     // The held files in a directory whose names begin with the lead and an application
     // (the first part of the base), as paths, in name order; regular files only.
     static std::vector<std::string> listHeldFiles(const std::string& directory, const std::string& lead,
@@ -440,6 +447,7 @@ private:
     bool writeFailed_ = false;
     // Files are held for a later publication (setHoldFiles).
     bool holdFiles_ = false;
+    HeldFileNotice heldFileNotice_;
     DataLogRunNames* runNames_ = nullptr;
 };
 

@@ -51,6 +51,8 @@ bool DataLog::openWriteFile(std::int32_t mode, const DateTime& time) {
             existed = false;
         }
     }
+    if (holdFiles_ && heldFileNotice_)
+        heldFileNotice_(path);
     createWriteFile(path, mode, existed);
     if (runNames_ && !holdFiles_)
         runNames_->noteWorkingFile(saveDir_, name);

@@ -43,7 +43,10 @@ const char* const removeFailedTemplate =
     "@output-journal.remove-failed{Could not remove the run journal \"%\": %};";
 
 const char* const firstLine = "zarvel-output-journal";
-const char* const version = "1";
+const char* const version = "2";
+// Journals of the earlier version: data logs by place, not by name.
+const char* const firstVersion = "1";
+const char* const heldEnding = ".pending";
 
 std::string lengthText(std::uint64_t length) {
     return StringTools::toString(static_cast<unsigned long long>(length));
@@ -152,15 +155,15 @@ void OutputJournal::noteCsvFile(const std::string& csvPath) {
     notedCsvPaths_.insert(csvPath);
 }
 
-void OutputJournal::noteDataLogs(const std::string& directory, const std::string& lead,
-                                 const std::string& application) {
-    const DataLogPlace place{lead, application};
-    if (dataLogPlaces_.count(place) != 0)
+void OutputJournal::noteHeldDataLog(const std::string& path) {
+    const std::string name = entryName(path);
+    if (notedHeldNames_.count(name) != 0)
         return;
     begin();
-    writeLine({"datalogs", directory, lead, application});
+    writeLine({"datalog", path});
     sync();
-    dataLogPlaces_.insert(place);
+    heldNames_.push_back(name);
+    notedHeldNames_.insert(name);
 }
 
 void OutputJournal::noteStatusTemporary(const std::string& statusPath) {
@@ -238,6 +241,8 @@ void OutputJournal::commit(const std::string& sourceDirectory, const std::vector
 
 bool OutputJournal::load(const std::string& sourceDirectory) {
     sourceDirectory_ = sourceDirectory;
+    if (!sourceDirectory_.empty())
+        source_ = std::make_unique<DirectoryAnchor>(withoutTrailingSeparators(sourceDirectory_));
     target_ = std::make_unique<DirectoryAnchor>(directory_);
     // No target directory: no journal either.
     if (!target_->isOpen())
@@ -257,6 +262,8 @@ bool OutputJournal::load(const std::string& sourceDirectory) {
     forEachRecordLine(text, [this](const std::vector<std::string>& fields, std::size_t lineNumber) {
         parseLine(fields, lineNumber);
     });
+    sameDirectories_.clear();
+    source_.reset();
     return true;
 }
 
@@ -264,29 +271,54 @@ void OutputJournal::refuse(std::size_t lineNumber, const std::string& reason) co
     ZARVEL_THROW(Journal_Refused, refusedTemplate, path_, lineNumber, reason);
 }
 
-std::string OutputJournal::nameIn(const std::string& path, const std::vector<std::string>& directories,
-                                  const DirectoryAnchor* anchor, std::size_t lineNumber) const {
-    std::string parent;
-    std::string name;
-    splitSourcePath(path, parent, name);
-    std::vector<std::string> components;
-    StringTools::split(path, components, '/');
-    if (std::find(components.begin(), components.end(), "..") != components.end())
-        refuse(lineNumber, "the path \"" + path + "\" names \"..\"");
-    if (std::find(directories.begin(), directories.end(), parent) == directories.end() ||
-        !DirectoryAnchor::isPlainName(name))
-        refuse(lineNumber, "the path \"" + path + "\" is not a file directly in the directory \"" +
-                               (directories.empty() ? std::string() : directories.front()) + "\"");
-    if (anchor != nullptr && anchor->isOpen()) {
-        const DirectoryAnchor::EntryKind kind = anchor->kind(name);
-        if (kind != DirectoryAnchor::EntryKind::None && kind != DirectoryAnchor::EntryKind::Regular)
-            refuse(lineNumber, "the path \"" + path + "\" is a link or another entry than a regular file");
-    }
-    return name;
+bool OutputJournal::isDirectoryOf(const std::string& directory, const DirectoryAnchor* anchor,
+                                  const std::vector<std::string>& spellings) {
+    const auto key = std::make_pair(anchor, directory);
+    const auto known = sameDirectories_.find(key);
+    if (known != sameDirectories_.end())
+        return known->second;
+    const DirectoryAnchor named(directory);
+    const bool same = anchor != nullptr && anchor->isOpen() && named.isOpen()
+                          ? named.isSameDirectory(*anchor)
+                          : std::find(spellings.begin(), spellings.end(),
+                                      withoutTrailingSeparators(directory)) != spellings.end();
+    sameDirectories_[key] = same;
+    return same;
 }
 
 std::string OutputJournal::targetName(const std::string& path, std::size_t lineNumber) {
-    return nameIn(path, directoryForms(directory_), target_.get(), lineNumber);
+    std::string parent;
+    std::string name;
+    splitSourcePath(path, parent, name);
+    if (!DirectoryAnchor::isPlainName(name) ||
+        !isDirectoryOf(parent, target_.get(), directoryForms(directory_)))
+        refuse(lineNumber,
+               "the path \"" + path + "\" is not a file directly in the directory \"" + directory_ + "\"");
+    const DirectoryAnchor::EntryKind kind = target_->kind(name);
+    if (kind != DirectoryAnchor::EntryKind::None && kind != DirectoryAnchor::EntryKind::Regular)
+        refuse(lineNumber, "the path \"" + path + "\" is a link or another entry than a regular file");
+    return name;
+}
+
+void OutputJournal::parseSourceLine(const std::string& path, const std::string& identity,
+                                    std::size_t lineNumber) {
+    std::string parent;
+    std::string name;
+    splitSourcePath(path, parent, name);
+    if (!DirectoryAnchor::isPlainName(name))
+        refuse(lineNumber, "the source path \"" + path + "\" does not end in the name of a file");
+    // A source file of another source directory is no business of this run: it is kept.
+    if (sourceDirectory_.empty() ||
+        !isDirectoryOf(parent, source_.get(), {withoutTrailingSeparators(sourceDirectory_)})) {
+        keptSources_.push_back({path, identity});
+        return;
+    }
+    if (source_->isOpen()) {
+        const DirectoryAnchor::EntryKind kind = source_->kind(name);
+        if (kind != DirectoryAnchor::EntryKind::None && kind != DirectoryAnchor::EntryKind::Regular)
+            refuse(lineNumber, "the path \"" + path + "\" is a link or another entry than a regular file");
+    }
+    sources_.push_back({name, identity});
 }
 
 void OutputJournal::parseLine(const std::vector<std::string>& fields, std::size_t lineNumber) {
@@ -296,13 +328,19 @@ void OutputJournal::parseLine(const std::vector<std::string>& fields, std::size_
     bool known = !committed_;
     if (!known) {
     } else if (lineNumber == 1) {
-        known = count == 2 && keyword == firstLine && fields[1] == version;
+        known = count == 2 && keyword == firstLine && (fields[1] == version || fields[1] == firstVersion);
     } else if (keyword == "csv" && count == 3 && (fields[2] == "new" || isNumber(fields[2]))) {
         csvFiles_.push_back(
             {targetName(fields[1], lineNumber), fields[2] == "new", StringTools::toUInt64(fields[2])});
+    } else if (keyword == "datalog" && count == 2) {
+        const std::string name = targetName(fields[1], lineNumber);
+        if (name.size() <= std::string(heldEnding).size() ||
+            name.compare(name.size() - std::string(heldEnding).size(), std::string::npos, heldEnding) != 0)
+            refuse(lineNumber, "the path \"" + fields[1] + "\" is not the held name of a data log");
+        if (notedHeldNames_.insert(name).second)
+            heldNames_.push_back(name);
     } else if (keyword == "datalogs" && count == 4) {
-        const std::vector<std::string> forms = directoryForms(directory_);
-        if (std::find(forms.begin(), forms.end(), withoutTrailingSeparators(fields[1])) == forms.end())
+        if (!isDirectoryOf(fields[1], target_.get(), directoryForms(directory_)))
             refuse(lineNumber, "the data-log directory \"" + fields[1] + "\" is not the target directory");
         if (!DirectoryAnchor::isPlainName(fields[2]) || !DirectoryAnchor::isPlainName(fields[3]))
             refuse(lineNumber,
@@ -315,12 +353,7 @@ void OutputJournal::parseLine(const std::vector<std::string>& fields, std::size_
     } else if (keyword == "handling" && count == 2) {
         known = sourceFileHandlingOf(fields[1], handling_);
     } else if (keyword == "source" && count == 3) {
-        if (sourceDirectory_.empty())
-            refuse(lineNumber, "the source file \"" + fields[1] + "\" is not in the run's source directory");
-        const DirectoryAnchor sources(withoutTrailingSeparators(sourceDirectory_));
-        sources_.push_back(
-            {nameIn(fields[1], {withoutTrailingSeparators(sourceDirectory_)}, &sources, lineNumber),
-             fields[2]});
+        parseSourceLine(fields[1], fields[2], lineNumber);
     } else if (keyword == "status" && count == 3 && (fields[2] == "remove" || fields[2] == "replace")) {
         targetName(fields[1], lineNumber);
         setStatusStep(fields[1], fields[2] == "remove" ? StatusRemoved : StatusReplaced);
@@ -336,6 +369,10 @@ void OutputJournal::parseLine(const std::vector<std::string>& fields, std::size_
 
 std::vector<std::string> OutputJournal::heldDataLogs() const {
     std::vector<std::string> names;
+    const DirectoryAnchor directory(directory_);
+    for (const std::string& name : heldNames_)
+        if (directory.kind(name) == DirectoryAnchor::EntryKind::Regular)
+            names.push_back(name);
     for (const DataLogPlace& place : dataLogPlaces_)
         for (const std::string& path : DataLog::listHeldFiles(directory_, place.lead, place.application))
             names.push_back(entryName(path));

@@ -6,9 +6,11 @@
 //
 // While the run writes, the journal names what the run changes, each entry on disk
 // (synced) before the output it describes: every CSV file that the run appends to, with
-// its length before the run ("new" for a file the run creates), and every directory in
-// which the run writes data logs. The data logs are written under held names
-// (DataLog::setHoldFiles), which nothing publishes but this journal; the new status file
+// its length before the run ("new" for a file the run creates), and every data log the
+// run writes, under its held name (DataLog::setHoldFiles), before the file is created.
+// Only the held files that a journal names are ever published or removed by it: a held
+// file that no journal names (left by a run whose journal was removed) stays as it is,
+// never published. The new status file
 // is written under its temporary name, and the status file itself is not touched. Once
 // all output is written and synced, commit adds the source files with their handling, the
 // step for the status file and the line "commit", and syncs them. Completing the journal
@@ -20,22 +22,29 @@
 // anything: a committed one is completed, any other one undone (CSV files cut back to
 // their old length, new CSV files, held data logs and the temporary status file removed,
 // the status file left as it was). Both are safe to repeat after any further failure.
+// The source files of a committed journal that lie in another source directory than the
+// run's (the journal of a run over another directory into the same target) are not
+// touched: the caller keeps them (keptSources) for a run over their own directory.
 //
 // A journal is read as untrusted text: it is refused whole (Journal_Refused, before
 // anything is done) unless every path in it names an entry directly in the target
-// directory (output, status and data-log lines) or in the run's source directory
-// (source lines), with no ".." and no link or other non-regular file at it. Every step
-// on those entries goes through the directory held open (DirectoryAnchor), never
-// following a link.
+// directory (output, status and data-log lines), or a plain name in a directory (source
+// lines), with no link or other non-regular file at it in the run's source directory.
+// Directories are compared as directories, not as text: the target directory named
+// another way (relative, with extra separators, through a link to it) is the target
+// directory. Every step on those entries goes through the directory held open
+// (DirectoryAnchor), never following a link.
 //
 // Durability: commit syncs each file the run wrote and the target directory, finish the
 // directories whose entries publication and the source handling changed.
 //
 // Format: text lines of tab-separated fields, each field with '%', tab, carriage return
 // and line feed written as "%25", "%09", "%0D" and "%0A":
-//   zarvel-output-journal 1              the first line
+//   zarvel-output-journal 2              the first line (1: a journal of an earlier version)
 //   csv <path> <old length>|new
-//   datalogs <directory> <lead> <application>
+//   datalog <held path>                  a held data log, before it is created
+//   datalogs <directory> <lead> <application>   (version 1 only: every held data log of
+//                                        the lead and application in the directory)
 //   status-temporary <status path>
 //   handling leave|delete|rename         from here on written by commit
 //   source <path> <size>:<last write time>
@@ -50,9 +59,11 @@
 #include "SourceFileHandling.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Zarvel {
@@ -85,9 +96,8 @@ public:
     // Before the CSV file is opened for writing: its present length (or that it is new),
     // once per file and run; synced.
     void noteCsvFile(const std::string& csvPath);
-    // Before a data log is written into the directory under held names with the lead and
-    // application; once per directory, lead and application; synced.
-    void noteDataLogs(const std::string& directory, const std::string& lead, const std::string& application);
+    // Before a held data log is created at the path (in the target directory); synced.
+    void noteHeldDataLog(const std::string& path);
     // Before the new status file is written under its temporary name.
     void noteStatusTemporary(const std::string& statusPath);
     // The step for the status file at commit; the last one set holds.
@@ -118,6 +128,13 @@ public:
     // The source files when their directory cannot be opened (it has gone since): they
     // cannot be handled, and are reported.
     std::vector<std::string> unreachableSources() const;
+    // A source file of the committed journal in another source directory than the run's,
+    // as the journal names it, with its identity: not handled by this run.
+    struct KeptSource {
+        std::string path;
+        std::string identity;
+    };
+    const std::vector<KeptSource>& keptSources() const { return keptSources_; }
     // Syncs what publish and the source handling changed and removes the journal.
     void finish();
     // A journal that did not commit: undoes the output it names, syncs and removes the
@@ -153,15 +170,18 @@ private:
     void syncWritten();
     void syncTargetDirectory();
     void parseLine(const std::vector<std::string>& fields, std::size_t lineNumber);
-    // The name of the path's entry in the directory; Journal_Refused (naming the line)
-    // when the path is not directly in it, names "..", or a link or other non-regular
-    // file is at it.
-    std::string nameIn(const std::string& path, const std::vector<std::string>& directories,
-                       const ZarvelPlatform::DirectoryAnchor* anchor, std::size_t lineNumber) const;
+    // Whether the directory (as a line spells it) is the anchor's directory: the same
+    // object of the file system; where either cannot be opened, the same spelling.
+    bool isDirectoryOf(const std::string& directory, const ZarvelPlatform::DirectoryAnchor* anchor,
+                       const std::vector<std::string>& spellings);
+    // The name of the path's entry in the target directory; Journal_Refused (naming the
+    // line) when the path is not directly in it, or a link or other non-regular file is
+    // at it.
     std::string targetName(const std::string& path, std::size_t lineNumber);
+    void parseSourceLine(const std::string& path, const std::string& identity, std::size_t lineNumber);
     [[noreturn]] void refuse(std::size_t lineNumber, const std::string& reason) const;
     void removeJournal();
-    // The names of the held data logs in the target directory.
+    // The names of the held data logs of the journal that are in the target directory.
     std::vector<std::string> heldDataLogs() const;
 
     std::string directory_;
@@ -173,7 +193,10 @@ private:
     bool committed_ = false;
     std::vector<CsvFile> csvFiles_;
     std::set<std::string> notedCsvPaths_;
+    // Version 1 journals only.
     std::set<DataLogPlace> dataLogPlaces_;
+    std::vector<std::string> heldNames_;
+    std::set<std::string> notedHeldNames_;
     std::set<std::string> statusTemporaries_;
     std::string statusPath_;
     std::string statusName_;
@@ -182,6 +205,11 @@ private:
     // The source directory as its paths begin (with a trailing separator).
     std::string sourceDirectory_;
     std::vector<Source> sources_;
+    std::vector<KeptSource> keptSources_;
+    // While a journal is read: the run's source directory held open, and the directories
+    // of the lines found to be (or not to be) that or the target directory.
+    std::unique_ptr<ZarvelPlatform::DirectoryAnchor> source_;
+    std::map<std::pair<const ZarvelPlatform::DirectoryAnchor*, std::string>, bool> sameDirectories_;
 };
 
 } // namespace Zarvel

@@ -50,9 +50,38 @@ void PendingHandlings::load(const std::string& sourceDirectory) {
     std::string text;
     if (kind != DirectoryAnchor::EntryKind::Regular || !target.readFile(name_, text))
         refuse(0, "it is not a regular file that can be read");
+    // The list is written whole: one without its first line or with a last line cut off
+    // is damaged, and its entries cannot be told.
+    if (text.empty() || text.back() != '\n')
+        refuse(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1,
+               "the list is not whole (its last line has no end)");
+    std::string runDirectory = sourceDirectory_;
+    while (runDirectory.size() > 1 && runDirectory.back() == '/')
+        runDirectory.pop_back();
+    if (!sourceDirectory_.empty())
+        source_ = std::make_unique<DirectoryAnchor>(runDirectory);
     forEachRecordLine(text, [this](const std::vector<std::string>& fields, std::size_t lineNumber) {
         parseLine(fields, lineNumber);
     });
+    source_.reset();
+    sameDirectories_.clear();
+}
+
+bool PendingHandlings::isRunDirectory(const std::string& directory) {
+    if (sourceDirectory_.empty())
+        return false;
+    const auto known = sameDirectories_.find(directory);
+    if (known != sameDirectories_.end())
+        return known->second;
+    std::string runDirectory = sourceDirectory_;
+    while (runDirectory.size() > 1 && runDirectory.back() == '/')
+        runDirectory.pop_back();
+    // Compared as directories; where either cannot be opened, as spelled.
+    const DirectoryAnchor named(directory);
+    const bool same =
+        named.isOpen() && source_->isOpen() ? named.isSameDirectory(*source_) : directory == runDirectory;
+    sameDirectories_[directory] = same;
+    return same;
 }
 
 void PendingHandlings::parseLine(const std::vector<std::string>& fields, std::size_t lineNumber) {
@@ -68,22 +97,22 @@ void PendingHandlings::parseLine(const std::vector<std::string>& fields, std::si
     std::string directory;
     std::string name;
     splitSourcePath(path, directory, name);
-    std::string runDirectory = sourceDirectory_;
-    while (runDirectory.size() > 1 && runDirectory.back() == '/')
-        runDirectory.pop_back();
-    if (sourceDirectory_.empty() || directory != runDirectory || !DirectoryAnchor::isPlainName(name))
-        refuse(lineNumber, "the path \"" + path +
-                               "\" is not a file directly in the run's source directory \"" + runDirectory +
-                               "\"");
-    const DirectoryAnchor::EntryKind kind = DirectoryAnchor(directory).kind(name);
+    if (!DirectoryAnchor::isPlainName(name))
+        refuse(lineNumber, "the path \"" + path + "\" does not end in the name of a file");
+    if (!isRunDirectory(directory)) {
+        entries_.push_back({path, fields[2], handling, false});
+        return;
+    }
+    const DirectoryAnchor::EntryKind kind = source_->kind(name);
     if (kind != DirectoryAnchor::EntryKind::None && kind != DirectoryAnchor::EntryKind::Regular)
         refuse(lineNumber, "the path \"" + path + "\" is a link or another entry than a regular file");
-    entries_.push_back({path, fields[2], handling});
+    // Named as the run names its source files, so that they are found by their paths.
+    entries_.push_back({sourceDirectory_ + name, fields[2], handling, true});
 }
 
 bool PendingHandlings::holds(const std::string& path) const {
     for (const Entry& entry : entries_)
-        if (entry.path == path)
+        if (entry.ownDirectory && entry.path == path)
             return !entry.identity.empty() && identityOf(path) == entry.identity;
     return false;
 }
@@ -92,7 +121,15 @@ void PendingHandlings::add(const std::string& path, SourceFileHandling handling)
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
                                   [&path](const Entry& entry) { return entry.path == path; }),
                    entries_.end());
-    entries_.push_back({path, identityOf(path), handling});
+    entries_.push_back({path, identityOf(path), handling, true});
+}
+
+void PendingHandlings::keep(const std::string& path, const std::string& identity,
+                            SourceFileHandling handling) {
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                  [&path](const Entry& entry) { return entry.path == path; }),
+                   entries_.end());
+    entries_.push_back({path, identity, handling, false});
 }
 
 void PendingHandlings::failToWrite(const std::string& file) const {

@@ -6,18 +6,26 @@
 // it again, and each run first tries its handling once more. A file that was handled
 // meanwhile, or changed, leaves the list.
 //
+// The list holds the files of every source directory converted into the target
+// directory: a run acts only on the entries of its own source directory (the same
+// directory of the file system, however either names it) and keeps the others as they
+// are, for a run over theirs.
+//
 // Format: text lines of tab-separated fields (the journal's escapes):
 //   zarvel-pending-handling 1
 //   delete|rename <path> <size>:<last write time>
-// Read as untrusted text: every path must name a regular file (or nothing) directly in
-// the run's source directory, else the list is refused (Pending_Refused) before anything
-// is done. Written whole under a temporary name, synced and renamed over the list; an
-// empty list is removed.
+// Read as untrusted text: every path must end in a plain name, and one in the run's
+// source directory must name a regular file (or nothing), else the list is refused
+// (Pending_Refused) before anything is done; so is a list that is not whole (empty, or
+// its last line without its end), which no run wrote. Written whole under a temporary
+// name, synced and renamed over the list; an empty list is removed.
 
 #include "DirectoryAnchor.h"
 #include "Exception.h"
 #include "SourceFileHandling.h"
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +40,9 @@ public:
         std::string path;
         std::string identity;
         SourceFileHandling handling;
+        // In the run's source directory (the path then as the run's paths begin); the
+        // others are only kept.
+        bool ownDirectory = true;
     };
 
     PendingHandlings(const std::string& directory, const std::string& program);
@@ -45,6 +56,8 @@ public:
     bool holds(const std::string& path) const;
     // Puts a source file on the list with its present identity (replacing an older entry).
     void add(const std::string& path, SourceFileHandling handling);
+    // Keeps a converted source file of another source directory with the identity it had.
+    void keep(const std::string& path, const std::string& identity, SourceFileHandling handling);
     void replace(std::vector<Entry> entries) { entries_ = std::move(entries); }
     // Writes the list (Pending_WriteFailed, with the reason, when it cannot).
     void save();
@@ -53,12 +66,16 @@ private:
     [[noreturn]] void refuse(std::size_t lineNumber, const std::string& reason) const;
     [[noreturn]] void failToWrite(const std::string& file) const;
     void parseLine(const std::vector<std::string>& fields, std::size_t lineNumber);
+    // While the list is read: whether a directory of a line is the run's source directory.
+    bool isRunDirectory(const std::string& directory);
 
     std::string directory_;
     std::string name_;
     std::string path_;
     std::string sourceDirectory_;
     std::vector<Entry> entries_;
+    std::unique_ptr<ZarvelPlatform::DirectoryAnchor> source_;
+    std::map<std::string, bool> sameDirectories_;
 };
 
 } // namespace Zarvel

@@ -38,8 +38,9 @@ void PollParserApp::reportError(const Exception& error) {
 void PollParserApp::recoverUnfinishedRun() {
     if (!LogFilesLoader::sourceDirectory(cmdParser_, sourceDirectory_))
         sourceDirectory_.clear();
-    // Both records are read, and refused when they name anything outside the run's
-    // directories, before either is acted on.
+    // Both records are read, and refused when they name anything that is no file of a
+    // directory or a link, before either is acted on; what belongs to another source
+    // directory is kept for a run over it.
     OutputJournal journal(csvWriter_->targetDir(), journalName());
     pending_ = std::make_unique<PendingHandlings>(csvWriter_->targetDir(), journalName());
     const bool found = journal.load(sourceDirectory_);
@@ -64,6 +65,11 @@ void PollParserApp::retryPendingHandlings() {
         return;
     std::vector<PendingHandlings::Entry> still;
     for (const PendingHandlings::Entry& entry : pending_->entries()) {
+        // Another source directory's files wait for a run over it.
+        if (!entry.ownDirectory) {
+            still.push_back(entry);
+            continue;
+        }
         // A file handled meanwhile, or changed since, leaves the list.
         if (!pending_->holds(entry.path))
             continue;
@@ -96,10 +102,13 @@ std::vector<std::string> PollParserApp::completeOutput(OutputJournal& journal) {
     const std::vector<std::string> failed =
         handleParsedSourceFiles(journal.sourcesToHandle(), journal.sourceHandling());
     // The output is published: a source file that could not be handled counts as
-    // converted, on the list of pending handlings, before the journal goes.
-    if (!failed.empty()) {
+    // converted, on the list of pending handlings, before the journal goes; so does one of
+    // another source directory, whose handling waits for a run over that directory.
+    if (!failed.empty() || !journal.keptSources().empty()) {
         for (const std::string& path : failed)
             pending_->add(path, journal.sourceHandling());
+        for (const OutputJournal::KeptSource& kept : journal.keptSources())
+            pending_->keep(kept.path, kept.identity, journal.sourceHandling());
         pending_->save();
     }
     journal.finish();

@@ -112,9 +112,11 @@ void StandardLogWriter::prepareDataLog(DataLog& log) {
     if (!log.makeReadyToOpenWriteFile(target_.directory, lead, true, true))
         logger_.error("StandardLogWriter::prepareDataLog: Failed to prepare for log file in target dir \"" +
                       target_.directory + "\"");
+    // Each held file is named in the journal before it is created: publication gives
+    // final names to these files and to nothing else.
     if (journal_) {
-        journal_->noteDataLogs(log.getSaveDir(), lead, target_.applicationName);
-        log.setHoldFiles(true);
+        OutputJournal* journal = journal_;
+        log.setHoldFiles(true, [journal](const std::string& path) { journal->noteHeldDataLog(path); });
     }
     if (!log.openWriteFile(DataLog::OpenNew, DateTime(0)))
         logger_.error("StandardLogWriter::logWriter: Failed to open data log file for target dir \"" +

@@ -4,8 +4,8 @@
 // answers the output format and the source-file handling from the command line.
 //
 // With a run journal (setJournal) the data logs are held: each one is written, signed and
-// closed under a held name (DataLog::setHoldFiles) in a directory noted in the journal,
-// and gets its final name only when the run's journal is completed.
+// closed under a held name (DataLog::setHoldFiles) that the journal names before the file
+// is created, and gets its final name only when the run's journal is completed.
 
 #include "CmdParser.h"
 #include "DataLog.h"

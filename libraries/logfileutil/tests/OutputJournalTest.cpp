@@ -15,6 +15,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using Zarvel::OutputJournal;
@@ -39,13 +40,18 @@ struct DeadRun {
         writeFile(directory + "/old.csv", "h\nrow 1\nrow 2\nrow");
         journal.noteCsvFile(directory + "/new\tname\n.csv");
         writeFile(directory + "/new\tname\n.csv", "h\nrow\n");
-        journal.noteDataLogs(directory + "/", "Zarvel", "Prog");
+        // A held data log that no journal names (its run's journal was removed by hand).
+        writeFile(directory + "/Zarvel-Prog.m.d-4-00.pending", "half-written");
+        journal.noteHeldDataLog(directory + "/Zarvel-Prog.m.d-5-00.pending");
         writeFile(directory + "/Zarvel-Prog.m.d-5-00.pending", "signed data log");
+        // Named, but the run died before it was created.
+        journal.noteHeldDataLog(directory + "/Zarvel-Prog.m.d-6-00.pending");
         journal.noteStatusTemporary(directory + "/x.status");
         writeFile(directory + "/x.status.tmp", "new status\n");
         journal.setStatusStep(directory + "/x.status", OutputJournal::StatusReplaced);
         if (commit)
-            journal.commit(directory + "/", {directory + "/src-a", directory + "/src-b"}, Zarvel::SourceFileHandling::Delete);
+            journal.commit(directory + "/", {directory + "/src-a", directory + "/src-b"},
+                           Zarvel::SourceFileHandling::Delete);
     }
 };
 
@@ -56,7 +62,8 @@ TEST(OutputJournal, UndoesARunThatDidNotCommit) {
     ASSERT_TRUE(journal.load(dir.path() + "/"));
     EXPECT_FALSE(journal.isCommitted());
     journal.rollBack();
-    EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"old.csv", "src-a", "src-b", "x.status"}));
+    EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"Zarvel-Prog.m.d-4-00.pending", "old.csv",
+                                                                   "src-a", "src-b", "x.status"}));
     EXPECT_EQ(readFile(dir / "old.csv"), "h\nrow 1\n");
     EXPECT_EQ(readFile(dir / "x.status"), "old status\n");
     EXPECT_FALSE(OutputJournal(dir.path(), "prog").load(dir.path() + "/"));
@@ -85,8 +92,9 @@ TEST(OutputJournal, CompletesARunThatCommittedOnce) {
             journal.finish();
     }
     EXPECT_EQ(listDirectory(dir.path()),
-              (std::vector<std::string>{"Zarvel-Prog.m.d-5-00.data", "new\tname\n.csv", "old.csv", "src-a",
-                                        "x.status"}));
+              (std::vector<std::string>{"Zarvel-Prog.m.d-4-00.pending", "Zarvel-Prog.m.d-5-00.data",
+                                        "new\tname\n.csv", "old.csv", "src-a", "x.status"}));
+    EXPECT_EQ(readFile(dir / "Zarvel-Prog.m.d-4-00.pending"), "half-written");
     EXPECT_EQ(readFile(dir / "old.csv"), "h\nrow 1\nrow 2\nrow");
     EXPECT_EQ(readFile(dir / "x.status"), "new status\n");
 }
@@ -106,7 +114,8 @@ TEST(OutputJournal, ALineCutOffDoesNotCount) {
 TEST(OutputJournal, WhatIsNoJournalIsLeftAlone) {
     const std::vector<std::string> texts = {
         "something else\n",
-        "zarvel-output-journal\t2\n",
+        "zarvel-output-journal\t3\n",
+        "zarvel-output-journal\t2\ndatalogs\n",
         "zarvel-output-journal\t1\ncsv\tx.csv\tmany\n",
         "zarvel-output-journal\t1\nhandling\tshred\ncommit\n",
         "zarvel-output-journal\t1\ncommit\ncsv\tx.csv\t1\n",
@@ -119,6 +128,99 @@ TEST(OutputJournal, WhatIsNoJournalIsLeftAlone) {
         EXPECT_THROW(journal.load(dir.path() + "/"), OutputJournal::Journal_Unreadable);
         EXPECT_EQ(readFile(dir / "prog.journal"), text);
     }
+}
+
+// A journal of the earlier version names the places of its data logs, not the files: it
+// is still completed (every held data log of the place published) or undone.
+TEST(OutputJournal, AJournalOfTheEarlierVersionIsStillHonoured) {
+    for (const bool committed : {true, false}) {
+        SCOPED_TRACE(committed);
+        TempDirectory dir;
+        writeFile(dir / "a.csv", "h\nrow 1\nrow 2\n");
+        writeFile(dir / "src-a", "a");
+        writeFile(dir / "Zarvel-Prog.m.d-5-00.pending", "signed data log");
+        writeFile(dir / "Zarvel-Other.m.d-5-00.pending", "another program's");
+        std::string text = "zarvel-output-journal\t1\ncsv\t" + (dir / "a.csv") + "\t8\ndatalogs\t" +
+                           dir.path() + "/\tZarvel\tProg\n";
+        if (committed)
+            text += "handling\tdelete\nsource\t" + (dir / "src-a") + "\t1:2\ncommit\n";
+        writeFile(dir / "prog.journal", text);
+        OutputJournal journal(dir.path(), "prog");
+        ASSERT_TRUE(journal.load(dir.path() + "/"));
+        EXPECT_EQ(journal.isCommitted(), committed);
+        if (committed) {
+            journal.publish();
+            journal.finish();
+        } else {
+            journal.rollBack();
+        }
+        EXPECT_EQ(readFile(dir / "a.csv"), committed ? "h\nrow 1\nrow 2\n" : "h\nrow 1\n");
+        std::vector<std::string> expected = {"Zarvel-Other.m.d-5-00.pending", "a.csv", "src-a"};
+        if (committed)
+            expected.insert(expected.begin() + 1, "Zarvel-Prog.m.d-5-00.data");
+        EXPECT_EQ(listDirectory(dir.path()), expected);
+        EXPECT_EQ(readFile(dir / "Zarvel-Other.m.d-5-00.pending"), "another program's");
+    }
+}
+
+// The target directory named another way than the run names it is the same directory; a
+// held data log is named by a held name; another directory is refused whole.
+TEST(OutputJournal, ComparesDirectoriesAsDirectories) {
+    TempDirectory dir;
+    const std::string target = dir / "out";
+    ZarvelCorelib::FileTools::createDirectory(target, false);
+    ASSERT_EQ(symlink(target.c_str(), (dir / "link").c_str()), 0);
+    ZarvelCorelib::FileTools::createDirectory(dir / "elsewhere", false);
+    struct Case {
+        std::string directory;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {{target + "/", true},       {target + "//", true},
+                                     {dir / "link", true},       {dir / "out/../out", true},
+                                     {dir / "elsewhere", false}, {dir / "out/sub", false},
+                                     {dir.path(), false}};
+    for (const Case& c : cases)
+        for (const std::string line : {"csv\t{}/a.csv\tnew", "datalog\t{}/Zarvel-Prog.m.d-5-00.pending",
+                                       "datalogs\t{}\tZarvel\tProg", "status-temporary\t{}/x.status"}) {
+            std::string text = line;
+            text.replace(text.find("{}"), 2, c.directory);
+            SCOPED_TRACE(text);
+            writeFile(target + "/prog.journal", "zarvel-output-journal\t2\n" + text + "\n");
+            OutputJournal journal(target, "prog");
+            if (c.accepted)
+                EXPECT_TRUE(journal.load(""));
+            else
+                EXPECT_THROW(journal.load(""), OutputJournal::Journal_Refused);
+        }
+    writeFile(target + "/prog.journal", "zarvel-output-journal\t2\ndatalog\t" + target + "/a.csv\n");
+    EXPECT_THROW(OutputJournal(target, "prog").load(""), OutputJournal::Journal_Refused);
+}
+
+// The source files of a committed journal in another source directory are kept for a run
+// over that directory: this run neither handles nor reports them. Its own source directory
+// named another way is its own.
+TEST(OutputJournal, KeepsTheSourceFilesOfAnotherSourceDirectory) {
+    TempDirectory dir;
+    for (const char* name : {"src", "other", "out"})
+        ZarvelCorelib::FileTools::createDirectory(dir / name, false);
+    writeFile(dir / "src/a", "a");
+    writeFile(dir / "other/b", "b");
+    ASSERT_EQ(symlink((dir / "src").c_str(), (dir / "srclink").c_str()), 0);
+    {
+        OutputJournal journal(dir / "out", "prog");
+        journal.commit(dir / "srclink//", {dir / "srclink//a"}, Zarvel::SourceFileHandling::Delete);
+    }
+    const std::string text = readFile(dir / "out/prog.journal");
+    writeFile(dir / "out/prog.journal", text.substr(0, text.size() - std::string("commit\n").size()) +
+                                            "source\t" + (dir / "other/b") + "\t1:2\ncommit\n");
+    OutputJournal journal(dir / "out", "prog");
+    ASSERT_TRUE(journal.load(dir / "src/"));
+    ASSERT_TRUE(journal.isCommitted());
+    EXPECT_EQ(journal.sourcesToHandle(), std::vector<std::string>{dir / "src/a"});
+    ASSERT_EQ(journal.keptSources().size(), 1u);
+    EXPECT_EQ(journal.keptSources()[0].path, dir / "other/b");
+    EXPECT_EQ(journal.keptSources()[0].identity, "1:2");
+    EXPECT_EQ(journal.unreachableSources(), std::vector<std::string>{});
 }
 
 // A run that wrote nothing into a target directory that does not exist leaves no journal

@@ -59,12 +59,13 @@ TEST(PendingHandlings, KeepsConvertedFilesUntilTheyChangeOrGo) {
     EXPECT_EQ(ZarvelTest::listDirectory(dirs.target), std::vector<std::string>{});
 }
 
-TEST(PendingHandlings, RefusesPathsOutsideTheSourceDirectory) {
+// A path that names no file, or a link in the run's source directory, is refused whole.
+TEST(PendingHandlings, RefusesWhatIsNoFileOfADirectory) {
     Directories dirs;
     writeFile(dirs.root / "victim", "v");
     symlink((dirs.root / "victim").c_str(), (dirs.sources + "/link").c_str());
-    const std::vector<std::string> paths = {dirs.root / "victim", "victim", dirs.sources + "/../victim",
-                                            dirs.sources + "/link", dirs.sources + "/sub/x"};
+    const std::vector<std::string> paths = {dirs.sources + "/link", dirs.sources + "/..", dirs.sources + "/",
+                                            dirs.root / "other/."};
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         const std::string text = "zarvel-pending-handling\t1\ndelete\t" + path + "\t1:2\n";
@@ -73,11 +74,76 @@ TEST(PendingHandlings, RefusesPathsOutsideTheSourceDirectory) {
         EXPECT_THROW(list.load(dirs.sources + "/"), PendingHandlings::Pending_Refused);
         EXPECT_EQ(readFile(dirs.target + "/prog.pending"), text);
     }
-    // Without a source directory every source line is refused.
+    EXPECT_EQ(readFile(dirs.root / "victim"), "v");
+}
+
+// A list that is not whole was not written by a run: its entries cannot be told, so it
+// is refused rather than read as empty.
+TEST(PendingHandlings, RefusesAListThatIsNotWhole) {
+    Directories dirs;
+    writeFile(dirs.sources + "/a", "a");
+    {
+        PendingHandlings list(dirs.target, "prog");
+        list.load(dirs.sources + "/");
+        list.add(dirs.sources + "/a", Zarvel::SourceFileHandling::Delete);
+        list.save();
+    }
+    const std::string whole = readFile(dirs.target + "/prog.pending");
+    for (const std::string& text : {std::string(), whole.substr(0, whole.size() - 1),
+                                    whole.substr(0, whole.find('\n')), std::string("zarvel-pending")}) {
+        SCOPED_TRACE(text);
+        writeFile(dirs.target + "/prog.pending", text);
+        PendingHandlings list(dirs.target, "prog");
+        EXPECT_THROW(list.load(dirs.sources + "/"), PendingHandlings::Pending_Refused);
+        EXPECT_EQ(readFile(dirs.target + "/prog.pending"), text);
+    }
+}
+
+// Entries of other source directories are kept as they are and never count for this
+// run's files; the run's own directory named another way is its own.
+TEST(PendingHandlings, KeepsTheEntriesOfOtherSourceDirectories) {
+    Directories dirs;
+    mkdir((dirs.root / "other").c_str(), 0755);
+    writeFile(dirs.sources + "/a", "a");
+    writeFile(dirs.root / "other/a", "a");
+    writeFile(dirs.root / "victim", "v");
+    symlink(dirs.sources.c_str(), (dirs.root / "srclink").c_str());
+    {
+        PendingHandlings list(dirs.target, "prog");
+        list.load(dirs.root / "other/");
+        list.add(dirs.root / "other/a", Zarvel::SourceFileHandling::Delete);
+        list.keep(dirs.root / "victim", "1:2", Zarvel::SourceFileHandling::Rename);
+        list.save();
+    }
+    for (const std::string& spelling :
+         {dirs.sources + "/", dirs.sources + "//", dirs.root / "srclink/", dirs.root / "out/../src/"}) {
+        SCOPED_TRACE(spelling);
+        PendingHandlings list(dirs.target, "prog");
+        list.load(spelling);
+        ASSERT_EQ(list.entries().size(), 2u);
+        EXPECT_FALSE(list.entries()[0].ownDirectory);
+        EXPECT_FALSE(list.entries()[1].ownDirectory);
+        EXPECT_FALSE(list.holds(spelling + "a"));
+        EXPECT_FALSE(list.holds(dirs.root / "other/a"));
+    }
+    // Put on the list by a run over this directory named one way, found by a run that
+    // names it another way.
+    {
+        PendingHandlings list(dirs.target, "prog");
+        list.load(dirs.root / "srclink//");
+        list.add(dirs.root / "srclink//a", Zarvel::SourceFileHandling::Delete);
+        list.save();
+    }
     PendingHandlings list(dirs.target, "prog");
-    writeFile(dirs.target + "/prog.pending",
-              "zarvel-pending-handling\t1\ndelete\t" + dirs.sources + "/a\t1:2\n");
-    EXPECT_THROW(list.load(""), PendingHandlings::Pending_Refused);
+    list.load(dirs.sources + "/");
+    ASSERT_EQ(list.entries().size(), 3u);
+    EXPECT_TRUE(list.entries()[2].ownDirectory);
+    EXPECT_EQ(list.entries()[2].path, dirs.sources + "/a");
+    EXPECT_TRUE(list.holds(dirs.sources + "/a"));
+    list.save();
+    PendingHandlings other(dirs.target, "prog");
+    other.load(dirs.root / "other/");
+    EXPECT_TRUE(other.holds(dirs.root / "other/a"));
     EXPECT_EQ(readFile(dirs.root / "victim"), "v");
 }
 

@@ -47,6 +47,15 @@ DirectoryAnchor::~DirectoryAnchor() {
         ::close(descriptor_);
 }
 
+bool DirectoryAnchor::isSameDirectory(const DirectoryAnchor& other) const {
+    struct stat mine;
+    struct stat theirs;
+    if (descriptor_ < 0 || other.descriptor_ < 0 || ::fstat(descriptor_, &mine) != 0 ||
+        ::fstat(other.descriptor_, &theirs) != 0)
+        return false;
+    return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+}
+
 bool DirectoryAnchor::isPlainName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos;

@@ -34,6 +34,10 @@ public:
     bool isOpen() const { return descriptor_ >= 0; }
     const std::string& path() const { return path_; }
 
+    // Whether both are open on one directory of the file system (the same object, however
+    // each was named: relative, with extra separators, through a link).
+    bool isSameDirectory(const DirectoryAnchor& other) const;
+
     // A name of one component: not empty, no '/', no NUL, neither "." nor "..".
     static bool isPlainName(const std::string& name);
 

@@ -1,0 +1,311 @@
+#include "PollParserDirectoryCases.h"
+
+#include "DataLog.h"
+#include "FileContents.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace ZarvelTest {
+
+namespace {
+
+const long long jan15 = 1705312800;
+
+bool endsWith(const std::string& text, const std::string& ending) {
+    return text.size() >= ending.size() &&
+           text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+bool isHeldDataLog(const std::string& name) {
+    return name.compare(0, 7, "Zarvel-") == 0 && endsWith(name, ".pending");
+}
+
+// The record lines of every published data log, sorted.
+std::vector<std::string> publishedRecords(const Snapshot& target) {
+    std::vector<std::string> records;
+    for (const auto& file : target)
+        if (endsWith(file.first, ".data")) {
+            const std::vector<std::string> lines = recordLines(file.second);
+            records.insert(records.end(), lines.begin(), lines.end());
+        }
+    std::sort(records.begin(), records.end());
+    return records;
+}
+
+// Every published data log in the directory verifies with the sandbox's keys.
+void expectPublishedDataLogsVerify(const Environment& environment, const std::string& directory) {
+    for (const char* name : {"ZARVEL_REGISTRY_ROOT", "ZARVEL_SIGNATURE_KEYS"})
+        setenv(name, environment.set.at(name).c_str(), 1);
+    for (const std::string& name : listDirectory(directory)) {
+        if (!endsWith(name, ".data"))
+            continue;
+        SCOPED_TRACE(name);
+        ZarvelCorelib::DataLog reader;
+        ASSERT_TRUE(reader.openFileForReading(directory + "/" + name));
+        EXPECT_FALSE(reader.isSignatureInvalid());
+        reader.closeFile(true);
+    }
+}
+
+// A run that ends normally: 0, or 2 when every source file had been handled already.
+void expectRunEnded(const ProcessResult& result, const std::vector<std::string>& sources) {
+    if (result.exitCode == 2) {
+        for (const std::string& name : sources)
+            EXPECT_TRUE(endsWith(name, ".parsed")) << name << "\n" << result.out << result.err;
+        return;
+    }
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+}
+
+std::vector<std::string> namesOf(const Snapshot& snapshot) {
+    std::vector<std::string> names;
+    for (const auto& file : snapshot)
+        names.push_back(file.first);
+    return names;
+}
+
+} // namespace
+
+void expectUnnamedHeldDataLogNeverPublished(const PollParserStage& stage, const Outcome& clean) {
+    const std::string target = std::filesystem::path(stage.sourceDir()).parent_path() / "out";
+    const long long steps = stage.countSteps();
+    // The steps at which a kill leaves a held data log and a journal that did not commit.
+    std::vector<long long> candidates;
+    for (long long step = 1; step <= steps; ++step) {
+        stage.restore();
+        if (stage.run(step).signal != SIGKILL)
+            continue;
+        const Outcome left = stage.outcome();
+        const std::vector<std::string> names = namesOf(left.target);
+        if (std::any_of(names.begin(), names.end(), isHeldDataLog) && !isCommitted(journalText(left)))
+            candidates.push_back(step);
+    }
+    ASSERT_FALSE(candidates.empty());
+    const std::vector<long long> chosen = {candidates.front(), candidates[candidates.size() / 2],
+                                           candidates.back()};
+    for (const long long step : chosen) {
+        SCOPED_TRACE("killed at step " + std::to_string(step) + " of " + std::to_string(steps));
+        stage.restore();
+        ASSERT_EQ(stage.run(step).signal, SIGKILL);
+        // The journal removed by hand: the held files it named are no run's any more.
+        Snapshot held;
+        for (const auto& file : stage.outcome().target) {
+            if (endsWith(file.first, ".journal"))
+                std::filesystem::remove(target + "/" + file.first);
+            if (isHeldDataLog(file.first))
+                held.insert(file);
+        }
+        stage.runToTheEnd();
+        const Outcome after = stage.outcome();
+        EXPECT_TRUE(after.sources == clean.sources);
+        EXPECT_EQ(publishedRecords(after.target), publishedRecords(clean.target));
+        expectPublishedDataLogsVerify(stage.environment(), target);
+        for (const auto& file : after.target)
+            EXPECT_TRUE(endsWith(file.first, ".data") || held.count(file.first) != 0) << file.first;
+        for (const auto& file : held) {
+            const auto found = after.target.find(file.first);
+            ASSERT_NE(found, after.target.end()) << file.first;
+            EXPECT_TRUE(found->second == file.second) << file.first;
+        }
+    }
+}
+
+std::ostream& operator<<(std::ostream& out, const SpellingCase& c) {
+    return out << c.name;
+}
+
+std::vector<SpellingCase> spellingCases() {
+    std::vector<SpellingCase> cases;
+    for (const char* format : {"csv", "zarvel"})
+        for (const char* spelling : {"relative", "trailing slash", "double slash", "link"})
+            for (const bool committed : {false, true})
+                cases.push_back(
+                    {std::string(format) + " " + spelling + (committed ? " committed" : " uncommitted"),
+                     format, spelling, committed});
+    return cases;
+}
+
+void runSpellingCase(const std::string& program, const std::string& dumpDataType, const std::string& dumpText,
+                     const SpellingCase& c) {
+    const Scenario scenario{
+        c.format, {}, {{dumpText, dumpAt(jan15)}, {dumpText, dumpAt(jan15 + 300, "hostB")}}};
+    const Outcome& clean = cleanOutcome(program, dumpDataType, "spelling " + c.format, scenario);
+    const PollParserStage stage(program, dumpDataType, scenario);
+    const std::filesystem::path root = std::filesystem::path(stage.sourceDir()).parent_path();
+    std::string spelled = "src"; // the runs start in the sandbox's root
+    if (c.spelling == "trailing slash")
+        spelled = stage.sourceDir() + "/";
+    else if (c.spelling == "double slash")
+        spelled = root.string() + "//src//";
+    else if (c.spelling == "link") {
+        spelled = (root / "srclink").string();
+        ASSERT_EQ(symlink(stage.sourceDir().c_str(), spelled.c_str()), 0);
+    }
+    const long long steps = stage.countSteps();
+    const long long killStep = c.committed ? firstStepAfterCommit(stage, steps) : steps / 2;
+    stage.restore();
+    ASSERT_EQ(stage.run(killStep).signal, SIGKILL);
+    const std::string journal = journalText(stage.outcome());
+    ASSERT_FALSE(journal.empty()) << "killed at step " << killStep;
+    ASSERT_EQ(isCommitted(journal), c.committed) << journal;
+
+    const ProcessResult rerun = stage.runOver(spelled);
+    expectRunEnded(rerun, namesOf(stage.outcome().sources));
+    expectSameOutcome(stage.outcome(), clean);
+}
+
+namespace {
+
+// One sandbox, two source directories: "src" with a dump of hostA, "src2" with two of hostB.
+class TwoDirectories {
+public:
+    TwoDirectories(const std::string& program, const std::string& dumpDataType, const std::string& dumpText,
+                   const std::string& format)
+        : sandbox_(program, dumpDataType), format_(format) {
+        std::filesystem::create_directory(second());
+        sandbox_.addDump(dumpText, dumpAt(jan15), "a0.data");
+        for (int n = 0; n < 2; ++n) {
+            const std::string name = "b" + std::to_string(n) + ".data";
+            std::filesystem::rename(sandbox_.addDump(dumpText, dumpAt(jan15 + 300 * (n + 1), "hostB"), name),
+                                    second() + "/" + name);
+        }
+        std::filesystem::create_directory(sandbox_.targetDir());
+    }
+
+    std::string first() const { return sandbox_.sourceDir(); }
+    std::string second() const { return sandbox_.path("src2"); }
+
+    ProcessResult runOver(const std::string& directory, long long killStep = 0) const {
+        Environment environment = sandbox_.environment();
+        if (killStep > 0)
+            environment.set["ZARVEL_TEST_KILL_AT_STEP"] = std::to_string(killStep);
+        return runProcess({programPath(sandbox_.program()), "--srcdir", directory, "--trgdir",
+                           sandbox_.targetDir(), "--format", format_, "--srcfilehandling", "rename"},
+                          environment, sandbox_.root(), "", 120);
+    }
+
+    Snapshot files(const std::string& directory) const {
+        Snapshot snapshot;
+        for (const std::string& name : sandbox_.names(directory))
+            snapshot[name] = readFile(directory + "/" + name);
+        return snapshot;
+    }
+
+    void save() const {
+        for (const std::string& directory : {first(), second(), sandbox_.targetDir()})
+            std::filesystem::copy(directory, directory + "-saved", std::filesystem::copy_options::recursive);
+    }
+    void restore() const {
+        for (const std::string& directory : {first(), second(), sandbox_.targetDir()}) {
+            std::filesystem::remove_all(directory);
+            std::filesystem::copy(directory + "-saved", directory, std::filesystem::copy_options::recursive);
+        }
+    }
+    std::string journal() const {
+        const Snapshot target = files(sandbox_.targetDir());
+        for (const auto& file : target)
+            if (endsWith(file.first, ".journal"))
+                return file.second;
+        return "";
+    }
+
+    // The first step at which a kill of the run over the second directory leaves its
+    // journal committed.
+    long long firstCommittedStep() const {
+        const auto doneBy = [this](long long step) {
+            restore();
+            const bool killed = runOver(second(), step).signal == SIGKILL;
+            return !killed || isCommitted(journal());
+        };
+        long long notYet = 0;
+        long long done = 16;
+        while (!doneBy(done)) {
+            notYet = done;
+            done *= 2;
+        }
+        while (done - notYet > 1) {
+            const long long middle = (notYet + done) / 2;
+            (doneBy(middle) ? done : notYet) = middle;
+        }
+        return done;
+    }
+
+    const PollParserSandbox& sandbox() const { return sandbox_; }
+
+private:
+    PollParserSandbox sandbox_;
+    std::string format_;
+};
+
+} // namespace
+
+std::ostream& operator<<(std::ostream& out, const TwoDirectoriesCase& c) {
+    return out << c.name;
+}
+
+std::vector<TwoDirectoriesCase> twoDirectoriesCases() {
+    std::vector<TwoDirectoriesCase> cases;
+    for (const char* format : {"csv", "zarvel"})
+        for (const char* event : {"killed uncommitted", "killed committed", "rename blocked"})
+            cases.push_back({std::string(format) + " " + event, format, event});
+    return cases;
+}
+
+void runTwoDirectoriesCase(const std::string& program, const std::string& dumpDataType,
+                           const std::string& dumpText, const TwoDirectoriesCase& c) {
+    // What clean runs leave: the second directory's output first, unless the killed run's
+    // was undone.
+    const bool secondFirst = c.event != "killed uncommitted";
+    const TwoDirectories clean(program, dumpDataType, dumpText, c.format);
+    for (const std::string& directory : secondFirst ? std::vector<std::string>{clean.second(), clean.first()}
+                                                    : std::vector<std::string>{clean.first(), clean.second()})
+        ASSERT_EQ(clean.runOver(directory).exitCode, 0);
+
+    const TwoDirectories runs(program, dumpDataType, dumpText, c.format);
+    runs.save();
+    const long long committedStep = runs.firstCommittedStep();
+    const long long killStep = c.event == "killed uncommitted" ? committedStep / 2 : committedStep;
+    runs.restore();
+    ASSERT_EQ(runs.runOver(runs.second(), killStep).signal, SIGKILL);
+    ASSERT_EQ(isCommitted(runs.journal()), c.event != "killed uncommitted") << runs.journal();
+    const std::string blocked = runs.second() + "/b0.parsed";
+    if (c.event == "rename blocked") {
+        // Completing the journal cannot rename b0: it goes onto the list of pending handlings.
+        std::filesystem::create_directory(blocked);
+        const ProcessResult completing = runs.runOver(runs.second());
+        EXPECT_EQ(completing.exitCode, 2) << completing.out << completing.err;
+        EXPECT_EQ(runs.journal(), "");
+    }
+
+    // What the other directory's run left does not stop the run over the first one.
+    const ProcessResult overFirst = runs.runOver(runs.first());
+    EXPECT_EQ(overFirst.exitCode, 0) << overFirst.out << overFirst.err;
+    EXPECT_EQ(runs.journal(), "");
+    if (secondFirst) {
+        // The second directory's files are untouched: their handling waits for a run over it.
+        EXPECT_EQ(namesOf(runs.files(runs.second())),
+                  c.event == "rename blocked"
+                      ? (std::vector<std::string>{"b0.data", "b0.parsed", "b1.parsed"})
+                      : (std::vector<std::string>{"b0.data", "b1.data"}));
+    }
+    std::filesystem::remove(blocked);
+    const ProcessResult overSecond = runs.runOver(runs.second());
+    expectRunEnded(overSecond, namesOf(runs.files(runs.second())));
+
+    for (const std::string& directory : {std::string("src"), std::string("src2"), std::string("out")}) {
+        SCOPED_TRACE(directory);
+        const Snapshot actual = runs.files(runs.sandbox().path(directory));
+        const Snapshot expected = clean.files(clean.sandbox().path(directory));
+        EXPECT_EQ(namesOf(actual), namesOf(expected));
+        EXPECT_TRUE(actual == expected);
+    }
+    expectPublishedDataLogsVerify(runs.sandbox().environment(), runs.sandbox().targetDir());
+}
+
+} // namespace ZarvelTest

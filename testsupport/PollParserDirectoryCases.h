@@ -1,0 +1,50 @@
+#pragma once
+// What a poll parser's run publishes and handles, end to end, when an earlier run left its
+// journal or list of pending handlings: only the held data logs that a journal names are
+// published; the source directory named another way is the same directory; and the runs
+// over two source directories into one target keep each other's source files apart.
+
+#include "PollParserStage.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace ZarvelTest {
+
+// A data-log run killed while it writes a held data log, its journal then removed by
+// hand, and a clean run: every published data log verifies, no record is there twice
+// (the records are those of one clean run), and the half-written held file is never
+// published.
+void expectUnnamedHeldDataLogNeverPublished(const PollParserStage& stage, const Outcome& clean);
+
+// A run killed (committed or not), then the run over the source directory spelled another
+// way (relative, with a trailing slash, "//", through a link): it completes or undoes the
+// journal and leaves what one clean run leaves.
+struct SpellingCase {
+    std::string name;
+    std::string format;   // "csv" or "zarvel"
+    std::string spelling; // "relative", "trailing slash", "double slash", "link"
+    bool committed;
+};
+std::ostream& operator<<(std::ostream& out, const SpellingCase& c);
+std::vector<SpellingCase> spellingCases();
+void runSpellingCase(const std::string& program, const std::string& dumpDataType, const std::string& dumpText,
+                     const SpellingCase& c);
+
+// Two source directories converted into one target, renaming: a run over the second one
+// that is killed (before or after it committed) or whose rename fails after its output is
+// published, then a run over the first one, which must not be stopped by what the other
+// left, then the obstacle removed and a run over the second: each source file converted
+// once, every file as a clean run over the second and then the first leaves it.
+struct TwoDirectoriesCase {
+    std::string name;
+    std::string format; // "csv" or "zarvel"
+    std::string event;  // "killed uncommitted", "killed committed", "rename blocked"
+};
+std::ostream& operator<<(std::ostream& out, const TwoDirectoriesCase& c);
+std::vector<TwoDirectoriesCase> twoDirectoriesCases();
+void runTwoDirectoriesCase(const std::string& program, const std::string& dumpDataType,
+                           const std::string& dumpText, const TwoDirectoriesCase& c);
+
+} // namespace ZarvelTest
