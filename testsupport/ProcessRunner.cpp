@@ -46,7 +46,8 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 } // namespace
 
 ProcessResult runProcess(const std::vector<std::string>& argv, const Environment& env, const std::string& cwd,
-                         const std::string& stdinText, int timeoutSeconds) {
+                         const std::string& stdinText, int timeoutSeconds,
+                         const std::function<void(int pid)>& started) {
     if (argv.empty())
         throw std::invalid_argument("runProcess: empty argument vector");
     int inPipe[2], outPipe[2], errPipe[2];
@@ -80,6 +81,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const Environment
     close(inPipe[0]);
     close(outPipe[1]);
     close(errPipe[1]);
+    if (started)
+        started(pid);
 
     ProcessResult result;
     size_t written = 0;

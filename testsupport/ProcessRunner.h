@@ -2,6 +2,7 @@
 // Runs a built program as a subprocess with a controlled environment and captures
 // what it prints and how it ends.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,10 +24,12 @@ struct ProcessResult {
 };
 
 // Starts argv[0] (a path) with argv, in directory cwd when not empty, feeding stdinText
-// on standard input. A process still running after timeoutSeconds is killed.
+// on standard input. A process still running after timeoutSeconds is killed. `started`,
+// when given, learns the process id as soon as the process exists (for a test that
+// signals it while it runs).
 ProcessResult runProcess(const std::vector<std::string>& argv, const Environment& env = {},
                          const std::string& cwd = "", const std::string& stdinText = "",
-                         int timeoutSeconds = 60);
+                         int timeoutSeconds = 60, const std::function<void(int pid)>& started = nullptr);
 
 // The same command run through the shell with its standard output sent to `file` (such as
 // /dev/full) instead of the pipe that runProcess reads.

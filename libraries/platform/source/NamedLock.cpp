@@ -1,5 +1,7 @@
 #include "NamedLock.h"
 
+#include "FileError.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -38,16 +40,21 @@ std::string temporaryDirectory() {
 
 // Opens the lock file, creating it when missing. An existing file is opened first
 // without O_CREAT: in a sticky shared directory the kernel may refuse O_CREAT on a
-// file that another user owns, although that file can be opened and locked.
-int openLockFile(const std::string& path) {
+// file that another user owns, although that file can be opened and locked. -1, with
+// the reason in `failure`, when it cannot be opened.
+int openLockFile(const std::string& path, std::string& failure) {
     const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
     for (int attempt = 0; attempt < 3; ++attempt) {
         int fd = open(path.c_str(), flags);
         if (fd >= 0 || errno != ENOENT) {
-            if (fd < 0)
+            if (fd < 0) {
+                // O_NOFOLLOW reports a symbolic link as ELOOP.
+                failure = errno == ELOOP ? "it is a symbolic link" : errorText(errno);
                 return -1;
+            }
             struct stat st {};
             if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+                failure = S_ISDIR(st.st_mode) ? errorText(EISDIR) : "not a regular file";
                 close(fd);
                 return -1;
             }
@@ -56,9 +63,12 @@ int openLockFile(const std::string& path) {
         fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0644);
         if (fd >= 0)
             return fd;
-        if (errno != EEXIST)
+        if (errno != EEXIST) {
+            failure = errorText(errno);
             return -1;
+        }
     }
+    failure = "it keeps appearing and disappearing";
     return -1;
 }
 
@@ -103,9 +113,12 @@ std::string NamedLock::filePath() const {
 NamedLock::Result NamedLock::acquire() {
     if (fd_ >= 0)
         return Result::Acquired;
-    if (name_.empty())
+    failure_.clear();
+    if (name_.empty()) {
+        failure_ = "the lock has no name";
         return Result::Failed;
-    int fd = openLockFile(filePath());
+    }
+    int fd = openLockFile(filePath(), failure_);
     if (fd < 0)
         return Result::Failed;
     while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -113,7 +126,10 @@ NamedLock::Result NamedLock::acquire() {
         if (error == EINTR)
             continue;
         close(fd);
-        return error == EWOULDBLOCK ? Result::AlreadyExists : Result::Failed;
+        if (error == EWOULDBLOCK)
+            return Result::AlreadyExists;
+        failure_ = errorText(error);
+        return Result::Failed;
     }
     fd_ = fd;
     return Result::Acquired;

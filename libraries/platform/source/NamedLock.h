@@ -29,6 +29,8 @@ public:
     // Gives the lock back; true also when it was not held.
     bool release();
     bool isHeld() const { return fd_ >= 0; }
+    // Why the last acquire() failed (Result::Failed), in the system's words.
+    const std::string& failure() const { return failure_; }
 
     const std::string& name() const { return name_; }
     // The lock file that stands for `name`.
@@ -42,6 +44,7 @@ public:
 
 private:
     std::string name_;
+    std::string failure_;
     int fd_ = -1;
 };
 

@@ -50,4 +50,21 @@ int quitExitCode() {
     return quitCode.load();
 }
 
+int signalExitCode(int signalNumber) {
+    return 128 + signalNumber;
+}
+
+std::string signalName(int signalNumber) {
+    switch (signalNumber) {
+    case SIGABRT:
+        return "SIGABRT";
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    default:
+        return "signal " + std::to_string(signalNumber);
+    }
+}
+
 } // namespace ZarvelPlatform

@@ -7,6 +7,8 @@
 // than post the request: it runs asynchronously), and a write to a closed pipe or socket
 // fails with an error instead of ending the process.
 
+#include <string>
+
 namespace ZarvelPlatform {
 
 using SignalHandler = void (*)(int signalNumber);
@@ -26,5 +28,11 @@ void postQuitRequest(int exitCode);
 // A quit request was posted, and the exit code that came with it (0 when none was).
 bool quitRequested();
 int quitExitCode();
+
+// The exit code that tells a caller a signal stopped the program: 128 plus its number,
+// as a shell reports a process that the signal ended.
+int signalExitCode(int signalNumber);
+// The signal's name, such as "SIGTERM" ("signal N" for one without a name here).
+std::string signalName(int signalNumber);
 
 } // namespace ZarvelPlatform

@@ -26,20 +26,37 @@ int remainingMs(SocketDeadline deadline) {
     return static_cast<int>(std::clamp<decltype(left)>(left, 0, std::numeric_limits<int>::max()));
 }
 
+// Waits are cut into slices of at most this length to ask whether the caller wants to
+// stop: the question is then answered in time whichever thread a signal reached.
+constexpr int kCancelCheckMs = 100;
+
+// Whether the caller wants to stop; ECANCELED is then recorded as the reason of the step.
+bool cancelled(WaitCancel cancel) {
+    if (cancel == nullptr || !cancel())
+        return false;
+    setLastFileError(ECANCELED);
+    return true;
+}
+
 // Waits until the socket is ready for `events`; false with the error recorded when it
-// failed or the deadline passed first.
-bool waitReady(int handle, short events, SocketDeadline deadline) {
+// failed, the deadline passed first or the caller wanted to stop.
+bool waitReady(int handle, short events, SocketDeadline deadline, WaitCancel cancel) {
     while (true) {
+        if (cancelled(cancel))
+            return false;
         struct pollfd p {};
         p.fd = handle;
         p.events = events;
-        int n = ::poll(&p, 1, remainingMs(deadline));
+        const int left = remainingMs(deadline);
+        int n = ::poll(&p, 1, cancel == nullptr ? left : std::min(left, kCancelCheckMs));
         if (n > 0)
             return true;
-        if (n == 0) {
+        if (n == 0 && (cancel == nullptr || left <= kCancelCheckMs)) {
             setLastFileError(ETIMEDOUT);
             return false;
         }
+        if (n == 0)
+            continue;
         if (errno != EINTR) {
             setLastFileError();
             return false;
@@ -74,8 +91,8 @@ bool systemHostLookup(const std::string& host, Ipv4Address& address) {
     return true;
 }
 
-bool resolveWithin(const std::string& host, SocketDeadline deadline, Ipv4Address& address,
-                   HostLookup lookup) {
+bool resolveWithin(const std::string& host, SocketDeadline deadline, Ipv4Address& address, HostLookup lookup,
+                   WaitCancel cancel) {
     auto shared = std::make_shared<Lookup>();
     try {
         std::thread([shared, host, lookup] {
@@ -91,7 +108,13 @@ bool resolveWithin(const std::string& host, SocketDeadline deadline, Ipv4Address
         return false;
     }
     std::unique_lock<std::mutex> lock(shared->mutex);
-    if (!shared->finished.wait_until(lock, deadline, [&] { return shared->done; }) || !shared->found)
+    while (!shared->done) {
+        if (cancelled(cancel) || SocketClock::now() >= deadline)
+            return false;
+        const auto slice = SocketClock::now() + std::chrono::milliseconds(kCancelCheckMs);
+        shared->finished.wait_until(lock, cancel == nullptr ? deadline : std::min(deadline, slice));
+    }
+    if (!shared->found)
         return false;
     address = shared->address;
     return true;
@@ -111,7 +134,7 @@ TcpConnection::ConnectResult TcpConnection::connect(const std::string& host, int
                                                     SocketDeadline deadline) {
     close();
     Ipv4Address resolved;
-    if (host.empty() || !resolveWithin(host, deadline, resolved))
+    if (host.empty() || !resolveWithin(host, deadline, resolved, systemHostLookup, cancel_))
         return ConnectResult::NotResolved;
     int handle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (handle < 0) {
@@ -138,7 +161,7 @@ TcpConnection::ConnectResult TcpConnection::connect(const std::string& host, int
         }
         int error = 0;
         socklen_t length = sizeof error;
-        if (!waitReady(handle, POLLOUT, deadline)) {
+        if (!waitReady(handle, POLLOUT, deadline, cancel_)) {
             ::close(handle);
             return ConnectResult::Failed;
         }
@@ -164,7 +187,7 @@ TcpConnection::Status TcpConnection::sendAll(const char* data, std::size_t size,
             setLastFileError();
             return Status::Failed;
         }
-        if (!waitReady(handle_, POLLOUT, deadline))
+        if (!waitReady(handle_, POLLOUT, deadline, cancel_))
             return Status::Failed;
     }
     return Status::Done;
@@ -174,7 +197,7 @@ TcpConnection::Status TcpConnection::receive(char* data, std::size_t size, Socke
                                              std::size_t& got) {
     got = 0;
     while (true) {
-        if (!waitReady(handle_, POLLIN, deadline))
+        if (!waitReady(handle_, POLLIN, deadline, cancel_))
             return Status::Failed;
         ssize_t n = ::recv(handle_, data, size, 0);
         if (n >= 0) {

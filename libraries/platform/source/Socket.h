@@ -3,7 +3,9 @@
 //
 // The socket is non-blocking: each wait (for the connection, for room to send, for data)
 // takes the time left until the caller's deadline, so a silent or stalled peer ends the
-// step at that deadline instead of holding the caller. Small writes go out at once
+// step at that deadline instead of holding the caller. A caller that may be asked to stop
+// (by a signal) gives a question that ends every wait as well, within a tenth of a second,
+// with ECANCELED as its reason, instead of sitting out the deadline. Small writes go out at once
 // (TCP_NODELAY), and a send to a peer that has gone fails with an error instead of raising
 // a signal. A step that fails records its error number (ETIMEDOUT for a deadline that
 // passed) for lastFileError() and lastFileErrorText() of FileError.h.
@@ -17,6 +19,8 @@ namespace ZarvelPlatform {
 
 using SocketClock = std::chrono::steady_clock;
 using SocketDeadline = SocketClock::time_point;
+// Asked while a wait lasts: true ends it. Called from the waiting thread only.
+using WaitCancel = bool (*)();
 
 // An IPv4 address, its four bytes in the order they are written ("127.0.0.1" is 0x7F000001).
 struct Ipv4Address {
@@ -28,11 +32,11 @@ struct Ipv4Address {
 using HostLookup = bool (*)(const std::string& host, Ipv4Address& address);
 bool systemHostLookup(const std::string& host, Ipv4Address& address);
 
-// The look-up, waited for until the deadline at most. It runs on a thread of its own; one
-// that outlasts the deadline is left to finish by itself (it owns everything it uses) and
-// the host counts as not resolved.
+// The look-up, waited for until the deadline at most (or until `cancel` says to stop). It runs on a thread of
+// its own; one that outlasts the deadline is left to finish by itself (it owns everything it uses) and the
+// host counts as not resolved.
 bool resolveWithin(const std::string& host, SocketDeadline deadline, Ipv4Address& address,
-                   HostLookup lookup = systemHostLookup);
+                   HostLookup lookup = systemHostLookup, WaitCancel cancel = nullptr);
 
 class TcpConnection {
 public:
@@ -60,6 +64,9 @@ public:
     ConnectResult connect(const std::string& host, int port, SocketDeadline deadline);
     bool isOpen() const { return handle_ >= 0; }
     void close();
+    // Every later wait (connection, look-up, send, receive) also ends when `cancel` says
+    // so; nullptr: only the deadline ends them.
+    void setCancel(WaitCancel cancel) { cancel_ = cancel; }
 
     // Sends all `size` bytes, waiting for room until the deadline.
     Status sendAll(const char* data, std::size_t size, SocketDeadline deadline);
@@ -71,6 +78,7 @@ public:
 
 private:
     int handle_ = -1;
+    WaitCancel cancel_ = nullptr;
 };
 
 } // namespace ZarvelPlatform

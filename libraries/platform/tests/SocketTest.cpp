@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -110,6 +112,56 @@ TEST(TcpConnection, WaitsEndAtTheDeadline) {
     EXPECT_EQ(connection.sendAll(lots.data(), lots.size(), in(300)), Status::Failed);
     EXPECT_LT(secondsSince(start), 5.0);
     EXPECT_EQ(ZarvelPlatform::lastFileError(), ETIMEDOUT);
+    close(peer);
+}
+
+// A caller asked to stop (here, 300 ms into each wait) does not sit out a long deadline:
+// the receive, the send, and the look-up each end soon after, with ECANCELED.
+std::atomic<bool> stopAsked{false};
+bool stopWasAsked() {
+    return stopAsked.load();
+}
+
+TEST(TcpConnection, WaitsEndWhenTheCallerWantsToStop) {
+    Listener listener;
+    TcpConnection connection;
+    connection.setCancel(&stopWasAsked);
+    ASSERT_EQ(connection.connect("127.0.0.1", listener.port(), in(5000)), ConnectResult::Connected);
+    int peer = listener.accept();
+    ASSERT_GE(peer, 0);
+    const std::string lots(std::size_t(64) << 20, 'x'); // more than both socket buffers hold
+    const auto slowLookup = [](const std::string&, ZarvelPlatform::Ipv4Address&) {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        return true;
+    };
+    const std::function<Status()> waits[] = {
+        [&] {
+            char buffer[16];
+            std::size_t got = 0;
+            return connection.receive(buffer, sizeof buffer, in(60000), got);
+        },
+        [&] { return connection.sendAll(lots.data(), lots.size(), in(60000)); },
+        [&] {
+            ZarvelPlatform::Ipv4Address address;
+            return ZarvelPlatform::resolveWithin("collector.example", in(60000), address, slowLookup,
+                                                 &stopWasAsked)
+                       ? Status::Done
+                       : Status::Failed;
+        },
+    };
+    for (const auto& wait : waits) {
+        stopAsked = false;
+        std::thread asker([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            stopAsked = true;
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(wait(), Status::Failed);
+        EXPECT_LT(secondsSince(start), 2.0);
+        EXPECT_EQ(ZarvelPlatform::lastFileError(), ECANCELED);
+        asker.join();
+    }
+    stopAsked = false;
     close(peer);
 }
 

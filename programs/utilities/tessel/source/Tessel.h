@@ -24,7 +24,12 @@ public:
         TRANSFER_NO_CONNECTION = 3,
         TRANSFER_NO_FILES = 4,
         TRANSFER_NETWORK = 5,
+        // The transfer ran to its end, but the server refused files (their offer, hash or
+        // data), which stay queued.
+        TRANSFER_REFUSED = 6,
         TRANSFER_UNKNOWN = 7,
+        // A stop asked for from outside (a signal) ended the transfer.
+        TRANSFER_STOPPED = 8,
     };
 
     static constexpr int kDefaultPort = 7478;
@@ -43,17 +48,23 @@ public:
     // has been printed).
     bool ParseArguments(int argc, const char* const* argv);
     // Moves the data files into the queue and sends the queue. The exit code: the
-    // transfer's result when the transfer failed, else 0 (nothing to send included).
+    // signal's exit code when a stop asked for from outside ended the transfer; the
+    // transfer's result when it failed or the server refused files; 7 when a log
+    // directory named by "-l" or the configuration file cannot be read; else 0 (nothing
+    // to send included).
     int Run();
     void PrintUsage();
     void AddDefaultLogDir();
+    // Records the signal and asks the process to quit: every wait of a transfer then ends.
     static void OnSignal(int signal);
+    static bool StopRequested();
     static bool InitSockets();
 
     std::vector<FileOps::DirectoryEntry> ListDirectory(const std::string& directory,
                                                        const std::string& pattern);
     void RenameDataFiles();
-    // The transfer's result.
+    // The transfer's result; says on standard error how many files stay queued when the
+    // server refused files.
     int SendCollectedFiles();
 
     int TransferSession(const std::vector<std::string>& paths, const std::string& offerType,
@@ -85,6 +96,8 @@ public:
         std::uint64_t hash = 0;
         // The whole content of a small file, read once for hashing and sending.
         std::string bytes;
+        // SendFile has moved the file out of the queue.
+        bool setAside = false;
     };
     enum class Preparation { Ready, Empty, TooLarge, Unreadable };
     static Preparation PrepareFile(const std::string& path, QueuedFile& queued);
@@ -99,8 +112,15 @@ private:
     // every wait within it.
     class Exchange;
     // Renames a file that is not to be offered again to its path followed by `suffix`
-    // (never over an existing file) and names it on standard output.
-    static void setAside(const std::string& path, const char* suffix);
+    // (never over an existing file) and names it on standard output; false when it
+    // cannot be moved and stays queued.
+    static bool setAside(const std::string& path, const char* suffix);
+    // A log directory's entries matching `pattern`. A directory named by "-l" or the
+    // configuration file that cannot be read is named on standard error with the reason,
+    // once, and counts as unreadable; false for any directory that cannot be read.
+    bool listLogDirectory(const std::string& directory, const std::string& pattern,
+                          std::vector<FileOps::DirectoryEntry>& entries);
+    void addNamedLogDir(const std::string& path);
     // The bound of sending a file's data of `size` bytes.
     std::int64_t dataBoundMs(std::int64_t size) const;
 
@@ -113,6 +133,11 @@ private:
     Wire::Receiver receiver_;
     std::string logDirectory_;
     std::set<std::string> logDirectories_;
+    // The directories named by "-l" or the configuration file (not the default one).
+    std::set<std::string> namedLogDirectories_;
+    std::set<std::string> unreadableLogDirectories_;
+    // After a transfer that ended with TRANSFER_REFUSED: its files that stay queued.
+    std::size_t stillQueued_ = 0;
     int ioTimeoutMs_;
     std::optional<Wire::Deadline> deadline_;
 };

@@ -3,6 +3,7 @@
 #include "Tessel.h"
 
 #include "FileUtils.h"
+#include "Signals.h"
 #include "SpecialFolders.h"
 #include "StringUtils.h"
 
@@ -15,10 +16,10 @@
 namespace Zarvel {
 namespace {
 
-// Written by the signal handler, so a lock-free atomic. Nothing reads it: a signal does
-// not cut a transfer short.
-static_assert(std::atomic<bool>::is_always_lock_free, "the signal flag must be signal-safe");
-std::atomic<bool> signalReceived{false};
+// The signal that asked for a stop, 0 for none. Written by the signal handler, so a
+// lock-free atomic.
+static_assert(std::atomic<int>::is_always_lock_free, "the signal number must be signal-safe");
+std::atomic<int> stopSignal{0};
 
 // A decimal number as the C library reads a long, clamped to 32 bits; 0 for no number.
 int readNumber(const std::string& text) {
@@ -32,12 +33,20 @@ int readNumber(const std::string& text) {
 
 } // namespace
 
-Tessel::Tessel(int ioTimeoutMs) : ioTimeoutMs_(ioTimeoutMs) {}
+Tessel::Tessel(int ioTimeoutMs) : ioTimeoutMs_(ioTimeoutMs) {
+    // A stop asked for from outside ends every wait of a transfer at once.
+    connection_.setCancel(&Tessel::StopRequested);
+}
 
 Tessel::~Tessel() = default;
 
-void Tessel::OnSignal(int) {
-    signalReceived.store(true);
+void Tessel::OnSignal(int signal) {
+    stopSignal.store(signal);
+    ZarvelPlatform::postQuitRequest(ZarvelPlatform::signalExitCode(signal));
+}
+
+bool Tessel::StopRequested() {
+    return ZarvelPlatform::quitRequested();
 }
 
 bool Tessel::InitSockets() {
@@ -48,8 +57,19 @@ int Tessel::Run() {
     InitSockets();
     RenameDataFiles();
     const int result = SendCollectedFiles();
+    if (result == TRANSFER_STOPPED) {
+        // Not the fault of the file under way: it keeps its queued name like the rest.
+        std::cerr << "tessel: stopped by " << ZarvelPlatform::signalName(stopSignal.load())
+                  << ": the transfer has ended; the files not sent stay queued\n"
+                  << std::flush;
+        return ZarvelPlatform::quitExitCode();
+    }
     // An empty queue is no failure: the run had nothing to do.
-    return result == TRANSFER_NO_FILES ? 0 : result;
+    if (result != TRANSFER_DONE && result != TRANSFER_NO_FILES)
+        return result;
+    // What could be sent has been; a directory that was named but cannot be read still
+    // fails the run, so that a misspelt one does not go unnoticed.
+    return unreadableLogDirectories_.empty() ? 0 : TRANSFER_UNKNOWN;
 }
 
 void Tessel::PrintUsage() {
@@ -85,6 +105,12 @@ std::string Tessel::normaliseLogDir(const std::string& path) const {
     return FileUtils::normalisePath(directory);
 }
 
+void Tessel::addNamedLogDir(const std::string& path) {
+    logDirectory_ = normaliseLogDir(path);
+    logDirectories_.insert(logDirectory_);
+    namedLogDirectories_.insert(logDirectory_);
+}
+
 // The folder "temp" in the common data folder.
 void Tessel::AddDefaultLogDir() {
     std::string directory = FileUtils::normalisePath(ZarvelPlatform::commonDataFolder() + "/temp");
@@ -114,8 +140,7 @@ bool Tessel::ParseArguments(int argc, const char* const* argv) {
         } else if (option == "-p") {
             port_ = readNumber(value);
         } else if (option == "-l") {
-            logDirectory_ = normaliseLogDir(value);
-            logDirectories_.insert(logDirectory_);
+            addNamedLogDir(value);
         } else {
             std::cout << "WARNING: Unknown \"" << option << "\" - ignoring it\n";
         }
@@ -166,8 +191,7 @@ bool Tessel::readConfiguration(const std::string& configPath) {
     }
     server_ = values["server"];
     port_ = readNumber(values["port"]);
-    logDirectory_ = normaliseLogDir(values["log-dir"]);
-    logDirectories_.insert(logDirectory_);
+    addNamedLogDir(values["log-dir"]);
     return true;
 }
 

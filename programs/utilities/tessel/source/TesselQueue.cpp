@@ -3,6 +3,7 @@
 
 #include "Tessel.h"
 
+#include "FileError.h"
 #include "FileUtils.h"
 
 #include <iostream>
@@ -30,9 +31,27 @@ std::vector<FileOps::DirectoryEntry> Tessel::ListDirectory(const std::string& di
     return FileOps::list(directory, pattern);
 }
 
+bool Tessel::listLogDirectory(const std::string& directory, const std::string& pattern,
+                              std::vector<FileOps::DirectoryEntry>& entries) {
+    if (FileOps::list(directory, pattern, entries))
+        return true;
+    if (namedLogDirectories_.count(directory) != 0 && unreadableLogDirectories_.insert(directory).second)
+        std::cerr << "tessel: cannot read log directory \"" << directory
+                  << "\": " << ZarvelPlatform::lastFileErrorText() << "\n"
+                  << std::flush;
+    return false;
+}
+
 void Tessel::RenameDataFiles() {
+    std::vector<FileOps::DirectoryEntry> entries;
     for (const std::string& directory : logDirectories_) {
-        std::vector<FileOps::DirectoryEntry> entries = ListDirectory(directory, "*.data");
+        // A stop asked for from outside leaves the rest for the next run.
+        if (StopRequested())
+            return;
+        // A named directory that cannot be read has been reported instead.
+        if (!listLogDirectory(directory, "*.data", entries) &&
+            unreadableLogDirectories_.count(directory) != 0)
+            continue;
         if (entries.empty())
             std::cout << "No new data to send in " << directory << ". Looking for send files...\n"
                       << std::flush;
@@ -61,8 +80,10 @@ int Tessel::SendCollectedFiles() {
     // leaves one that cannot as it is, unoffered. Only whether there is anything to send
     // at all is settled here, by the first file that can be.
     bool anyReadable = false;
+    std::vector<FileOps::DirectoryEntry> entries;
     for (const std::string& directory : logDirectories_) {
-        for (const FileOps::DirectoryEntry& entry : ListDirectory(directory, "*.send")) {
+        listLogDirectory(directory, "*.send", entries);
+        for (const FileOps::DirectoryEntry& entry : entries) {
             if (entry.kind != 1)
                 continue;
             const std::string path = directory + entry.name;
@@ -73,7 +94,11 @@ int Tessel::SendCollectedFiles() {
         }
     }
     int result = TransferSession(sendList, kOfferStandard, true, server_, port_);
-    if (result != TRANSFER_DONE)
+    if (result == TRANSFER_REFUSED)
+        std::cerr << "tessel: the server refused files; " << stillQueued_
+                  << (stillQueued_ == 1 ? " file stays" : " files stay") << " queued for the next run\n"
+                  << std::flush;
+    else if (result != TRANSFER_DONE && result != TRANSFER_STOPPED)
         std::cout << "Error Code:" << result << "\n" << resultText(result) << "\n" << std::flush;
     return result;
 }

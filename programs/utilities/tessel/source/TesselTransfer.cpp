@@ -37,6 +37,9 @@ bool hashRange(const FilePlain& file, std::int64_t from, std::int64_t to, std::u
     try {
         std::vector<char> piece(static_cast<std::size_t>(std::min(to - from, kFilePiece)));
         for (std::int64_t at = from; at < to;) {
+            // A stop asked for from outside does not wait for a large file's hash.
+            if (Tessel::StopRequested())
+                return false;
             const std::int64_t want = std::min(kFilePiece, to - at);
             if (file.readAt(piece.data(), want, at) != want)
                 return false;
@@ -163,7 +166,11 @@ int Tessel::ConnectSocket(const std::string& server, int port) {
 }
 
 bool Tessel::ConnectToServer(const std::string& server, int port) {
-    switch (ConnectSocket(server, port)) {
+    const int result = ConnectSocket(server, port);
+    // A connection given up for a stop asked for from outside has no failure to report.
+    if (result != 0 && StopRequested())
+        return false;
+    switch (result) {
     case 0:
         return true;
     case 1:
@@ -263,7 +270,7 @@ bool Tessel::SendFile(QueuedFile& queued) {
     std::vector<char> piece(held ? 0 : static_cast<std::size_t>(std::min(queued.size, kFilePiece)));
     for (int attempt = 1;; ++attempt) {
         if (attempt >= kMaxAttempts) {
-            setAside(queued.path, ".failsend");
+            queued.setAside = setAside(queued.path, ".failsend");
             return false;
         }
         if (held) {
@@ -293,10 +300,12 @@ bool Tessel::SendFile(QueuedFile& queued) {
     }
 }
 
-void Tessel::setAside(const std::string& path, const char* suffix) {
+bool Tessel::setAside(const std::string& path, const char* suffix) {
     // Never over a file set aside earlier; a file that cannot be moved stays queued.
-    if (FileUtils::rename(path, path + suffix, false))
-        std::cout << "Set aside: " << path << suffix << "\n" << std::flush;
+    if (!FileUtils::rename(path, path + suffix, false))
+        return false;
+    std::cout << "Set aside: " << path << suffix << "\n" << std::flush;
+    return true;
 }
 
 void Tessel::ExpectAcknowledgement(const std::string& path) {
@@ -311,25 +320,33 @@ int Tessel::TransferSession(const std::vector<std::string>& paths, const std::st
                             bool deleteAfterSending, const std::string& server, int port) {
     if (paths.empty())
         return TRANSFER_NO_FILES;
+    if (StopRequested())
+        return TRANSFER_STOPPED;
     Tessel session(ioTimeoutMs_);
     if (!session.ConnectToServer(server, port))
-        return TRANSFER_NO_CONNECTION;
+        return StopRequested() ? TRANSFER_STOPPED : TRANSFER_NO_CONNECTION;
+    // The files that leave the queue (removed or set aside), and whether the server
+    // refused one.
+    std::size_t settled = 0;
+    bool refused = false;
     try {
         session.SendType("FL_TR_BG2_REQ");
         session.ExpectType("FL_TR_BG2_ACK");
         session.SendType("FL_CL_LG_BREQ");
         session.ExpectType("FL_CL_LG_BACK");
         for (const std::string& path : paths) {
+            if (StopRequested())
+                return TRANSFER_STOPPED;
             QueuedFile queued;
             Preparation preparation = PrepareFile(path, queued);
             if (preparation == Preparation::Empty) {
                 queued.file.reset();
-                FileUtils::removeOpenedFile(path);
+                settled += FileUtils::removeOpenedFile(path) ? 1 : 0;
                 continue;
             }
             if (preparation == Preparation::TooLarge) {
                 queued.file.reset();
-                setAside(path, ".problem");
+                settled += setAside(path, ".problem") ? 1 : 0;
                 continue;
             }
             // A file that cannot be read is not offered: offering it would leave client
@@ -338,38 +355,52 @@ int Tessel::TransferSession(const std::vector<std::string>& paths, const std::st
                 continue;
 
             session.SendType(offerType);
-            if (session.ReceiveType() != "FL_GO_ON_____")
+            if (session.ReceiveType() != "FL_GO_ON_____") {
+                // This file and every later one stay queued.
+                refused = true;
                 break;
+            }
             bool sent = false;
             try {
                 sent = session.SendFile(queued);
             } catch (Exception& e) {
                 // The exchange of this file broke off: the connection is out of step, and
                 // waiting for its acknowledgement would leave client and server each
-                // waiting for the other. The file is set aside and the session ends.
+                // waiting for the other. The file is set aside and the session ends;
+                // unless a stop asked for from outside broke it off, which is not the
+                // file's fault: it stays queued.
                 queued.file.reset();
-                setAside(path, ".problem");
+                if (!StopRequested())
+                    setAside(path, ".problem");
                 e.addTrace(__FILE__, __LINE__);
                 throw;
             } catch (...) {
                 queued.file.reset();
-                setAside(path, ".problem");
+                if (!StopRequested())
+                    setAside(path, ".problem");
                 throw;
             }
             queued.file.reset();
+            if (queued.setAside)
+                ++settled;
+            else if (!sent)
+                refused = true;
             session.ExpectAcknowledgement(path);
             if (sent && deleteAfterSending)
-                FileUtils::removeOpenedFile(path);
+                settled += FileUtils::removeOpenedFile(path) ? 1 : 0;
         }
         session.SendType("FL_CL_LG_EREQ");
         session.ExpectType("FL_CL_LG_EACK");
         session.SendType("FL_TR_END_REQ");
         session.ExpectType("FL_TR_END_ACK");
-        return TRANSFER_DONE;
+        if (!refused)
+            return TRANSFER_DONE;
+        stillQueued_ = paths.size() - settled;
+        return TRANSFER_REFUSED;
     } catch (const ProtocolException&) {
-        return TRANSFER_NETWORK;
+        return StopRequested() ? TRANSFER_STOPPED : TRANSFER_NETWORK;
     } catch (...) {
-        return TRANSFER_UNKNOWN;
+        return StopRequested() ? TRANSFER_STOPPED : TRANSFER_UNKNOWN;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "FileError.h"
 #include "FileUtils.h"
+#include "Signals.h"
 
 #include <algorithm>
 #include <cstring>
@@ -121,7 +122,10 @@ Outcome Receiver::receiveFixed(Connection& connection, char* data, std::size_t s
 } // namespace Wire
 
 void printSocketError(int error) {
-    std::cout << error << std::flush;
+    // A wait ended by a stop asked for from outside is no socket failure.
+    if (ZarvelPlatform::quitRequested())
+        return;
+    std::cout << error << "\n" << std::flush;
 }
 
 bool sendInt32(std::uint32_t value, Wire::Connection& connection, const Wire::Deadline& deadline) {

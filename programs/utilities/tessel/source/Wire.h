@@ -106,7 +106,8 @@ bool sendInt32(std::uint32_t value, Wire::Connection& connection, const Wire::De
 bool receiveInt32(Wire::Receiver& receiver, Wire::Connection& connection, std::uint32_t& value,
                   const Wire::Deadline& deadline);
 
-// Prints a socket error number as the client reports it: digits only, no line end.
+// Prints a socket error number as the client reports it: digits only, on a line of its
+// own, so that what follows (a file set aside, the transfer's result) starts its own line.
 void printSocketError(int error);
 
 } // namespace Zarvel

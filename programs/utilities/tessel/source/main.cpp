@@ -4,10 +4,30 @@
 #include "Signals.h"
 #include "Tessel.h"
 
+#include <iostream>
+
+namespace {
+
+// Why the single-instance guard was not taken: another instance, or a lock that cannot
+// be made (which would otherwise keep every run out without a word).
+void reportGuardRefused(const Zarvel::Monopoly& monopoly) {
+    if (monopoly.heldElsewhere())
+        std::cerr << "tessel: another instance is running: it holds the lock \"" << monopoly.lockPath()
+                  << "\"\n";
+    else
+        std::cerr << "tessel: cannot make the single-instance lock \"" << monopoly.lockPath()
+                  << "\": " << monopoly.failure() << "\n";
+    std::cerr << std::flush;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     Zarvel::Monopoly monopoly(Zarvel::Tessel::kInstanceName);
-    if (!monopoly.enforce())
+    if (!monopoly.enforce()) {
+        reportGuardRefused(monopoly);
         return 21;
+    }
     ZarvelPlatform::installQuitSignalHandlers(&Zarvel::Tessel::OnSignal);
     int exitCode = 0;
     {

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace TesselTest {
 namespace {
@@ -50,6 +52,7 @@ struct OptionCase {
     std::string configuration; // written to {root}/tessel.conf when not empty
     std::string out;
     int exitCode;
+    std::string err = "";
 };
 
 const std::string kNoData = "No new data to send in {logs}. Looking for send files...\n";
@@ -86,7 +89,7 @@ TEST_P(Options, PrintAndExit) {
     auto result = scratch.run(arguments);
     EXPECT_EQ(result.out, fill(c.out));
     EXPECT_EQ(result.exitCode, c.exitCode);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, fill(c.err));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -116,8 +119,17 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"DirectoriesKeepTheirCase",
                    {"-s", "127.0.0.1", "-l", "{root}/Logs", "-l", "{root}/logs"},
                    "",
-                   "No new data to send in {root}/Logs/. Looking for send files...\n" + kNoData + kNoFiles,
-                   0},
+                   kNoData + kNoFiles,
+                   7,
+                   "tessel: cannot read log directory \"{root}/Logs/\": No such file or directory\n"},
+        // A misspelt directory in the configuration file fails the run as one given by "-l"
+        // does; the default directory, which need not exist, does not.
+        OptionCase{"ConfigurationDirectoryMissing",
+                   {},
+                   "server=127.0.0.1\nport={port}\nlog-dir={root}/lgos\n",
+                   kNoDefaultData + kNoFiles,
+                   7,
+                   "tessel: cannot read log directory \"{root}/lgos/\": No such file or directory\n"},
         OptionCase{"ConfigurationFromCurrentDirectory",
                    {},
                    "[tessel]\r\nserver=127.0.0.1\r\nport={port}\r\nlog-dir={logs}\r\n",
@@ -126,8 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"MissingConfigurationPathFallsBackToCurrentDirectory",
                    {"-c", "{root}/nowhere.conf", "-l", "{root}/extra"},
                    "\xEF\xBB\xBF[tessel]\nserver=127.0.0.1\nport={port}\nlog-dir={logs}\n",
-                   "No new data to send in {root}/extra/. Looking for send files...\n" + kNoData + kNoFiles,
-                   0},
+                   kNoData + kNoFiles,
+                   7,
+                   "tessel: cannot read log directory \"{root}/extra/\": No such file or directory\n"},
         OptionCase{"ConfigurationPortReplacesOption",
                    {"-p", "{closed}"},
                    "server=127.0.0.1\nport={port}\nlog-dir={logs}\n",
@@ -176,7 +189,7 @@ TEST(Options, PortThatIsNoNumberFailsToConnect) {
     EXPECT_EQ(scratch.left(), (FileMap{{"a-01.send", "alpha"}}));
 }
 
-TEST(SingleInstance, SecondInstanceExitsWith21AndPrintsNothing) {
+TEST(SingleInstance, SecondInstanceExitsWith21AndSaysSo) {
     Scratch scratch;
     scratch.put({{"a-01.data", "alpha"}});
     ZarvelStandin::Behaviour stall;
@@ -193,7 +206,8 @@ TEST(SingleInstance, SecondInstanceExitsWith21AndPrintsNothing) {
     auto second = scratch.runAgainst(server.port());
     EXPECT_EQ(second.exitCode, 21);
     EXPECT_EQ(second.out, "");
-    EXPECT_EQ(second.err, "");
+    EXPECT_EQ(second.err, "tessel: another instance is running: it holds the lock \"" + scratch.root() +
+                              "/locks/ZarvelTessel.lock\"\n");
 
     server.stop(); // the stalled session ends and the first instance with it
     runner.join();
@@ -201,6 +215,52 @@ TEST(SingleInstance, SecondInstanceExitsWith21AndPrintsNothing) {
     EXPECT_EQ(first.out, "Error Code:5\nSomething's wrong with the networking.\n");
     EXPECT_EQ(scratch.left(), (FileMap{{"a-01.send", "alpha"}}));
 }
+
+// A lock file that cannot be made keeps the run out as another instance does, and says so
+// with the reason; nothing is sent.
+struct LockCase {
+    const char* name;
+    std::function<void(const std::string& lockPath)> spoil;
+    const char* reason;
+};
+
+void PrintTo(const LockCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LockNotMade : public ::testing::TestWithParam<LockCase> {};
+
+TEST_P(LockNotMade, ExitsWith21AndSaysWhy) {
+    const LockCase& c = GetParam();
+    Scratch scratch;
+    scratch.put({{"a-01.data", "alpha"}});
+    const std::string lockPath = scratch.root() + "/locks/ZarvelTessel.lock";
+    c.spoil(lockPath);
+    ZarvelStandin::CollectorStandin server;
+    auto result = scratch.runAgainst(server.port());
+    EXPECT_EQ(result.exitCode, 21);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "tessel: cannot make the single-instance lock \"" + lockPath + "\": " + c.reason + "\n");
+    EXPECT_EQ(server.connections(), 0u);
+    EXPECT_EQ(scratch.left(), (FileMap{{"a-01.data", "alpha"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LockNotMade,
+    ::testing::Values(LockCase{"Directory",
+                               [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0); },
+                               "Is a directory"},
+                      LockCase{"SymbolicLink",
+                               [](const std::string& path) {
+                                   ZarvelTest::writeFile(path + ".target", "");
+                                   ASSERT_EQ(symlink((path + ".target").c_str(), path.c_str()), 0);
+                               },
+                               "it is a symbolic link"},
+                      LockCase{"Fifo",
+                               [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); },
+                               "not a regular file"}),
+    [](const ::testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace TesselTest

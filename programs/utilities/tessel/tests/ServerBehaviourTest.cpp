@@ -1,15 +1,22 @@
 // The built tessel against the collecting-server stand-in: what each server behaviour
 // leaves on disk, what the server received, what tessel prints and how it exits.
 
+#include "ChildProcess.h"
 #include "CollectorStandin.h"
 #include "TesselTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <pwd.h>
 #include <regex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace TesselTest {
@@ -39,9 +46,10 @@ struct ServerCase {
     FileMap after;
     std::vector<Arrival> arrived;
     bool completed;
-    const char* types; // the client's message types in order, as letters of kTypeLetters
-    std::string out;   // exact; "{error}" stands for a socket error number or nothing, "{logs}"
-                       // for the log directory
+    const char* types;    // the client's message types in order, as letters of kTypeLetters
+    std::string out;      // exact; "{error}" stands for a socket error number on a line of its
+                          // own or nothing, "{logs}" for the log directory
+    std::string err = ""; // exact; a refusal's count of files that stay queued
 };
 
 Behaviour with(std::vector<Fault> faults, int resends = 0) {
@@ -52,10 +60,16 @@ Behaviour with(std::vector<Fault> faults, int resends = 0) {
 }
 
 // The expected output as a regular expression: the text itself, with "{error}" for the
-// number that a socket error on a receive prints (no line end), when one occurred.
+// number that a socket error on a receive prints on a line of its own, when one occurred.
 std::string outputPattern(const std::string& text) {
     std::string escaped = std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
-    return std::regex_replace(escaped, std::regex(R"(\\\{error\\\})"), "[0-9]*");
+    return std::regex_replace(escaped, std::regex(R"(\\\{error\\\})"), "([0-9]+\n)?");
+}
+
+// A refusal's line on standard error.
+std::string refusal(int queued) {
+    return "tessel: the server refused files; " + std::to_string(queued) +
+           (queued == 1 ? " file stays" : " files stay") + " queued for the next run\n";
 }
 
 std::vector<std::string> typesOf(const std::string& letters) {
@@ -78,11 +92,12 @@ TEST_P(ServerBehaviour, LeavesFilesAndOutput) {
     CollectorStandin server(c.behaviour);
     auto result = scratch.runAgainst(server.port());
     ASSERT_FALSE(result.timedOut);
-    // Every session of this table that ends early ends as a network failure.
-    EXPECT_EQ(result.exitCode, c.completed ? 0 : 5) << result.out;
+    // Every session of this table that ends early ends as a network failure; one that
+    // ends with refused files queued, with 6.
+    EXPECT_EQ(result.exitCode, !c.completed ? 5 : c.err.empty() ? 0 : 6) << result.out;
     const std::string out = std::regex_replace(c.out, std::regex(R"(\{logs\})"), scratch.logs());
     EXPECT_TRUE(std::regex_match(result.out, std::regex(outputPattern(out)))) << result.out;
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(scratch.left(), c.after);
 
     ASSERT_TRUE(server.waitForSessions(1, 10000));
@@ -171,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  {},
                                  true,
                                  "BLOET",
-                                 ""},
+                                 "",
+                                 refusal(2)},
                       ServerCase{"OnlyTheLastExtensionIsReplaced",
                                  with({{Step::OfferAnswer, Misbehaviour::Refuse, 0}}),
                                  {{"a.b.data", "alpha\n"}},
@@ -179,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  {},
                                  true,
                                  "BLOET",
-                                 ""},
+                                 "",
+                                 refusal(1)},
                       ServerCase{"SecondOfferRefused",
                                  with({{Step::OfferAnswer, Misbehaviour::Refuse, 1}}),
                                  kTwo,
@@ -187,7 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  {kA},
                                  true,
                                  "BLOOET",
-                                 ""},
+                                 "",
+                                 refusal(1)},
                       ServerCase{"OfferAnsweredWithWrongType",
                                  with({{Step::OfferAnswer, Misbehaviour::WrongType, 0}}),
                                  kTwo,
@@ -195,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  {},
                                  true,
                                  "BLOET",
-                                 ""},
+                                 "",
+                                 refusal(2)},
                       ServerCase{"HashRefused",
                                  with({{Step::HashAnswer, Misbehaviour::Refuse, 0}}),
                                  kTwo,
@@ -203,7 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  {{"alpha\n", "", 0}, kB},
                                  true,
                                  "BLOOET",
-                                 ""},
+                                 "",
+                                 refusal(1)},
                       ServerCase{"DataRefused",
                                  with({{Step::DataAnswer, Misbehaviour::Refuse, 0}}),
                                  kTwo,
@@ -211,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  {{"alpha\n", "BAD", 1}, kB},
                                  true,
                                  "BLOOET",
-                                 ""},
+                                 "",
+                                 refusal(1)},
                       ServerCase{"ResendTwice",
                                  with({}, 2),
                                  kTwo,
@@ -477,6 +498,135 @@ TEST(ServerBehaviourOther, FileOf4GiBIsSetAsideNotOffered) {
     ASSERT_TRUE(server.waitForSessions(1, 10000));
     ASSERT_EQ(server.sessions()[0].files.size(), 1u);
     EXPECT_EQ(server.sessions()[0].types.size(), 5u); // begin, log-in, one offer, log-out, end
+}
+
+// A stop asked for from outside (a service manager, a shutdown, Ctrl-C) while a file is
+// being sent: the transfer ends at once, and the file, which is not at fault, stays queued
+// under its name with every other file; the exit code tells the signal.
+struct StopCase {
+    const char* name;
+    Fault fault; // where the server holds the transfer when the signal comes
+    int signal;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StopFromOutside : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StopFromOutside, EndsTheTransferAndKeepsTheFileQueued) {
+    const StopCase& c = GetParam();
+    Scratch scratch;
+    scratch.put({{"a-01.data", kLarge}, {"b-01.data", "beta\n"}});
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool hashArrived = false;
+    int pid = 0;
+    Behaviour behaviour = with({c.fault});
+    behaviour.onHashReceived = [&](int) {
+        std::lock_guard<std::mutex> lock(mutex);
+        hashArrived = true;
+        changed.notify_all();
+    };
+    CollectorStandin server(behaviour);
+    ZarvelTest::ProcessResult result;
+    std::thread runner([&] {
+        result = scratch.runAgainst(server.port(), [&](int started) {
+            std::lock_guard<std::mutex> lock(mutex);
+            pid = started;
+        });
+    });
+    bool arrived = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        arrived = changed.wait_for(lock, std::chrono::seconds(20), [&] { return hashArrived; });
+    }
+    // Well into the held exchange.
+    if (arrived)
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto signalled = std::chrono::steady_clock::now();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (pid > 0)
+            kill(pid, c.signal);
+    }
+    runner.join();
+    ASSERT_TRUE(arrived);
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    EXPECT_LT(took, std::chrono::seconds(3));
+    EXPECT_EQ(result.exitCode, 128 + c.signal);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, std::string("tessel: stopped by ") + (c.signal == SIGTERM ? "SIGTERM" : "SIGINT") +
+                              ": the transfer has ended; the files not sent stay queued\n");
+    EXPECT_EQ(scratch.left(), (FileMap{{"a-01.send", kLarge}, {"b-01.send", "beta\n"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StopFromOutside,
+    ::testing::Values(
+        StopCase{"TermWhileDataTrickles", {Step::Data, Misbehaviour::Trickle, 0}, SIGTERM},
+        StopCase{"TermWhileDataStalls", {Step::Data, Misbehaviour::Stall, 0}, SIGTERM},
+        StopCase{"TermWhileHashAnswerStalls", {Step::HashAnswer, Misbehaviour::Stall, 0}, SIGTERM},
+        StopCase{"IntWhileDataTrickles", {Step::Data, Misbehaviour::Trickle, 0}, SIGINT},
+        StopCase{"IntWhileHashAnswerTrickles", {Step::HashAnswer, Misbehaviour::Trickle, 0}, SIGINT}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+// A log directory named by "-l" that cannot be read: what the other directories hold is
+// still sent, then the run fails with 7, naming the directory and the system's reason.
+struct DirectoryCase {
+    const char* name;
+    const char* directory; // under the scratch root
+    const char* reason;
+};
+
+class UnreadableLogDirectory : public ::testing::TestWithParam<DirectoryCase> {};
+
+TEST_P(UnreadableLogDirectory, OthersAreSentAndTheRunFails) {
+    const DirectoryCase& c = GetParam();
+    Scratch scratch;
+    scratch.put({{"a-01.data", "alpha\n"}});
+    ZarvelTest::writeFile(scratch.root() + "/plain", "not a directory");
+    CollectorStandin server;
+    const std::string named = scratch.root() + "/" + c.directory;
+    auto result = scratch.run(
+        {"-s", "127.0.0.1", "-p", std::to_string(server.port()), "-l", named, "-l", scratch.logs()});
+    EXPECT_EQ(result.exitCode, 7);
+    EXPECT_EQ(result.err, "tessel: cannot read log directory \"" + named + "/\": " + c.reason + "\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(scratch.left(), FileMap{});
+    ASSERT_TRUE(server.waitForSessions(1, 10000));
+    ASSERT_EQ(server.sessions()[0].files.size(), 1u);
+    EXPECT_EQ(server.sessions()[0].files[0].bytes, "alpha\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnreadableLogDirectory,
+    ::testing::Values(DirectoryCase{"Missing", "lgos", "No such file or directory"},
+                      DirectoryCase{"RegularFile", "plain", "Not a directory"},
+                      DirectoryCase{"UnderARegularFile", "plain/logs", "Not a directory"}),
+    [](const ::testing::TestParamInfo<DirectoryCase>& info) { return std::string(info.param.name); });
+
+// A directory that may not be read, for a user without root's privileges. It is the only
+// one named, so there is nothing to send either.
+TEST(UnreadableLogDirectoryOther, NotPermitted) {
+    Scratch scratch;
+    const std::string closed = scratch.root() + "/closed";
+    ASSERT_EQ(mkdir(closed.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(closed.c_str(), 0), 0);
+    if (geteuid() == 0) {
+        // The unprivileged user needs the lock directory for the single-instance guard.
+        const struct passwd* nobody = getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        ASSERT_EQ(chown((scratch.root() + "/locks").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    const std::string report = ZarvelTest::inUnprivilegedChild(scratch.root(), [&] {
+        auto result = scratch.run({"-s", "127.0.0.1", "-p", std::to_string(closedPort()), "-l", closed});
+        return std::to_string(result.exitCode) + "\n" + result.out + result.err;
+    });
+    chmod(closed.c_str(), 0755);
+    EXPECT_EQ(report, "7\nError Code:4\nNo files to send\ntessel: cannot read log directory \"" + closed +
+                          "/\": Permission denied\n");
 }
 
 } // namespace

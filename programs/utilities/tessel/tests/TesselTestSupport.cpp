@@ -27,15 +27,15 @@ FileMap Scratch::left() const {
     return files;
 }
 
-ZarvelTest::ProcessResult Scratch::run(const std::vector<std::string>& arguments,
-                                       const std::string& cwd) const {
+ZarvelTest::ProcessResult Scratch::run(const std::vector<std::string>& arguments, const std::string& cwd,
+                                       const std::function<void(int pid)>& started) const {
     std::vector<std::string> argv{ZarvelTest::programPath("tessel")};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return ZarvelTest::runProcess(argv, env_, cwd.empty() ? root_.path() : cwd, "", 60);
+    return ZarvelTest::runProcess(argv, env_, cwd.empty() ? root_.path() : cwd, "", 60, started);
 }
 
-ZarvelTest::ProcessResult Scratch::runAgainst(int port) const {
-    return run({"-s", "127.0.0.1", "-p", std::to_string(port), "-l", logs_});
+ZarvelTest::ProcessResult Scratch::runAgainst(int port, const std::function<void(int pid)>& started) const {
+    return run({"-s", "127.0.0.1", "-p", std::to_string(port), "-l", logs_}, "", started);
 }
 
 int closedPort() {

@@ -21,9 +21,11 @@ public:
     const std::string& logs() const { return logs_; }
     void put(const FileMap& files) const;
     FileMap left() const;
-    ZarvelTest::ProcessResult run(const std::vector<std::string>& arguments,
-                                  const std::string& cwd = "") const;
-    ZarvelTest::ProcessResult runAgainst(int port) const;
+    // `started` learns the process id while it runs.
+    ZarvelTest::ProcessResult run(const std::vector<std::string>& arguments, const std::string& cwd = "",
+                                  const std::function<void(int pid)>& started = nullptr) const;
+    ZarvelTest::ProcessResult runAgainst(int port,
+                                         const std::function<void(int pid)>& started = nullptr) const;
     const ZarvelTest::Environment& environment() const { return env_; }
 
 private:

@@ -90,8 +90,9 @@ TEST_P(StalledServer, EndsSessionAfterTheBound) {
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(result, Tessel::TRANSFER_NETWORK);
     EXPECT_LT(seconds, 5.0);
-    // The wait that timed out is reported like a socket error: its number, no line end.
-    const std::string number = std::to_string(ETIMEDOUT);
+    // The wait that timed out is reported like a socket error: its number on a line of
+    // its own.
+    const std::string number = std::to_string(ETIMEDOUT) + "\n";
     if (out.compare(0, number.size(), number) == 0)
         out.erase(0, number.size());
     EXPECT_EQ(out, GetParam().setAside ? "Set aside: " + (dir / "a.send.problem") + "\n" : "");

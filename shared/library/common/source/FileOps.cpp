@@ -235,6 +235,12 @@ bool readable(const std::string& path) {
 
 std::vector<DirectoryEntry> list(const std::string& directory, const std::string& pattern) {
     std::vector<DirectoryEntry> entries;
+    list(directory, pattern, entries);
+    return entries;
+}
+
+bool list(const std::string& directory, const std::string& pattern, std::vector<DirectoryEntry>& entries) {
+    entries.clear();
     const std::string base = directory.empty() ? std::string(".") : systemPath(directory);
     const bool listed = ZarvelPlatform::listDirectory(base, [&](const char* name, FileKind kind) {
         // A name holding a backslash would stand for another file in every operation.
@@ -244,14 +250,14 @@ std::vector<DirectoryEntry> list(const std::string& directory, const std::string
         entries.push_back({name, kind == FileKind::Regular ? 1 : 0});
     });
     if (!listed)
-        return entries;
+        return false;
     // A directory's own entries, which the listing leaves out, are directories too.
     for (const char* own : {".", ".."})
         if (matches(own, pattern))
             entries.push_back({own, 0});
     std::sort(entries.begin(), entries.end(),
               [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
-    return entries;
+    return true;
 }
 
 } // namespace FileOps

@@ -61,6 +61,10 @@ bool readable(const std::string& path);
 // The regular files and directories of `directory` whose names match the wildcard
 // pattern ("*" and "?", case-sensitive), sorted by name bytes; not recursive.
 std::vector<DirectoryEntry> list(const std::string& directory, const std::string& pattern);
+// The same into `entries`; false, with the reason recorded for lastFileErrorText() of
+// FileError.h, when the directory cannot be read (it is missing, is no directory, may not
+// be read).
+bool list(const std::string& directory, const std::string& pattern, std::vector<DirectoryEntry>& entries);
 // The error number of the last failed move, 0 after a successful one.
 int lastError();
 

@@ -26,15 +26,26 @@ bool Monopoly::setName(const std::string& name) {
 bool Monopoly::enforce() {
     if (held_)
         return true;
-    if (name_.empty())
+    heldElsewhere_ = false;
+    failure_.clear();
+    if (name_.empty()) {
+        failure_ = "the guard has no name";
         return false;
+    }
     lock_.reset(new ZarvelPlatform::NamedLock(name_));
-    if (lock_->acquire() != ZarvelPlatform::NamedLock::Result::Acquired) {
+    const ZarvelPlatform::NamedLock::Result result = lock_->acquire();
+    if (result != ZarvelPlatform::NamedLock::Result::Acquired) {
+        heldElsewhere_ = result == ZarvelPlatform::NamedLock::Result::AlreadyExists;
+        failure_ = lock_->failure();
         lock_.reset();
         return false;
     }
     held_ = true;
     return true;
+}
+
+std::string Monopoly::lockPath() const {
+    return ZarvelPlatform::NamedLock(name_).filePath();
 }
 
 bool Monopoly::relax() {

@@ -27,9 +27,17 @@ public:
 
     const std::string& name() const { return name_; }
     bool isHeld() const { return held_; }
+    // After a failed enforce(): whether another holder has the guard, or else why it
+    // could not be made (in the system's words).
+    bool heldElsewhere() const { return heldElsewhere_; }
+    const std::string& failure() const { return failure_; }
+    // The lock file that stands for the guard.
+    std::string lockPath() const;
 
 private:
     std::string name_;
+    bool heldElsewhere_ = false;
+    std::string failure_;
     std::unique_ptr<ZarvelPlatform::NamedLock> lock_;
     bool held_ = false;
 };

@@ -2,6 +2,7 @@
 #include "FileOps.h"
 
 #include "FileContents.h"
+#include "FileError.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,24 @@ TEST(FileOps, ListingIsSortedAndTakesRegularFilesAndDirectoriesOnly) {
     EXPECT_EQ(entries[2].kind, 0);
     EXPECT_TRUE(FileOps::list(dir / "missing", "*").empty());
     EXPECT_EQ(FileOps::list(dir.path() + "/", "x.?end").size(), 1u);
+}
+
+// A directory that cannot be listed is told apart from an empty one, with the reason.
+TEST(FileOps, ListingThatFailsSaysWhy) {
+    TempDirectory dir;
+    writeFile(dir / "plain", "p");
+    mkdir((dir / "empty").c_str(), 0755);
+    std::vector<FileOps::DirectoryEntry> entries{{"stale", 1}};
+    EXPECT_TRUE(FileOps::list(dir / "empty", "*.data", entries));
+    EXPECT_TRUE(entries.empty());
+    const std::pair<const char*, const char*> cases[] = {{"missing/", "No such file or directory"},
+                                                         {"plain/", "Not a directory"}};
+    for (const auto& [name, reason] : cases) {
+        entries = {{"stale", 1}};
+        EXPECT_FALSE(FileOps::list(dir / name, "*", entries)) << name;
+        EXPECT_TRUE(entries.empty()) << name;
+        EXPECT_EQ(ZarvelPlatform::lastFileErrorText(), reason) << name;
+    }
 }
 
 // "*" takes any run of characters, "?" any one; everything else stands for itself, case

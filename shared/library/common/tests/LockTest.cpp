@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,8 @@ TEST(Monopoly, HeldByOneProcessRefusedToASecond) {
         EXPECT_EQ(second.name(), "Zarvel_Test_Guard");
         EXPECT_FALSE(second.enforce());
         EXPECT_FALSE(second.isHeld());
+        EXPECT_TRUE(second.heldElsewhere());
+        EXPECT_EQ(second.lockPath(), locks.dir().path() + "/Zarvel_Test_Guard.lock");
         EXPECT_TRUE(second.relax());
         Monopoly other("OtherName");
         EXPECT_TRUE(other.enforce());
@@ -73,6 +76,17 @@ TEST(Monopoly, HeldByOneProcessRefusedToASecond) {
 TEST(Monopoly, EmptyNameIsRefused) {
     Monopoly guard("");
     EXPECT_FALSE(guard.enforce());
+    EXPECT_FALSE(guard.heldElsewhere());
+}
+
+// A lock file that cannot be made is told apart from another holder, with the reason.
+TEST(Monopoly, LockThatCannotBeMadeSaysWhy) {
+    LockDirectory locks;
+    ASSERT_EQ(mkdir((locks.dir().path() + "/Guard.lock").c_str(), 0755), 0);
+    Monopoly guard("Guard");
+    EXPECT_FALSE(guard.enforce());
+    EXPECT_FALSE(guard.heldElsewhere());
+    EXPECT_EQ(guard.failure(), "Is a directory");
 }
 
 TEST(LockFile, LockWritesFourLinesAndUnlockRemovesThem) {
