@@ -6,6 +6,7 @@
 #include "CmdParser.h"
 #include "DirectoryAnchor.h"
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -35,6 +36,15 @@ bool isParsedName(const std::string& name);
 // What tells a source file from a later one at its name: its size and last write time
 // ("<size>:<DateTime milliseconds>"); "" when no regular file is at the name.
 std::string sourceFileIdentity(const ZarvelPlatform::DirectoryAnchor& directory, const std::string& name);
+// The same text of a size and a last write time in DateTime milliseconds.
+std::string sourceFileIdentity(std::uint64_t size, std::uint64_t writeMilliseconds);
+
+// A source file that the run converted: its path, and its identity as the file was when it
+// was opened for the conversion ("" when unknown: such a file is never handled).
+struct ConvertedSource {
+    std::string path;
+    std::string identity;
+};
 
 // A path split into its directory (without trailing separator) and its last component.
 void splitSourcePath(const std::string& path, std::string& directory, std::string& name);
