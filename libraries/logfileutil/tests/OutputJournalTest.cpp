@@ -25,6 +25,13 @@ using ZarvelTest::writeFile;
 
 namespace {
 
+// A source file as a run converts it: with its identity as it is now.
+Zarvel::ConvertedSource converted(const std::string& path) {
+    std::string directory, name;
+    Zarvel::splitSourcePath(path, directory, name);
+    return {path, Zarvel::sourceFileIdentity(ZarvelPlatform::DirectoryAnchor(directory), name)};
+}
+
 // A run's output in a directory: an appended CSV file, a new one, a held data log and a
 // new status file under its temporary name; the journal object goes as a dying run's
 // would, without undoing anything.
@@ -45,7 +52,8 @@ struct DeadRun {
         writeFile(directory + "/x.status.tmp", "new status\n");
         journal.setStatusStep(directory + "/x.status", OutputJournal::StatusReplaced);
         if (commit)
-            journal.commit(directory + "/", {directory + "/src-a", directory + "/src-b"}, Zarvel::SourceFileHandling::Delete);
+            journal.commit(directory + "/", {converted(directory + "/src-a"), converted(directory + "/src-b")},
+                           Zarvel::SourceFileHandling::Delete);
     }
 };
 
@@ -127,7 +135,7 @@ TEST(OutputJournal, RunWithoutOutputInAMissingDirectory) {
     TempDirectory dir;
     writeFile(dir / "src", "s");
     OutputJournal journal(dir / "missing", "prog");
-    journal.commit(dir.path() + "/", {dir / "src"}, Zarvel::SourceFileHandling::Rename);
+    journal.commit(dir.path() + "/", {converted(dir / "src")}, Zarvel::SourceFileHandling::Rename);
     EXPECT_TRUE(journal.isCommitted());
     EXPECT_EQ(journal.sourcesToHandle(), std::vector<std::string>{dir / "src"});
     journal.finish();
