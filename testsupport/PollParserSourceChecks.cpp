@@ -37,7 +37,8 @@ ProcessResult convertDeleting(const PollParserSandbox& sandbox, const std::strin
 }
 
 // The target files of a clean run that deletes its sources over the dumps.
-Files cleanTarget(const SandboxMaker& makeSandbox, const std::string& format, const std::vector<Dump>& dumps) {
+Files cleanTarget(const SandboxMaker& makeSandbox, const std::string& format,
+                  const std::vector<Dump>& dumps) {
     const std::unique_ptr<PollParserSandbox> clean = makeSandbox();
     clean->addDumps(dumps);
     const ProcessResult result = convertDeleting(*clean, format);
@@ -71,8 +72,8 @@ std::vector<UnconvertibleCase> unconvertibleCases(const std::vector<std::string>
         cases.push_back({"record data log " + format, format, BadSource::RecordsDataLog});
         cases.push_back({"only source text file " + format, format, BadSource::PlainText, "", true});
         for (std::size_t n = 0; n < badDumps.size(); ++n)
-            cases.push_back(
-                {"dump " + std::to_string(n + 1) + " " + format, format, BadSource::WrappedDump, badDumps[n]});
+            cases.push_back({"dump " + std::to_string(n + 1) + " " + format, format, BadSource::WrappedDump,
+                             badDumps[n]});
     }
     return cases;
 }
@@ -148,7 +149,8 @@ void expectWorkingNamesNeverTaken(const SandboxMaker& makeSandbox, const std::st
     EXPECT_TRUE(sandbox->names(sandbox->targetDir()).empty());
 }
 
-void expectBadSignatureLogged(PollParserSandbox& sandbox, const std::string& format, const std::string& goodDump) {
+void expectBadSignatureLogged(PollParserSandbox& sandbox, const std::string& format,
+                              const std::string& goodDump) {
     const std::string path = sandbox.addDump(goodDump, DumpMeta(), "a.data");
     std::string bytes = readFile(path);
     // A signed byte changed: the host of the meta block.
@@ -182,7 +184,8 @@ void expectChangedSourceLeftForTheNextRun(const SandboxMaker& makeSandbox, const
     const ProcessResult next = convertDeleting(*sandbox, format, {"--debug", "warning"});
     EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
     const std::string log = logText(*sandbox);
-    const std::size_t warning = log.find("The source file \"" + a + "\" is no longer the file that was converted");
+    const std::size_t warning =
+        log.find("The source file \"" + a + "\" is no longer the file that was converted");
     ASSERT_NE(warning, std::string::npos) << log;
     EXPECT_EQ(log.compare(log.rfind('\n', warning) + 1, 7, "WARNING"), 0) << log;
     // Left by the completion and on no list: converted as the new file it is, with the

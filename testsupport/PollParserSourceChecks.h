@@ -50,7 +50,8 @@ void expectWorkingNamesNeverTaken(const SandboxMaker& makeSandbox, const std::st
 
 // A good dump whose signed bytes were changed afterwards: converted (exit code 0, source
 // deleted), with an error entry naming the file.
-void expectBadSignatureLogged(PollParserSandbox& sandbox, const std::string& format, const std::string& goodDump);
+void expectBadSignatureLogged(PollParserSandbox& sandbox, const std::string& format,
+                              const std::string& goodDump);
 
 // A committed journal of an earlier run whose source has been written to since it was
 // converted: the run completes it without touching that source (a warning names it), then
@@ -62,26 +63,26 @@ void expectChangedSourceLeftForTheNextRun(const SandboxMaker& makeSandbox, const
 
 // The suites, registered once per program: `Sandbox`, `caseName`, `goodDump()` and
 // `badDumps()` in the enclosing namespace.
-#define ZARVEL_POLL_PARSER_SOURCE_SUITES(Prefix)                                                               \
-    ZarvelTest::SandboxMaker sandboxMaker() {                                                                  \
-        return [] { return std::unique_ptr<ZarvelTest::PollParserSandbox>(new Sandbox()); };                  \
-    }                                                                                                          \
-    class UnconvertibleSource : public testing::TestWithParam<ZarvelTest::UnconvertibleCase> {};               \
-    TEST_P(UnconvertibleSource, IsNamedLeftAndSkipped) {                                                       \
-        ZarvelTest::runUnconvertibleCase(sandboxMaker(), GetParam(), goodDump());                              \
-    }                                                                                                          \
-    INSTANTIATE_TEST_SUITE_P(Prefix, UnconvertibleSource,                                                      \
-                             testing::ValuesIn(ZarvelTest::unconvertibleCases(badDumps())),                    \
-                             caseName<ZarvelTest::UnconvertibleCase>);                                         \
-    class SourceFormats : public testing::TestWithParam<std::string> {};                                       \
-    TEST_P(SourceFormats, WorkingNamesAreNeverSources) {                                                       \
-        ZarvelTest::expectWorkingNamesNeverTaken(sandboxMaker(), GetParam(), goodDump());                      \
-    }                                                                                                          \
-    TEST_P(SourceFormats, BadSignatureIsLoggedAndConverted) {                                                  \
-        Sandbox sandbox;                                                                                       \
-        ZarvelTest::expectBadSignatureLogged(sandbox, GetParam(), goodDump());                                 \
-    }                                                                                                          \
-    TEST_P(SourceFormats, ChangedSourceIsLeftForTheNextRun) {                                                  \
-        ZarvelTest::expectChangedSourceLeftForTheNextRun(sandboxMaker(), GetParam(), goodDump());              \
-    }                                                                                                          \
+#define ZARVEL_POLL_PARSER_SOURCE_SUITES(Prefix)                                                             \
+    ZarvelTest::SandboxMaker sandboxMaker() {                                                                \
+        return [] { return std::unique_ptr<ZarvelTest::PollParserSandbox>(new Sandbox()); };                 \
+    }                                                                                                        \
+    class UnconvertibleSource : public testing::TestWithParam<ZarvelTest::UnconvertibleCase> {};             \
+    TEST_P(UnconvertibleSource, IsNamedLeftAndSkipped) {                                                     \
+        ZarvelTest::runUnconvertibleCase(sandboxMaker(), GetParam(), goodDump());                            \
+    }                                                                                                        \
+    INSTANTIATE_TEST_SUITE_P(Prefix, UnconvertibleSource,                                                    \
+                             testing::ValuesIn(ZarvelTest::unconvertibleCases(badDumps())),                  \
+                             caseName<ZarvelTest::UnconvertibleCase>);                                       \
+    class SourceFormats : public testing::TestWithParam<std::string> {};                                     \
+    TEST_P(SourceFormats, WorkingNamesAreNeverSources) {                                                     \
+        ZarvelTest::expectWorkingNamesNeverTaken(sandboxMaker(), GetParam(), goodDump());                    \
+    }                                                                                                        \
+    TEST_P(SourceFormats, BadSignatureIsLoggedAndConverted) {                                                \
+        Sandbox sandbox;                                                                                     \
+        ZarvelTest::expectBadSignatureLogged(sandbox, GetParam(), goodDump());                               \
+    }                                                                                                        \
+    TEST_P(SourceFormats, ChangedSourceIsLeftForTheNextRun) {                                                \
+        ZarvelTest::expectChangedSourceLeftForTheNextRun(sandboxMaker(), GetParam(), goodDump());            \
+    }                                                                                                        \
     INSTANTIATE_TEST_SUITE_P(Prefix, SourceFormats, testing::Values("csv", "zarvel"))

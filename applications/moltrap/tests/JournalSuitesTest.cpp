@@ -1,9 +1,9 @@
 // The journal and source-handling suites of moltrap (the cases are shared by the poll parsers).
 
 #include "MoltrapSandbox.h"
-#include "WibuKeyFixtures.h"
 #include "PollParserJournalSuites.h"
 #include "PollParserSourceChecks.h"
+#include "WibuKeyFixtures.h"
 
 #include <string>
 #include <vector>

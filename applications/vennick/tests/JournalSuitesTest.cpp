@@ -1,8 +1,8 @@
 // The journal and source-handling suites of vennick (the cases are shared by the poll parsers).
 
-#include "VectorFixtures.h"
 #include "PollParserJournalSuites.h"
 #include "PollParserSourceChecks.h"
+#include "VectorFixtures.h"
 
 #include <string>
 #include <vector>

@@ -12,8 +12,8 @@ using ZarvelCorelib::Exception;
 
 PollParserApp::PollParserApp(const std::string& title, const std::string& applicationName,
                              SettingsPolicy policy)
-    : AppFrame(title, applicationName, "1", true, "Zarvel, Inc."), sourceFileHandling_(SourceFileHandling::Leave),
-      settingsPolicy_(policy) {
+    : AppFrame(title, applicationName, "1", true, "Zarvel, Inc."),
+      sourceFileHandling_(SourceFileHandling::Leave), settingsPolicy_(policy) {
     // A write beyond the file-size limit must fail and be reported, not end the process
     // part-way through its output without a word.
     ZarvelPlatform::ignoreFileSizeSignal();

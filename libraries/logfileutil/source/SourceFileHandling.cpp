@@ -59,8 +59,8 @@ std::string sourceFileIdentity(const ZarvelPlatform::DirectoryAnchor& directory,
     const ZarvelPlatform::DirectoryAnchor::EntryStatus entry = directory.status(name);
     if (entry.kind != ZarvelPlatform::DirectoryAnchor::EntryKind::Regular)
         return std::string();
-    return sourceFileIdentity(entry.size,
-                              ZarvelCorelib::FileTools::fileTimeMilliseconds(entry.writeSeconds, entry.writeNanoseconds));
+    return sourceFileIdentity(entry.size, ZarvelCorelib::FileTools::fileTimeMilliseconds(
+                                              entry.writeSeconds, entry.writeNanoseconds));
 }
 
 std::string sourceFileIdentity(std::uint64_t size, std::uint64_t writeMilliseconds) {

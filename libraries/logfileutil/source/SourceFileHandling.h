@@ -26,7 +26,9 @@ std::set<std::string> sourceFileHandlingNames();
 // The handling that the command line asks for; false when absent or not a handling.
 bool requestedSourceFileHandling(const ZarvelCorelib::CmdParser& parser, SourceFileHandling& handling);
 // Whether the handling changes the source file (delete or rename).
-inline bool changesSource(SourceFileHandling handling) { return handling != SourceFileHandling::Leave; }
+inline bool changesSource(SourceFileHandling handling) {
+    return handling != SourceFileHandling::Leave;
+}
 
 // The name a renamed source file gets: the name without its last extension, and ".parsed".
 std::string parsedName(const std::string& name);

@@ -52,7 +52,8 @@ struct DeadRun {
         writeFile(directory + "/x.status.tmp", "new status\n");
         journal.setStatusStep(directory + "/x.status", OutputJournal::StatusReplaced);
         if (commit)
-            journal.commit(directory + "/", {converted(directory + "/src-a"), converted(directory + "/src-b")},
+            journal.commit(directory + "/",
+                           {converted(directory + "/src-a"), converted(directory + "/src-b")},
                            Zarvel::SourceFileHandling::Delete);
     }
 };
