@@ -2,8 +2,10 @@
 
 #include "CodeMeterFixtures.h"
 #include "PollParserJournalSuites.h"
+#include "PollParserSourceChecks.h"
 
 #include <string>
+#include <vector>
 
 namespace CaddowTest {
 namespace {
@@ -15,6 +17,13 @@ std::string goodDump() {
 }
 
 ZARVEL_POLL_PARSER_JOURNAL_SUITES(Caddow, "caddow", "codemeter-dump", "codemeter.status");
+
+// Dumps of the program's kind that cannot be converted.
+std::vector<std::string> badDumps() {
+    return {dump("serial=3-1;\nFC=1; firmname=F;\n")};
+}
+
+ZARVEL_POLL_PARSER_SOURCE_SUITES(Caddow);
 
 } // namespace
 } // namespace CaddowTest

@@ -55,15 +55,12 @@ INSTANTIATE_TEST_SUITE_P(Caddow, SourceFileHandling, testing::ValuesIn(handlingC
                          caseName<ZarvelTest::SourceHandlingCase>);
 
 // Runs that fail before their output is finished: exit code 2, and every source file is
-// still there, byte for byte, although the handling asks for deletion.
+// still there, byte for byte, although the handling asks for deletion. (A source that cannot
+// be converted is skipped instead: the shared UnconvertibleSource suite.)
 const std::string notADataLog = "plain text\n";
 
 std::vector<ZarvelTest::FailedRunCase> failureCases() {
     return {
-        {"not a data log among good dumps", "csv", {{"a.data", ""}, {"b.data", notADataLog}, {"c.data", ""}}},
-        {"dump that cannot be converted among good dumps",
-         "zarvel",
-         {{"a.data", ""}, {"b.data", badContainer}, {"c.data", ""}}},
         {"csv target cannot be written", "csv", {{"a.data", ""}}, "300000", "file"},
         {"data-log target cannot be written", "zarvel", {{"a.data", ""}}, "300000", "file"},
         {"collection interval too short for a data log", "zarvel", {{"a.data", ""}}, "0"},

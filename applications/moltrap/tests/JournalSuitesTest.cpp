@@ -1,10 +1,12 @@
 // The journal and source-handling suites of moltrap (the cases are shared by the poll parsers).
 
 #include "MoltrapSandbox.h"
-#include "WibuKeyFixtures.h"
 #include "PollParserJournalSuites.h"
+#include "PollParserSourceChecks.h"
+#include "WibuKeyFixtures.h"
 
 #include <string>
+#include <vector>
 
 namespace MoltrapTest {
 namespace {
@@ -15,6 +17,13 @@ std::string goodDump() {
 }
 
 ZARVEL_POLL_PARSER_JOURNAL_SUITES(Moltrap, "moltrap", "wibukey-dump", "wibukey.status");
+
+// Dumps of the program's kind that cannot be converted.
+std::vector<std::string> badDumps() {
+    return {"# dll=Version 6.30\n" + std::string("port=USB; serial=1-2; hardware_version=3; \n")};
+}
+
+ZARVEL_POLL_PARSER_SOURCE_SUITES(Moltrap);
 
 } // namespace
 } // namespace MoltrapTest

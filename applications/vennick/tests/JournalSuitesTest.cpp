@@ -1,9 +1,11 @@
 // The journal and source-handling suites of vennick (the cases are shared by the poll parsers).
 
-#include "VectorFixtures.h"
 #include "PollParserJournalSuites.h"
+#include "PollParserSourceChecks.h"
+#include "VectorFixtures.h"
 
 #include <string>
+#include <vector>
 
 namespace VennickTest {
 namespace {
@@ -14,6 +16,13 @@ std::string goodDump() {
 }
 
 ZARVEL_POLL_PARSER_JOURNAL_SUITES(Vennick, "vennick", "vector-dump", "vector.status");
+
+// Dumps of the program's kind that cannot be converted.
+std::vector<std::string> badDumps() {
+    return {};
+}
+
+ZARVEL_POLL_PARSER_SOURCE_SUITES(Vennick);
 
 } // namespace
 } // namespace VennickTest

@@ -29,13 +29,10 @@ INSTANTIATE_TEST_SUITE_P(Vennick, SourceFileHandling, testing::ValuesIn(handling
                          caseName<ZarvelTest::SourceHandlingCase>);
 
 // Runs that fail before their output is finished: exit code 2, and every source file is
-// still there, byte for byte, although the handling asks for deletion.
+// still there, byte for byte, although the handling asks for deletion. (A source that cannot
+// be converted is skipped instead: the shared UnconvertibleSource suite.)
 std::vector<ZarvelTest::FailedRunCase> failureCases() {
     return {
-        {"not a data log after converted dumps",
-         "csv",
-         {{"a.data", ""}, {"b.data", ""}, {"c.data", "plain\n"}}},
-        {"empty file after converted dumps", "zarvel", {{"a.data", ""}, {"b.data", ""}, {"c.data", "\n"}}},
         {"csv target cannot be written", "csv", {{"a.data", ""}, {"b.data", ""}}, "300000", "file"},
         {"data-log target cannot be written", "zarvel", {{"a.data", ""}, {"b.data", ""}}, "300000", "file"},
         {"collection interval too short for a data log", "zarvel", {{"a.data", ""}, {"b.data", ""}}, "0"},

@@ -176,6 +176,9 @@ public:
     // Moves a held file to its final name: its own number, or the first free one when that
     // is taken; never replacing a file. The final path, "" when the move failed.
     static std::string publishHeldFile(const std::string& path);
+    // Whether a file name is a working name (ending in ".make"): a data log that its writer
+    // has not finished yet.
+    static bool isWorkingName(const std::string& name);
 
     // --- names of a run -----------------------------------------------------------------
 

@@ -47,6 +47,7 @@ ZarvelPlatform::FileHandle openForReading(const std::string& path, std::uint64_t
         return file;
     size = info.size;
     status.known = info.writeTimeKnown;
+    status.size = info.size;
     status.writeSeconds = info.writeSeconds;
     status.writeNanoseconds = info.writeNanoseconds;
     status.birthKnown = info.birthTimeKnown;

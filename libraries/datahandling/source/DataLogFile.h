@@ -32,10 +32,11 @@ public:
 
     const std::string& getPath() const { return path_; }
 
-    // The status of a plain file open for reading, taken when it was opened: its birth
-    // time (when the file system records one) and its last write time.
+    // The status of a plain file open for reading, taken when it was opened: its size, its
+    // birth time (when the file system records one) and its last write time.
     struct Status {
         bool known = false;
+        std::uint64_t size = 0;
         bool birthKnown = false;
         std::int64_t birthSeconds = 0;
         std::int64_t birthNanoseconds = 0;

@@ -138,6 +138,10 @@ std::vector<std::string> DataLog::listHeldFiles(const std::string& directory, co
     return paths;
 }
 
+bool DataLog::isWorkingName(const std::string& name) {
+    return endsWith(name, workingEnding);
+}
+
 std::string DataLog::publishHeldFile(const std::string& path) {
     const std::size_t endingLength = std::string(heldEnding).size();
     const std::size_t slash = path.rfind('/');

@@ -2,6 +2,7 @@
 
 #include "FileTools.h"
 #include "Probe.h"
+#include "SourceFileHandling.h"
 #include "StringTools.h"
 
 namespace Zarvel {
@@ -87,6 +88,7 @@ Node& IDataConverter::setMetaAttributes(const ZarvelCorelib::DataCommons& common
 }
 
 void IDataConverter::openSource(DataLog& reader, const char* failedTemplate) {
+    openedIdentity_.clear();
     if (!reader.openFileForReading(sourcePath_))
         ZARVEL_THROW(Failed_LoadRawLogFile, failedTemplate, sourcePath_);
     openedStatus_ = reader.getReadFileStatus();
@@ -94,6 +96,29 @@ void IDataConverter::openSource(DataLog& reader, const char* failedTemplate) {
     // The look-ups go by the normalised path, the open went by the path as it is: the
     // open tells what a look-up would only for a path that normalising leaves as it is.
     openedPath_ = isNormalised(sourcePath_) ? sourcePath_ : std::string();
+    // What the file is as it is read: a later file at the name (replaced, appended to) is
+    // told from it when the run comes to handle the source.
+    if (openedStatus_.known) {
+        openedIdentity_ = sourceFileIdentity(openedStatus_.size, openedStatus_.writeTime());
+    } else {
+        // A compressed file is opened by another reader: its status is looked up at once.
+        std::string directory, name;
+        splitSourcePath(sourcePath_, directory, name);
+        openedIdentity_ = sourceFileIdentity(ZarvelPlatform::DirectoryAnchor(directory), name);
+    }
+    if (reader.getLogType() != DataLog::LogTypeRaw) {
+        const std::string type = reader.getMeta("log.type");
+        abandonSource(reader, logger_);
+        ZARVEL_THROW(OpenSource_NotRawLog,
+                     "@data-converter.open-source.not-raw{The source file \"%\" is a data log of type \"%\", "
+                     "not a raw data log};",
+                     sourcePath_, type);
+    }
+    if (reader.isSignatureInvalid())
+        logger_.error("@data-converter.open-source.invalid-signature{The signature of the source file \"%\" "
+                      "does not verify (wrong keys, or the file was changed after it was signed); it is "
+                      "converted all the same};",
+                      ParamStream::of(sourcePath_));
 }
 
 void IDataConverter::closeSource(DataLog& reader, const char* failedTemplate,

@@ -28,6 +28,7 @@ public:
     ZARVEL_ERROR_CLASS(DataConverter_FileNotExists);
     ZARVEL_ERROR_CLASS(RootNode_NotSetup);
     ZARVEL_ERROR_CLASS(Failed_LoadRawLogFile);
+    ZARVEL_ERROR_CLASS(OpenSource_NotRawLog);
 
     IDataConverter();
     IDataConverter(const IDataConverter&) = delete;
@@ -43,6 +44,9 @@ public:
         fileNodeKnown_ = false;
     }
     const std::string& getSourcePath() const { return sourcePath_; }
+    // The identity of the source file opened last (sourceFileIdentity), taken from the open
+    // itself: what the file was when it was converted. "" when it could not be told.
+    const std::string& openedIdentity() const { return openedIdentity_; }
 
     // Creates the root once; later calls only log.
     void setupRootNode(const std::string& name);
@@ -61,8 +65,10 @@ public:
 
 protected:
     // Opens the source file with the reader; Failed_LoadRawLogFile with the template and
-    // the source path when it cannot be opened.
-    // The source file's existence and file times are then taken from this open.
+    // the source path when it cannot be opened, OpenSource_NotRawLog (the file closed again)
+    // when it is a data log of another type than raw. A signature that does not verify is
+    // logged at error level, naming the file, and the file is converted all the same.
+    // The source file's existence, file times and identity are then taken from this open.
     void openSource(ZarvelCorelib::DataLog& reader, const char* failedTemplate);
     // Closes the reader after a converted file; a failure is logged at error level with
     // the template and the source path, and the conversion still counts as done.
@@ -100,6 +106,7 @@ private:
     // tell what a look-up by the path would).
     ZarvelCorelib::DataLogFile::Status openedStatus_;
     std::string openedPath_;
+    std::string openedIdentity_;
     // The source file's node as toFileNode found it last, for that path (forgotten when
     // the next source file is opened).
     Node fileNode_;

@@ -1,5 +1,6 @@
 #include "LogFilesLoader.h"
 
+#include "DataLog.h"
 #include "FileTools.h"
 #include "SourceFileHandling.h"
 
@@ -73,6 +74,14 @@ bool LogFilesLoader::loadSourceFiles(bool renaming) {
     for (const std::string& name : names) {
         if (skipParsed && isParsedName(name))
             continue;
+        // A data log under its working name is still being written: whatever the pattern,
+        // it is no source yet (converting it would take half a file, and deleting or
+        // renaming it would pull it from under its writer).
+        if (ZarvelCorelib::DataLog::isWorkingName(name)) {
+            logger_.debug("LogFilesLoader::loadSourceFiles: Skipping \"%\", a data log still being written.",
+                          ParamStream::of(name));
+            continue;
+        }
         std::string path;
         path.reserve(prefix.size() + name.size());
         sourceFiles_.push_back(std::move(path.append(prefix).append(name)));

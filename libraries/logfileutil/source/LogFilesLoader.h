@@ -1,7 +1,8 @@
 #pragma once
 // Declares the source options of the command line and lists the source files of one run:
 // the regular files of "srcdir" that match "srcpattern", as full paths in byte order
-// (without the ".parsed" files of earlier runs when the run renames and no pattern is given).
+// (without the ".parsed" files of earlier runs when the run renames and no pattern is given,
+// and never a data log under its working name, ending in ".make", that is still being written).
 
 #include "CmdParser.h"
 #include "Logger.h"

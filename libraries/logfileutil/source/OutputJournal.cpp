@@ -206,17 +206,16 @@ void OutputJournal::syncWritten() {
     syncTargetDirectory();
 }
 
-void OutputJournal::commit(const std::string& sourceDirectory, const std::vector<std::string>& sources,
+void OutputJournal::commit(const std::string& sourceDirectory, const std::vector<ConvertedSource>& sources,
                            SourceFileHandling handling) {
     handling_ = handling;
     sourceDirectory_ = sourceDirectory;
-    if (changesSource(handling_)) {
-        const DirectoryAnchor directory(withoutTrailingSeparators(sourceDirectory));
-        for (const std::string& path : sources) {
-            const std::string name = path.substr(std::min(sourceDirectory.size(), path.size()));
-            sources_.push_back({name, sourceFileIdentity(directory, name)});
-        }
-    }
+    // Each source with its identity as it was converted: a file that has taken its place
+    // since is not the one to handle.
+    if (changesSource(handling_))
+        for (const ConvertedSource& source : sources)
+            sources_.push_back(
+                {source.path.substr(std::min(sourceDirectory.size(), source.path.size())), source.identity});
     const bool output = begun_;
     const bool steps = statusStep_ != StatusKept || !sources_.empty();
     // A run that wrote nothing has nothing on disk to publish; where the directory does
@@ -404,6 +403,19 @@ std::vector<std::string> OutputJournal::sourcesToHandle() const {
     for (const Source& source : sources_)
         if (!source.identity.empty() && sourceFileIdentity(directory, source.name) == source.identity)
             paths.push_back(sourceDirectory_ + source.name);
+    return paths;
+}
+
+std::vector<std::string> OutputJournal::changedSources() const {
+    std::vector<std::string> paths;
+    if (sources_.empty())
+        return paths;
+    const DirectoryAnchor directory(withoutTrailingSeparators(sourceDirectory_));
+    for (const Source& source : sources_) {
+        const std::string present = sourceFileIdentity(directory, source.name);
+        if (!present.empty() && present != source.identity)
+            paths.push_back(sourceDirectory_ + source.name);
+    }
     return paths;
 }
 

@@ -47,7 +47,7 @@
 //                                        the lead and application in the directory)
 //   status-temporary <status path>
 //   handling leave|delete|rename         from here on written by commit
-//   source <path> <size>:<last write time>
+//   source <path> <size>:<last write time>   as the file was opened for the conversion
 //   status <status path> remove|replace
 //   commit
 // A last line without its line end was cut off by the end of the process and does not
@@ -103,9 +103,10 @@ public:
     // The step for the status file at commit; the last one set holds.
     void setStatusStep(const std::string& statusPath, StatusStep step);
     // Every output is written and closed: syncs it, then records the source files (paths
-    // in the source directory, given as the paths begin) with their handling (0 leave,
-    // 1 delete, 2 rename), the status step and "commit", synced.
-    void commit(const std::string& sourceDirectory, const std::vector<std::string>& sources,
+    // in the source directory, given as the paths begin, each with its identity as it was
+    // converted) with their handling (0 leave, 1 delete, 2 rename), the status step and
+    // "commit", synced.
+    void commit(const std::string& sourceDirectory, const std::vector<ConvertedSource>& sources,
                 SourceFileHandling handling);
 
     // --- a journal left by an earlier run ---------------------------------------------
@@ -124,6 +125,9 @@ public:
     // The source files that are still the files the run converted (a handled one is gone
     // or renamed), as paths, and their handling; for the caller to handle after publish.
     std::vector<std::string> sourcesToHandle() const;
+    // The source files that another file has taken the place of since they were converted
+    // (replaced, appended to): they are not handled, and are reported.
+    std::vector<std::string> changedSources() const;
     SourceFileHandling sourceHandling() const { return handling_; }
     // The source files when their directory cannot be opened (it has gone since): they
     // cannot be handled, and are reported.

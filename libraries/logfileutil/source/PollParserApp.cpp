@@ -4,14 +4,16 @@
 #include "Signals.h"
 #include "StringTools.h"
 
+#include <algorithm>
+
 namespace Zarvel {
 
 using ZarvelCorelib::Exception;
 
 PollParserApp::PollParserApp(const std::string& title, const std::string& applicationName,
                              SettingsPolicy policy)
-    : AppFrame(title, applicationName, "1", true, "Zarvel, Inc."), sourceFileHandling_(SourceFileHandling::Leave),
-      settingsPolicy_(policy) {
+    : AppFrame(title, applicationName, "1", true, "Zarvel, Inc."),
+      sourceFileHandling_(SourceFileHandling::Leave), settingsPolicy_(policy) {
     // A write beyond the file-size limit must fail and be reported, not end the process
     // part-way through its output without a word.
     ZarvelPlatform::ignoreFileSizeSignal();
@@ -68,7 +70,7 @@ int PollParserApp::run() {
             "@raw-parser.parse.failed-to-rename-source{Failed to rename the following source file(s): %};",
             names);
     }
-    return handlingFailed_ ? failureExitCode : 0;
+    return handlingFailed_ || !skippedSources_.empty() ? failureExitCode : 0;
 }
 
 bool PollParserApp::getConfiguration() {
@@ -98,6 +100,14 @@ bool PollParserApp::parse() {
 
 const std::vector<Node>& PollParserApp::sortedFileNodes() {
     fileNodes_ = converter_->getRootNode().children("");
+    // Whatever a converter added of a file before it failed stays out of the output.
+    if (!skippedSources_.empty())
+        fileNodes_.erase(std::remove_if(fileNodes_.begin(), fileNodes_.end(),
+                                        [this](const Node& file) {
+                                            return std::binary_search(skippedSources_.begin(),
+                                                                      skippedSources_.end(), file.getName());
+                                        }),
+                         fileNodes_.end());
     IDataConverter::sortFileNodes(fileNodes_);
     return fileNodes_;
 }

@@ -8,7 +8,11 @@
 //      SettingsOptional a missing or invalid value is logged and the run goes on (CSV
 //      output, source files left); with SettingsRequired it ends the run with exit code 2.
 //   2. parse: lists the source files and converts each, in sorted order, into the
-//      converter's tree (processSourceFiles); a failed conversion ends the run with 2.
+//      converter's tree (processSourceFiles). A file that cannot be converted (no raw
+//      dump of the program's kind) is reported, naming it and why, left as it is and
+//      skipped: nothing of it reaches the output, and the run publishes the others and
+//      ends with 2. When no file could be converted the run ends with 2 and publishes
+//      nothing.
 //   3. produceOutput (the program's own): walks the tree and writes every output; false
 //      ends the run with 2.
 // Before anything is converted, the run checks that each source file can be handled as
@@ -16,7 +20,9 @@
 // nothing. Only when all three steps went through are the converted source files left,
 // deleted or renamed to ".parsed" (handleParsedSourceFiles): a failure before leaves
 // every source file as it was. A rename replaces a regular file at the ".parsed" name
-// (a source that an earlier run converted), never anything else. A handling that still
+// (a source that an earlier run converted), never anything else. A source that is no
+// longer the file that was converted (replaced or appended to since it was opened) is
+// left where it is, with a warning, for the next run. A handling that still
 // fails after the output is published puts the file on the list of pending handlings
 // (PendingHandlings): no run converts it again, and every run tries its handling again.
 // The per-run objects are released on every way out of the run, the file-node handles
@@ -100,10 +106,12 @@ protected:
     // The program's converter, made once per run.
     virtual std::unique_ptr<IDataConverter> createConverter() = 0;
 
-    // Lists the source files and converts them; false when none was listed or one failed.
+    // Lists the source files and converts them; false when none was listed or none could
+    // be converted.
     bool processSourceFiles();
-    // The file nodes of the converter's root sorted by IDataConverter::compareFileNodes;
-    // the handles stay valid until the run objects are released.
+    // The file nodes of the converter's root sorted by IDataConverter::compareFileNodes,
+    // without those of source files that could not be converted; the handles stay valid
+    // until the run objects are released.
     const std::vector<Node>& sortedFileNodes();
     // Asked per row: compared as a view, without a call.
     bool isDataLogFormat() const { return std::string_view(format_) == "zarvel"; }
@@ -151,15 +159,21 @@ private:
                           const std::string& name);
     // An error entry, and the same line on standard error.
     void reportError(const ZarvelCorelib::Exception& error);
+    // Reports the source files that are no longer the files the journal's run converted:
+    // they are left for the next run.
+    void reportChangedSources(const OutputJournal& journal);
     // Deletes the per-run objects, the node handles and the converter (which frees the
     // trees) first; then undoes the output of a run that did not commit, once the writers
     // have closed their files.
     void releaseRunObjects();
 
     SettingsPolicy settingsPolicy_;
-    // The source files converted, in conversion order, and their directory as the paths
-    // begin ("" without "srcdir").
-    std::vector<std::string> convertedSources_;
+    // The source files converted, in conversion order, each with its identity as it was
+    // opened, and their directory as the paths begin ("" without "srcdir").
+    std::vector<ConvertedSource> convertedSources_;
+    // The source files that could not be converted, in byte order: their nodes are left
+    // out of the output, and the run ends with 2.
+    std::vector<std::string> skippedSources_;
     std::string sourceDirectory_;
     std::unique_ptr<PendingHandlings> pending_;
     // A source file of an earlier run that still cannot be handled: the run ends with 2.

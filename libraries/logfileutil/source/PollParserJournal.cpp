@@ -90,8 +90,18 @@ void PollParserApp::beginOutput() {
     logWriter_->setJournal(journal_.get());
 }
 
+void PollParserApp::reportChangedSources(const OutputJournal& journal) {
+    for (const std::string& path : journal.changedSources())
+        appLogger_.warning(
+            "@poll-parser.handle.source-changed{The source file \"%\" is no longer the file "
+            "that was converted (it was replaced or written to since): it is not handled (%) "
+            "and is left for the next run};",
+            ParamStream::of(path, std::string(sourceFileHandlingName(journal.sourceHandling()))));
+}
+
 std::vector<std::string> PollParserApp::completeOutput(OutputJournal& journal) {
     journal.publish();
+    reportChangedSources(journal);
     for (const std::string& path : journal.unreachableSources())
         reportError(ZarvelCorelib::makeError<Parse_HandlingNotPossible>(
             ZARVEL_LOGSRC,

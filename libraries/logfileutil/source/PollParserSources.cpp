@@ -57,7 +57,9 @@ bool PollParserApp::processSourceFiles() {
             return false;
     }
     checkSourceHandling(paths);
-    for (const std::string& path : paths) {
+    std::vector<ConvertedSource> converted;
+    converted.reserve(paths.size());
+    for (std::string& path : paths) {
         Probe::clearRegistry();
         // The loader gives the paths normalised; a name from the directory listing is
         // taken as it stands (normalising it again could expand "$NAME/" in it).
@@ -68,15 +70,20 @@ bool PollParserApp::processSourceFiles() {
         try {
             converter_->parse();
         } catch (const Exception& error) {
-            // No output is made and no source file is touched; the entry names the file.
-            appLogger_.error(
-                "@poll-parser.parse.source-not-converted{The source file \"%\" cannot be converted: %};",
-                ParamStream::of(path, error.getMessage(true)));
-            return false;
+            // One file that is no dump of this program's kind must not hold back the data
+            // of every other host: it is left as it is, outside the output, and named.
+            reportError(ZarvelCorelib::makeError<Parse_SourceNotConverted>(
+                ZARVEL_LOGSRC,
+                "@poll-parser.parse.source-not-converted{The source file \"%\" cannot be converted: %; it "
+                "is left as it is and skipped};",
+                path, error.getMessage(true)));
+            skippedSources_.push_back(std::move(path));
+            continue;
         }
+        converted.push_back({std::move(path), converter_->openedIdentity()});
     }
-    convertedSources_ = std::move(paths);
-    return true;
+    convertedSources_ = std::move(converted);
+    return !convertedSources_.empty();
 }
 
 void PollParserApp::checkSourceHandling(const std::vector<std::string>& paths) const {

@@ -56,13 +56,17 @@ bool isParsedName(const std::string& name) {
 }
 
 std::string sourceFileIdentity(const ZarvelPlatform::DirectoryAnchor& directory, const std::string& name) {
-    using ZarvelCorelib::StringTools::toString;
     const ZarvelPlatform::DirectoryAnchor::EntryStatus entry = directory.status(name);
     if (entry.kind != ZarvelPlatform::DirectoryAnchor::EntryKind::Regular)
         return std::string();
-    const unsigned long long written =
-        ZarvelCorelib::FileTools::fileTimeMilliseconds(entry.writeSeconds, entry.writeNanoseconds);
-    return toString(static_cast<unsigned long long>(entry.size)) + ":" + toString(written);
+    return sourceFileIdentity(entry.size, ZarvelCorelib::FileTools::fileTimeMilliseconds(
+                                              entry.writeSeconds, entry.writeNanoseconds));
+}
+
+std::string sourceFileIdentity(std::uint64_t size, std::uint64_t writeMilliseconds) {
+    using ZarvelCorelib::StringTools::toString;
+    return toString(static_cast<unsigned long long>(size)) + ":" +
+           toString(static_cast<unsigned long long>(writeMilliseconds));
 }
 
 void splitSourcePath(const std::string& path, std::string& directory, std::string& name) {

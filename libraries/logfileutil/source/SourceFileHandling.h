@@ -6,6 +6,7 @@
 #include "CmdParser.h"
 #include "DirectoryAnchor.h"
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -25,7 +26,9 @@ std::set<std::string> sourceFileHandlingNames();
 // The handling that the command line asks for; false when absent or not a handling.
 bool requestedSourceFileHandling(const ZarvelCorelib::CmdParser& parser, SourceFileHandling& handling);
 // Whether the handling changes the source file (delete or rename).
-inline bool changesSource(SourceFileHandling handling) { return handling != SourceFileHandling::Leave; }
+inline bool changesSource(SourceFileHandling handling) {
+    return handling != SourceFileHandling::Leave;
+}
 
 // The name a renamed source file gets: the name without its last extension, and ".parsed".
 std::string parsedName(const std::string& name);
@@ -35,6 +38,15 @@ bool isParsedName(const std::string& name);
 // What tells a source file from a later one at its name: its size and last write time
 // ("<size>:<DateTime milliseconds>"); "" when no regular file is at the name.
 std::string sourceFileIdentity(const ZarvelPlatform::DirectoryAnchor& directory, const std::string& name);
+// The same text of a size and a last write time in DateTime milliseconds.
+std::string sourceFileIdentity(std::uint64_t size, std::uint64_t writeMilliseconds);
+
+// A source file that the run converted: its path, and its identity as the file was when it
+// was opened for the conversion ("" when unknown: such a file is never handled).
+struct ConvertedSource {
+    std::string path;
+    std::string identity;
+};
 
 // A path split into its directory (without trailing separator) and its last component.
 void splitSourcePath(const std::string& path, std::string& directory, std::string& name);

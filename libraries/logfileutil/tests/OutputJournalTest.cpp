@@ -26,6 +26,13 @@ using ZarvelTest::writeFile;
 
 namespace {
 
+// A source file as a run converts it: with its identity as it is now.
+Zarvel::ConvertedSource converted(const std::string& path) {
+    std::string directory, name;
+    Zarvel::splitSourcePath(path, directory, name);
+    return {path, Zarvel::sourceFileIdentity(ZarvelPlatform::DirectoryAnchor(directory), name)};
+}
+
 // A run's output in a directory: an appended CSV file, a new one, a held data log and a
 // new status file under its temporary name; the journal object goes as a dying run's
 // would, without undoing anything.
@@ -50,7 +57,8 @@ struct DeadRun {
         writeFile(directory + "/x.status.tmp", "new status\n");
         journal.setStatusStep(directory + "/x.status", OutputJournal::StatusReplaced);
         if (commit)
-            journal.commit(directory + "/", {directory + "/src-a", directory + "/src-b"},
+            journal.commit(directory + "/",
+                           {converted(directory + "/src-a"), converted(directory + "/src-b")},
                            Zarvel::SourceFileHandling::Delete);
     }
 };
@@ -208,7 +216,7 @@ TEST(OutputJournal, KeepsTheSourceFilesOfAnotherSourceDirectory) {
     ASSERT_EQ(symlink((dir / "src").c_str(), (dir / "srclink").c_str()), 0);
     {
         OutputJournal journal(dir / "out", "prog");
-        journal.commit(dir / "srclink//", {dir / "srclink//a"}, Zarvel::SourceFileHandling::Delete);
+        journal.commit(dir / "srclink//", {converted(dir / "srclink//a")}, Zarvel::SourceFileHandling::Delete);
     }
     const std::string text = readFile(dir / "out/prog.journal");
     writeFile(dir / "out/prog.journal", text.substr(0, text.size() - std::string("commit\n").size()) +
@@ -229,7 +237,7 @@ TEST(OutputJournal, RunWithoutOutputInAMissingDirectory) {
     TempDirectory dir;
     writeFile(dir / "src", "s");
     OutputJournal journal(dir / "missing", "prog");
-    journal.commit(dir.path() + "/", {dir / "src"}, Zarvel::SourceFileHandling::Rename);
+    journal.commit(dir.path() + "/", {converted(dir / "src")}, Zarvel::SourceFileHandling::Rename);
     EXPECT_TRUE(journal.isCommitted());
     EXPECT_EQ(journal.sourcesToHandle(), std::vector<std::string>{dir / "src"});
     journal.finish();

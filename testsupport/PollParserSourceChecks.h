@@ -1,0 +1,88 @@
+#pragma once
+// Source files that a poll parser must not take as they are, end to end for every poll
+// parser and both formats:
+// - a file that cannot be converted (no raw dump of the program's kind) is named, left as
+//   it is and kept out of the output; the others are converted, published and handled as
+//   one clean run over them alone does, and the run ends with 2;
+// - a data log under its working name (".make") is never a source, whatever the pattern;
+// - a raw log whose signature does not verify is converted, with an error entry naming it;
+// - a source that another file has taken the place of after its conversion is left for the
+//   next run, with a warning naming it, and that run converts the new file.
+
+#include "PollParserSandbox.h"
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace ZarvelTest {
+
+// What stands in the source directory besides the good dumps.
+enum class BadSource { PlainText, Empty, RecordsDataLog, WrappedDump };
+
+struct UnconvertibleCase {
+    std::string name;
+    std::string format; // "csv" or "zarvel"
+    BadSource bad;
+    std::string dump = ""; // the dump text wrapped as a raw log, for WrappedDump
+    bool alone = false;    // the bad file is the only source
+};
+std::ostream& operator<<(std::ostream& out, const UnconvertibleCase& c);
+
+// The generic cases in both formats, and those of the program's dumps that cannot be
+// converted (each wrapped as a raw log).
+std::vector<UnconvertibleCase> unconvertibleCases(const std::vector<std::string>& badDumps);
+
+// Makes a sandbox of the program (a fresh one each call).
+using SandboxMaker = std::function<std::unique_ptr<PollParserSandbox>()>;
+
+// The good dumps of two hosts around the bad file "b.data", deleted once converted: exit
+// code 2, the bad file named on standard error and in the log and left byte for byte, the
+// good ones deleted, and the target exactly what a clean run over the good ones leaves.
+void runUnconvertibleCase(const SandboxMaker& makeSandbox, const UnconvertibleCase& c,
+                          const std::string& goodDump);
+
+// A good dump under a working name ("x.make") beside a good one: with the default pattern
+// and with "*.make" it is neither converted nor touched.
+void expectWorkingNamesNeverTaken(const SandboxMaker& makeSandbox, const std::string& format,
+                                  const std::string& goodDump);
+
+// A good dump whose signed bytes were changed afterwards: converted (exit code 0, source
+// deleted), with an error entry naming the file.
+void expectBadSignatureLogged(PollParserSandbox& sandbox, const std::string& format,
+                              const std::string& goodDump);
+
+// A committed journal of an earlier run whose source has been written to since it was
+// converted: the run completes it without touching that source (a warning names it), then
+// converts the source as the new file it is.
+void expectChangedSourceLeftForTheNextRun(const SandboxMaker& makeSandbox, const std::string& format,
+                                          const std::string& goodDump);
+
+} // namespace ZarvelTest
+
+// The suites, registered once per program: `Sandbox`, `caseName`, `goodDump()` and
+// `badDumps()` in the enclosing namespace.
+#define ZARVEL_POLL_PARSER_SOURCE_SUITES(Prefix)                                                             \
+    ZarvelTest::SandboxMaker sandboxMaker() {                                                                \
+        return [] { return std::unique_ptr<ZarvelTest::PollParserSandbox>(new Sandbox()); };                 \
+    }                                                                                                        \
+    class UnconvertibleSource : public testing::TestWithParam<ZarvelTest::UnconvertibleCase> {};             \
+    TEST_P(UnconvertibleSource, IsNamedLeftAndSkipped) {                                                     \
+        ZarvelTest::runUnconvertibleCase(sandboxMaker(), GetParam(), goodDump());                            \
+    }                                                                                                        \
+    INSTANTIATE_TEST_SUITE_P(Prefix, UnconvertibleSource,                                                    \
+                             testing::ValuesIn(ZarvelTest::unconvertibleCases(badDumps())),                  \
+                             caseName<ZarvelTest::UnconvertibleCase>);                                       \
+    class SourceFormats : public testing::TestWithParam<std::string> {};                                     \
+    TEST_P(SourceFormats, WorkingNamesAreNeverSources) {                                                     \
+        ZarvelTest::expectWorkingNamesNeverTaken(sandboxMaker(), GetParam(), goodDump());                    \
+    }                                                                                                        \
+    TEST_P(SourceFormats, BadSignatureIsLoggedAndConverted) {                                                \
+        Sandbox sandbox;                                                                                     \
+        ZarvelTest::expectBadSignatureLogged(sandbox, GetParam(), goodDump());                               \
+    }                                                                                                        \
+    TEST_P(SourceFormats, ChangedSourceIsLeftForTheNextRun) {                                                \
+        ZarvelTest::expectChangedSourceLeftForTheNextRun(sandboxMaker(), GetParam(), goodDump());            \
+    }                                                                                                        \
+    INSTANTIATE_TEST_SUITE_P(Prefix, SourceFormats, testing::Values("csv", "zarvel"))
