@@ -44,10 +44,6 @@ bool BasicFile::openAppend() {
     return stream_ == nullptr && open(FileTools::openAppend(path_), modeWrite);
 }
 
-bool BasicFile::openAppendRegular() {
-    return stream_ == nullptr && open(FileTools::openAppendRegular(path_), modeWrite);
-}
-
 bool BasicFile::openAppend(const std::string& path) {
     return setPath(path) && openAppend();
 }

@@ -28,7 +28,7 @@ std::string FileLogger::pathStem() const {
 
 void FileLogger::openFile() {
     const std::string stem = pathStem();
-    if (!file_.setPath(stem + ".log") || !file_.openAppendRegular())
+    if (!file_.setPath(stem + ".log") || !file_.openAppend())
         ZARVEL_THROW(Log_FileOpenError, "@file-logger.log.file-open-error{Failed to open log file \"%\": %};",
                      stem, unusableReason(stem + ".log"));
     const bool continued =

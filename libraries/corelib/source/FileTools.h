@@ -127,14 +127,14 @@ bool createPath(const std::string& path);
 // --- FILE* streams --------------------------------------------------------------------
 
 std::FILE* openRead(const std::string& path);
+// Writing (emptied) or appending to the regular file of that name, created when missing;
+// never through a link at the name, never into a pipe, device or directory: nullptr for
+// anything else, with the system's reason recorded. Each open is a file step.
 std::FILE* openWrite(const std::string& path);
 std::FILE* openAppend(const std::string& path);
 std::FILE* openReadWide(const std::u16string& path);
 std::FILE* openWriteWide(const std::u16string& path);
 std::FILE* openAppendWide(const std::u16string& path);
-// Appending to the regular file of that name (created when missing), never through a link
-// at the name, never into a pipe or device: nullptr for anything else.
-std::FILE* openAppendRegular(const std::string& path);
 // One character; carriage returns are skipped while the process-wide skip flag is set.
 bool readChar(std::FILE* stream, char& ch);
 // Up to n characters; true when any was read.

@@ -29,6 +29,22 @@ std::FILE* openNamed(const std::string& path, const char* mode) {
     return stream;
 }
 
+// A C stream over the regular file at the path, opened for writing in one step that never
+// follows a link at the name and never opens a pipe or device: a check made before the
+// open cannot be outrun by a link planted after it.
+std::FILE* openRegularForWriting(const std::string& path, ZarvelPlatform::WriteMode mode,
+                                 const char* streamMode) {
+    if (path.empty())
+        return nullptr;
+    const ZarvelPlatform::FileHandle file = ZarvelPlatform::openForWriting(systemPath(path), mode);
+    if (file == ZarvelPlatform::invalidFile)
+        return nullptr;
+    std::FILE* stream = ZarvelPlatform::streamOver(file, streamMode);
+    if (stream == nullptr)
+        ZarvelPlatform::closeFile(file);
+    return stream;
+}
+
 // A stream that switches from reading to writing (or back) must be positioned first.
 void settleBeforeRead(std::FILE* stream) {
     if (ZarvelPlatform::streamIsWriting(stream))
@@ -63,28 +79,11 @@ std::FILE* openRead(const std::string& path) {
 }
 
 std::FILE* openWrite(const std::string& path) {
-    if (!ZarvelPlatform::passFileStep())
-        return nullptr;
-    return openNamed(path, "wb");
+    return openRegularForWriting(path, ZarvelPlatform::WriteMode::Truncate, "wb");
 }
 
 std::FILE* openAppend(const std::string& path) {
-    if (!ZarvelPlatform::passFileStep())
-        return nullptr;
-    return openNamed(path, "ab");
-}
-
-std::FILE* openAppendRegular(const std::string& path) {
-    if (path.empty())
-        return nullptr;
-    const ZarvelPlatform::FileHandle file =
-        ZarvelPlatform::openForWriting(systemPath(path), ZarvelPlatform::WriteMode::Append);
-    if (file == ZarvelPlatform::invalidFile)
-        return nullptr;
-    std::FILE* stream = ZarvelPlatform::streamOver(file, "ab");
-    if (stream == nullptr)
-        ZarvelPlatform::closeFile(file);
-    return stream;
+    return openRegularForWriting(path, ZarvelPlatform::WriteMode::Append, "ab");
 }
 
 std::FILE* openReadWide(const std::u16string& path) {
@@ -92,15 +91,11 @@ std::FILE* openReadWide(const std::u16string& path) {
 }
 
 std::FILE* openWriteWide(const std::u16string& path) {
-    if (!ZarvelPlatform::passFileStep())
-        return nullptr;
-    return openNamed(StringTools::toNarrow(path), "wb");
+    return openWrite(StringTools::toNarrow(path));
 }
 
 std::FILE* openAppendWide(const std::u16string& path) {
-    if (!ZarvelPlatform::passFileStep())
-        return nullptr;
-    return openNamed(StringTools::toNarrow(path), "ab");
+    return openAppend(StringTools::toNarrow(path));
 }
 
 bool readChar(std::FILE* stream, char& ch) {
