@@ -1,6 +1,7 @@
 #include "CSVWriter.h"
 
 #include "FileError.h"
+#include "FileSystem.h"
 #include "FileTools.h"
 #include "StatusFileWrite.h"
 #include "StringTools.h"
@@ -36,6 +37,29 @@ CSVWriter::~CSVWriter() = default;
 template <class E> void CSVWriter::fail(const char* messageTemplate, const std::string& source) const {
     // Every failure here is a file step's: the system's reason says why.
     throw E(messageTemplate, source, ParamStream::of(targetDir_, ZarvelPlatform::lastFileErrorText()));
+}
+
+template <class E> void CSVWriter::failCsv(const char* messageTemplate, const std::string& source) const {
+    // The file's own name, then the directory it is in, then why.
+    const std::size_t separator = csvPath_.find_last_of("/\\");
+    const std::string name = separator == std::string::npos ? csvPath_ : csvPath_.substr(separator + 1);
+    throw E(messageTemplate, source, ParamStream::of(name, targetDir_, csvFileReason()));
+}
+
+std::string CSVWriter::csvFileReason() const {
+    // What is at the name says more than the system's reason for a refused open (a link at
+    // the name reads as "too many levels of symbolic links").
+    const std::string reason = ZarvelPlatform::lastFileErrorText();
+    std::string path = csvPath_;
+    switch (ZarvelPlatform::pathKind(FileTools::toSlashes(path))) {
+    case ZarvelPlatform::FileKind::Link:
+        return "it is a symbolic link, which is never written through";
+    case ZarvelPlatform::FileKind::Directory:
+    case ZarvelPlatform::FileKind::Other:
+        return "it is not a regular file";
+    default:
+        return reason;
+    }
 }
 
 void CSVWriter::getTargetDir(const std::string& name) {
@@ -74,6 +98,8 @@ void CSVWriter::createCSV(const std::string& header) {
     if (journal_)
         journal_->noteCsvFile(csvPath_);
     useCsvFile();
+    // The open itself refuses a link or another non-regular file put at the name since the
+    // look above: nothing is ever written through it.
     if (entry.exists) {
         if (!csvFile_->openAppend())
             failToAppend();
@@ -81,17 +107,16 @@ void CSVWriter::createCSV(const std::string& header) {
     }
     logger_.debug("CSVWriter::createCSV: New CSV File: %", ParamStream::of(csvPath_));
     if (!csvFile_->openWrite())
-        fail<CSV_FailedToOpenOutCSVFile>(
-            "@csv-writer.createcsv.failed-to-open-out-file{Could not open csv file in "
-            "\"%\": %};",
+        failCsv<CSV_FailedToOpenOutCSVFile>(
+            "@csv-writer.createcsv.failed-to-open-out-file{Could not open csv file \"%\" in \"%\": %};",
             ZARVEL_LOGSRC);
     if (csvFile_->writeString(header))
         csvFile_->writeString("\n");
 }
 
 void CSVWriter::failToAppend() const {
-    fail<CSV_FailedToOpenAppendCSVFile>(
-        "@csv-writer.createcsv.failed-to-open-append-file{Could not append csv file in \"%\": %};",
+    failCsv<CSV_FailedToOpenAppendCSVFile>(
+        "@csv-writer.createcsv.failed-to-open-append-file{Could not append csv file \"%\" in \"%\": %};",
         ZARVEL_LOGSRC);
 }
 
@@ -122,8 +147,8 @@ void CSVWriter::startWriting() {
 }
 
 void CSVWriter::failToWrite() const {
-    fail<CSV_FailedToWriteCSVFile>(
-        "@csv-writer.createcsv.failed-to-write-csv-file{Could not write csv file in \"%\": %};",
+    failCsv<CSV_FailedToWriteCSVFile>(
+        "@csv-writer.createcsv.failed-to-write-csv-file{Could not write csv file \"%\" in \"%\": %};",
         ZARVEL_LOGSRC);
 }
 
@@ -133,8 +158,8 @@ void CSVWriter::closeCSV() {
     const bool closed = csvFile_->close();
     csvFileInUse_ = false;
     if (!closed)
-        fail<CSV_FailedToCloseCSVFile>(
-            "@csv-writer.closecsv.failed-to-close-file{Could not close csv file in \"%\": %};",
+        failCsv<CSV_FailedToCloseCSVFile>(
+            "@csv-writer.closecsv.failed-to-close-file{Could not close csv file \"%\" in \"%\": %};",
             ZARVEL_LOGSRC);
 }
 
