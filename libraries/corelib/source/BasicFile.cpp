@@ -3,6 +3,7 @@
 #include "FileError.h"
 #include "FileSystem.h"
 #include "FileTools.h"
+#include "FileToolsEntries.h"
 #include "StringTools.h"
 
 namespace ZarvelCorelib {
@@ -34,6 +35,10 @@ bool BasicFile::open(std::FILE* stream, int mode) {
 
 bool BasicFile::openRead() {
     return stream_ == nullptr && open(FileTools::openRead(path_), modeRead);
+}
+
+bool BasicFile::openReadRegular() {
+    return stream_ == nullptr && open(FileTools::openRegularForReading(path_), modeRead);
 }
 
 bool BasicFile::openWrite() {

@@ -31,6 +31,8 @@ public:
     // appending only to a regular file (or a new one): never through a link at the name,
     // never into a pipe or device.
     bool openRead();
+    // Reading only the regular file at the name: never through a link, never a pipe or device.
+    bool openReadRegular();
     bool openWrite();
     bool openAppend();
     bool openAppend(const std::string& path);

@@ -81,6 +81,10 @@ bool fileExistsAs(const std::string& path, bool& regular);
 bool isDirectory(const std::string& path);
 // A regular file (through a link given as the path itself).
 bool isFile(const std::string& path);
+// Why a step on the file at the path failed: `linkReason` for a symbolic link at its name,
+// "it is not a regular file" for a directory, pipe or device (an open refuses both, with a
+// system reason that misleads), else the system's reason of the last failed step.
+std::string fileFailureReason(const std::string& path, const char* linkReason);
 // Size in bytes of a regular file; 0 when it cannot be opened. A pipe or device is never
 // opened (it could block the caller).
 uint64_t fileSize(const std::string& path);

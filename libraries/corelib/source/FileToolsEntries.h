@@ -31,8 +31,8 @@ bool isRealDirectory(const std::string& path);
 // passes its paths through it, so that all take '\' as a separator alike.
 std::string systemPath(const std::string& path);
 
-// The regular file of the path (a link given as the path itself is followed) opened for
-// reading, without waiting on a pipe or device: null for anything else.
+// The regular file at the path opened for reading, never through a link at its name and
+// without waiting on a pipe or device: null for anything else.
 std::FILE* openRegularForReading(const std::string& path);
 
 } // namespace FileTools

@@ -29,20 +29,25 @@ std::FILE* openNamed(const std::string& path, const char* mode) {
     return stream;
 }
 
-// A C stream over the regular file at the path, opened for writing in one step that never
-// follows a link at the name and never opens a pipe or device: a check made before the
-// open cannot be outrun by a link planted after it.
+// A C stream over a file just opened by the file layer; null (the file closed again) when
+// it was not opened or no stream can be made.
+std::FILE* streamOverOpened(ZarvelPlatform::FileHandle file, const char* mode) {
+    if (file == ZarvelPlatform::invalidFile)
+        return nullptr;
+    std::FILE* stream = ZarvelPlatform::streamOver(file, mode);
+    if (stream == nullptr)
+        ZarvelPlatform::closeFile(file);
+    return stream;
+}
+
+// The regular file at the path opened for writing in one step that never follows a link
+// at the name and never opens a pipe or device: a look at the name taken before the open
+// cannot be outrun by a link put there after it.
 std::FILE* openRegularForWriting(const std::string& path, ZarvelPlatform::WriteMode mode,
                                  const char* streamMode) {
     if (path.empty())
         return nullptr;
-    const ZarvelPlatform::FileHandle file = ZarvelPlatform::openForWriting(systemPath(path), mode);
-    if (file == ZarvelPlatform::invalidFile)
-        return nullptr;
-    std::FILE* stream = ZarvelPlatform::streamOver(file, streamMode);
-    if (stream == nullptr)
-        ZarvelPlatform::closeFile(file);
-    return stream;
+    return streamOverOpened(ZarvelPlatform::openForWriting(systemPath(path), mode), streamMode);
 }
 
 // A stream that switches from reading to writing (or back) must be positioned first.
@@ -61,13 +66,7 @@ void settleBeforeWrite(std::FILE* stream) {
 std::FILE* openRegularForReading(const std::string& path) {
     if (path.empty())
         return nullptr;
-    const ZarvelPlatform::FileHandle file = ZarvelPlatform::openForReading(systemPath(path));
-    if (file == ZarvelPlatform::invalidFile)
-        return nullptr;
-    std::FILE* stream = ZarvelPlatform::streamOver(file, "rb");
-    if (stream == nullptr)
-        ZarvelPlatform::closeFile(file);
-    return stream;
+    return streamOverOpened(ZarvelPlatform::openForReading(systemPath(path)), "rb");
 }
 
 bool skipCarriageReturn() {

@@ -19,6 +19,8 @@ public:
     virtual ~ZFile();
 
     bool openRead();
+    // The same as openRead: every open here is of the regular file at the name.
+    bool openReadRegular() { return openRead(); }
     bool openWrite();
     // Always false: gzip files are not appended to.
     bool openAppend();

@@ -349,7 +349,10 @@ TEST_P(RefusedName, LinkOrPipeAtTheNameIsNeverOpened) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Opens, RefusedName,
-                         testing::Values(RefusedCase{"plain write", "file.csv", &File::openWrite},
+                         testing::Values(RefusedCase{"plain regular read", "file.csv",
+                                                     &File::openReadRegular},
+                                         RefusedCase{"gzip regular read", "file.gz", &File::openReadRegular},
+                                         RefusedCase{"plain write", "file.csv", &File::openWrite},
                                          RefusedCase{"plain append", "file.csv", &File::openAppend},
                                          RefusedCase{"gzip write", "file.gz", &File::openWrite},
                                          RefusedCase{"gzip read", "file.gz", &File::openRead}),

@@ -1,7 +1,6 @@
 #include "CSVWriter.h"
 
 #include "FileError.h"
-#include "FileSystem.h"
 #include "FileTools.h"
 #include "StatusFileWrite.h"
 #include "StringTools.h"
@@ -43,23 +42,10 @@ template <class E> void CSVWriter::failCsv(const char* messageTemplate, const st
     // The file's own name, then the directory it is in, then why.
     const std::size_t separator = csvPath_.find_last_of("/\\");
     const std::string name = separator == std::string::npos ? csvPath_ : csvPath_.substr(separator + 1);
-    throw E(messageTemplate, source, ParamStream::of(name, targetDir_, csvFileReason()));
-}
-
-std::string CSVWriter::csvFileReason() const {
-    // What is at the name says more than the system's reason for a refused open (a link at
-    // the name reads as "too many levels of symbolic links").
-    const std::string reason = ZarvelPlatform::lastFileErrorText();
-    std::string path = csvPath_;
-    switch (ZarvelPlatform::pathKind(FileTools::toSlashes(path))) {
-    case ZarvelPlatform::FileKind::Link:
-        return "it is a symbolic link, which is never written through";
-    case ZarvelPlatform::FileKind::Directory:
-    case ZarvelPlatform::FileKind::Other:
-        return "it is not a regular file";
-    default:
-        return reason;
-    }
+    throw E(messageTemplate, source,
+            ParamStream::of(name, targetDir_,
+                            FileTools::fileFailureReason(
+                                csvPath_, "it is a symbolic link, which is never written through")));
 }
 
 void CSVWriter::getTargetDir(const std::string& name) {
@@ -171,7 +157,9 @@ std::string CSVWriter::readStatusFile(const std::string& name) {
         logger_.debug("CSVWriter::readStatusFile: No status file. ");
         return std::string();
     }
-    if (!isRegularFileEntry(statusPath_) || !statusFile_->openRead())
+    // The open itself refuses a link or another non-regular file, also one put at the name
+    // since the look above.
+    if (!statusFile_->openReadRegular())
         fail<CSV_FailedToOpenStatusFile>(
             "@csv-writer.readstatusfile.failed-to-open-in-file{Could not open status file in \"%\": %};",
             ZARVEL_LOGSRC);

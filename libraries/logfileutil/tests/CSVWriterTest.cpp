@@ -205,6 +205,9 @@ TEST_F(CSVWriterTest, LinksAreNeverWrittenThrough) {
                   error.getMessage(false));
     }
 
+    ASSERT_EQ(0, mkfifo((dir_ / "pipe.status").c_str(), 0600));
+    EXPECT_THROW(writer_.readStatusFile("pipe.status"), CSVWriter::CSV_FailedToOpenStatusFile)
+        << "refused without waiting for a writer";
     ASSERT_EQ(0, symlink(victim.c_str(), (dir_ / "s.status").c_str()));
     EXPECT_THROW(writer_.readStatusFile("s.status"), CSVWriter::CSV_FailedToOpenStatusFile);
     writer_.createStatusFile("state");
