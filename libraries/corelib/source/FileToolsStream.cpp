@@ -40,16 +40,6 @@ std::FILE* streamOverOpened(ZarvelPlatform::FileHandle file, const char* mode) {
     return stream;
 }
 
-// The regular file at the path opened for writing in one step that never follows a link
-// at the name and never opens a pipe or device: a look at the name taken before the open
-// cannot be outrun by a link put there after it.
-std::FILE* openRegularForWriting(const std::string& path, ZarvelPlatform::WriteMode mode,
-                                 const char* streamMode) {
-    if (path.empty())
-        return nullptr;
-    return streamOverOpened(ZarvelPlatform::openForWriting(systemPath(path), mode), streamMode);
-}
-
 // A stream that switches from reading to writing (or back) must be positioned first.
 void settleBeforeRead(std::FILE* stream) {
     if (ZarvelPlatform::streamIsWriting(stream))
@@ -62,6 +52,13 @@ void settleBeforeWrite(std::FILE* stream) {
 }
 
 } // namespace
+
+std::FILE* openRegularForWriting(const std::string& path, ZarvelPlatform::WriteMode mode,
+                                 const char* streamMode) {
+    if (path.empty())
+        return nullptr;
+    return streamOverOpened(ZarvelPlatform::openForWriting(systemPath(path), mode), streamMode);
+}
 
 std::FILE* openRegularForReading(const std::string& path) {
     if (path.empty())
