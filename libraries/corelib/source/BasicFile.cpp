@@ -3,6 +3,7 @@
 #include "FileError.h"
 #include "FileSystem.h"
 #include "FileTools.h"
+#include "FileToolsEntries.h"
 #include "StringTools.h"
 
 namespace ZarvelCorelib {
@@ -36,16 +37,16 @@ bool BasicFile::openRead() {
     return stream_ == nullptr && open(FileTools::openRead(path_), modeRead);
 }
 
+bool BasicFile::openReadRegular() {
+    return stream_ == nullptr && open(FileTools::openRegularForReading(path_), modeRead);
+}
+
 bool BasicFile::openWrite() {
     return stream_ == nullptr && open(FileTools::openWrite(path_), modeWrite);
 }
 
 bool BasicFile::openAppend() {
     return stream_ == nullptr && open(FileTools::openAppend(path_), modeWrite);
-}
-
-bool BasicFile::openAppendRegular() {
-    return stream_ == nullptr && open(FileTools::openAppendRegular(path_), modeWrite);
 }
 
 bool BasicFile::openAppend(const std::string& path) {

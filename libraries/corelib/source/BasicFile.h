@@ -27,13 +27,15 @@ public:
     // False while the file is open.
     bool setPath(const std::string& path);
 
-    // False when already open; the line number is 1 after a successful open.
+    // False when already open; the line number is 1 after a successful open. Writing and
+    // appending only to a regular file (or a new one): never through a link at the name,
+    // never into a pipe or device.
     bool openRead();
+    // Reading only the regular file at the name: never through a link, never a pipe or device.
+    bool openReadRegular();
     bool openWrite();
     bool openAppend();
     bool openAppend(const std::string& path);
-    // Appending only to a regular file (or a new one): never through a link at the name.
-    bool openAppendRegular();
     // The stream is given up also when closing fails (the result is then false); it is
     // never closed a second time.
     bool close();

@@ -46,6 +46,10 @@ bool File::openRead() {
     return dispatch([](auto& file) { return file.openRead(); }, false);
 }
 
+bool File::openReadRegular() {
+    return dispatch([](auto& file) { return file.openReadRegular(); }, false);
+}
+
 bool File::openWrite() {
     return dispatch([](auto& file) { return file.openWrite(); }, false);
 }

@@ -27,6 +27,10 @@ public:
     int getKind() const { return kind_; }
 
     bool openRead();
+    // Reading only the regular file at the name: never through a link, never a pipe or
+    // device (gzip files are always opened so).
+    bool openReadRegular();
+    // Writing and appending always go to the regular file at the name, never through a link.
     bool openWrite();
     // False for a gzip file.
     bool openAppend();

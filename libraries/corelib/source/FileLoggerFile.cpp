@@ -4,22 +4,12 @@
 
 #include "DateTime.h"
 #include "FileError.h"
-#include "FileSystem.h"
 #include "FileTools.h"
 #include "StringTools.h"
 
 namespace ZarvelCorelib {
 std::string FileLogger::unusableReason(const std::string& path) {
-    const std::string reason = ZarvelPlatform::lastFileErrorText();
-    switch (ZarvelPlatform::pathKind(path)) {
-    case ZarvelPlatform::FileKind::Link:
-        return "it is a symbolic link, which the log never follows";
-    case ZarvelPlatform::FileKind::Directory:
-    case ZarvelPlatform::FileKind::Other:
-        return "it is not a regular file";
-    default:
-        return reason;
-    }
+    return FileTools::fileFailureReason(path, "it is a symbolic link, which the log never follows");
 }
 
 std::string FileLogger::pathStem() const {
@@ -28,7 +18,7 @@ std::string FileLogger::pathStem() const {
 
 void FileLogger::openFile() {
     const std::string stem = pathStem();
-    if (!file_.setPath(stem + ".log") || !file_.openAppendRegular())
+    if (!file_.setPath(stem + ".log") || !file_.openAppend())
         ZARVEL_THROW(Log_FileOpenError, "@file-logger.log.file-open-error{Failed to open log file \"%\": %};",
                      stem, unusableReason(stem + ".log"));
     const bool continued =

@@ -81,6 +81,10 @@ bool fileExistsAs(const std::string& path, bool& regular);
 bool isDirectory(const std::string& path);
 // A regular file (through a link given as the path itself).
 bool isFile(const std::string& path);
+// Why a step on the file at the path failed: `linkReason` for a symbolic link at its name,
+// "it is not a regular file" for a directory, pipe or device (an open refuses both, with a
+// system reason that misleads), else the system's reason of the last failed step.
+std::string fileFailureReason(const std::string& path, const char* linkReason);
 // Size in bytes of a regular file; 0 when it cannot be opened. A pipe or device is never
 // opened (it could block the caller).
 uint64_t fileSize(const std::string& path);
@@ -127,14 +131,14 @@ bool createPath(const std::string& path);
 // --- FILE* streams --------------------------------------------------------------------
 
 std::FILE* openRead(const std::string& path);
+// Writing (emptied) or appending to the regular file of that name, created when missing;
+// never through a link at the name, never into a pipe, device or directory: nullptr for
+// anything else, with the system's reason recorded. Each open is a file step.
 std::FILE* openWrite(const std::string& path);
 std::FILE* openAppend(const std::string& path);
 std::FILE* openReadWide(const std::u16string& path);
 std::FILE* openWriteWide(const std::u16string& path);
 std::FILE* openAppendWide(const std::u16string& path);
-// Appending to the regular file of that name (created when missing), never through a link
-// at the name, never into a pipe or device: nullptr for anything else.
-std::FILE* openAppendRegular(const std::string& path);
 // One character; carriage returns are skipped while the process-wide skip flag is set.
 bool readChar(std::FILE* stream, char& ch);
 // Up to n characters; true when any was read.

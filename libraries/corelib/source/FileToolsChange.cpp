@@ -150,14 +150,8 @@ bool copyFile(const std::string& sourcePath, const std::string& destinationPath,
     std::FILE* in = openRegularForReading(source);
     // Without overwrite the destination is created exclusively, so that a file that
     // appeared since the test above is never replaced.
-    std::FILE* out = overwrite ? openWrite(destination) : nullptr;
-    if (!overwrite) {
-        const Platform::FileHandle created =
-            Platform::openForWriting(destination, Platform::WriteMode::CreateNew);
-        out = created != Platform::invalidFile ? Platform::streamOver(created, "wb") : nullptr;
-        if (out == nullptr && created != Platform::invalidFile)
-            Platform::closeFile(created);
-    }
+    std::FILE* out = openRegularForWriting(
+        destination, overwrite ? Platform::WriteMode::Truncate : Platform::WriteMode::CreateNew, "wb");
     bool ok = in != nullptr && out != nullptr;
     if (ok)
         ok = copyBytes(in, out, fileSize(source), bufferSize, destination, progress);

@@ -3,6 +3,8 @@
 // FileTools, and the steps that every path function shares. A symbolic link is never a
 // file or a directory here: it is an "other" entry, removed as a link and never followed.
 
+#include "FileSystem.h"
+
 #include <cstdio>
 #include <set>
 #include <string>
@@ -31,9 +33,14 @@ bool isRealDirectory(const std::string& path);
 // passes its paths through it, so that all take '\' as a separator alike.
 std::string systemPath(const std::string& path);
 
-// The regular file of the path (a link given as the path itself is followed) opened for
-// reading, without waiting on a pipe or device: null for anything else.
+// The regular file at the path opened for reading, never through a link at its name and
+// without waiting on a pipe or device: null for anything else.
 std::FILE* openRegularForReading(const std::string& path);
+// The regular file at the path opened for writing in one step (a file step) that never
+// follows a link at the name and never opens a pipe or device, so that a look at the name
+// taken before cannot be outrun by a link put there after it: null for anything else.
+std::FILE* openRegularForWriting(const std::string& path, ZarvelPlatform::WriteMode mode,
+                                 const char* streamMode);
 
 } // namespace FileTools
 } // namespace ZarvelCorelib

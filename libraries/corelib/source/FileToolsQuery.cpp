@@ -6,6 +6,7 @@
 #include "DateTimeDetails.h"
 #include "FileToolsEntries.h"
 
+#include "FileError.h"
 #include "FileSystem.h"
 
 #include <ctime>
@@ -76,6 +77,20 @@ bool isFile(const std::string& path) {
     Platform::FileStatus info;
     return !path.empty() && Platform::targetStatus(systemPath(path), info) &&
            info.kind == Platform::FileKind::Regular;
+}
+
+std::string fileFailureReason(const std::string& path, const char* linkReason) {
+    // Taken first: asking for the entry may record a reason of its own.
+    const std::string reason = Platform::lastFileErrorText();
+    switch (Platform::pathKind(systemPath(path))) {
+    case Platform::FileKind::Link:
+        return linkReason;
+    case Platform::FileKind::Directory:
+    case Platform::FileKind::Other:
+        return "it is not a regular file";
+    default:
+        return reason;
+    }
 }
 
 uint64_t fileSize(const std::string& path) {

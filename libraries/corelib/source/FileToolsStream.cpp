@@ -29,6 +29,17 @@ std::FILE* openNamed(const std::string& path, const char* mode) {
     return stream;
 }
 
+// A C stream over a file just opened by the file layer; null (the file closed again) when
+// it was not opened or no stream can be made.
+std::FILE* streamOverOpened(ZarvelPlatform::FileHandle file, const char* mode) {
+    if (file == ZarvelPlatform::invalidFile)
+        return nullptr;
+    std::FILE* stream = ZarvelPlatform::streamOver(file, mode);
+    if (stream == nullptr)
+        ZarvelPlatform::closeFile(file);
+    return stream;
+}
+
 // A stream that switches from reading to writing (or back) must be positioned first.
 void settleBeforeRead(std::FILE* stream) {
     if (ZarvelPlatform::streamIsWriting(stream))
@@ -42,16 +53,17 @@ void settleBeforeWrite(std::FILE* stream) {
 
 } // namespace
 
+std::FILE* openRegularForWriting(const std::string& path, ZarvelPlatform::WriteMode mode,
+                                 const char* streamMode) {
+    if (path.empty())
+        return nullptr;
+    return streamOverOpened(ZarvelPlatform::openForWriting(systemPath(path), mode), streamMode);
+}
+
 std::FILE* openRegularForReading(const std::string& path) {
     if (path.empty())
         return nullptr;
-    const ZarvelPlatform::FileHandle file = ZarvelPlatform::openForReading(systemPath(path));
-    if (file == ZarvelPlatform::invalidFile)
-        return nullptr;
-    std::FILE* stream = ZarvelPlatform::streamOver(file, "rb");
-    if (stream == nullptr)
-        ZarvelPlatform::closeFile(file);
-    return stream;
+    return streamOverOpened(ZarvelPlatform::openForReading(systemPath(path)), "rb");
 }
 
 bool skipCarriageReturn() {
@@ -63,28 +75,11 @@ std::FILE* openRead(const std::string& path) {
 }
 
 std::FILE* openWrite(const std::string& path) {
-    if (!ZarvelPlatform::passFileStep())
-        return nullptr;
-    return openNamed(path, "wb");
+    return openRegularForWriting(path, ZarvelPlatform::WriteMode::Truncate, "wb");
 }
 
 std::FILE* openAppend(const std::string& path) {
-    if (!ZarvelPlatform::passFileStep())
-        return nullptr;
-    return openNamed(path, "ab");
-}
-
-std::FILE* openAppendRegular(const std::string& path) {
-    if (path.empty())
-        return nullptr;
-    const ZarvelPlatform::FileHandle file =
-        ZarvelPlatform::openForWriting(systemPath(path), ZarvelPlatform::WriteMode::Append);
-    if (file == ZarvelPlatform::invalidFile)
-        return nullptr;
-    std::FILE* stream = ZarvelPlatform::streamOver(file, "ab");
-    if (stream == nullptr)
-        ZarvelPlatform::closeFile(file);
-    return stream;
+    return openRegularForWriting(path, ZarvelPlatform::WriteMode::Append, "ab");
 }
 
 std::FILE* openReadWide(const std::u16string& path) {
@@ -92,15 +87,11 @@ std::FILE* openReadWide(const std::u16string& path) {
 }
 
 std::FILE* openWriteWide(const std::u16string& path) {
-    if (!ZarvelPlatform::passFileStep())
-        return nullptr;
-    return openNamed(StringTools::toNarrow(path), "wb");
+    return openWrite(StringTools::toNarrow(path));
 }
 
 std::FILE* openAppendWide(const std::u16string& path) {
-    if (!ZarvelPlatform::passFileStep())
-        return nullptr;
-    return openNamed(StringTools::toNarrow(path), "ab");
+    return openAppend(StringTools::toNarrow(path));
 }
 
 bool readChar(std::FILE* stream, char& ch) {

@@ -1,8 +1,12 @@
 #include "ZFile.h"
 
 #include "BasicFile.h"
+#include "FileError.h"
+#include "FileSystem.h"
 #include "FileTools.h"
 #include "StringTools.h"
+
+#include <cerrno>
 
 namespace ZarvelCorelib {
 
@@ -13,27 +17,39 @@ ZFile::~ZFile() {
         close();
 }
 
-bool ZFile::open(const char* mode, int fileMode) {
+bool ZFile::open(bool writing) {
     if (stream_ != nullptr || path_.empty())
         return false;
     // A backslash is a separator here, as in every path of the library.
     std::string path = path_;
-    stream_ = gzopen(FileTools::toSlashes(path).c_str(), mode);
-    if (stream_ == nullptr)
+    FileTools::toSlashes(path);
+    // The regular file is opened by the file layer, never through a link at its name and
+    // never a pipe or device; zlib reads or writes what was opened. Writing empties it.
+    const ZarvelPlatform::FileHandle file =
+        writing ? ZarvelPlatform::openForWriting(path, ZarvelPlatform::WriteMode::Truncate)
+                : ZarvelPlatform::openForReading(path);
+    if (file == ZarvelPlatform::invalidFile)
         return false;
+    // The handle is the descriptor that zlib takes; the stream owns it from here on.
+    stream_ = gzdopen(static_cast<int>(file), writing ? "wb" : "rb");
+    if (stream_ == nullptr) {
+        ZarvelPlatform::setLastFileError(ENOMEM);
+        ZarvelPlatform::closeFile(file);
+        return false;
+    }
     lineNumber_ = 1;
     position_ = 0;
-    mode_ = fileMode;
+    mode_ = writing ? BasicFile::modeWrite : BasicFile::modeRead;
     error_ = false;
     return true;
 }
 
 bool ZFile::openRead() {
-    return open("rb", BasicFile::modeRead);
+    return open(false);
 }
 
 bool ZFile::openWrite() {
-    return open("wb", BasicFile::modeWrite);
+    return open(true);
 }
 
 bool ZFile::openAppend() {

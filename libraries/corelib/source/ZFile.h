@@ -1,7 +1,8 @@
 #pragma once
 // A gzip file through zlib: read or written as uncompressed bytes, with a line counter
 // and a count of uncompressed bytes as position. Carriage returns are kept. A damaged or
-// cut-off file is an error (isError), never an end of data.
+// cut-off file is an error (isError), never an end of data. Only a regular file is opened,
+// never through a link at its name.
 
 #include <cstdint>
 #include <string>
@@ -18,6 +19,8 @@ public:
     virtual ~ZFile();
 
     bool openRead();
+    // The same as openRead: every open here is of the regular file at the name.
+    bool openReadRegular() { return openRead(); }
     bool openWrite();
     // Always false: gzip files are not appended to.
     bool openAppend();
@@ -49,7 +52,8 @@ public:
     int getMode() const { return mode_; }
 
 private:
-    bool open(const char* mode, int fileMode);
+    // Opens the regular file at the path for reading, or emptied (or created) for writing.
+    bool open(bool writing);
     // Takes the next byte; -1 at the end of the data or on an error (which is recorded).
     int nextByte();
 

@@ -1,12 +1,18 @@
 #include "File.h"
 #include "BasicFile.h"
 
+#include "ChildProcess.h"
 #include "FileContents.h"
+#include "FileError.h"
 #include "ProcessRunner.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using ZarvelCorelib::BasicFile;
@@ -41,6 +47,8 @@ std::string someText(int lines) {
         text += "record " + std::to_string(i * 7919 % 10007) + "; value=" + std::to_string(i) + "\n";
     return text;
 }
+
+class FailedClose : public testing::TestWithParam<const char*> {};
 
 struct KindCase {
     const char* name;
@@ -136,16 +144,31 @@ TEST(PlainFile, SeekingAndSize) {
     EXPECT_EQ(dir / "appended", basic.getPath());
 }
 
-TEST(PlainFile, FailedCloseGivesTheStreamUp) {
-    // Writes to /dev/full fail when the buffer is flushed at close.
-    BasicFile file("/dev/full");
-    ASSERT_TRUE(file.openWrite());
-    EXPECT_TRUE(file.writeString("data that cannot be written"));
-    EXPECT_FALSE(file.close());
-    EXPECT_EQ(0, file.getMode());
-    EXPECT_FALSE(file.close()); // never a second fclose of the same stream
-    EXPECT_FALSE(file.writeChar('x'));
+// A file whose data cannot all be written (here: beyond the file-size limit, in a child
+// process) fails at close, when the buffered data go out; the stream is given up all the
+// same and never closed twice.
+TEST_P(FailedClose, GivesTheStreamUp) {
+    TempDirectory dir;
+    const std::string path = dir / GetParam();
+    const std::string result = ZarvelTest::inChildProcess([&path] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit size = {4, 4};
+        if (setrlimit(RLIMIT_FSIZE, &size) != 0)
+            return std::string("cannot limit the file size");
+        File file(path);
+        if (!file.openWrite())
+            return std::string("not opened");
+        file.writeString(someText(10));
+        std::string states = file.close() ? "closed" : "failed";
+        states += file.isWritable() ? " writable" : " given up";
+        states += file.close() ? " closed again" : "";
+        states += file.writeChar('x') ? " written" : "";
+        return states;
+    });
+    EXPECT_EQ("failed given up", result);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FailedClose, testing::Values("plain.txt", "compressed.gz"));
 
 TEST(GzipFile, WrittenFileIsValidForTheGzipCommand) {
     TempDirectory dir;
@@ -293,16 +316,51 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
-TEST(GzipFile, FailedCloseGivesTheStreamUp) {
-    TempDirectory dir;
-    ASSERT_EQ(0, symlink("/dev/full", (dir / "full.gz").c_str()));
-    File file(dir / "full.gz");
-    ASSERT_TRUE(file.openWrite());
-    file.writeString(someText(10));
-    EXPECT_FALSE(file.close());
-    EXPECT_FALSE(file.isWritable());
-    EXPECT_FALSE(file.close());
+struct RefusedCase {
+    const char* what;
+    const char* name;
+    bool (File::*open)();
+};
+
+class RefusedName : public testing::TestWithParam<RefusedCase> {};
+
+// Every open goes to the regular file at the name itself: a link put at the name (as
+// between a look at the name and the open) is refused, and so is a pipe, without waiting
+// for a writer or reader; what the link leads to stays as it was.
+TEST_P(RefusedName, LinkOrPipeAtTheNameIsNeverOpened) {
+    const RefusedCase& given = GetParam();
+    TempDirectory dir, elsewhere;
+    gzipInto(elsewhere / "target", "kept\n");
+    const std::string kept = readFile(elsewhere / "target");
+    for (const bool link : {true, false}) {
+        const std::string path = dir / (std::string(link ? "link-" : "pipe-") + given.name);
+        if (link)
+            ASSERT_EQ(0, symlink((elsewhere / "target").c_str(), path.c_str()));
+        else
+            ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
+        ZarvelPlatform::clearLastFileError();
+        File file(path);
+        EXPECT_FALSE((file.*given.open)()) << given.what << (link ? " through a link" : " of a pipe");
+        EXPECT_NE("", ZarvelPlatform::lastFileErrorText()) << given.what << ": the system's reason";
+        EXPECT_FALSE(file.isWritable());
+        EXPECT_FALSE(file.isReadable());
+        EXPECT_EQ(kept, readFile(elsewhere / "target")) << given.what;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Opens, RefusedName,
+                         testing::Values(RefusedCase{"plain regular read", "file.csv",
+                                                     &File::openReadRegular},
+                                         RefusedCase{"gzip regular read", "file.gz", &File::openReadRegular},
+                                         RefusedCase{"plain write", "file.csv", &File::openWrite},
+                                         RefusedCase{"plain append", "file.csv", &File::openAppend},
+                                         RefusedCase{"gzip write", "file.gz", &File::openWrite},
+                                         RefusedCase{"gzip read", "file.gz", &File::openRead}),
+                         [](const testing::TestParamInfo<RefusedCase>& info) {
+                             std::string name = info.param.what;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
 
 TEST(GzipFile, MissingFileDoesNotOpen) {
     TempDirectory dir;

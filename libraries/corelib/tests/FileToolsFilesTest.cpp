@@ -140,6 +140,13 @@ TEST(FileToolsFiles, CopyRules) {
     EXPECT_FALSE(FileTools::copyFile(dir / "missing", dir / "x", true));
     EXPECT_FALSE(FileTools::copyFile(dir.path(), dir / "x", true));
     EXPECT_FALSE(FileTools::copyFile("", dir / "x", true));
+    // Overwriting replaces a regular file only: a link at the destination's name is never
+    // written through.
+    TempDirectory elsewhere;
+    writeFile(elsewhere / "target", "kept");
+    ASSERT_EQ(0, symlink((elsewhere / "target").c_str(), (dir / "link").c_str()));
+    EXPECT_FALSE(FileTools::copyFile(dir / "src", dir / "link", true));
+    EXPECT_EQ("kept", readFile(elsewhere / "target"));
 }
 
 TEST(FileToolsFiles, CopyOntoItselfLeavesTheFileIntact) {

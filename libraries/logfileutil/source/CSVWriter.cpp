@@ -38,6 +38,16 @@ template <class E> void CSVWriter::fail(const char* messageTemplate, const std::
     throw E(messageTemplate, source, ParamStream::of(targetDir_, ZarvelPlatform::lastFileErrorText()));
 }
 
+template <class E> void CSVWriter::failCsv(const char* messageTemplate, const std::string& source) const {
+    // The file's own name, then the directory it is in, then why.
+    const std::size_t separator = csvPath_.find_last_of("/\\");
+    const std::string name = separator == std::string::npos ? csvPath_ : csvPath_.substr(separator + 1);
+    throw E(messageTemplate, source,
+            ParamStream::of(name, targetDir_,
+                            FileTools::fileFailureReason(
+                                csvPath_, "it is a symbolic link, which is never written through")));
+}
+
 void CSVWriter::getTargetDir(const std::string& name) {
     named_ = false; // the next file's path is made in the directory chosen now
     chooseTargetDirectory(parser_, name, "CSVWriter::getTargetDir", logger_, targetDir_);
@@ -74,6 +84,8 @@ void CSVWriter::createCSV(const std::string& header) {
     if (journal_)
         journal_->noteCsvFile(csvPath_);
     useCsvFile();
+    // The open itself refuses a link or another non-regular file put at the name since the
+    // look above: nothing is ever written through it.
     if (entry.exists) {
         if (!csvFile_->openAppend())
             failToAppend();
@@ -81,17 +93,16 @@ void CSVWriter::createCSV(const std::string& header) {
     }
     logger_.debug("CSVWriter::createCSV: New CSV File: %", ParamStream::of(csvPath_));
     if (!csvFile_->openWrite())
-        fail<CSV_FailedToOpenOutCSVFile>(
-            "@csv-writer.createcsv.failed-to-open-out-file{Could not open csv file in "
-            "\"%\": %};",
+        failCsv<CSV_FailedToOpenOutCSVFile>(
+            "@csv-writer.createcsv.failed-to-open-out-file{Could not open csv file \"%\" in \"%\": %};",
             ZARVEL_LOGSRC);
     if (csvFile_->writeString(header))
         csvFile_->writeString("\n");
 }
 
 void CSVWriter::failToAppend() const {
-    fail<CSV_FailedToOpenAppendCSVFile>(
-        "@csv-writer.createcsv.failed-to-open-append-file{Could not append csv file in \"%\": %};",
+    failCsv<CSV_FailedToOpenAppendCSVFile>(
+        "@csv-writer.createcsv.failed-to-open-append-file{Could not append csv file \"%\" in \"%\": %};",
         ZARVEL_LOGSRC);
 }
 
@@ -122,8 +133,8 @@ void CSVWriter::startWriting() {
 }
 
 void CSVWriter::failToWrite() const {
-    fail<CSV_FailedToWriteCSVFile>(
-        "@csv-writer.createcsv.failed-to-write-csv-file{Could not write csv file in \"%\": %};",
+    failCsv<CSV_FailedToWriteCSVFile>(
+        "@csv-writer.createcsv.failed-to-write-csv-file{Could not write csv file \"%\" in \"%\": %};",
         ZARVEL_LOGSRC);
 }
 
@@ -133,8 +144,8 @@ void CSVWriter::closeCSV() {
     const bool closed = csvFile_->close();
     csvFileInUse_ = false;
     if (!closed)
-        fail<CSV_FailedToCloseCSVFile>(
-            "@csv-writer.closecsv.failed-to-close-file{Could not close csv file in \"%\": %};",
+        failCsv<CSV_FailedToCloseCSVFile>(
+            "@csv-writer.closecsv.failed-to-close-file{Could not close csv file \"%\" in \"%\": %};",
             ZARVEL_LOGSRC);
 }
 
@@ -146,7 +157,9 @@ std::string CSVWriter::readStatusFile(const std::string& name) {
         logger_.debug("CSVWriter::readStatusFile: No status file. ");
         return std::string();
     }
-    if (!isRegularFileEntry(statusPath_) || !statusFile_->openRead())
+    // The open itself refuses a link or another non-regular file, also one put at the name
+    // since the look above.
+    if (!statusFile_->openReadRegular())
         fail<CSV_FailedToOpenStatusFile>(
             "@csv-writer.readstatusfile.failed-to-open-in-file{Could not open status file in \"%\": %};",
             ZARVEL_LOGSRC);

@@ -112,6 +112,10 @@ private:
     static void appendQuoted(std::string& text, std::string_view value);
     // Throws E with the template and the target directory.
     template <class E> [[noreturn]] void fail(const char* messageTemplate, const std::string& source) const;
+    // Throws E about the CSV file: its name, the target directory and why (a link or another
+    // non-regular file at its name, else the system's reason).
+    template <class E>
+    [[noreturn]] void failCsv(const char* messageTemplate, const std::string& source) const;
     [[noreturn]] void failToAppend() const;
     [[noreturn]] void failToWrite() const;
     // Logs the write and checks that a CSV file is open.

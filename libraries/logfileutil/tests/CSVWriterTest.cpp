@@ -1,10 +1,14 @@
 #include "CSVWriter.h"
 #include "FileContents.h"
+#include "FileError.h"
+#include "FileSteps.h"
 #include "OutputTestSupport.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,13 +199,15 @@ TEST_F(CSVWriterTest, LinksAreNeverWrittenThrough) {
         writer_.createCSV("h");
         FAIL() << "nothing thrown";
     } catch (const CSVWriter::CSV_FailedToOpenAppendCSVFile& error) {
-        // The directory, then the system's reason.
-        EXPECT_EQ(error.getMessage(false).rfind(
-                      " Could not append csv file in \"" + writer_.targetDir() + "\": ", 0),
-                  0u)
-            << error.getMessage(false);
+        // The file, its directory, and why.
+        EXPECT_EQ(" Could not append csv file \"Dev-1-2024.csv\" in \"" + writer_.targetDir() +
+                      "\": it is a symbolic link, which is never written through",
+                  error.getMessage(false));
     }
 
+    ASSERT_EQ(0, mkfifo((dir_ / "pipe.status").c_str(), 0600));
+    EXPECT_THROW(writer_.readStatusFile("pipe.status"), CSVWriter::CSV_FailedToOpenStatusFile)
+        << "refused without waiting for a writer";
     ASSERT_EQ(0, symlink(victim.c_str(), (dir_ / "s.status").c_str()));
     EXPECT_THROW(writer_.readStatusFile("s.status"), CSVWriter::CSV_FailedToOpenStatusFile);
     writer_.createStatusFile("state");
@@ -210,6 +216,25 @@ TEST_F(CSVWriterTest, LinksAreNeverWrittenThrough) {
     struct stat info;
     ASSERT_EQ(0, lstat((dir_ / "s.status").c_str(), &info));
     EXPECT_TRUE(S_ISREG(info.st_mode));
+}
+
+// A failed open of the CSV file names the file and gives the system's reason.
+TEST_F(CSVWriterTest, FailedOpenNamesTheFileAndWhy) {
+    ASSERT_TRUE(writer_.setCSVFileName("Dev", month(2024, 2)));
+    setenv("ZARVEL_TEST_FAIL_AT_STEP", "1:EIO", 1);
+    ZarvelPlatform::restartFileSteps();
+    std::string message;
+    try {
+        writer_.createCSV("h");
+    } catch (const CSVWriter::CSV_FailedToOpenOutCSVFile& error) {
+        message = error.getMessage(false);
+    }
+    unsetenv("ZARVEL_TEST_FAIL_AT_STEP");
+    ZarvelPlatform::restartFileSteps();
+    EXPECT_EQ(" Could not open csv file \"Dev-2-2024.csv\" in \"" + writer_.targetDir() +
+                  "\": " + ZarvelPlatform::errorText(EIO),
+              message);
+    EXPECT_TRUE(listDirectory(dir_.path()).empty());
 }
 
 struct FieldCase {
