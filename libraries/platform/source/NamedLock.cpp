@@ -1,5 +1,7 @@
 #include "NamedLock.h"
 
+#include "FileError.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -38,16 +40,23 @@ std::string temporaryDirectory() {
 
 // Opens the lock file, creating it when missing. An existing file is opened first
 // without O_CREAT: in a sticky shared directory the kernel may refuse O_CREAT on a
-// file that another user owns, although that file can be opened and locked.
-int openLockFile(const std::string& path) {
+// file that another user owns, although that file can be opened and locked. On failure
+// `reason` says why.
+int openLockFile(const std::string& path, std::string& reason) {
     const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
     for (int attempt = 0; attempt < 3; ++attempt) {
         int fd = open(path.c_str(), flags);
         if (fd >= 0 || errno != ENOENT) {
-            if (fd < 0)
+            if (fd < 0) {
+                const int error = errno;
+                // O_NOFOLLOW refuses a link with ELOOP, which says nothing to a reader.
+                reason = error == ELOOP ? "it is a symbolic link, which is never followed" : errorText(error);
+                setLastFileError(error);
                 return -1;
+            }
             struct stat st {};
             if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+                reason = "it is not a regular file";
                 close(fd);
                 return -1;
             }
@@ -56,9 +65,14 @@ int openLockFile(const std::string& path) {
         fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0644);
         if (fd >= 0)
             return fd;
-        if (errno != EEXIST)
+        if (errno != EEXIST) {
+            const int error = errno;
+            reason = errorText(error);
+            setLastFileError(error);
             return -1;
+        }
     }
+    reason = "it keeps appearing and disappearing";
     return -1;
 }
 
@@ -71,9 +85,13 @@ NamedLock::~NamedLock() {
 }
 
 std::string NamedLock::lockDirectory() {
+    // A directory set by the administrator is the one every instance meets: when it
+    // cannot be made, taking a lock there fails and says why, rather than going elsewhere.
     const char* configured = std::getenv("ZARVEL_LOCK_DIR");
-    if (configured != nullptr && *configured != '\0' && ensureDirectory(configured, 0755))
+    if (configured != nullptr && *configured != '\0') {
+        ensureDirectory(configured, 0755);
         return configured;
+    }
     if (ensureDirectory("/run/lock/zarvel", 01777))
         return "/run/lock/zarvel";
     return temporaryDirectory();
@@ -101,11 +119,14 @@ std::string NamedLock::filePath() const {
 }
 
 NamedLock::Result NamedLock::acquire() {
+    failureReason_.clear();
     if (fd_ >= 0)
         return Result::Acquired;
-    if (name_.empty())
+    if (name_.empty()) {
+        failureReason_ = "the lock has no name";
         return Result::Failed;
-    int fd = openLockFile(filePath());
+    }
+    int fd = openLockFile(filePath(), failureReason_);
     if (fd < 0)
         return Result::Failed;
     while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -113,7 +134,11 @@ NamedLock::Result NamedLock::acquire() {
         if (error == EINTR)
             continue;
         close(fd);
-        return error == EWOULDBLOCK ? Result::AlreadyExists : Result::Failed;
+        if (error == EWOULDBLOCK)
+            return Result::AlreadyExists;
+        failureReason_ = errorText(error);
+        setLastFileError(error);
+        return Result::Failed;
     }
     fd_ = fd;
     return Result::Acquired;
