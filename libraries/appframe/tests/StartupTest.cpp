@@ -82,6 +82,7 @@ struct StartupCase {
     bool holdSingleInstanceLock = false;
     // The lines of standard error, each as it begins (a file step's reason may follow).
     std::vector<std::string> err = {};
+    std::map<std::string, std::string> environment = {}; // set for the run ({root} substituted)
 };
 
 const std::map<std::string, std::string> startupOnly = {{"StartupLogDir", "{root}/startlogs"}};
@@ -128,8 +129,10 @@ std::vector<StartupCase> startupCases() {
          kolkata,
          kolkataOffset,
          2,
-         "ERROR: Unknown option 'bogus'\n",
-         {}},
+         "",
+         {},
+         false,
+         {"Frame:Probe: cannot start: Unknown option 'bogus'"}},
         {"plain token",
          {"stray"},
          bothDirectories,
@@ -138,8 +141,10 @@ std::vector<StartupCase> startupCases() {
          kolkata,
          kolkataOffset,
          2,
-         "ERROR: Too many arguments\n",
-         {}},
+         "",
+         {},
+         false,
+         {"Frame:Probe: cannot start: Too many arguments"}},
         {"no start-up log directory",
          {},
          {},
@@ -239,10 +244,11 @@ std::vector<StartupCase> startupCases() {
          kolkata,
          kolkataOffset,
          2,
-         "ERROR: STD range error",
+         "",
          {{"startlogs/Frame_Probe.log",
            {opened, entry("FATAL   ", "main", quoted("@std-range-error{STD range error};")), closing}}},
-         true},
+         true,
+         {"Frame:Probe: ERROR: STD range error"}},
         // A name that is no level switches every entry off, which is said.
         {"level name that is no level",
          {"--debug", "loud"},
@@ -309,6 +315,29 @@ std::vector<StartupCase> startupCases() {
          false,
          {R"(Frame:Probe: Configuration file "{root}/missing.zconf" was not found (option -c); the run goes )"
           "on without it"}},
+        // A log directory that cannot be made (a regular file is in its way) keeps the run's
+        // log, at its level, in the start-up log directory.
+        {"configured log directory that cannot be made",
+         {},
+         bothDirectories,
+         defaultFile,
+         configuration("{root}/conf dir/frame_probe.zconf/logs", "info"),
+         kolkata,
+         kolkataOffset,
+         0,
+         "Probe ran\n",
+         {{"startlogs/Frame_Probe.log",
+           {opened,
+            entry(
+                "ERROR   ", "main",
+                R"(AppFrame::configureFileLogger: The log directory "{root}/conf dir/frame_probe\.zconf/logs" )"
+                R"(\(configuration key "directories\.log" in "{root}/conf dir/frame_probe\.zconf"\) cannot be )"
+                R"(made: Not a directory; the log stays in the start-up log directory "{root}/startlogs")"),
+            running, ending, closing}}},
+         false,
+         {R"(Frame:Probe: The log directory "{root}/conf dir/frame_probe.zconf/logs" (configuration key )"
+          R"("directories.log" in "{root}/conf dir/frame_probe.zconf") cannot be made: Not a directory; the )"
+          R"(log stays in the start-up log directory "{root}/startlogs")"}},
         {"bad configuration file",
          {},
          bothDirectories,
@@ -333,7 +362,7 @@ std::vector<StartupCase> startupCases() {
          kolkata,
          kolkataOffset,
          2,
-         " Probe failed on purpose (as asked)",
+         "",
          {{"startlogs/Frame_Probe.log",
            {opened,
             entry(
@@ -341,7 +370,9 @@ std::vector<StartupCase> startupCases() {
                 quoted(
                     R"(Run_Failed: @frame-probe.run.failed{Probe failed on purpose (as asked)}; @logsrc{file="FrameProbe.cpp" line=)") +
                     R"(\d+};)"),
-            closing}}}},
+            closing}}},
+         false,
+         {"Frame:Probe: Probe failed on purpose (as asked)"}},
         {"range error out of run",
          {"--fail", "range"},
          bothDirectories,
@@ -350,9 +381,11 @@ std::vector<StartupCase> startupCases() {
          kolkata,
          kolkataOffset,
          2,
-         "ERROR: STD range error",
+         "",
          {{"startlogs/Frame_Probe.log",
-           {opened, entry("FATAL   ", "main", quoted("@std-range-error{STD range error};")), closing}}}},
+           {opened, entry("FATAL   ", "main", quoted("@std-range-error{STD range error};")), closing}}},
+         false,
+         {"Frame:Probe: ERROR: STD range error"}},
         {"out of memory in run",
          {"--fail", "alloc"},
          bothDirectories,
@@ -361,10 +394,12 @@ std::vector<StartupCase> startupCases() {
          kolkata,
          kolkataOffset,
          2,
-         "ERROR: STD out of memory",
+         "",
          {{"logs/Frame_Probe.log",
            {opened, running, entry("FATAL   ", "main", quoted("@std-out-of-memory{STD out of memory};")),
-            ending, closing}}}},
+            ending, closing}}},
+         false,
+         {"Frame:Probe: ERROR: STD out of memory"}},
         {"unknown exception out of run",
          {"--fail", "other"},
          bothDirectories,
@@ -373,9 +408,11 @@ std::vector<StartupCase> startupCases() {
          kolkata,
          kolkataOffset,
          2,
-         "ERROR: Unknown exception",
+         "",
          {{"startlogs/Frame_Probe.log",
-           {opened, entry("FATAL   ", "main", quoted("@unknown-exception{Unknown exception};")), closing}}}},
+           {opened, entry("FATAL   ", "main", quoted("@unknown-exception{Unknown exception};")), closing}}},
+         false,
+         {"Frame:Probe: ERROR: Unknown exception"}},
         {"exit code of run",
          {"--exit-code", "7"},
          bothDirectories,
@@ -425,6 +462,27 @@ std::vector<StartupCase> startupCases() {
          true,
          {"Frame:Probe: cannot start: Another instance of the application is already running - cannot start "
           "another"}},
+        // A lock that cannot be made is no other instance: where and why are said.
+        {"single-instance lock that cannot be made",
+         {"--single-instance"},
+         bothDirectories,
+         defaultFile,
+         configuration("{root}/logs", "info"),
+         kolkata,
+         kolkataOffset,
+         2,
+         "",
+         {{"logs/Frame_Probe.log",
+           {opened,
+            entry(
+                "FATAL   ", "appframe",
+                R"(SingleInstance_LockNotMade: @appframe\.single-instance\.lock-not-made\{Could not make .*)"
+                R"(Not a directory.*)"),
+            ending, closing}}},
+         false,
+         {R"(Frame:Probe: cannot start: Could not make the single-instance lock )"
+          R"("{root}/conf dir/frame_probe.zconf/locks/Global%5CFrame_Probe_Single.lock": Not a directory)"},
+         {{"ZARVEL_LOCK_DIR", "{root}/conf dir/frame_probe.zconf/locks"}}},
     };
 }
 
@@ -532,7 +590,7 @@ private:
 void runCase(const StartupCase& row) {
     TempDirectory temp;
     const std::string root = temp.path();
-    const ZarvelTest::Environment env = ZarvelTest::isolatedEnvironment(root, row.tz);
+    ZarvelTest::Environment env = ZarvelTest::isolatedEnvironment(root, row.tz);
     for (const auto& setting : row.settings)
         setLocalSetting(setting.first, substitute(setting.second, root), env);
     if (!row.configurationFile.empty()) {
@@ -540,6 +598,8 @@ void runCase(const StartupCase& row) {
         mkdir(path.substr(0, path.rfind('/')).c_str(), 0755);
         ZarvelTest::writeFile(path, substitute(row.configurationText, root));
     }
+    for (const auto& variable : row.environment)
+        env.set[variable.first] = substitute(variable.second, root);
     std::unique_ptr<HeldInstanceLock> instanceLock;
     if (row.holdSingleInstanceLock) {
         instanceLock.reset(new HeldInstanceLock(root + "/locks"));
