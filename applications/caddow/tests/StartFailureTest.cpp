@@ -1,0 +1,36 @@
+// The failures that end caddow before its run or outside its run's log: each exits with
+// its code and says what failed and why in one line on standard error (the cases are shared
+// by the framework programs).
+
+#include "CodeMeterFixtures.h"
+#include "FrameworkFailures.h"
+
+#include <gtest/gtest.h>
+
+namespace CaddowTest {
+namespace {
+
+const ZarvelTest::FrameworkProgram caddow = {
+    "caddow",
+    "Caddow",
+    {"--srcdir", "{root}/src", "--trgdir", "{root}/out", "--format", "csv", "--srcfilehandling", "leave"},
+    0,
+    "",
+    true,
+    true};
+
+class StartFailure : public testing::TestWithParam<ZarvelTest::FrameworkFailureCase> {};
+
+TEST_P(StartFailure, ExitsAndSaysWhyInOneLine) {
+    Sandbox sandbox;
+    // One small container: each converted line costs the converter's wait.
+    sandbox.addDump(dump("serial=3-1; hardware_version=1.0;\nFC=1; firmname=F;\n"
+                         "PC=2; used=0; total=1; ProductItemText=P\n"));
+    ZarvelTest::runFrameworkFailureCase(caddow, sandbox.root(), sandbox.environment(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Caddow, StartFailure, testing::ValuesIn(ZarvelTest::frameworkFailureCases(caddow)),
+                         ZarvelTest::frameworkFailureCaseName);
+
+} // namespace
+} // namespace CaddowTest

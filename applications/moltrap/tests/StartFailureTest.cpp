@@ -1,0 +1,35 @@
+// The failures that end moltrap before its run or outside its run's log: each exits with
+// its code and says what failed and why in one line on standard error (the cases are shared
+// by the framework programs).
+
+#include "FrameworkFailures.h"
+#include "MoltrapSandbox.h"
+#include "WibuKeyFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace MoltrapTest {
+namespace {
+
+const ZarvelTest::FrameworkProgram moltrap = {
+    "moltrap",
+    "Moltrap",
+    {"--srcdir", "{root}/src", "--trgdir", "{root}/out", "--format", "csv", "--srcfilehandling", "leave"},
+    0,
+    "",
+    true,
+    true};
+
+class StartFailure : public testing::TestWithParam<ZarvelTest::FrameworkFailureCase> {};
+
+TEST_P(StartFailure, ExitsAndSaysWhyInOneLine) {
+    Sandbox sandbox;
+    sandbox.addDump(twoBoxes);
+    ZarvelTest::runFrameworkFailureCase(moltrap, sandbox.root(), sandbox.environment(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Moltrap, StartFailure, testing::ValuesIn(ZarvelTest::frameworkFailureCases(moltrap)),
+                         ZarvelTest::frameworkFailureCaseName);
+
+} // namespace
+} // namespace MoltrapTest
