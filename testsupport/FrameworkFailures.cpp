@@ -1,7 +1,6 @@
 #include "FrameworkFailures.h"
 
 #include "FileContents.h"
-#include "ProcessLock.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +14,6 @@ namespace ZarvelTest {
 namespace {
 
 const char* const resourcesKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Zarvel\\Resources";
-
-// A configuration file with the log directory and the level given (each left out when empty).
-std::string configuration(const std::string& logDirectory, const std::string& level) {
-    std::string text = "root {\n";
-    if (!logDirectory.empty())
-        text += " directories {\n  log {\n   type=dir\n   value=" + logDirectory + "\n  }\n }\n";
-    if (!level.empty())
-        text += " log {\n  level {\n   type=string\n   value=" + level + "\n  }\n }\n";
-    return text + "}\n";
-}
 
 std::string substitute(std::string text, const std::string& root, const std::string& app) {
     for (const auto& [name, value] : std::map<std::string, std::string>{{"{root}", root}, {"{app}", app}}) {
@@ -47,7 +36,6 @@ void makeDirectories(const std::string& path) {
     mkdir(path.c_str(), 0755);
 }
 
-// Every regular file under the directory whose name ends in ".log", relative to `root`.
 void collectLogs(const std::string& root, const std::string& relative, std::vector<std::string>& logs) {
     const std::string directory = relative.empty() ? root : root + "/" + relative;
     for (const std::string& name : listDirectory(directory)) {
@@ -62,7 +50,18 @@ void collectLogs(const std::string& root, const std::string& relative, std::vect
     }
 }
 
-void setSetting(const std::string& name, const std::string& value, const Environment& env) {
+} // namespace
+
+std::string configurationText(const std::string& logDirectory, const std::string& level) {
+    std::string text = "root {\n";
+    if (!logDirectory.empty())
+        text += " directories {\n  log {\n   type=dir\n   value=" + logDirectory + "\n  }\n }\n";
+    if (!level.empty())
+        text += " log {\n  level {\n   type=string\n   value=" + level + "\n  }\n }\n";
+    return text + "}\n";
+}
+
+void setLocalSetting(const std::string& name, const std::string& value, const Environment& env) {
     std::vector<std::string> argv = {programPath("zarvel-reg"), value.empty() ? "delete" : "set",
                                      resourcesKey, name};
     if (!value.empty())
@@ -71,28 +70,24 @@ void setSetting(const std::string& name, const std::string& value, const Environ
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
 }
 
-// Holds the program's single-instance lock in this process, in the run's lock directory.
-class HeldInstanceLock {
-public:
-    HeldInstanceLock(const std::string& applicationName, const std::string& lockDirectory)
-        : lock_(applicationName + "_Single") {
-        const char* previous = std::getenv("ZARVEL_LOCK_DIR");
-        const std::string saved = previous != nullptr ? previous : "";
-        setenv("ZARVEL_LOCK_DIR", lockDirectory.c_str(), 1);
-        held_ = lock_.lock(0);
-        if (previous != nullptr)
-            setenv("ZARVEL_LOCK_DIR", saved.c_str(), 1);
-        else
-            unsetenv("ZARVEL_LOCK_DIR");
-    }
-    bool held() const { return held_; }
+std::vector<std::string> logFilesUnder(const std::string& root) {
+    std::vector<std::string> logs;
+    collectLogs(root, "", logs);
+    std::sort(logs.begin(), logs.end());
+    return logs;
+}
 
-private:
-    ZarvelCorelib::ProcessLock lock_;
-    bool held_ = false;
-};
-
-} // namespace
+HeldInstanceLock::HeldInstanceLock(const std::string& applicationName, const std::string& lockDirectory)
+    : lock_(applicationName + "_Single") {
+    const char* previous = std::getenv("ZARVEL_LOCK_DIR");
+    const std::string saved = previous != nullptr ? previous : "";
+    setenv("ZARVEL_LOCK_DIR", lockDirectory.c_str(), 1);
+    held_ = lock_.lock(0);
+    if (previous != nullptr)
+        setenv("ZARVEL_LOCK_DIR", saved.c_str(), 1);
+    else
+        unsetenv("ZARVEL_LOCK_DIR");
+}
 
 std::ostream& operator<<(std::ostream& out, const FrameworkFailureCase& c) {
     return out << c.name;
@@ -228,7 +223,7 @@ std::vector<FrameworkFailureCase> frameworkFailureCases(const FrameworkProgram& 
          {},
          "",
          {},
-         configuration("{root}/blocker/logs", "info"),
+         configurationText("{root}/blocker/logs", "info"),
          {},
          {"blocker"},
          {},
@@ -245,7 +240,7 @@ std::vector<FrameworkFailureCase> frameworkFailureCases(const FrameworkProgram& 
          {},
          "",
          {},
-         configuration("{root}/runlogs", "info"),
+         configurationText("{root}/runlogs", "info"),
          {},
          {},
          {"runlogs/{app}.log"},
@@ -327,7 +322,7 @@ void runFrameworkFailureCase(const FrameworkProgram& program, const std::string&
     const auto expand = [&](const std::string& text) { return substitute(text, root, app); };
     Environment env = environment;
     for (const auto& [name, value] : c.settings)
-        setSetting(name, expand(value), env);
+        setLocalSetting(name, expand(value), env);
     if (!c.configuration.empty())
         writeFile(root + "/conf/" + lowerCase(app) + ".zconf", expand(c.configuration));
     for (const std::string& file : c.files)
@@ -370,8 +365,7 @@ void runFrameworkFailureCase(const FrameworkProgram& program, const std::string&
     for (const std::string& text : c.errorLacks)
         EXPECT_EQ(result.err.find(expand(text)), std::string::npos) << result.err;
 
-    std::vector<std::string> logs;
-    collectLogs(root, "", logs);
+    const std::vector<std::string> logs = logFilesUnder(root);
     EXPECT_EQ(logs, c.log.empty() ? std::vector<std::string>{} : std::vector<std::string>{expand(c.log)});
     if (!c.log.empty() && !c.logHolds.empty() && !logs.empty()) {
         const std::string text = readFile(root + "/" + expand(c.log));

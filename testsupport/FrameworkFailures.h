@@ -5,11 +5,13 @@
 // error, prints none of it on standard output (which may be its dump) and leaves its log
 // where the case says.
 //
-// A program's test file makes its sandbox (its own local settings with the start-up log
+// A program's test file gives its sandbox (its own local settings with the start-up log
 // directory "logs" and the configuration directory "conf" under the root, lock directory
 // and time zone, see isolatedEnvironment) with what a run that goes through needs (source
-// files, a machine description), and runs each case of frameworkFailureCases in it.
+// files, a machine description), and registers the table with
+// ZARVEL_FRAMEWORK_FAILURE_SUITE.
 
+#include "ProcessLock.h"
 #include "ProcessRunner.h"
 
 #include <gtest/gtest.h>
@@ -62,8 +64,41 @@ std::string frameworkFailureCaseName(const testing::TestParamInfo<FrameworkFailu
 // The cases that apply to the program.
 std::vector<FrameworkFailureCase> frameworkFailureCases(const FrameworkProgram& program);
 
+// Helpers of start-up tests in a sandbox:
+// a configuration file with the log directory and the level given (each left out when empty);
+std::string configurationText(const std::string& logDirectory, const std::string& level);
+// a local setting under HKEY_LOCAL_MACHINE\SOFTWARE\Zarvel\Resources (an empty value deletes it);
+void setLocalSetting(const std::string& name, const std::string& value, const Environment& env);
+// every regular file under `root` whose name ends in ".log", relative to it, sorted.
+std::vector<std::string> logFilesUnder(const std::string& root);
+
+// Holds a program's single-instance lock in this process, in the lock directory given, as
+// another instance would.
+class HeldInstanceLock {
+public:
+    HeldInstanceLock(const std::string& applicationName, const std::string& lockDirectory);
+    bool held() const { return held_; }
+
+private:
+    ZarvelCorelib::ProcessLock lock_;
+    bool held_ = false;
+};
+
 // Runs the case in the sandbox at `root` with its environment and checks it.
 void runFrameworkFailureCase(const FrameworkProgram& program, const std::string& root,
                              const Environment& environment, const FrameworkFailureCase& c);
 
 } // namespace ZarvelTest
+
+// Registers the table for a program: `program` is its FrameworkProgram; `Sandbox` a type
+// whose default object is a sandbox of the program ready for a run that goes through,
+// with root() and environment().
+#define ZARVEL_FRAMEWORK_FAILURE_SUITE(Prefix, program, Sandbox)                                             \
+    class StartFailure : public testing::TestWithParam<ZarvelTest::FrameworkFailureCase> {};                 \
+    TEST_P(StartFailure, ExitsAndSaysWhyInOneLine) {                                                         \
+        const Sandbox sandbox;                                                                               \
+        ZarvelTest::runFrameworkFailureCase(program, sandbox.root(), sandbox.environment(), GetParam());     \
+    }                                                                                                        \
+    INSTANTIATE_TEST_SUITE_P(Prefix, StartFailure,                                                           \
+                             testing::ValuesIn(ZarvelTest::frameworkFailureCases(program)),                  \
+                             ZarvelTest::frameworkFailureCaseName)

@@ -19,18 +19,15 @@ const ZarvelTest::FrameworkProgram caddow = {
     true,
     true};
 
-class StartFailure : public testing::TestWithParam<ZarvelTest::FrameworkFailureCase> {};
+// One small container: each converted line costs the converter's wait.
+struct GoodRun : Sandbox {
+    GoodRun() {
+        addDump(dump("serial=3-1; hardware_version=1.0;\nFC=1; firmname=F;\n"
+                     "PC=2; used=0; total=1; ProductItemText=P\n"));
+    }
+};
 
-TEST_P(StartFailure, ExitsAndSaysWhyInOneLine) {
-    Sandbox sandbox;
-    // One small container: each converted line costs the converter's wait.
-    sandbox.addDump(dump("serial=3-1; hardware_version=1.0;\nFC=1; firmname=F;\n"
-                         "PC=2; used=0; total=1; ProductItemText=P\n"));
-    ZarvelTest::runFrameworkFailureCase(caddow, sandbox.root(), sandbox.environment(), GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(Caddow, StartFailure, testing::ValuesIn(ZarvelTest::frameworkFailureCases(caddow)),
-                         ZarvelTest::frameworkFailureCaseName);
+ZARVEL_FRAMEWORK_FAILURE_SUITE(Caddow, caddow, GoodRun);
 
 } // namespace
 } // namespace CaddowTest

@@ -531,14 +531,12 @@ TEST(CorblyLog, TheRunLogsEachStepAtItsLevel) {
 const FrameworkProgram corblyProgram = {
     "corbly", "corbly", {}, 0, "# codemeter=Version 1.0 of 2024-01-15 (Build 100)\n" + NoContainer};
 
-class StartFailure : public testing::TestWithParam<FrameworkFailureCase> {};
+// corbly's own sandbox, as the table asks for it.
+struct GoodRun : Sandbox {
+    const std::string& root() const { return Sandbox::root.path(); }
+    const Environment& environment() const { return env; }
+};
 
-TEST_P(StartFailure, ExitsAndSaysWhyInOneLine) {
-    Sandbox sandbox;
-    runFrameworkFailureCase(corblyProgram, sandbox.root.path(), sandbox.env, GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(Corbly, StartFailure, testing::ValuesIn(frameworkFailureCases(corblyProgram)),
-                         frameworkFailureCaseName);
+ZARVEL_FRAMEWORK_FAILURE_SUITE(Corbly, corblyProgram, GoodRun);
 
 } // namespace

@@ -20,16 +20,11 @@ const ZarvelTest::FrameworkProgram moltrap = {
     true,
     true};
 
-class StartFailure : public testing::TestWithParam<ZarvelTest::FrameworkFailureCase> {};
+struct GoodRun : Sandbox {
+    GoodRun() { addDump(twoBoxes); }
+};
 
-TEST_P(StartFailure, ExitsAndSaysWhyInOneLine) {
-    Sandbox sandbox;
-    sandbox.addDump(twoBoxes);
-    ZarvelTest::runFrameworkFailureCase(moltrap, sandbox.root(), sandbox.environment(), GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(Moltrap, StartFailure, testing::ValuesIn(ZarvelTest::frameworkFailureCases(moltrap)),
-                         ZarvelTest::frameworkFailureCaseName);
+ZARVEL_FRAMEWORK_FAILURE_SUITE(Moltrap, moltrap, GoodRun);
 
 } // namespace
 } // namespace MoltrapTest

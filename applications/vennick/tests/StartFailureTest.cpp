@@ -19,16 +19,11 @@ const ZarvelTest::FrameworkProgram vennick = {
     true,
     true};
 
-class StartFailure : public testing::TestWithParam<ZarvelTest::FrameworkFailureCase> {};
+struct GoodRun : Sandbox {
+    GoodRun() { addDump(dump(device("000001-000001", {"L1 (0x001)"}))); }
+};
 
-TEST_P(StartFailure, ExitsAndSaysWhyInOneLine) {
-    Sandbox sandbox;
-    sandbox.addDump(dump(device("000001-000001", {"L1 (0x001)"})));
-    ZarvelTest::runFrameworkFailureCase(vennick, sandbox.root(), sandbox.environment(), GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(Vennick, StartFailure, testing::ValuesIn(ZarvelTest::frameworkFailureCases(vennick)),
-                         ZarvelTest::frameworkFailureCaseName);
+ZARVEL_FRAMEWORK_FAILURE_SUITE(Vennick, vennick, GoodRun);
 
 // A required option that is missing ends the run with 2 and says so on standard error.
 TEST(RequiredOption, MissingOneIsSaidOnStandardError) {

@@ -4,7 +4,7 @@
 
 #include "CaseNames.h"
 #include "FileContents.h"
-#include "ProcessLock.h"
+#include "FrameworkFailures.h"
 #include "ProcessRunner.h"
 #include "TempDirectory.h"
 
@@ -27,8 +27,6 @@ using ZarvelTest::ProcessResult;
 using ZarvelTest::TempDirectory;
 
 namespace {
-
-const char* const resourcesKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Zarvel\\Resources";
 
 // Text patterns of the lines that the file logger writes.
 const std::string localTime = R"((\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}))";
@@ -59,13 +57,9 @@ const std::string usage = "Usage: {probe} [options]\n"
                           "  --raise-signals           : Raise the quit signals during the run\n"
                           "  --single-instance         : Allow one instance only\n";
 
+// A configuration file with the log directory and the level given.
 std::string configuration(const std::string& logDirectory, const std::string& level) {
-    std::string text = "root {\n";
-    if (!logDirectory.empty())
-        text += " directories {\n  log {\n   type=dir\n   value=" + logDirectory + "\n  }\n }\n";
-    if (!level.empty())
-        text += " log {\n  level {\n   type=string\n   value=" + level + "\n  }\n }\n";
-    return text + "}\n";
+    return ZarvelTest::configurationText(logDirectory, level);
 }
 
 struct StartupCase {
@@ -551,48 +545,12 @@ void checkLayoutAndTimes(const std::string& file, const std::string& text, const
     }
 }
 
-// Every file under the directory whose name ends in ".log", relative to `root`.
-void collectLogs(const std::string& root, const std::string& relative, std::vector<std::string>& logs) {
-    const std::string directory = relative.empty() ? root : root + "/" + relative;
-    for (const std::string& name : ZarvelTest::listDirectory(directory)) {
-        const std::string path = relative.empty() ? name : relative + "/" + name;
-        struct stat info;
-        if (stat((root + "/" + path).c_str(), &info) != 0)
-            continue;
-        if (S_ISDIR(info.st_mode))
-            collectLogs(root, path, logs);
-        else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".log") == 0)
-            logs.push_back(path);
-    }
-}
-
-void setLocalSetting(const std::string& name, const std::string& value, const ZarvelTest::Environment& env) {
-    const ProcessResult result = ZarvelTest::runProcess(
-        {ZarvelTest::programPath("zarvel-reg"), "set", resourcesKey, name, value}, env);
-    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
-}
-
-// Holds the program's single-instance lock in this process, in the case's lock directory.
-class HeldInstanceLock {
-public:
-    explicit HeldInstanceLock(const std::string& lockDirectory) : lock_("Frame_Probe_Single") {
-        setenv("ZARVEL_LOCK_DIR", lockDirectory.c_str(), 1);
-        held_ = lock_.lock(0);
-        unsetenv("ZARVEL_LOCK_DIR");
-    }
-    bool held() const { return held_; }
-
-private:
-    ZarvelCorelib::ProcessLock lock_;
-    bool held_ = false;
-};
-
 void runCase(const StartupCase& row) {
     TempDirectory temp;
     const std::string root = temp.path();
     ZarvelTest::Environment env = ZarvelTest::isolatedEnvironment(root, row.tz);
     for (const auto& setting : row.settings)
-        setLocalSetting(setting.first, substitute(setting.second, root), env);
+        ZarvelTest::setLocalSetting(setting.first, substitute(setting.second, root), env);
     if (!row.configurationFile.empty()) {
         const std::string path = root + "/" + row.configurationFile;
         mkdir(path.substr(0, path.rfind('/')).c_str(), 0755);
@@ -600,9 +558,9 @@ void runCase(const StartupCase& row) {
     }
     for (const auto& variable : row.environment)
         env.set[variable.first] = substitute(variable.second, root);
-    std::unique_ptr<HeldInstanceLock> instanceLock;
+    std::unique_ptr<ZarvelTest::HeldInstanceLock> instanceLock;
     if (row.holdSingleInstanceLock) {
-        instanceLock.reset(new HeldInstanceLock(root + "/locks"));
+        instanceLock.reset(new ZarvelTest::HeldInstanceLock("Frame_Probe", root + "/locks"));
         ASSERT_TRUE(instanceLock->held());
     }
 
@@ -625,12 +583,10 @@ void runCase(const StartupCase& row) {
     ASSERT_EQ(errorLines.size(), row.err.size()) << result.err;
     for (std::size_t i = 0; i < row.err.size(); ++i)
         EXPECT_EQ(errorLines[i].rfind(substitute(row.err[i], root), 0), 0u) << result.err;
-    std::vector<std::string> logs;
-    collectLogs(root, "", logs);
+    const std::vector<std::string> logs = ZarvelTest::logFilesUnder(root);
     std::vector<std::string> expectedLogs;
     for (const auto& log : row.logs)
         expectedLogs.push_back(log.first);
-    std::sort(logs.begin(), logs.end());
     EXPECT_EQ(logs, expectedLogs);
     for (const auto& log : row.logs) {
         const std::string path = root + "/" + log.first;
