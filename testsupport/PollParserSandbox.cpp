@@ -289,6 +289,10 @@ void runExitCase(PollParserSandbox& sandbox, const ExitCase& c, const std::strin
     const ProcessResult result = sandbox.run(sandbox.withDirectories(c.arguments));
     EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
     EXPECT_EQ(result.out.compare(0, c.out.size(), c.out), 0) << result.out;
+    if (c.out.empty()) {
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(result.err.compare(0, c.err.size(), c.err), 0) << result.err;
     EXPECT_TRUE(sandbox.names(sandbox.targetDir()).empty());
     EXPECT_EQ(sandbox.names(sandbox.sourceDir()), std::vector<std::string>{"a.data"});
 }

@@ -147,12 +147,14 @@ void runFailedRunCase(PollParserSandbox& sandbox, const FailedRunCase& c, const 
 void expectNoFinishedOutput(const PollParserSandbox& sandbox, const std::string& statusName);
 
 // A run that finds nothing to convert or cannot start: it ends with the exit code, its
-// standard output starts with `out`, and it writes nothing and touches no source file.
+// standard output starts with `out` (is empty when `out` is), its standard error starts
+// with `err`, and it writes nothing and touches no source file.
 struct ExitCase {
     std::string name;
     std::vector<std::string> arguments; // "{src}" and "{out}" stand for the directories
     int exitCode;
     std::string out = ""; // the start of standard output
+    std::string err = ""; // the start of standard error
 };
 std::ostream& operator<<(std::ostream& out, const ExitCase& c);
 // Runs the case over a source directory holding the dump as "a.data" and checks it.

@@ -82,7 +82,11 @@ INSTANTIATE_TEST_SUITE_P(Caddow, FailedRun, testing::ValuesIn(failureCases()),
 // Runs that find nothing to convert, or cannot start, end with their code and write nothing.
 std::vector<ZarvelTest::ExitCase> exitCases() {
     return {
-        {"no source directory given", {"--trgdir", "{out}", "--format", "csv"}, 2, ""},
+        {"no source directory given",
+         {"--trgdir", "{out}", "--format", "csv"},
+         2,
+         "",
+         "Caddow: No source directory given (option --srcdir)\n"},
         {"missing source directory",
          {"--srcdir", "{src}/missing", "--trgdir", "{out}", "--format", "csv"},
          2,
@@ -91,7 +95,12 @@ std::vector<ZarvelTest::ExitCase> exitCases() {
          {"--srcdir", "{src}", "--srcpattern", "*.raw", "--trgdir", "{out}", "--format", "zarvel"},
          2,
          ""},
-        {"unknown format", {"--srcdir", "{src}", "--trgdir", "{out}", "--format", "xml"}, 2, "ERROR: "},
+        // Errors of the command line go to standard error, never to standard output.
+        {"unknown format",
+         {"--srcdir", "{src}", "--trgdir", "{out}", "--format", "xml"},
+         2,
+         "",
+         "Caddow: cannot start: Invalid argument to 'format' option\n"},
         {"version", {"--version"}, 0, "Version="},
     };
 }

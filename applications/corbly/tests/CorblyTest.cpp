@@ -4,6 +4,7 @@
 // log and the runtime's report that every handle obtained was released.
 
 #include "FileContents.h"
+#include "FrameworkFailures.h"
 #include "LogEntries.h"
 #include "ProcessRunner.h"
 #include "TempDirectory.h"
@@ -292,14 +293,15 @@ const std::vector<Case> Cases = {
     {"Help", std::nullopt, Usage, 0, {}, "", {"--help"}, {}, Library::StandIn, false},
     {"Version", std::nullopt, "Version=6.3.0.0", 0, {}, "", {"--version"}, {}, Library::StandIn, false},
     {"Revision", std::nullopt, "Revision=18306", 0, {}, "", {"--revision"}, {}, Library::StandIn, false},
+    // An error never goes into the dump.
     {"UnknownOption",
      std::nullopt,
-     "ERROR: Unknown option 'bogus'\n",
+     "",
      2,
      {},
      "",
      {"--bogus"},
-     {},
+     {"corbly: cannot start: Unknown option 'bogus'\n"},
      Library::StandIn,
      false},
 
@@ -523,5 +525,18 @@ TEST(CorblyLog, TheRunLogsEachStepAtItsLevel) {
     EXPECT_EQ(loggedTexts(sandbox.logFile(), "debug   ", "main"), debug);
     EXPECT_EQ(loggedTexts(sandbox.logFile(), "ERROR   ", "main"), std::vector<std::string>());
 }
+
+// The failures that end corbly before its run or outside its run's log (the cases are
+// shared by the framework programs): standard output carries the dump or nothing.
+const FrameworkProgram corblyProgram = {
+    "corbly", "corbly", {}, 0, "# codemeter=Version 1.0 of 2024-01-15 (Build 100)\n" + NoContainer};
+
+// corbly's own sandbox, as the table asks for it.
+struct GoodRun : Sandbox {
+    const std::string& root() const { return Sandbox::root.path(); }
+    const Environment& environment() const { return env; }
+};
+
+ZARVEL_FRAMEWORK_FAILURE_SUITE(Corbly, corblyProgram, GoodRun);
 
 } // namespace

@@ -63,7 +63,11 @@ INSTANTIATE_TEST_SUITE_P(Moltrap, FailedRun, testing::ValuesIn(failureCases()),
 // Runs that find nothing to convert end with exit code 2 and write nothing.
 std::vector<ZarvelTest::ExitCase> exitCases() {
     return {
-        {"no source directory given", {"--trgdir", "{out}", "--format", "csv"}, 2, ""},
+        {"no source directory given",
+         {"--trgdir", "{out}", "--format", "csv"},
+         2,
+         "",
+         "Moltrap: No source directory given (option --srcdir)\n"},
         {"missing source directory",
          {"--srcdir", "{src}/missing", "--trgdir", "{out}", "--format", "csv"},
          2,
@@ -72,8 +76,17 @@ std::vector<ZarvelTest::ExitCase> exitCases() {
          {"--srcdir", "{src}", "--srcpattern", "*.raw", "--trgdir", "{out}", "--format", "zarvel"},
          2,
          ""},
-        {"unknown format", {"--srcdir", "{src}", "--trgdir", "{out}", "--format", "xml"}, 2, "ERROR: "},
-        {"unknown option", {"--srcdir", "{src}", "--bogus"}, 2, "ERROR: "},
+        // Errors of the command line go to standard error, never to standard output.
+        {"unknown format",
+         {"--srcdir", "{src}", "--trgdir", "{out}", "--format", "xml"},
+         2,
+         "",
+         "Moltrap: cannot start: Invalid argument to 'format' option\n"},
+        {"unknown option",
+         {"--srcdir", "{src}", "--bogus"},
+         2,
+         "",
+         "Moltrap: cannot start: Unknown option 'bogus'\n"},
         {"version", {"--version"}, 0, "Version="},
     };
 }

@@ -33,6 +33,7 @@ public:
     ZARVEL_ERROR_CLASS(Configuration_NoConfigurationDir);
     ZARVEL_ERROR_CLASS(Configuration_ConfigurationFileNotFound);
     ZARVEL_ERROR_CLASS(AlreadyRunning);
+    ZARVEL_ERROR_CLASS(SingleInstance_LockNotMade);
 
     // What main does after construction.
     enum Status {
@@ -51,7 +52,7 @@ public:
     ~AppFrame() override;
 
     // Parses the process's arguments and answers help, version and revision; false after
-    // a parse error (which is printed).
+    // a parse error (which is said on standard error).
     bool processCommandLine();
     // The start-up steps; false: the program ends with exit code 2.
     bool configure();
@@ -64,6 +65,12 @@ public:
     void configureFileLogger();
     int getLogLevel();
     void checkSingleInstance();
+
+    // Says on standard error, as one line, why the program cannot start: the error's text
+    // and, when a file step failed on the way, the system's reason.
+    static void tellStartFailure(const Exception& error);
+    // The same for an error that ended the run: its text, without a line end of its own.
+    static void tellRunFailure(const std::string& text);
 
     // The handler of the abort, interrupt and terminate signals: posts a quit request
     // that nothing waits for, so the run goes on.
@@ -128,6 +135,13 @@ private:
     std::string configurationFile_;
     // Every ":" of the file base name becomes "_" (once the start-up log step has run).
     static void makeFileBaseNameSafe();
+    // The start-up log directory as the local setting gives it, trimmed, without trailing
+    // separators.
+    std::string startupLogDirectory();
+    // Enables the file logger on the configured log directory; when that directory cannot
+    // be made, says so on standard error and in the log and enables the start-up log
+    // directory instead.
+    void enableConfiguredLog(const std::string& directory);
     // The log directory with the per-application subdirectory when asked for.
     std::string withLogSubdirectory(const std::string& directory) const;
     // The log base name with the process id when asked for.

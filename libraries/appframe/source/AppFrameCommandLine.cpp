@@ -13,7 +13,8 @@ namespace ZarvelCorelib {
 bool AppFrame::processCommandLine() {
     std::string error;
     if (!cmdParser_.parse(getArguments(), error)) {
-        printToConsole("ERROR: " + error + "\n");
+        // Standard output may be the program's result (corbly's dump): errors never go there.
+        printErrorLine(getApplicationName() + ": cannot start: " + error);
         return false;
     }
     std::vector<std::string> lines;

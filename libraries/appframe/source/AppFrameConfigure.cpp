@@ -32,11 +32,13 @@ std::unique_ptr<ProcessLock>& heldProcessLock() {
     throw passed;
 }
 
-// Says on standard error why the program cannot start, with the system's reason when a
-// file step failed on the way: without it, a program that has no log yet ends without a
-// word.
-void tellStartFailure(const Exception& error) {
-    printErrorLine(AppFrame::getApplicationName() + ": cannot start: ", error);
+// A fatal entry of an error that stops the start-up, which standard error has said already:
+// a log that fails as well adds nothing for the reader.
+void logStartFailure(Logger& logger, const Exception& error) {
+    try {
+        logger.fatal(error);
+    } catch (const Exception&) {
+    }
 }
 
 // The level names, for the message about a name that is none of them.
@@ -62,7 +64,7 @@ bool AppFrame::configure() {
         return false;
     } catch (const Exception& error) {
         tellStartFailure(error);
-        logger_.fatal(error);
+        logStartFailure(logger_, error);
         return false;
     }
     // Each step's failure is said with the reason of its own file steps only.
@@ -79,7 +81,7 @@ bool AppFrame::configure() {
         logger_.verbose(error);
     } catch (const Exception& error) {
         tellStartFailure(error);
-        logger_.fatal(error);
+        logStartFailure(logger_, error);
         return false;
     }
     ZarvelPlatform::clearLastFileError();
@@ -92,7 +94,11 @@ bool AppFrame::configure() {
         configured();
     } catch (const AlreadyRunning& error) {
         tellStartFailure(error);
-        logger_.fatal(error);
+        logStartFailure(logger_, error);
+        return false;
+    } catch (const SingleInstance_LockNotMade& error) {
+        tellStartFailure(error);
+        logStartFailure(logger_, error);
         return false;
     } catch (const FileLogger::Log_FileOpenError& error) {
         printErrorLine(getApplicationName() + ": cannot start: " + errorLineText(error));
@@ -152,20 +158,28 @@ int AppFrame::getLogLevel() {
     return level;
 }
 
+std::string AppFrame::startupLogDirectory() {
+    std::string directory;
+    try {
+        directory = confAgent_.getLocalString(startupLogDirSetting, false);
+    } catch (const Exception& error) {
+        passOn(error, ZARVEL_LOGSRC);
+    }
+    StringTools::trim(directory, true);
+    FileTools::stripTrailingSeparators(directory);
+    return directory;
+}
+
 void AppFrame::configureFileLogger() {
     appLogger_.verbose("AppFrame::configureFileLogger");
     std::string directory;
+    bool configured = true;
     try {
         directory = confAgent_.queryDir("directories.log");
     } catch (const Exception& error) {
         logger_.verbose(error);
-        try {
-            directory = confAgent_.getLocalString(startupLogDirSetting, false);
-        } catch (const Exception& fallbackError) {
-            passOn(fallbackError, ZARVEL_LOGSRC);
-        }
-        StringTools::trim(directory, true);
-        FileTools::stripTrailingSeparators(directory);
+        directory = startupLogDirectory();
+        configured = false;
     }
     directory = withLogSubdirectory(directory);
     const int level = getLogLevel();
@@ -174,7 +188,10 @@ void AppFrame::configureFileLogger() {
     if (level <= LogLevelFlood)
         setMaxLogLevel(level);
     try {
-        fileLogger_.enable(directory, logBaseName());
+        if (configured)
+            enableConfiguredLog(directory);
+        else
+            fileLogger_.enable(directory, logBaseName());
     } catch (const FileLogger::Log_FileOpenError&) {
         throw;
     } catch (const Exception& error) {
@@ -182,12 +199,53 @@ void AppFrame::configureFileLogger() {
     }
 }
 
+void AppFrame::enableConfiguredLog(const std::string& directory) {
+    ZarvelPlatform::clearLastFileError();
+    try {
+        fileLogger_.enable(directory, logBaseName());
+        return;
+    } catch (const FileLogger::Enable_InvalidDir&) {
+    }
+    // Without a log the run would go on with its errors written nowhere: it keeps the
+    // start-up log directory, as without the key, and says so.
+    std::string reason = ZarvelPlatform::lastFileErrorText();
+    if (reason.empty())
+        reason = "it cannot be made";
+    const std::string fallback = withLogSubdirectory(startupLogDirectory());
+    const std::string text = "The log directory \"" + directory +
+                             "\" (configuration key \"directories.log\" in \"" + configurationFile_ +
+                             "\") cannot be made: " + reason +
+                             "; the log stays in the start-up log directory \"" + fallback + "\"";
+    printErrorLine(getApplicationName() + ": " + text);
+    fileLogger_.enable(fallback, logBaseName());
+    appLogger_.error("AppFrame::configureFileLogger: %", ParamStream::of(text));
+}
+
 void AppFrame::checkSingleInstance() {
     heldProcessLock().reset(new ProcessLock(getFileBaseName() + "_Single"));
     processLock_ = heldProcessLock().get();
-    if (!processLock_->lock(100))
-        throw AlreadyRunning("@appframe.already-running{Another instance of the application is already "
-                             "running - cannot start another};");
+    // A reason said with the failure is that of the lock's own steps.
+    ZarvelPlatform::clearLastFileError();
+    if (processLock_->lock(100))
+        return;
+    // A lock that cannot be made says nothing about another instance. Its message holds
+    // the reason already.
+    ZarvelPlatform::clearLastFileError();
+    if (processLock_->couldNotBeMade())
+        ZARVEL_THROW(SingleInstance_LockNotMade,
+                     "@appframe.single-instance.lock-not-made{Could not make the single-instance lock %};",
+                     processLock_->failure());
+    throw AlreadyRunning("@appframe.already-running{Another instance of the application is already "
+                         "running - cannot start another};");
+}
+
+void AppFrame::tellStartFailure(const Exception& error) {
+    // Without it, a program that has no log yet would end without a word.
+    printErrorLine(getApplicationName() + ": cannot start: ", error);
+}
+
+void AppFrame::tellRunFailure(const std::string& text) {
+    printErrorLine(getApplicationName() + ": " + text);
 }
 
 } // namespace ZarvelCorelib

@@ -1,5 +1,5 @@
-// The guarded run: every error that escapes the application's work becomes a printed
-// message (without line end), a fatal log entry and exit code 2.
+// The guarded run: every error that escapes the application's work becomes a line on
+// standard error, a fatal log entry and exit code 2.
 
 #include "AppFrame.h"
 
@@ -14,7 +14,7 @@ namespace ZarvelCorelib {
 namespace {
 
 int failRun(const std::string& shown, const std::function<void()>& logFatal) {
-    printToConsole(shown);
+    AppFrame::tellRunFailure(shown);
     try {
         logFatal();
     } catch (...) {
@@ -29,7 +29,7 @@ int AppFrame::runGuarded() {
     try {
         return run();
     } catch (const Exception& error) {
-        return failRun(error.getMessage(false), [&] { appLogger_.fatal(error); });
+        return failRun(errorLineText(error), [&] { appLogger_.fatal(error); });
     } catch (const std::range_error&) {
         return failRun("ERROR: STD range error",
                        [&] { appLogger_.fatal("@std-range-error{STD range error};"); });

@@ -28,4 +28,12 @@ void tellEscapedError(const Exception& error) {
     printErrorLine(AppFrame::getApplicationName() + ": ", error);
 }
 
+void tellEscapedError(const std::exception& error) {
+    printErrorLine(AppFrame::getApplicationName() + ": " + error.what());
+}
+
+void tellUnknownEscapedError() {
+    printErrorLine(AppFrame::getApplicationName() + ": Unknown exception");
+}
+
 } // namespace ZarvelCorelib

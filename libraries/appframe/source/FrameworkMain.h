@@ -13,6 +13,8 @@
 
 #include "AppFrame.h"
 
+#include <exception>
+
 namespace ZarvelCorelib {
 
 // Installs the signal handlers and stores the arguments.
@@ -25,6 +27,9 @@ int runFrameworkApplication(AppFrame& application);
 // a log file that cannot be opened during the start-up), with the system's reason when a
 // file step failed.
 void tellEscapedError(const Exception& error);
+// The same for an error of another kind.
+void tellEscapedError(const std::exception& error);
+void tellUnknownEscapedError();
 
 template <class Application, typename... More> int frameworkMain(int argc, char** argv, More&... more) {
     prepareFrameworkProcess(argc, argv);
@@ -34,7 +39,11 @@ template <class Application, typename... More> int frameworkMain(int argc, char*
     } catch (const Exception& error) {
         tellEscapedError(error);
         return AppFrame::failureExitCode;
+    } catch (const std::exception& error) {
+        tellEscapedError(error);
+        return AppFrame::failureExitCode;
     } catch (...) {
+        tellUnknownEscapedError();
         return AppFrame::failureExitCode;
     }
 }

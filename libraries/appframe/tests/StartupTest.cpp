@@ -4,7 +4,7 @@
 
 #include "CaseNames.h"
 #include "FileContents.h"
-#include "ProcessLock.h"
+#include "FrameworkFailures.h"
 #include "ProcessRunner.h"
 #include "TempDirectory.h"
 
@@ -27,8 +27,6 @@ using ZarvelTest::ProcessResult;
 using ZarvelTest::TempDirectory;
 
 namespace {
-
-const char* const resourcesKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Zarvel\\Resources";
 
 // Text patterns of the lines that the file logger writes.
 const std::string localTime = R"((\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}))";
@@ -59,13 +57,9 @@ const std::string usage = "Usage: {probe} [options]\n"
                           "  --raise-signals           : Raise the quit signals during the run\n"
                           "  --single-instance         : Allow one instance only\n";
 
+// A configuration file with the log directory and the level given.
 std::string configuration(const std::string& logDirectory, const std::string& level) {
-    std::string text = "root {\n";
-    if (!logDirectory.empty())
-        text += " directories {\n  log {\n   type=dir\n   value=" + logDirectory + "\n  }\n }\n";
-    if (!level.empty())
-        text += " log {\n  level {\n   type=string\n   value=" + level + "\n  }\n }\n";
-    return text + "}\n";
+    return ZarvelTest::configurationText(logDirectory, level);
 }
 
 struct StartupCase {
@@ -82,6 +76,7 @@ struct StartupCase {
     bool holdSingleInstanceLock = false;
     // The lines of standard error, each as it begins (a file step's reason may follow).
     std::vector<std::string> err = {};
+    std::map<std::string, std::string> environment = {}; // set for the run ({root} substituted)
 };
 
 const std::map<std::string, std::string> startupOnly = {{"StartupLogDir", "{root}/startlogs"}};
@@ -128,8 +123,10 @@ std::vector<StartupCase> startupCases() {
          kolkata,
          kolkataOffset,
          2,
-         "ERROR: Unknown option 'bogus'\n",
-         {}},
+         "",
+         {},
+         false,
+         {"Frame:Probe: cannot start: Unknown option 'bogus'"}},
         {"plain token",
          {"stray"},
          bothDirectories,
@@ -138,8 +135,10 @@ std::vector<StartupCase> startupCases() {
          kolkata,
          kolkataOffset,
          2,
-         "ERROR: Too many arguments\n",
-         {}},
+         "",
+         {},
+         false,
+         {"Frame:Probe: cannot start: Too many arguments"}},
         {"no start-up log directory",
          {},
          {},
@@ -239,10 +238,11 @@ std::vector<StartupCase> startupCases() {
          kolkata,
          kolkataOffset,
          2,
-         "ERROR: STD range error",
+         "",
          {{"startlogs/Frame_Probe.log",
            {opened, entry("FATAL   ", "main", quoted("@std-range-error{STD range error};")), closing}}},
-         true},
+         true,
+         {"Frame:Probe: ERROR: STD range error"}},
         // A name that is no level switches every entry off, which is said.
         {"level name that is no level",
          {"--debug", "loud"},
@@ -309,6 +309,29 @@ std::vector<StartupCase> startupCases() {
          false,
          {R"(Frame:Probe: Configuration file "{root}/missing.zconf" was not found (option -c); the run goes )"
           "on without it"}},
+        // A log directory that cannot be made (a regular file is in its way) keeps the run's
+        // log, at its level, in the start-up log directory.
+        {"configured log directory that cannot be made",
+         {},
+         bothDirectories,
+         defaultFile,
+         configuration("{root}/conf dir/frame_probe.zconf/logs", "info"),
+         kolkata,
+         kolkataOffset,
+         0,
+         "Probe ran\n",
+         {{"startlogs/Frame_Probe.log",
+           {opened,
+            entry(
+                "ERROR   ", "main",
+                R"(AppFrame::configureFileLogger: The log directory "{root}/conf dir/frame_probe\.zconf/logs" )"
+                R"(\(configuration key "directories\.log" in "{root}/conf dir/frame_probe\.zconf"\) cannot be )"
+                R"(made: Not a directory; the log stays in the start-up log directory "{root}/startlogs")"),
+            running, ending, closing}}},
+         false,
+         {R"(Frame:Probe: The log directory "{root}/conf dir/frame_probe.zconf/logs" (configuration key )"
+          R"("directories.log" in "{root}/conf dir/frame_probe.zconf") cannot be made: Not a directory; the )"
+          R"(log stays in the start-up log directory "{root}/startlogs")"}},
         {"bad configuration file",
          {},
          bothDirectories,
@@ -333,7 +356,7 @@ std::vector<StartupCase> startupCases() {
          kolkata,
          kolkataOffset,
          2,
-         " Probe failed on purpose (as asked)",
+         "",
          {{"startlogs/Frame_Probe.log",
            {opened,
             entry(
@@ -341,7 +364,9 @@ std::vector<StartupCase> startupCases() {
                 quoted(
                     R"(Run_Failed: @frame-probe.run.failed{Probe failed on purpose (as asked)}; @logsrc{file="FrameProbe.cpp" line=)") +
                     R"(\d+};)"),
-            closing}}}},
+            closing}}},
+         false,
+         {"Frame:Probe: Probe failed on purpose (as asked)"}},
         {"range error out of run",
          {"--fail", "range"},
          bothDirectories,
@@ -350,9 +375,11 @@ std::vector<StartupCase> startupCases() {
          kolkata,
          kolkataOffset,
          2,
-         "ERROR: STD range error",
+         "",
          {{"startlogs/Frame_Probe.log",
-           {opened, entry("FATAL   ", "main", quoted("@std-range-error{STD range error};")), closing}}}},
+           {opened, entry("FATAL   ", "main", quoted("@std-range-error{STD range error};")), closing}}},
+         false,
+         {"Frame:Probe: ERROR: STD range error"}},
         {"out of memory in run",
          {"--fail", "alloc"},
          bothDirectories,
@@ -361,10 +388,12 @@ std::vector<StartupCase> startupCases() {
          kolkata,
          kolkataOffset,
          2,
-         "ERROR: STD out of memory",
+         "",
          {{"logs/Frame_Probe.log",
            {opened, running, entry("FATAL   ", "main", quoted("@std-out-of-memory{STD out of memory};")),
-            ending, closing}}}},
+            ending, closing}}},
+         false,
+         {"Frame:Probe: ERROR: STD out of memory"}},
         {"unknown exception out of run",
          {"--fail", "other"},
          bothDirectories,
@@ -373,9 +402,11 @@ std::vector<StartupCase> startupCases() {
          kolkata,
          kolkataOffset,
          2,
-         "ERROR: Unknown exception",
+         "",
          {{"startlogs/Frame_Probe.log",
-           {opened, entry("FATAL   ", "main", quoted("@unknown-exception{Unknown exception};")), closing}}}},
+           {opened, entry("FATAL   ", "main", quoted("@unknown-exception{Unknown exception};")), closing}}},
+         false,
+         {"Frame:Probe: ERROR: Unknown exception"}},
         {"exit code of run",
          {"--exit-code", "7"},
          bothDirectories,
@@ -425,6 +456,27 @@ std::vector<StartupCase> startupCases() {
          true,
          {"Frame:Probe: cannot start: Another instance of the application is already running - cannot start "
           "another"}},
+        // A lock that cannot be made is no other instance: where and why are said.
+        {"single-instance lock that cannot be made",
+         {"--single-instance"},
+         bothDirectories,
+         defaultFile,
+         configuration("{root}/logs", "info"),
+         kolkata,
+         kolkataOffset,
+         2,
+         "",
+         {{"logs/Frame_Probe.log",
+           {opened,
+            entry(
+                "FATAL   ", "appframe",
+                R"(SingleInstance_LockNotMade: @appframe\.single-instance\.lock-not-made\{Could not make .*)"
+                R"(Not a directory.*)"),
+            ending, closing}}},
+         false,
+         {R"(Frame:Probe: cannot start: Could not make the single-instance lock )"
+          R"("{root}/conf dir/frame_probe.zconf/locks/Global%5CFrame_Probe_Single.lock": Not a directory)"},
+         {{"ZARVEL_LOCK_DIR", "{root}/conf dir/frame_probe.zconf/locks"}}},
     };
 }
 
@@ -493,56 +545,22 @@ void checkLayoutAndTimes(const std::string& file, const std::string& text, const
     }
 }
 
-// Every file under the directory whose name ends in ".log", relative to `root`.
-void collectLogs(const std::string& root, const std::string& relative, std::vector<std::string>& logs) {
-    const std::string directory = relative.empty() ? root : root + "/" + relative;
-    for (const std::string& name : ZarvelTest::listDirectory(directory)) {
-        const std::string path = relative.empty() ? name : relative + "/" + name;
-        struct stat info;
-        if (stat((root + "/" + path).c_str(), &info) != 0)
-            continue;
-        if (S_ISDIR(info.st_mode))
-            collectLogs(root, path, logs);
-        else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".log") == 0)
-            logs.push_back(path);
-    }
-}
-
-void setLocalSetting(const std::string& name, const std::string& value, const ZarvelTest::Environment& env) {
-    const ProcessResult result = ZarvelTest::runProcess(
-        {ZarvelTest::programPath("zarvel-reg"), "set", resourcesKey, name, value}, env);
-    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
-}
-
-// Holds the program's single-instance lock in this process, in the case's lock directory.
-class HeldInstanceLock {
-public:
-    explicit HeldInstanceLock(const std::string& lockDirectory) : lock_("Frame_Probe_Single") {
-        setenv("ZARVEL_LOCK_DIR", lockDirectory.c_str(), 1);
-        held_ = lock_.lock(0);
-        unsetenv("ZARVEL_LOCK_DIR");
-    }
-    bool held() const { return held_; }
-
-private:
-    ZarvelCorelib::ProcessLock lock_;
-    bool held_ = false;
-};
-
 void runCase(const StartupCase& row) {
     TempDirectory temp;
     const std::string root = temp.path();
-    const ZarvelTest::Environment env = ZarvelTest::isolatedEnvironment(root, row.tz);
+    ZarvelTest::Environment env = ZarvelTest::isolatedEnvironment(root, row.tz);
     for (const auto& setting : row.settings)
-        setLocalSetting(setting.first, substitute(setting.second, root), env);
+        ZarvelTest::setLocalSetting(setting.first, substitute(setting.second, root), env);
     if (!row.configurationFile.empty()) {
         const std::string path = root + "/" + row.configurationFile;
         mkdir(path.substr(0, path.rfind('/')).c_str(), 0755);
         ZarvelTest::writeFile(path, substitute(row.configurationText, root));
     }
-    std::unique_ptr<HeldInstanceLock> instanceLock;
+    for (const auto& variable : row.environment)
+        env.set[variable.first] = substitute(variable.second, root);
+    std::unique_ptr<ZarvelTest::HeldInstanceLock> instanceLock;
     if (row.holdSingleInstanceLock) {
-        instanceLock.reset(new HeldInstanceLock(root + "/locks"));
+        instanceLock.reset(new ZarvelTest::HeldInstanceLock("Frame_Probe", root + "/locks"));
         ASSERT_TRUE(instanceLock->held());
     }
 
@@ -565,12 +583,10 @@ void runCase(const StartupCase& row) {
     ASSERT_EQ(errorLines.size(), row.err.size()) << result.err;
     for (std::size_t i = 0; i < row.err.size(); ++i)
         EXPECT_EQ(errorLines[i].rfind(substitute(row.err[i], root), 0), 0u) << result.err;
-    std::vector<std::string> logs;
-    collectLogs(root, "", logs);
+    const std::vector<std::string> logs = ZarvelTest::logFilesUnder(root);
     std::vector<std::string> expectedLogs;
     for (const auto& log : row.logs)
         expectedLogs.push_back(log.first);
-    std::sort(logs.begin(), logs.end());
     EXPECT_EQ(logs, expectedLogs);
     for (const auto& log : row.logs) {
         const std::string path = root + "/" + log.first;

@@ -40,10 +40,13 @@ int ProcessLock::tryCreate(std::uint32_t processId) {
         handle_ = std::move(handle);
         ++count_;
         owner_ = processId;
+        failure_.clear();
         return Created;
     case ZarvelPlatform::NamedLock::Result::AlreadyExists:
+        failure_.clear();
         return AlreadyExists;
     default:
+        failure_ = "\"" + handle->filePath() + "\": " + handle->failureReason();
         return CreateFailed;
     }
 }

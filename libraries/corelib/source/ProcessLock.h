@@ -29,6 +29,11 @@ public:
     int tryCreate(std::uint32_t processId);
     // Up to timeout / 10 + 1 attempts, 10 ms apart; true once the lock is this process's.
     bool lock(int timeoutMilliseconds);
+    // After a lock that failed: true when the lock could not be made at all (its file
+    // cannot be made or locked), false when another holder has it.
+    bool couldNotBeMade() const { return !failure_.empty(); }
+    // Where and why the lock could not be made: the lock file and the reason.
+    const std::string& failure() const { return failure_; }
 
     const std::string& getName() const { return name_; }
     bool isPrepared() const { return prepared_; }
@@ -41,6 +46,8 @@ private:
     std::uint32_t owner_;
     int count_;
     std::unique_ptr<ZarvelPlatform::NamedLock> handle_;
+    // Of the last attempt that could not make the lock; empty when it was held elsewhere.
+    std::string failure_;
 };
 
 } // namespace ZarvelCorelib

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -110,6 +111,38 @@ TEST_F(ProcessLockTest, AnUnusableLockDirectoryIsAFailureNotAnotherInstance) {
     ASSERT_EQ(mkdir(lockFile(lock).c_str(), 0700), 0);
     EXPECT_EQ(lock.tryCreate(static_cast<std::uint32_t>(getpid())), ProcessLock::CreateFailed);
     EXPECT_FALSE(lock.lock(0));
+    EXPECT_TRUE(lock.couldNotBeMade());
+    EXPECT_EQ(lock.failure(), "\"" + lockFile(lock) + "\": Is a directory");
+}
+
+// A lock directory set for the suite is used also when it cannot be made: taking the lock
+// fails there with the reason instead of going elsewhere. A lock held elsewhere is no such
+// failure.
+TEST_F(ProcessLockTest, ALockDirectoryThatCannotBeMadeSaysWhereAndWhy) {
+    ZarvelTest::TempDirectory scratch;
+    FILE* blocker = std::fopen((scratch / "blocker").c_str(), "w");
+    ASSERT_NE(blocker, nullptr);
+    std::fclose(blocker);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {scratch / "blocker/locks", "Not a directory"},
+        {scratch / "missing/locks", "No such file or directory"},
+    };
+    for (const auto& [directory, reason] : cases) {
+        setenv("ZARVEL_LOCK_DIR", directory.c_str(), 1);
+        ProcessLock lock("Moltrap_Single");
+        EXPECT_FALSE(lock.lock(0));
+        EXPECT_TRUE(lock.couldNotBeMade());
+        EXPECT_EQ(lock.failure(), "\"" + directory + "/Global%5CMoltrap_Single.lock\": " + reason);
+    }
+}
+
+TEST_F(ProcessLockTest, ALockHeldElsewhereIsNoFailureToMakeIt) {
+    ProcessLock first("Caddow_Single");
+    ASSERT_TRUE(first.lock(0));
+    ProcessLock second("Caddow_Single");
+    EXPECT_FALSE(second.lock(0));
+    EXPECT_FALSE(second.couldNotBeMade());
+    EXPECT_EQ(second.failure(), "");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "PollParserApp.h"
 
+#include "ConsoleOutput.h"
 #include "LogFilesLoader.h"
 #include "Signals.h"
 #include "StringTools.h"
@@ -88,8 +89,11 @@ bool PollParserApp::getConfiguration() {
     } catch (const Exception& error) {
         appLogger_.error(error);
         // Optional settings: CSV output, and the source files are left as they are.
-        if (settingsPolicy_ == SettingsRequired)
+        if (settingsPolicy_ == SettingsRequired) {
+            // A required option that is missing ends the run: said where a scheduler sees it.
+            tellRunFailure(ZarvelCorelib::errorLineText(error));
             return false;
+        }
     }
     return true;
 }

@@ -19,7 +19,11 @@ bool PollParserApp::takeSingleInstanceLock() {
     try {
         checkSingleInstance();
     } catch (const AlreadyRunning& error) {
-        ZarvelCorelib::printErrorLine(error.getMessage(false));
+        tellStartFailure(error);
+        appLogger_.fatal(error);
+        return false;
+    } catch (const SingleInstance_LockNotMade& error) {
+        tellStartFailure(error);
         appLogger_.fatal(error);
         return false;
     }

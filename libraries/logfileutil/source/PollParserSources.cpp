@@ -36,6 +36,14 @@ bool PollParserApp::processSourceFiles() {
     // converted files when all went through. It is the loader's list, taken over whole:
     // the paths in byte order, each once.
     std::vector<std::string> paths;
+    if (!cmdParser_.isSet("srcdir")) {
+        // Without it the run has nothing to convert: said where a scheduler sees it.
+        const char* const text =
+            "@poll-parser.no-source-directory{No source directory given (option --srcdir)};";
+        appLogger_.error(text);
+        tellRunFailure(ZarvelCorelib::Exception::extractText(text));
+        return false;
+    }
     {
         LogFilesLoader loader(cmdParser_);
         if (!loader.loadSourceFiles(sourceFileHandling_ == SourceFileHandling::Rename))

@@ -40,21 +40,23 @@ std::string temporaryDirectory() {
 
 // Opens the lock file, creating it when missing. An existing file is opened first
 // without O_CREAT: in a sticky shared directory the kernel may refuse O_CREAT on a
-// file that another user owns, although that file can be opened and locked. -1, with
-// the reason in `failure`, when it cannot be opened.
-int openLockFile(const std::string& path, std::string& failure) {
+// file that another user owns, although that file can be opened and locked. On failure
+// `reason` says why.
+int openLockFile(const std::string& path, std::string& reason) {
     const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
     for (int attempt = 0; attempt < 3; ++attempt) {
         int fd = open(path.c_str(), flags);
         if (fd >= 0 || errno != ENOENT) {
             if (fd < 0) {
-                // O_NOFOLLOW reports a symbolic link as ELOOP.
-                failure = errno == ELOOP ? "it is a symbolic link" : errorText(errno);
+                const int error = errno;
+                // O_NOFOLLOW refuses a link with ELOOP, which says nothing to a reader.
+                reason = error == ELOOP ? "it is a symbolic link, which is never followed" : errorText(error);
+                setLastFileError(error);
                 return -1;
             }
             struct stat st {};
             if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-                failure = S_ISDIR(st.st_mode) ? errorText(EISDIR) : "not a regular file";
+                reason = S_ISDIR(st.st_mode) ? errorText(EISDIR) : "it is not a regular file";
                 close(fd);
                 return -1;
             }
@@ -64,11 +66,13 @@ int openLockFile(const std::string& path, std::string& failure) {
         if (fd >= 0)
             return fd;
         if (errno != EEXIST) {
-            failure = errorText(errno);
+            const int error = errno;
+            reason = errorText(error);
+            setLastFileError(error);
             return -1;
         }
     }
-    failure = "it keeps appearing and disappearing";
+    reason = "it keeps appearing and disappearing";
     return -1;
 }
 
@@ -81,9 +85,13 @@ NamedLock::~NamedLock() {
 }
 
 std::string NamedLock::lockDirectory() {
+    // A directory set by the administrator is the one every instance meets: when it
+    // cannot be made, taking a lock there fails and says why, rather than going elsewhere.
     const char* configured = std::getenv("ZARVEL_LOCK_DIR");
-    if (configured != nullptr && *configured != '\0' && ensureDirectory(configured, 0755))
+    if (configured != nullptr && *configured != '\0') {
+        ensureDirectory(configured, 0755);
         return configured;
+    }
     if (ensureDirectory("/run/lock/zarvel", 01777))
         return "/run/lock/zarvel";
     return temporaryDirectory();
@@ -111,14 +119,14 @@ std::string NamedLock::filePath() const {
 }
 
 NamedLock::Result NamedLock::acquire() {
+    failureReason_.clear();
     if (fd_ >= 0)
         return Result::Acquired;
-    failure_.clear();
     if (name_.empty()) {
-        failure_ = "the lock has no name";
+        failureReason_ = "the lock has no name";
         return Result::Failed;
     }
-    int fd = openLockFile(filePath(), failure_);
+    int fd = openLockFile(filePath(), failureReason_);
     if (fd < 0)
         return Result::Failed;
     while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -128,7 +136,8 @@ NamedLock::Result NamedLock::acquire() {
         close(fd);
         if (error == EWOULDBLOCK)
             return Result::AlreadyExists;
-        failure_ = errorText(error);
+        failureReason_ = errorText(error);
+        setLastFileError(error);
         return Result::Failed;
     }
     fd_ = fd;

@@ -2,7 +2,8 @@
 // A lock named across processes: the stand-in for a named mutex.
 //
 // The lock is flock() on a file named after the lock in the lock directory
-// (ZARVEL_LOCK_DIR, else /run/lock/zarvel, else the temporary directory). The file is
+// (ZARVEL_LOCK_DIR when set, also when it cannot be made; else /run/lock/zarvel, else the
+// temporary directory). The file is
 // opened without following a symbolic link and is never removed, so that every process
 // that asks for the same name meets the same file. The operating system drops the lock
 // when the holding process ends, however it ends.
@@ -24,13 +25,14 @@ public:
     NamedLock(const NamedLock&) = delete;
     NamedLock& operator=(const NamedLock&) = delete;
 
-    // Takes the lock without waiting.
+    // Takes the lock without waiting. Failed: failureReason says why (the system's reason
+    // of a failed step is also recorded, FileError.h).
     Result acquire();
     // Gives the lock back; true also when it was not held.
     bool release();
     bool isHeld() const { return fd_ >= 0; }
-    // Why the last acquire() failed (Result::Failed), in the system's words.
-    const std::string& failure() const { return failure_; }
+    // Why the last acquire failed; empty after one that did not fail.
+    const std::string& failureReason() const { return failureReason_; }
 
     const std::string& name() const { return name_; }
     // The lock file that stands for `name`.
@@ -44,8 +46,8 @@ public:
 
 private:
     std::string name_;
-    std::string failure_;
     int fd_ = -1;
+    std::string failureReason_;
 };
 
 } // namespace ZarvelPlatform

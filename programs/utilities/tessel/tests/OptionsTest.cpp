@@ -256,10 +256,10 @@ INSTANTIATE_TEST_SUITE_P(
                                    ZarvelTest::writeFile(path + ".target", "");
                                    ASSERT_EQ(symlink((path + ".target").c_str(), path.c_str()), 0);
                                },
-                               "it is a symbolic link"},
+                               "it is a symbolic link, which is never followed"},
                       LockCase{"Fifo",
                                [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); },
-                               "not a regular file"}),
+                               "it is not a regular file"}),
     [](const ::testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
 
 } // namespace

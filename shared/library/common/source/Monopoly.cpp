@@ -36,7 +36,7 @@ bool Monopoly::enforce() {
     const ZarvelPlatform::NamedLock::Result result = lock_->acquire();
     if (result != ZarvelPlatform::NamedLock::Result::Acquired) {
         heldElsewhere_ = result == ZarvelPlatform::NamedLock::Result::AlreadyExists;
-        failure_ = lock_->failure();
+        failure_ = lock_->failureReason();
         lock_.reset();
         return false;
     }
