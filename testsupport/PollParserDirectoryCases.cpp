@@ -160,6 +160,65 @@ void runSpellingCase(const std::string& program, const std::string& dumpDataType
     expectSameOutcome(stage.outcome(), clean);
 }
 
+std::ostream& operator<<(std::ostream& out, const WorkingDirectoryCase& c) {
+    return out << c.name;
+}
+
+std::vector<WorkingDirectoryCase> workingDirectoryCases() {
+    std::vector<WorkingDirectoryCase> cases;
+    for (const char* format : {"csv", "zarvel"})
+        for (const char* event : {"killed committed", "rename blocked"})
+            for (const char* spelling : {"absolute", "relative", "dot"})
+                cases.push_back({std::string(format) + " " + event + " then " + spelling + " elsewhere",
+                                 format, event, spelling});
+    return cases;
+}
+
+void runWorkingDirectoryCase(const std::string& program, const std::string& dumpDataType,
+                             const std::string& dumpText, const WorkingDirectoryCase& c) {
+    const Scenario scenario{
+        c.format, {}, {{dumpText, dumpAt(jan15)}, {dumpText, dumpAt(jan15 + 300, "hostB")}}};
+    const Outcome& clean = cleanOutcome(program, dumpDataType, "working directory " + c.format, scenario);
+    const PollParserStage stage(program, dumpDataType, scenario);
+    const std::filesystem::path root = std::filesystem::path(stage.sourceDir()).parent_path();
+    const std::filesystem::path elsewhere = root / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    const PollParserStage::Place first{root.string(), "src", "out"};
+    PollParserStage::Place later{elsewhere.string(), "../src/", "../out"};
+    if (c.spelling == "absolute")
+        later = {elsewhere.string(), stage.sourceDir(), (root / "out").string()};
+    else if (c.spelling == "dot")
+        later = {stage.sourceDir(), ".", "../out"};
+
+    const long long killStep = firstStepAfterCommit(stage, stage.countSteps());
+    stage.restore();
+    ASSERT_EQ(stage.runAt(first, killStep).signal, SIGKILL);
+    ASSERT_TRUE(isCommitted(journalText(stage.outcome()))) << "killed at step " << killStep;
+    if (c.event == "rename blocked") {
+        // Completing the journal cannot rename the source files: they go onto the list of
+        // pending handlings, under the names this run gives them.
+        std::vector<std::filesystem::path> blockers;
+        for (const auto& source : stage.outcome().sources)
+            if (endsWith(source.first, ".data"))
+                blockers.push_back(root / "src" /
+                                   (source.first.substr(0, source.first.size() - 5) + ".parsed"));
+        ASSERT_FALSE(blockers.empty());
+        for (const auto& blocker : blockers)
+            std::filesystem::create_directory(blocker);
+        const ProcessResult completing = stage.runAt(first);
+        EXPECT_EQ(completing.exitCode, 2) << completing.out << completing.err;
+        const Outcome completed = stage.outcome();
+        EXPECT_EQ(journalText(completed), "");
+        EXPECT_EQ(completed.target.count(program + ".pending"), 1u);
+        for (const auto& blocker : blockers)
+            std::filesystem::remove(blocker);
+    }
+
+    const ProcessResult rerun = stage.runAt(later);
+    expectRunEnded(rerun, namesOf(stage.outcome().sources));
+    expectSameOutcome(stage.outcome(), clean);
+}
+
 namespace {
 
 // One sandbox, two source directories: "src" with a dump of hostA, "src2" with two of hostB.

@@ -1,8 +1,9 @@
 #pragma once
 // What a poll parser's run publishes and handles, end to end, when an earlier run left its
 // journal or list of pending handlings: only the held data logs that a journal names are
-// published; the source directory named another way is the same directory; and the runs
-// over two source directories into one target keep each other's source files apart.
+// published; the source directory named another way, also by a run started in another
+// working directory, is the same directory; and the runs over two source directories into
+// one target keep each other's source files apart.
 
 #include "PollParserStage.h"
 
@@ -31,6 +32,26 @@ std::ostream& operator<<(std::ostream& out, const SpellingCase& c);
 std::vector<SpellingCase> spellingCases();
 void runSpellingCase(const std::string& program, const std::string& dumpDataType, const std::string& dumpText,
                      const SpellingCase& c);
+
+// A run started in the sandbox's root with its directories relative ("src", "out"), killed
+// after it committed, or whose renames fail once its output is published (its source files
+// then on the list of pending handlings), then a run started in another working directory
+// that names the directories another way (absolute, or relative from there): it completes
+// the journal or the pending handlings as its own and leaves what one clean run leaves (no
+// row twice, each source file handled once).
+struct WorkingDirectoryCase {
+    std::string name;
+    std::string format; // "csv" or "zarvel"
+    std::string event;  // "killed committed", "rename blocked"
+    // The later run: started in "elsewhere" beside the directories, naming them "absolute"
+    // or "relative" ("../src/", "../out"); or "dot": started in the source directory,
+    // naming it "." and the target "../out".
+    std::string spelling;
+};
+std::ostream& operator<<(std::ostream& out, const WorkingDirectoryCase& c);
+std::vector<WorkingDirectoryCase> workingDirectoryCases();
+void runWorkingDirectoryCase(const std::string& program, const std::string& dumpDataType,
+                             const std::string& dumpText, const WorkingDirectoryCase& c);
 
 // Two source directories converted into one target, renaming: a run over the second one
 // that is killed (before or after it committed) or whose rename fails after its output is

@@ -9,8 +9,9 @@
 // - source files whose deletion or rename cannot be done are converted once, also when
 //   the handling fails only after the output was published;
 // - only the held data logs a journal names are published; the source directory named
-//   another way is the same directory; runs over two source directories into one target
-//   keep each other's source files apart.
+//   another way is the same directory, also for a run started in another working
+//   directory; runs over two source directories into one target keep each other's source
+//   files apart.
 
 #include "PollParserDirectoryCases.h"
 #include "PollParserHandling.h"
@@ -79,6 +80,13 @@
     }                                                                                                        \
     INSTANTIATE_TEST_SUITE_P(Prefix, SourceSpelling, testing::ValuesIn(ZarvelTest::spellingCases()),         \
                              caseName<ZarvelTest::SpellingCase>);                                            \
+    class WorkingDirectory : public testing::TestWithParam<ZarvelTest::WorkingDirectoryCase> {};             \
+    TEST_P(WorkingDirectory, ARunStartedElsewhereFindsItsOwnFiles) {                                         \
+        ZarvelTest::runWorkingDirectoryCase(program, dumpKind, goodDump(), GetParam());                      \
+    }                                                                                                        \
+    INSTANTIATE_TEST_SUITE_P(Prefix, WorkingDirectory,                                                       \
+                             testing::ValuesIn(ZarvelTest::workingDirectoryCases()),                         \
+                             caseName<ZarvelTest::WorkingDirectoryCase>);                                    \
     class TwoSourceDirectories : public testing::TestWithParam<ZarvelTest::TwoDirectoriesCase> {};           \
     TEST_P(TwoSourceDirectories, EachRunKeepsTheOthersSourcesApart) {                                        \
         ZarvelTest::runTwoDirectoriesCase(program, dumpKind, goodDump(), GetParam());                        \

@@ -94,21 +94,27 @@ ProcessResult PollParserStage::runFailingAt(long long failStep, const std::strin
 }
 
 ProcessResult PollParserStage::runOver(const std::string& sourceDirectory, long long killStep) const {
+    return runAt({"", sourceDirectory, ""}, killStep);
+}
+
+ProcessResult PollParserStage::runAt(const Place& place, long long killStep) const {
     Environment environment = sandbox_->environment();
     if (killStep > 0)
         environment.set["ZARVEL_TEST_KILL_AT_STEP"] = std::to_string(killStep);
     else
         environment.unset.push_back("ZARVEL_TEST_KILL_AT_STEP");
     environment.unset.push_back("ZARVEL_TEST_FAIL_AT_STEP");
-    return runWith(environment, sourceDirectory);
+    return runWith(environment, place);
 }
 
-ProcessResult PollParserStage::runWith(Environment environment, const std::string& sourceDirectory) const {
-    return runProcess({programPath(program_), "--srcdir",
-                       sourceDirectory.empty() ? sandbox_->sourceDir() : sourceDirectory, "--trgdir",
-                       sandbox_->targetDir(), "--format", scenario_.format, "--srcfilehandling", "rename",
-                       "--srcpattern", "*.data"},
-                      environment, sandbox_->root(), "", 120);
+ProcessResult PollParserStage::runWith(Environment environment, const Place& place) const {
+    const auto given = [](const std::string& spelled, const std::string& otherwise) {
+        return spelled.empty() ? otherwise : spelled;
+    };
+    return runProcess({programPath(program_), "--srcdir", given(place.sourceDirectory, sandbox_->sourceDir()),
+                       "--trgdir", given(place.targetDirectory, sandbox_->targetDir()), "--format",
+                       scenario_.format, "--srcfilehandling", "rename", "--srcpattern", "*.data"},
+                      environment, given(place.workingDirectory, sandbox_->root()), "", 120);
 }
 
 void PollParserStage::runToTheEnd() const {

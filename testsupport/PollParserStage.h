@@ -67,6 +67,16 @@ public:
     // the sandbox's root, through a link, with extra separators), killed at a file step
     // (0: not).
     ProcessResult runOver(const std::string& sourceDirectory, long long killStep = 0) const;
+    // Where a run starts and how it names its directories: its working directory and the
+    // source and target directories as given to it (relative to that working directory, or
+    // absolute); empty: the sandbox's root, and the directories named absolute.
+    struct Place {
+        std::string workingDirectory;
+        std::string sourceDirectory;
+        std::string targetDirectory;
+    };
+    // The program over the stage started at the place, killed at a file step (0: not).
+    ProcessResult runAt(const Place& place, long long killStep = 0) const;
     // A run that must end normally: exit code 0, or 2 when a run before had handled every
     // source file already and nothing is left to convert.
     void runToTheEnd() const;
@@ -84,7 +94,7 @@ public:
 
 private:
     std::string saved(const std::string& name) const { return sandbox_->path("saved-" + name); }
-    ProcessResult runWith(Environment environment, const std::string& sourceDirectory = "") const;
+    ProcessResult runWith(Environment environment, const Place& place = Place()) const;
     Snapshot files(const std::string& directory) const;
 
     std::string program_;

@@ -67,6 +67,11 @@ std::string& makeAbsolute(std::string& path, const std::string& base);
 int compareNoCase(const std::string& a, const std::string& b);
 // The working directory; "" on failure.
 std::string getCurrentDirectory();
+// A relative path with the working directory in front ("" is the working directory
+// itself), nothing collapsed and no link resolved: it names from anywhere what the path
+// names here. An absolute path, and any path when the working directory cannot be told,
+// stays as it is.
+std::string withWorkingDirectory(const std::string& path);
 // False when the variable is not set (value untouched).
 bool getEnv(const std::string& name, std::string& value);
 

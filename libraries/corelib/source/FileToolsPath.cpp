@@ -242,6 +242,18 @@ std::string getCurrentDirectory() {
     return ZarvelPlatform::currentDirectory();
 }
 
+std::string withWorkingDirectory(const std::string& path) {
+    // Absolute for the system: a leading backslash is a name here.
+    if (!path.empty() && path.front() == slash)
+        return path;
+    std::string absolute = getCurrentDirectory();
+    if (absolute.empty())
+        return path;
+    if (!path.empty())
+        absolute = addTrailingSeparator(absolute) + path;
+    return absolute;
+}
+
 bool getEnv(const std::string& name, std::string& value) {
     const char* found = std::getenv(name.c_str());
     if (found == nullptr)

@@ -164,6 +164,21 @@ TEST(FileToolsPath, MakeAbsolute) {
     EXPECT_EQ("/b/f", FileTools::makeAbsolute(withSlash, "/b/"));
 }
 
+// Relative paths name from anywhere what they name in the working directory: nothing is
+// collapsed (a ".." after a link is not the parent it reads as) and no link is resolved.
+TEST(FileToolsPath, WithWorkingDirectory) {
+    const std::string here = FileTools::getCurrentDirectory();
+    ASSERT_FALSE(here.empty());
+    const std::vector<PathCase> cases = {{"", here},
+                                         {".", here + "/."},
+                                         {"src/", here + "/src/"},
+                                         {"a/../b//c", here + "/a/../b//c"},
+                                         {"\\x", here + "/\\x"},
+                                         {"/keep/./as//is/", "/keep/./as//is/"}};
+    for (const PathCase& c : cases)
+        EXPECT_EQ(c.expected, FileTools::withWorkingDirectory(c.input)) << c;
+}
+
 class ExpandPath : public testing::Test {
 protected:
     void SetUp() override {

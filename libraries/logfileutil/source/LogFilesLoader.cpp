@@ -24,6 +24,10 @@ void LogFilesLoader::declareOptions(ZarvelCorelib::CmdParser& parser) {
 std::string LogFilesLoader::directoryPrefix(const std::string& directory) {
     std::string prefix = directory;
     FileTools::normalisePath(prefix);
+    // A directory that collapses to the working directory (".", "a/..") is named "./":
+    // an empty prefix would read as no source directory at all.
+    if (prefix.empty() && !directory.empty())
+        prefix = ".";
     FileTools::addTrailingSeparator(prefix);
     return prefix;
 }

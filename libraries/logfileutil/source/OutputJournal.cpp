@@ -57,11 +57,10 @@ bool isNumber(const std::string& text) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The directory without trailing separators, as the parent part of a path in it reads.
-std::string withoutTrailingSeparators(std::string directory) {
-    while (directory.size() > 1 && directory.back() == '/')
-        directory.pop_back();
-    return directory;
+// A path as the journal names it: from the working directory when relative, so that a run
+// started elsewhere finds the same file.
+std::string journalPath(const std::string& path) {
+    return FileTools::withWorkingDirectory(path);
 }
 
 // The spellings of one directory that the writers put in front of a file name: as chosen,
@@ -71,8 +70,7 @@ std::vector<std::string> directoryForms(const std::string& directory) {
     FileTools::collapseDots(collapsed);
     std::string normalised = directory;
     FileTools::normalisePath(normalised);
-    return {withoutTrailingSeparators(directory), withoutTrailingSeparators(collapsed),
-            withoutTrailingSeparators(normalised)};
+    return {spelledDirectory(directory), spelledDirectory(collapsed), spelledDirectory(normalised)};
 }
 
 // The last component of a path: the entry's name in its directory.
@@ -149,7 +147,7 @@ void OutputJournal::noteCsvFile(const std::string& csvPath) {
     const DirectoryAnchor::EntryStatus entry = target().status(name);
     const bool created = entry.kind == DirectoryAnchor::EntryKind::None;
     const std::uint64_t length = created ? 0 : entry.size;
-    writeLine({"csv", csvPath, created ? "new" : lengthText(length)});
+    writeLine({"csv", journalPath(csvPath), created ? "new" : lengthText(length)});
     sync();
     csvFiles_.push_back({name, created, length});
     notedCsvPaths_.insert(csvPath);
@@ -160,7 +158,7 @@ void OutputJournal::noteHeldDataLog(const std::string& path) {
     if (notedHeldNames_.count(name) != 0)
         return;
     begin();
-    writeLine({"datalog", path});
+    writeLine({"datalog", journalPath(path)});
     sync();
     heldNames_.push_back(name);
     notedHeldNames_.insert(name);
@@ -171,7 +169,7 @@ void OutputJournal::noteStatusTemporary(const std::string& statusPath) {
     if (statusTemporaries_.count(name) != 0)
         return;
     begin();
-    writeLine({"status-temporary", statusPath});
+    writeLine({"status-temporary", journalPath(statusPath)});
     // Not synced: a temporary status file that outlives its journal is harmless, the next
     // write of the status file replaces it first.
     if (!file_->flush())
@@ -230,9 +228,9 @@ void OutputJournal::commit(const std::string& sourceDirectory, const std::vector
         syncWritten();
     writeLine({"handling", sourceFileHandlingName(handling_)});
     for (const Source& source : sources_)
-        writeLine({"source", sourceDirectory_ + source.name, source.identity});
+        writeLine({"source", journalPath(sourceDirectory_ + source.name), source.identity});
     if (statusStep_ != StatusKept)
-        writeLine({"status", statusPath_, statusStep_ == StatusRemoved ? "remove" : "replace"});
+        writeLine({"status", journalPath(statusPath_), statusStep_ == StatusRemoved ? "remove" : "replace"});
     writeLine({"commit"});
     sync();
     committed_ = true;
@@ -277,10 +275,10 @@ bool OutputJournal::isDirectoryOf(const std::string& directory, const DirectoryA
     if (known != sameDirectories_.end())
         return known->second;
     const DirectoryAnchor named(directory);
-    const bool same = anchor != nullptr && anchor->isOpen() && named.isOpen()
-                          ? named.isSameDirectory(*anchor)
-                          : std::find(spellings.begin(), spellings.end(),
-                                      withoutTrailingSeparators(directory)) != spellings.end();
+    const bool same =
+        anchor != nullptr && anchor->isOpen() && named.isOpen()
+            ? named.isSameDirectory(*anchor)
+            : std::find(spellings.begin(), spellings.end(), spelledDirectory(directory)) != spellings.end();
     sameDirectories_[key] = same;
     return same;
 }
@@ -308,8 +306,9 @@ void OutputJournal::parseSourceLine(const std::string& path, const std::string& 
         refuse(lineNumber, "the source path \"" + path + "\" does not end in the name of a file");
     // A source file of another source directory is no business of this run: it is kept.
     if (sourceDirectory_.empty() ||
-        !isDirectoryOf(parent, source_.get(), {withoutTrailingSeparators(sourceDirectory_)})) {
-        keptSources_.push_back({path, identity});
+        !isDirectoryOf(parent, source_.get(), {spelledDirectory(sourceDirectory_)})) {
+        // Named from anywhere from now on, as this run reads it.
+        keptSources_.push_back({journalPath(path), identity});
         return;
     }
     if (source_->isOpen()) {

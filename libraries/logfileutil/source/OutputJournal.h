@@ -35,6 +35,11 @@
 // directory. Every step on those entries goes through the directory held open
 // (DirectoryAnchor), never following a link.
 //
+// Every path is written absolute (a relative one with the run's working directory in
+// front, as given otherwise: nothing collapsed, no link resolved), so that a run started
+// in another working directory reads the same files; a relative path in a journal of an
+// earlier version is read from the reading run's working directory.
+//
 // Durability: commit syncs each file the run wrote and the target directory, finish the
 // directories whose entries publication and the source handling changed.
 //
@@ -133,7 +138,8 @@ public:
     // cannot be handled, and are reported.
     std::vector<std::string> unreachableSources() const;
     // A source file of the committed journal in another source directory than the run's,
-    // as the journal names it, with its identity: not handled by this run.
+    // as the journal names it (from the working directory when relative), with its identity:
+    // not handled by this run.
     struct KeptSource {
         std::string path;
         std::string identity;

@@ -2,6 +2,7 @@
 
 #include "File.h"
 #include "FileError.h"
+#include "FileTools.h"
 #include "RecordLines.h"
 #include "SourceFileHandling.h"
 #include "TargetDirectory.h"
@@ -27,6 +28,13 @@ std::string identityOf(const std::string& path) {
     std::string name;
     splitSourcePath(path, directory, name);
     return sourceFileIdentity(DirectoryAnchor(directory), name);
+}
+
+// A path or directory as the list names it: from the working directory when relative, so
+// that a run started elsewhere finds the same file (and a relative one of an earlier
+// version is read from this run's working directory, as it always was).
+std::string listPath(const std::string& path) {
+    return ZarvelCorelib::FileTools::withWorkingDirectory(path);
 }
 
 } // namespace
@@ -55,11 +63,8 @@ void PendingHandlings::load(const std::string& sourceDirectory) {
     if (text.empty() || text.back() != '\n')
         refuse(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1,
                "the list is not whole (its last line has no end)");
-    std::string runDirectory = sourceDirectory_;
-    while (runDirectory.size() > 1 && runDirectory.back() == '/')
-        runDirectory.pop_back();
     if (!sourceDirectory_.empty())
-        source_ = std::make_unique<DirectoryAnchor>(runDirectory);
+        source_ = std::make_unique<DirectoryAnchor>(withoutTrailingSeparators(sourceDirectory_));
     forEachRecordLine(text, [this](const std::vector<std::string>& fields, std::size_t lineNumber) {
         parseLine(fields, lineNumber);
     });
@@ -73,13 +78,12 @@ bool PendingHandlings::isRunDirectory(const std::string& directory) {
     const auto known = sameDirectories_.find(directory);
     if (known != sameDirectories_.end())
         return known->second;
-    std::string runDirectory = sourceDirectory_;
-    while (runDirectory.size() > 1 && runDirectory.back() == '/')
-        runDirectory.pop_back();
-    // Compared as directories; where either cannot be opened, as spelled.
+    // Compared as directories; where either cannot be opened, as spelled (from the working
+    // directory when relative).
     const DirectoryAnchor named(directory);
-    const bool same =
-        named.isOpen() && source_->isOpen() ? named.isSameDirectory(*source_) : directory == runDirectory;
+    const bool same = named.isOpen() && source_->isOpen()
+                          ? named.isSameDirectory(*source_)
+                          : spelledDirectory(directory) == spelledDirectory(sourceDirectory_);
     sameDirectories_[directory] = same;
     return same;
 }
@@ -100,7 +104,7 @@ void PendingHandlings::parseLine(const std::vector<std::string>& fields, std::si
     if (!DirectoryAnchor::isPlainName(name))
         refuse(lineNumber, "the path \"" + path + "\" does not end in the name of a file");
     if (!isRunDirectory(directory)) {
-        entries_.push_back({path, fields[2], handling, false});
+        entries_.push_back({listPath(path), fields[2], handling, false});
         return;
     }
     const DirectoryAnchor::EntryKind kind = source_->kind(name);
@@ -126,10 +130,11 @@ void PendingHandlings::add(const std::string& path, SourceFileHandling handling)
 
 void PendingHandlings::keep(const std::string& path, const std::string& identity,
                             SourceFileHandling handling) {
+    const std::string named = listPath(path);
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                  [&path](const Entry& entry) { return entry.path == path; }),
+                                  [&named](const Entry& entry) { return entry.path == named; }),
                    entries_.end());
-    entries_.push_back({path, identity, handling, false});
+    entries_.push_back({named, identity, handling, false});
 }
 
 void PendingHandlings::failToWrite(const std::string& file) const {
@@ -151,7 +156,7 @@ void PendingHandlings::save() {
         failToWrite(joinTargetPath(directory_, temporary));
     std::string text = recordLine({firstLine, version});
     for (const Entry& entry : entries_)
-        text += recordLine({sourceFileHandlingName(entry.handling), entry.path, entry.identity});
+        text += recordLine({sourceFileHandlingName(entry.handling), listPath(entry.path), entry.identity});
     ZarvelCorelib::File file(joinTargetPath(directory_, temporary));
     const bool written = file.openWrite() && file.writeString(text);
     if (!written)

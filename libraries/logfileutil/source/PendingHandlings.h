@@ -14,6 +14,9 @@
 // Format: text lines of tab-separated fields (the journal's escapes):
 //   zarvel-pending-handling 1
 //   delete|rename <path> <size>:<last write time>
+// Paths are written absolute (a relative one with the working directory in front, nothing
+// collapsed, no link resolved), so that a run started elsewhere finds its files; a
+// relative path of a list of an earlier version is read from the run's working directory.
 // Read as untrusted text: every path must end in a plain name, and one in the run's
 // source directory must name a regular file (or nothing), else the list is refused
 // (Pending_Refused) before anything is done; so is a list that is not whole (empty, or
@@ -56,7 +59,8 @@ public:
     bool holds(const std::string& path) const;
     // Puts a source file on the list with its present identity (replacing an older entry).
     void add(const std::string& path, SourceFileHandling handling);
-    // Keeps a converted source file of another source directory with the identity it had.
+    // Keeps a converted source file of another source directory with the identity it had
+    // (named from the working directory when relative).
     void keep(const std::string& path, const std::string& identity, SourceFileHandling handling);
     void replace(std::vector<Entry> entries) { entries_ = std::move(entries); }
     // Writes the list (Pending_WriteFailed, with the reason, when it cannot).

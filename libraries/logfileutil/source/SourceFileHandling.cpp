@@ -78,4 +78,14 @@ void splitSourcePath(const std::string& path, std::string& directory, std::strin
         directory = "/";
 }
 
+std::string withoutTrailingSeparators(std::string directory) {
+    while (directory.size() > 1 && directory.back() == '/')
+        directory.pop_back();
+    return directory;
+}
+
+std::string spelledDirectory(const std::string& directory) {
+    return withoutTrailingSeparators(ZarvelCorelib::FileTools::withWorkingDirectory(directory));
+}
+
 } // namespace Zarvel

@@ -51,4 +51,11 @@ struct ConvertedSource {
 // A path split into its directory (without trailing separator) and its last component.
 void splitSourcePath(const std::string& path, std::string& directory, std::string& name);
 
+// The directory without trailing separators, as the parent part of a path in it reads.
+std::string withoutTrailingSeparators(std::string directory);
+// A directory as spelled, from the working directory when relative, without trailing
+// separators: for comparing spellings where a directory cannot be opened (a relative one
+// of a record of an earlier version is read from the working directory, as it always was).
+std::string spelledDirectory(const std::string& directory);
+
 } // namespace Zarvel

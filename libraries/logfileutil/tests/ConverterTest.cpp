@@ -50,6 +50,22 @@ TEST(LogFilesLoader, ListsRegularFilesInByteOrderJoinedAsTheyStand) {
     EXPECT_EQ(raw, listed({"--srcdir", dir.path(), "--srcpattern", "?.raw"}));
 }
 
+// The working directory named as a source directory (".", "sub/..") is a source
+// directory, "./", never the empty prefix that stands for none.
+TEST(LogFilesLoader, TheWorkingDirectoryIsASourceDirectory) {
+    TempDirectory dir;
+    ASSERT_EQ(0, mkdir((dir / "sub").c_str(), 0700));
+    writeFile(dir / "a.raw", "x");
+    const ZarvelTest::ScopedWorkingDirectory in(dir.path());
+    for (const std::string spelling : {".", "./", "sub/.."}) {
+        SCOPED_TRACE(spelling);
+        std::string prefix;
+        EXPECT_TRUE(LogFilesLoader::sourceDirectory(parsedCommandLine({"--srcdir", spelling}), prefix));
+        EXPECT_EQ(prefix, "./");
+        EXPECT_EQ(listed({"--srcdir", spelling}), std::vector<std::string>{"./a.raw"});
+    }
+}
+
 TEST(LogFilesLoader, NothingToListAnswersFalse) {
     TempDirectory dir;
     bool found = true;

@@ -216,7 +216,8 @@ TEST(OutputJournal, KeepsTheSourceFilesOfAnotherSourceDirectory) {
     ASSERT_EQ(symlink((dir / "src").c_str(), (dir / "srclink").c_str()), 0);
     {
         OutputJournal journal(dir / "out", "prog");
-        journal.commit(dir / "srclink//", {converted(dir / "srclink//a")}, Zarvel::SourceFileHandling::Delete);
+        journal.commit(dir / "srclink//", {converted(dir / "srclink//a")},
+                       Zarvel::SourceFileHandling::Delete);
     }
     const std::string text = readFile(dir / "out/prog.journal");
     writeFile(dir / "out/prog.journal", text.substr(0, text.size() - std::string("commit\n").size()) +
@@ -229,6 +230,74 @@ TEST(OutputJournal, KeepsTheSourceFilesOfAnotherSourceDirectory) {
     EXPECT_EQ(journal.keptSources()[0].path, dir / "other/b");
     EXPECT_EQ(journal.keptSources()[0].identity, "1:2");
     EXPECT_EQ(journal.unreachableSources(), std::vector<std::string>{});
+}
+
+// A run started with relative directories names every file absolute: a run started in
+// another working directory, naming the directories another way, completes the journal as
+// its own. A relative path in a journal of an earlier version is read from the working
+// directory, as it always was.
+TEST(OutputJournal, NamesItsFilesFromAnyWorkingDirectory) {
+    TempDirectory dir;
+    for (const char* name : {"a", "a/src", "a/out", "a/other", "b"})
+        ZarvelCorelib::FileTools::createDirectory(dir / name, false);
+    writeFile(dir / "a/src/s", "s");
+    const std::string held = "Zarvel-Prog.m.d-5-00.pending";
+    {
+        ZarvelTest::ScopedWorkingDirectory inA(dir / "a");
+        OutputJournal journal("out", "prog");
+        journal.noteCsvFile("out/x.csv");
+        writeFile(dir / "a/out/x.csv", "h\nrow\n");
+        journal.noteHeldDataLog("out/" + held);
+        writeFile(dir / ("a/out/" + held), "signed data log");
+        journal.noteStatusTemporary("out/x.status");
+        writeFile(dir / "a/out/x.status.tmp", "new status\n");
+        journal.setStatusStep("out/x.status", OutputJournal::StatusReplaced);
+        journal.commit("src/", {converted("src/s")}, Zarvel::SourceFileHandling::Delete);
+    }
+    const std::string text = readFile(dir / "a/out/prog.journal");
+    for (const std::string& line :
+         {"csv\t" + (dir / "a/out/x.csv") + "\tnew\n", "datalog\t" + (dir / ("a/out/" + held)) + "\n",
+          "status-temporary\t" + (dir / "a/out/x.status") + "\n", "source\t" + (dir / "a/src/s") + "\t",
+          "status\t" + (dir / "a/out/x.status")})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+
+    struct Spelling {
+        std::string target;
+        std::string sources;
+    };
+    for (const Spelling& spelling :
+         {Spelling{dir / "a/out", dir / "a/src/"}, Spelling{"../a/out", "../a/src/"}}) {
+        SCOPED_TRACE(spelling.sources);
+        ZarvelTest::ScopedWorkingDirectory inB(dir / "b");
+        OutputJournal journal(spelling.target, "prog");
+        ASSERT_TRUE(journal.load(spelling.sources));
+        EXPECT_TRUE(journal.isCommitted());
+        EXPECT_EQ(journal.sourcesToHandle(), std::vector<std::string>{spelling.sources + "s"});
+        EXPECT_TRUE(journal.keptSources().empty());
+    }
+
+    // As an earlier version wrote it: relative paths, read from the working directory.
+    std::string relative = text;
+    for (std::size_t at = relative.find(dir / "a/"); at != std::string::npos; at = relative.find(dir / "a/"))
+        relative.erase(at, (dir / "a/").size());
+    const std::string committed = "commit\n";
+    relative.insert(relative.size() - committed.size(), "source\tother/t\t1:2\n");
+    writeFile(dir / "a/out/prog.journal", relative);
+    {
+        ZarvelTest::ScopedWorkingDirectory inB(dir / "b");
+        EXPECT_THROW(OutputJournal(dir / "a/out", "prog").load(dir / "a/src/"),
+                     OutputJournal::Journal_Refused);
+    }
+    ZarvelTest::ScopedWorkingDirectory inA(dir / "a");
+    OutputJournal journal("out", "prog");
+    ASSERT_TRUE(journal.load("src/"));
+    EXPECT_EQ(journal.sourcesToHandle(), std::vector<std::string>{"src/s"});
+    ASSERT_EQ(journal.keptSources().size(), 1u);
+    EXPECT_EQ(journal.keptSources()[0].path, dir / "a/other/t");
+    journal.publish();
+    journal.finish();
+    EXPECT_EQ(listDirectory(dir / "a/out"),
+              (std::vector<std::string>{"Zarvel-Prog.m.d-5-00.data", "x.csv", "x.status"}));
 }
 
 // A run that wrote nothing into a target directory that does not exist leaves no journal

@@ -1,6 +1,7 @@
 #include "OutputTestSupport.h"
 
 #include "DataLogTestSettings.h"
+#include "FileTools.h"
 #include "LogFilesLoader.h"
 #include "StandardLogWriter.h"
 #include "WinRegistry.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace ZarvelTest {
 
@@ -42,6 +44,15 @@ ScopedSettingsStore::ScopedSettingsStore(const std::string& startupLogDir) : Sco
 
 ScopedSettingsStore::~ScopedSettingsStore() {
     setenv("ZARVEL_REGISTRY_ROOT", previous_.c_str(), 1);
+}
+
+ScopedWorkingDirectory::ScopedWorkingDirectory(const std::string& directory)
+    : previous_(ZarvelCorelib::FileTools::getCurrentDirectory()) {
+    EXPECT_EQ(chdir(directory.c_str()), 0) << directory;
+}
+
+ScopedWorkingDirectory::~ScopedWorkingDirectory() {
+    EXPECT_EQ(chdir(previous_.c_str()), 0) << previous_;
 }
 
 } // namespace ZarvelTest

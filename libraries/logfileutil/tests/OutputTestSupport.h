@@ -30,4 +30,17 @@ private:
     std::string previous_;
 };
 
+// The process's working directory changed to `directory` for the life of the object (for
+// records written by a run in one working directory and read by a run in another).
+class ScopedWorkingDirectory {
+public:
+    explicit ScopedWorkingDirectory(const std::string& directory);
+    ~ScopedWorkingDirectory();
+    ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
+    ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
+
+private:
+    std::string previous_;
+};
+
 } // namespace ZarvelTest

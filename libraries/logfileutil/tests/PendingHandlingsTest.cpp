@@ -5,6 +5,7 @@
 #include "PendingHandlings.h"
 
 #include "FileContents.h"
+#include "OutputTestSupport.h"
 #include "SourceFileHandling.h"
 #include "TempDirectory.h"
 
@@ -145,6 +146,52 @@ TEST(PendingHandlings, KeepsTheEntriesOfOtherSourceDirectories) {
     other.load(dirs.root / "other/");
     EXPECT_TRUE(other.holds(dirs.root / "other/a"));
     EXPECT_EQ(readFile(dirs.root / "victim"), "v");
+}
+
+// A run started with a relative source directory names its files absolute: a run started
+// in another working directory, naming the directory another way, finds them as its own.
+// A relative path in a list of an earlier version is read from the working directory, and
+// written absolute from then on.
+TEST(PendingHandlings, NamesItsFilesFromAnyWorkingDirectory) {
+    Directories dirs;
+    mkdir((dirs.root / "b").c_str(), 0755);
+    writeFile(dirs.sources + "/a", "a");
+    std::string identity;
+    {
+        ZarvelTest::ScopedWorkingDirectory inRoot(dirs.root.path());
+        PendingHandlings list("out", "prog");
+        list.load("src/");
+        list.add("src/a", Zarvel::SourceFileHandling::Delete);
+        list.keep("other/b", "1:2", Zarvel::SourceFileHandling::Rename);
+        identity = list.entries()[0].identity;
+        list.save();
+    }
+    const std::string written = "zarvel-pending-handling\t1\ndelete\t" + dirs.sources + "/a\t" + identity +
+                                "\nrename\t" + (dirs.root / "other/b") + "\t1:2\n";
+    EXPECT_EQ(readFile(dirs.target + "/prog.pending"), written);
+    for (const std::string& spelling : {dirs.sources + "/", std::string("../src/")}) {
+        SCOPED_TRACE(spelling);
+        ZarvelTest::ScopedWorkingDirectory inB(dirs.root / "b");
+        PendingHandlings list(dirs.target, "prog");
+        list.load(spelling);
+        ASSERT_EQ(list.entries().size(), 2u);
+        EXPECT_TRUE(list.entries()[0].ownDirectory);
+        EXPECT_TRUE(list.holds(spelling + "a"));
+        EXPECT_FALSE(list.entries()[1].ownDirectory);
+        EXPECT_EQ(list.entries()[1].path, dirs.root / "other/b");
+    }
+
+    writeFile(dirs.target + "/prog.pending",
+              "zarvel-pending-handling\t1\ndelete\tsrc/a\t" + identity + "\nrename\tother/b\t1:2\n");
+    {
+        ZarvelTest::ScopedWorkingDirectory inRoot(dirs.root.path());
+        PendingHandlings list("out", "prog");
+        list.load("src/");
+        EXPECT_TRUE(list.holds("src/a"));
+        EXPECT_EQ(list.entries()[1].path, dirs.root / "other/b");
+        list.save();
+    }
+    EXPECT_EQ(readFile(dirs.target + "/prog.pending"), written);
 }
 
 } // namespace
