@@ -48,6 +48,7 @@ RawPollCvtrWibuKey::~RawPollCvtrWibuKey() = default;
 
 void RawPollCvtrWibuKey::parse() {
     pendingEnd_.reset();
+    kinds_.clear();
     initialize();
     try {
         try {
@@ -56,6 +57,7 @@ void RawPollCvtrWibuKey::parse() {
                 const std::string& line = reader_.getLine();
                 if (line.empty())
                     continue;
+                kinds_.note(line);
                 switch (classifyLine(line)) {
                 case LineDll:
                     parseDongleInfo("dll", line);
@@ -78,6 +80,8 @@ void RawPollCvtrWibuKey::parse() {
         } catch (const DataLog::Read_EndOfData& end) {
             wibuKeyLogger_.debug(end);
         }
+        // Another program's raw log is refused, not taken as a dump without boxes.
+        kinds_.expect(DumpKinds::WibuKey);
     } catch (...) {
         // The file is failed; it is not left open behind the application's back.
         rootNode_.root();
@@ -209,6 +213,7 @@ bool RawPollCvtrWibuKey::collectEntryLines(std::string& boxText) {
             return true;
         }
         const std::string& next = reader_.getLine();
+        kinds_.note(next);
         if (next.empty() || isBoxLine(next))
             return true;
         boxText += next;
