@@ -77,9 +77,13 @@ void RawPollCvtrCodeMtr::parse() {
         if (dataRead)
             kinds_.expect(DumpKinds::CodeMeter);
     } catch (...) {
-        // The file is failed; it is not left open behind the application's back.
+        // The file is failed; it is not left open behind the application's back. Another
+        // program's raw log is named as such, whatever failed first.
+        const bool otherKind = !dataRead && kinds_.noteRest(reader_) && kinds_.refuses(DumpKinds::CodeMeter);
         rootNode_.root();
         abandonSource(reader_, cvtrLogger_);
+        if (otherKind)
+            kinds_.expect(DumpKinds::CodeMeter);
         throw;
     }
     closeSource(reader_, failedCloseTemplate, cvtrLogger_);

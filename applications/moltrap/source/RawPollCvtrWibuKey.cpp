@@ -50,6 +50,8 @@ void RawPollCvtrWibuKey::parse() {
     pendingEnd_.reset();
     kinds_.clear();
     initialize();
+    // Set when the whole file has been read.
+    bool dataRead = false;
     try {
         try {
             while (reader_.readNext()) {
@@ -81,11 +83,16 @@ void RawPollCvtrWibuKey::parse() {
             wibuKeyLogger_.debug(end);
         }
         // Another program's raw log is refused, not taken as a dump without boxes.
+        dataRead = true;
         kinds_.expect(DumpKinds::WibuKey);
     } catch (...) {
-        // The file is failed; it is not left open behind the application's back.
+        // The file is failed; it is not left open behind the application's back. Another
+        // program's raw log is named as such, whatever failed first.
+        const bool otherKind = !dataRead && kinds_.noteRest(reader_) && kinds_.refuses(DumpKinds::WibuKey);
         rootNode_.root();
         abandonSource(reader_, wibuKeyLogger_);
+        if (otherKind)
+            kinds_.expect(DumpKinds::WibuKey);
         throw;
     }
     // The end of the data may come while a step stands on a box: the handle goes back to

@@ -94,8 +94,12 @@ void RawPollCvtrVector::parse() {
         if (dataRead)
             kinds_.expect(DumpKinds::Vector);
     } catch (...) {
-        // The file is failed; it is not left open behind the application's back.
+        // The file is failed; it is not left open behind the application's back. Another
+        // program's raw log is named as such, whatever failed first.
+        const bool otherKind = !dataRead && kinds_.noteRest(reader) && kinds_.refuses(DumpKinds::Vector);
         abandonSource(reader, vectorLogger_);
+        if (otherKind)
+            kinds_.expect(DumpKinds::Vector);
         throw;
     }
     closeSource(reader, failedCloseTemplate, vectorLogger_);

@@ -144,8 +144,7 @@ const char* DumpKinds::kindName(Mark mark) {
 }
 
 void DumpKinds::expect(Kind own) const {
-    const Mark ownMark = static_cast<Mark>(own);
-    const char* const ownName = kindName(ownMark);
+    const char* const ownName = kindName(static_cast<Mark>(own));
     if (!anyLine_) {
         // corbly prints nothing at all when its first access fails; wexlo and vintrey
         // always end with their exit-code line.
@@ -157,22 +156,43 @@ void DumpKinds::expect(Kind own) const {
             "with its \"# exitcode=\" line}",
             ownName, ownName);
     }
-    // A library error line tells Vector only where no "# dll=" line stands.
-    const auto tells = [this](Mark mark) { return marked(mark) && (mark != MarkLibraryError || !dllLine_); };
-    if (tells(ownMark) || (own == Vector && tells(MarkLibraryError)))
-        return;
-    for (int mark = 0; mark < MarkCount; ++mark) {
-        const Mark other = static_cast<Mark>(mark);
-        // The exit-code line is the own kind's last line for WibuKey and Vector.
-        if (other == ownMark || (other == MarkExitCode && own != CodeMeter) ||
-            (other == MarkLibraryError && own == Vector) || !tells(other))
-            continue;
+    const Mark other = otherMark(own);
+    if (other != MarkNone)
         ZARVEL_THROW(
             Convert_OtherKind,
             "@dump-kinds.expect.other-kind{it is no % dump: its line \"%\" is one of a % dump, and it "
             "holds no line that only a % dump has}",
             ownName, firstLines_[other], kindName(other), ownName);
+}
+
+bool DumpKinds::refuses(Kind own) const {
+    return anyLine_ ? otherMark(own) != MarkNone : own != CodeMeter;
+}
+
+DumpKinds::Mark DumpKinds::otherMark(Kind own) const {
+    // A library error line tells Vector only where no "# dll=" line stands.
+    const auto tells = [this](Mark mark) { return marked(mark) && (mark != MarkLibraryError || !dllLine_); };
+    const Mark ownMark = static_cast<Mark>(own);
+    if (tells(ownMark) || (own == Vector && tells(MarkLibraryError)))
+        return MarkNone;
+    for (int mark = 0; mark < MarkCount; ++mark) {
+        const Mark other = static_cast<Mark>(mark);
+        // The exit-code line is the own kind's last line for WibuKey and Vector.
+        if (other != ownMark && (other != MarkExitCode || own == CodeMeter) &&
+            (other != MarkLibraryError || own != Vector) && tells(other))
+            return other;
     }
+    return MarkNone;
+}
+
+bool DumpKinds::noteRest(ZarvelCorelib::DataLog& reader) {
+    try {
+        while (reader.readNext())
+            note(reader.getLine());
+    } catch (const ZarvelCorelib::Exception&) {
+        return false;
+    }
+    return true;
 }
 
 } // namespace Zarvel

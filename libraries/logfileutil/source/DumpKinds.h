@@ -12,6 +12,7 @@
 // print alike tell nothing: the dumpers' version and revision output and their "out of
 // memory" output are the same for WibuKey and Vector, and so are converted by either.
 
+#include "DataLog.h"
 #include "Exception.h"
 
 #include <string>
@@ -29,11 +30,16 @@ public:
     void clear();
     // Notes one data line of the file.
     void note(std::string_view line);
+    // Notes the reader's remaining lines, after a conversion that failed before the end:
+    // false when the reader fails too.
+    bool noteRest(ZarvelCorelib::DataLog& reader);
     // Throws Convert_OtherKind, quoting the line that tells, when the lines
     // noted are no dump of the kind: they hold a line of another kind and none of this
     // kind, or (for WibuKey and Vector, whose dumpers always end with their exit-code line)
     // no line at all.
     void expect(Kind own) const;
+    // Whether expect throws.
+    bool refuses(Kind own) const;
 
 private:
     // What a line tells: a kind, or one of two lines that tell a kind only with the file.
@@ -51,6 +57,8 @@ private:
         MarkNone = MarkCount
     };
     static Mark markOf(std::string_view line);
+    // The first mark noted of another kind, when none of the own kind tells; else MarkNone.
+    Mark otherMark(Kind own) const;
     // Whether the line is a "# dll=" line (of WibuKey or Vector).
     static bool isDllLine(std::string_view line);
     // The first line noted with each mark (empty while none).
