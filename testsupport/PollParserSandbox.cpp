@@ -72,7 +72,7 @@ std::string PollParserSandbox::addDump(const std::string& dumpText, const DumpMe
                                              "--module",
                                              "license",
                                              "--datatype",
-                                             dumpDataType_,
+                                             meta.dataType.empty() ? dumpDataType_ : meta.dataType,
                                              "--interval",
                                              meta.intervalMilliseconds,
                                              "--meta",

@@ -28,7 +28,8 @@ struct DumpMeta {
     std::string os = "Linux 6.1";
     std::string domain = "example.net";
     std::string intervalMilliseconds = "300000";
-    std::string time = ""; // the header's time as it stands; empty: that of unixSeconds
+    std::string time = "";     // the header's time as it stands; empty: that of unixSeconds
+    std::string dataType = ""; // the raw log's data type; empty: the program's own
 };
 
 // A dump to put into the source directory.

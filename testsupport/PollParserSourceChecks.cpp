@@ -4,6 +4,7 @@
 #include "PollParserHandling.h"
 
 #include <map>
+#include <mutex>
 
 namespace ZarvelTest {
 namespace {
@@ -24,24 +25,26 @@ std::string logText(const PollParserSandbox& sandbox) {
     return text;
 }
 
-std::vector<std::string> deleting(const std::string& format) {
-    return {"--srcfilehandling", "delete", "--format", format};
+ProcessResult convertHandling(const PollParserSandbox& sandbox, const std::string& format,
+                              const std::string& handling, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> arguments = {
+        "--srcdir", sandbox.sourceDir(), "--trgdir", sandbox.targetDir(), "--srcfilehandling",
+        handling,   "--format",          format};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return sandbox.run(arguments);
 }
 
 ProcessResult convertDeleting(const PollParserSandbox& sandbox, const std::string& format,
                               const std::vector<std::string>& more = {}) {
-    std::vector<std::string> arguments = {"--srcdir", sandbox.sourceDir(), "--trgdir", sandbox.targetDir()};
-    for (const std::vector<std::string>& part : {deleting(format), more})
-        arguments.insert(arguments.end(), part.begin(), part.end());
-    return sandbox.run(arguments);
+    return convertHandling(sandbox, format, "delete", more);
 }
 
-// The target files of a clean run that deletes its sources over the dumps.
-Files cleanTarget(const SandboxMaker& makeSandbox, const std::string& format,
-                  const std::vector<Dump>& dumps) {
+// The target files of a clean run over the dumps that handles its sources so.
+Files cleanTarget(const SandboxMaker& makeSandbox, const std::string& format, const std::vector<Dump>& dumps,
+                  const std::string& handling = "delete") {
     const std::unique_ptr<PollParserSandbox> clean = makeSandbox();
     clean->addDumps(dumps);
-    const ProcessResult result = convertDeleting(*clean, format);
+    const ProcessResult result = convertHandling(*clean, format, handling);
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
     return filesIn(*clean, clean->targetDir());
 }
@@ -192,6 +195,141 @@ void expectChangedSourceLeftForTheNextRun(const SandboxMaker& makeSandbox, const
     // other one, as one clean run converts both.
     EXPECT_TRUE(sandbox->names(sandbox->sourceDir()).empty());
     EXPECT_EQ(filesIn(*sandbox, sandbox->targetDir()), cleanTarget(makeSandbox, format, dumps));
+}
+
+namespace {
+
+// The stand-in runtime of each dumper: the variable naming its machine, and the kind of
+// dump it prints.
+struct DumperInfo {
+    const char* dumper;
+    const char* machineVariable;
+    const char* sample;
+    const char* kind;
+    const char* dataType;
+};
+const DumperInfo dumpers[] = {
+    {"wexlo", "ZARVEL_SIM_WIBUKEY", "wibukey-machine.txt", "WibuKey", "wibukey-dump"},
+    {"vintrey", "ZARVEL_SIM_VECTOR", "vector-machine.txt", "Vector", "vector-dump"},
+    {"corbly", "ZARVEL_SIM_CODEMETER", "codemeter-machine.txt", "CodeMeter", "codemeter-dump"}};
+
+const DumperInfo& dumperInfo(const std::string& dumper) {
+    for (const DumperInfo& info : dumpers)
+        if (dumper == info.dumper)
+            return info;
+    ADD_FAILURE() << "no dumper " << dumper;
+    return dumpers[0];
+}
+
+} // namespace
+
+std::ostream& operator<<(std::ostream& out, const OtherKindCase& c) {
+    return out << c.name;
+}
+
+std::string printedDump(const PollParserSandbox& sandbox, const DumperRun& run) {
+    // The same run prints the same dump: each is printed once per process.
+    static std::mutex lock;
+    static std::map<std::string, std::string> printed;
+    std::string key = run.dumper + "\n" + run.machine;
+    for (const std::string& argument : run.arguments)
+        key += "\n" + argument;
+    const std::lock_guard<std::mutex> held(lock);
+    const auto known = printed.find(key);
+    if (known != printed.end())
+        return known->second;
+    const DumperInfo& info = dumperInfo(run.dumper);
+    const std::string machine = sandbox.path(std::string("machine-") + info.dumper + ".txt");
+    writeFile(machine,
+              run.machine.empty() ? readFile(sourceDirectory() + "/samples/" + info.sample) : run.machine);
+    Environment env = sandbox.environment();
+    env.set[info.machineVariable] = machine;
+    env.set["ZARVEL_SIM_IPV4_ADDRESSES"] = "192.0.2.10,192.0.2.20";
+    std::vector<std::string> argv = {programPath(info.dumper)};
+    argv.insert(argv.end(), run.arguments.begin(), run.arguments.end());
+    const ProcessResult result = runProcess(argv, env);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.signal, 0);
+    return printed[key] = result.out;
+}
+
+std::vector<OtherKindCase> otherKindCases(const std::string& ownDumper) {
+    std::vector<OtherKindCase> cases;
+    for (const DumperInfo& other : dumpers) {
+        if (other.dumper == ownDumper)
+            continue;
+        for (const std::string format : {"csv", "zarvel"})
+            for (const std::string handling : {"delete", "rename"})
+                cases.push_back({std::string(other.kind) + " sample " + format + " " + handling,
+                                 {other.dumper},
+                                 true,
+                                 format,
+                                 handling});
+    }
+    return cases;
+}
+
+std::vector<OtherKindCase> otherKindFailureCases(const std::string& ownDumper) {
+    // The other dumpers' output on their failure paths. The version output of wexlo and
+    // vintrey is the same text: either converts the other's.
+    const bool codeMeter = ownDumper == "corbly";
+    const std::vector<OtherKindCase> all = {
+        {"WibuKey usage", {"wexlo", "", {"--bogus"}}, true},
+        {"WibuKey version", {"wexlo", "", {"--version"}}, codeMeter},
+        {"WibuKey runtime not usable", {"wexlo", "fail check 5\n"}, true},
+        {"WibuKey no text and runtime not usable", {"wexlo", "fail text 4\nfail check 5\n"}, true},
+        {"WibuKey no dongle", {"wexlo", "dll Version 6.30 of 2023-Nov-07 (Build 3045)\n"}, true},
+        {"Vector usage", {"vintrey", "", {"--bogus"}}, true},
+        {"Vector version", {"vintrey", "", {"--version"}}, codeMeter},
+        {"Vector library not opened", {"vintrey", "fail open 3\n"}, true},
+        {"Vector no channels", {"vintrey", "dll 8.2.46\n"}, true},
+        {"CodeMeter nothing printed", {"corbly", "fail access 5\n"}, true},
+        {"CodeMeter no container", {"corbly", "version 7.60 5625 2023-11-14 1\n"}, true},
+        {"CodeMeter version", {"corbly", "", {"--version"}}, true},
+        {"CodeMeter usage", {"corbly", "", {"--help"}}, true}};
+    std::vector<OtherKindCase> cases;
+    for (const OtherKindCase& c : all)
+        if (c.run.dumper != ownDumper)
+            cases.push_back(c);
+    return cases;
+}
+
+void runOtherKindCase(const SandboxMaker& makeSandbox, const OtherKindCase& c, const std::string& ownDumper,
+                      const std::string& goodDump) {
+    const std::vector<Dump> good = {{goodDump, dumpAt(1705312800), "a.data"},
+                                    {goodDump, dumpAt(1705313100, "hostB"), "c.data"}};
+    const std::unique_ptr<PollParserSandbox> sandbox = makeSandbox();
+    sandbox->addDumps(good);
+    const DumperInfo& other = dumperInfo(c.run.dumper);
+    // Stored by the collection service under its own data type; its host and time sort it
+    // after the good ones, so that it would be the last file of the output.
+    DumpMeta meta = dumpAt(1705313400, "hostZ");
+    meta.dataType = other.dataType;
+    const std::string bad = sandbox->addDump(printedDump(*sandbox, c.run), meta, "b.data");
+    const std::string badBytes = readFile(bad);
+
+    const ProcessResult result = convertHandling(*sandbox, c.format, c.handling);
+    const std::vector<std::string> sources = sandbox->names(sandbox->sourceDir());
+    const std::string handled = c.handling == "rename" ? ".parsed" : "";
+    std::vector<std::string> expected;
+    for (const std::string name : {"a", "b", "c"})
+        if (name == "b" && c.refused)
+            expected.push_back("b.data");
+        else if (!handled.empty())
+            expected.push_back(name + handled);
+    EXPECT_EQ(sources, expected);
+    if (!c.refused) {
+        EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+        return;
+    }
+    EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
+    const std::string named = "The source file \"" + bad +
+                              "\" cannot be converted: Convert_OtherKind: it is no " +
+                              dumperInfo(ownDumper).kind + " dump: ";
+    EXPECT_NE(result.err.find(named), std::string::npos) << result.err;
+    // Left byte for byte; the output is exactly that of a clean run over the good ones.
+    EXPECT_EQ(readFile(bad), badBytes);
+    EXPECT_EQ(filesIn(*sandbox, sandbox->targetDir()), cleanTarget(makeSandbox, c.format, good, c.handling));
 }
 
 } // namespace ZarvelTest

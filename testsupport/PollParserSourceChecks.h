@@ -59,6 +59,37 @@ void expectBadSignatureLogged(PollParserSandbox& sandbox, const std::string& for
 void expectChangedSourceLeftForTheNextRun(const SandboxMaker& makeSandbox, const std::string& format,
                                           const std::string& goodDump);
 
+// What prints a dump: a dumper of the suite ("wexlo", "vintrey", "corbly") over its
+// stand-in runtime serving a machine ("": the dumper's sample machine), with arguments.
+struct DumperRun {
+    std::string dumper;
+    std::string machine = "";
+    std::vector<std::string> arguments = {};
+};
+// Its standard output, run in the sandbox's environment (printed once per process).
+std::string printedDump(const PollParserSandbox& sandbox, const DumperRun& run);
+
+// Another dumper's raw log among the program's sources: refused (named, left as it is and
+// skipped) unless its dump cannot be told from one of the program's own kind.
+struct OtherKindCase {
+    std::string name;
+    DumperRun run;
+    bool refused;
+    std::string format = "csv";
+    std::string handling = "delete";
+};
+std::ostream& operator<<(std::ostream& out, const OtherKindCase& c);
+// The sample machines of the other two dumpers, in both formats, deleted and renamed.
+std::vector<OtherKindCase> otherKindCases(const std::string& ownDumper);
+// The other dumpers' output on their failure, usage and version paths.
+std::vector<OtherKindCase> otherKindFailureCases(const std::string& ownDumper);
+// The good dumps of two hosts and the other kind's raw log "b.data", handled as the case
+// says: a refused one is left byte for byte and named on standard error, the run exits 2,
+// the good ones are handled and the output is what a clean run over them leaves; one that
+// is converted is handled like the others.
+void runOtherKindCase(const SandboxMaker& makeSandbox, const OtherKindCase& c, const std::string& ownDumper,
+                      const std::string& goodDump);
+
 } // namespace ZarvelTest
 
 // The suites, registered once per program: `Sandbox`, `caseName`, `goodDump()` and
@@ -86,3 +117,17 @@ void expectChangedSourceLeftForTheNextRun(const SandboxMaker& makeSandbox, const
         ZarvelTest::expectChangedSourceLeftForTheNextRun(sandboxMaker(), GetParam(), goodDump());            \
     }                                                                                                        \
     INSTANTIATE_TEST_SUITE_P(Prefix, SourceFormats, testing::Values("csv", "zarvel"))
+
+// The other dumpers' raw logs among the program's sources, registered once per program
+// after ZARVEL_POLL_PARSER_SOURCE_SUITES; `ownDumper` names the program's own dumper.
+#define ZARVEL_POLL_PARSER_OTHER_KIND_SUITES(Prefix, ownDumper)                                              \
+    class OtherKindSource : public testing::TestWithParam<ZarvelTest::OtherKindCase> {};                     \
+    TEST_P(OtherKindSource, IsRefusedUnlessOfTheOwnKind) {                                                   \
+        ZarvelTest::runOtherKindCase(sandboxMaker(), GetParam(), ownDumper, goodDump());                     \
+    }                                                                                                        \
+    INSTANTIATE_TEST_SUITE_P(Prefix, OtherKindSource,                                                        \
+                             testing::ValuesIn(ZarvelTest::otherKindCases(ownDumper)),                       \
+                             caseName<ZarvelTest::OtherKindCase>);                                           \
+    INSTANTIATE_TEST_SUITE_P(Prefix##Failures, OtherKindSource,                                              \
+                             testing::ValuesIn(ZarvelTest::otherKindFailureCases(ownDumper)),                \
+                             caseName<ZarvelTest::OtherKindCase>)

@@ -53,25 +53,37 @@ RawPollCvtrCodeMtr::RawPollCvtrCodeMtr()
 RawPollCvtrCodeMtr::~RawPollCvtrCodeMtr() = default;
 
 void RawPollCvtrCodeMtr::parse() {
+    kinds_.clear();
     openSource(reader_, failedLoadTemplate);
+    // Set when the whole file has been read.
+    bool dataRead = false;
     try {
         try {
             runStates();
             if (cvtrLogger_.isDebugEnabled())
                 cvtrLogger_.debug(reader_.endOfData());
             rootNode_.root();
+            dataRead = true;
         } catch (const DataLog::Read_EndOfData& end) {
             cvtrLogger_.debug(end);
             rootNode_.root();
+            dataRead = true;
         } catch (const DataConverter_FileNotExists& error) {
             cvtrLogger_.error(error);
         } catch (const RootNode_NotSetup& error) {
             cvtrLogger_.error(error);
         }
+        // Another program's raw log is refused, not taken as a dump without containers.
+        if (dataRead)
+            kinds_.expect(DumpKinds::CodeMeter);
     } catch (...) {
-        // The file is failed; it is not left open behind the application's back.
+        // The file is failed; it is not left open behind the application's back. Another
+        // program's raw log is named as such, whatever failed first.
+        const bool otherKind = !dataRead && kinds_.noteRest(reader_) && kinds_.refuses(DumpKinds::CodeMeter);
         rootNode_.root();
         abandonSource(reader_, cvtrLogger_);
+        if (otherKind)
+            kinds_.expect(DumpKinds::CodeMeter);
         throw;
     }
     closeSource(reader_, failedCloseTemplate, cvtrLogger_);
@@ -119,6 +131,7 @@ void RawPollCvtrCodeMtr::runStates() {
         case ReadLine:
             if (!reader_.readNext())
                 return;
+            kinds_.note(reader_.getLine());
             classifyLine(reader_.getLine(), state);
             break;
         case CmuLine:

@@ -18,6 +18,7 @@
 // gets that product as its own. Each "/" part of a product item text gives one product.
 
 #include "DataLog.h"
+#include "DumpKinds.h"
 #include "IDataConverter.h"
 #include "KeywordParser.h"
 #include "Logger.h"
@@ -49,7 +50,8 @@ public:
     ~RawPollCvtrCodeMtr() override;
 
     // Converts the file named by the source path; throws Failed_LoadRawLogFile when it is
-    // no data log, and lets a failure to convert it pass, leaving the nodes added before.
+    // no data log, DumpKinds::Convert_OtherKind once it is read when it is no CodeMeter
+    // dump, and lets a failure to convert it pass, leaving the nodes added before.
     void parse() override;
 
 private:
@@ -82,6 +84,8 @@ private:
     static void waitAfterStep();
 
     ZarvelCorelib::DataLog reader_;
+    // The kind of dump that the lines read so far tell.
+    DumpKinds kinds_;
     ZarvelCorelib::Logger cvtrLogger_;
     const KeywordTable classifyKeys_;
     const KeywordTable containerKeys_;

@@ -24,6 +24,7 @@ std::vector<std::string> badDumps() {
 }
 
 ZARVEL_POLL_PARSER_SOURCE_SUITES(Caddow);
+ZARVEL_POLL_PARSER_OTHER_KIND_SUITES(Caddow, "corbly");
 
 } // namespace
 } // namespace CaddowTest

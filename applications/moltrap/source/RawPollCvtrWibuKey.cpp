@@ -48,7 +48,10 @@ RawPollCvtrWibuKey::~RawPollCvtrWibuKey() = default;
 
 void RawPollCvtrWibuKey::parse() {
     pendingEnd_.reset();
+    kinds_.clear();
     initialize();
+    // Set when the whole file has been read.
+    bool dataRead = false;
     try {
         try {
             while (reader_.readNext()) {
@@ -56,6 +59,7 @@ void RawPollCvtrWibuKey::parse() {
                 const std::string& line = reader_.getLine();
                 if (line.empty())
                     continue;
+                kinds_.note(line);
                 switch (classifyLine(line)) {
                 case LineDll:
                     parseDongleInfo("dll", line);
@@ -78,10 +82,17 @@ void RawPollCvtrWibuKey::parse() {
         } catch (const DataLog::Read_EndOfData& end) {
             wibuKeyLogger_.debug(end);
         }
+        // Another program's raw log is refused, not taken as a dump without boxes.
+        dataRead = true;
+        kinds_.expect(DumpKinds::WibuKey);
     } catch (...) {
-        // The file is failed; it is not left open behind the application's back.
+        // The file is failed; it is not left open behind the application's back. Another
+        // program's raw log is named as such, whatever failed first.
+        const bool otherKind = !dataRead && kinds_.noteRest(reader_) && kinds_.refuses(DumpKinds::WibuKey);
         rootNode_.root();
         abandonSource(reader_, wibuKeyLogger_);
+        if (otherKind)
+            kinds_.expect(DumpKinds::WibuKey);
         throw;
     }
     // The end of the data may come while a step stands on a box: the handle goes back to
@@ -209,6 +220,7 @@ bool RawPollCvtrWibuKey::collectEntryLines(std::string& boxText) {
             return true;
         }
         const std::string& next = reader_.getLine();
+        kinds_.note(next);
         if (next.empty() || isBoxLine(next))
             return true;
         boxText += next;

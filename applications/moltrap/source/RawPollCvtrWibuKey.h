@@ -15,6 +15,7 @@
 // node and back.
 
 #include "DataLog.h"
+#include "DumpKinds.h"
 #include "IDataConverter.h"
 #include "KeywordParser.h"
 #include "Logger.h"
@@ -31,7 +32,8 @@ public:
     ~RawPollCvtrWibuKey() override;
 
     // Converts the file named by the source path; throws on failure, leaving the nodes
-    // added before in the tree.
+    // added before in the tree. A file that is no WibuKey dump (DumpKinds) fails once it
+    // is read.
     void parse() override;
 
 private:
@@ -72,6 +74,8 @@ private:
     void logCurrentLine(const char* step, const std::string& text);
 
     ZarvelCorelib::DataLog reader_;
+    // The kind of dump that the lines read so far tell.
+    DumpKinds kinds_;
     ZarvelCorelib::Logger wibuKeyLogger_;
     const KeywordTable lineKeywords_;
     const KeywordTable boxKeywords_;

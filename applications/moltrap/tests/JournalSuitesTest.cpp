@@ -24,6 +24,7 @@ std::vector<std::string> badDumps() {
 }
 
 ZARVEL_POLL_PARSER_SOURCE_SUITES(Moltrap);
+ZARVEL_POLL_PARSER_OTHER_KIND_SUITES(Moltrap, "wexlo");
 
 } // namespace
 } // namespace MoltrapTest

@@ -44,8 +44,11 @@ RawPollCvtrVector::~RawPollCvtrVector() = default;
 
 void RawPollCvtrVector::parse() {
     DataLog& reader = newReader();
+    kinds_.clear();
     openSource(reader, failedLoadTemplate);
     stepInfo(vectorLogger_, "RawPollCvtrVector::parse: Got a valid file...");
+    // Set when the whole file has been read.
+    bool dataRead = false;
     try {
         try {
             for (State state = SetMainDetails; state != DataEnd;) {
@@ -77,17 +80,26 @@ void RawPollCvtrVector::parse() {
                     break;
                 }
             }
+            dataRead = true;
         } catch (const DataLog::Read_EndOfData& end) {
             vectorLogger_.debug(end);
             rootNode_.root();
+            dataRead = true;
         } catch (const DataConverter_FileNotExists& error) {
             vectorLogger_.error(error);
         } catch (const RootNode_NotSetup& error) {
             vectorLogger_.error(error);
         }
+        // Another program's raw log is refused, not taken as a dump without devices.
+        if (dataRead)
+            kinds_.expect(DumpKinds::Vector);
     } catch (...) {
-        // The file is failed; it is not left open behind the application's back.
+        // The file is failed; it is not left open behind the application's back. Another
+        // program's raw log is named as such, whatever failed first.
+        const bool otherKind = !dataRead && kinds_.noteRest(reader) && kinds_.refuses(DumpKinds::Vector);
         abandonSource(reader, vectorLogger_);
+        if (otherKind)
+            kinds_.expect(DumpKinds::Vector);
         throw;
     }
     closeSource(reader, failedCloseTemplate, vectorLogger_);
@@ -103,6 +115,8 @@ void RawPollCvtrVector::setMainDetails() {
 RawPollCvtrVector::State RawPollCvtrVector::classifyLine(DataLog& reader) {
     const bool more = reader.readNext();
     const std::string_view text = StringTools::trimmedView(reader.getLine(), true);
+    if (more)
+        kinds_.note(text);
     if (!more || text.empty() || text == "#")
         return more ? ClassifyLine : dataEnded(reader);
     KeyValueReader pairs(text, lineKeywords_, separator, terminator);

@@ -14,6 +14,7 @@
 // the one root handle, which stands on the file node between the steps.
 
 #include "DataLog.h"
+#include "DumpKinds.h"
 #include "IDataConverter.h"
 #include "KeywordParser.h"
 #include "Logger.h"
@@ -39,7 +40,8 @@ public:
     ~RawPollCvtrVector() override;
 
     // Converts the file named by the source path; Failed_LoadRawLogFile when it cannot be
-    // opened. Other errors leave it with the nodes added before in the tree.
+    // opened, DumpKinds::Convert_OtherKind once it is read when it is no Vector dump.
+    // Other errors leave it with the nodes added before in the tree.
     void parse() override;
 
 private:
@@ -80,6 +82,8 @@ private:
 
     ZarvelCorelib::Logger vectorLogger_;
     std::unique_ptr<ZarvelCorelib::DataLog> reader_;
+    // The kind of dump that the lines read so far tell.
+    DumpKinds kinds_;
     const KeywordTable lineKeywords_;
     const KeywordTable licenceKeywords_;
     const KeywordTable deviceKeywords_;

@@ -79,10 +79,12 @@ bool Vennick::loadStatusFile() {
         sameHost_ = false;
         return true;
     }
-    // Never read through a link (or from anything but a regular file).
-    if (!isRegularFileEntry(path) || !FileTools::readList(path, statusList_, ',', true, true)) {
+    // Never read through a link (or from anything but a regular file): the open itself
+    // refuses one, also one put at the name since the look above.
+    if (!FileTools::readRegularList(path, statusList_, ',', true, true)) {
+        const std::string reason = ZarvelPlatform::lastFileErrorText();
         appLogger_.error("@vennick.loadstatusfile.failed-to-load-status-file{Failed to load statusfile.}");
-        appLogger_.error("Vennick::loadStatusFile: Status file \"%\"", ParamStream::of(path));
+        appLogger_.error("Vennick::loadStatusFile: Status file \"%\": %", ParamStream::of(path, reason));
         return false;
     }
     appLogger_.info("Vennick::loadStatusFile: Done loading status file.");

@@ -165,10 +165,17 @@ TEST(CsvRuns, TheStatusFileReplacesALinkAtItsName) {
     sandbox.addDump(dump(device("000001-000001", {"L1 (0x001)"})), dumpAt(jan15));
     ZarvelTest::writeFile(sandbox.path("elsewhere"), "hostA,example.net,Linux 6.1,+01:00,8.2.46,4");
     ASSERT_EQ(symlink(sandbox.path("elsewhere").c_str(), (sandbox.targetDir() + "/" + status).c_str()), 0);
-    // A link is not read either: the run fails before any output.
+    // A link is not read either: the run fails before any output, naming the status file
+    // and why, and the link's target stays as it is.
     ZarvelTest::ProcessResult result = sandbox.convert("csv", {"--srcfilehandling", "leave"});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(sandbox.names(sandbox.targetDir()), std::vector<std::string>{status});
+    EXPECT_EQ(ZarvelTest::readFile(sandbox.path("elsewhere")), "hostA,example.net,Linux 6.1,+01:00,8.2.46,4");
+    std::string log;
+    for (const std::string& name : sandbox.names(sandbox.path("logs")))
+        log += ZarvelTest::readFile(sandbox.path("logs/" + name));
+    EXPECT_NE(log.find("Status file \"" + sandbox.targetDir() + "/" + status + "\": "), std::string::npos)
+        << log;
 
     ASSERT_EQ(unlink((sandbox.targetDir() + "/" + status).c_str()), 0);
     ZarvelTest::writeFile(sandbox.path("elsewhere"), "kept");

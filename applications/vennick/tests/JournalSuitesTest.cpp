@@ -23,6 +23,7 @@ std::vector<std::string> badDumps() {
 }
 
 ZARVEL_POLL_PARSER_SOURCE_SUITES(Vennick);
+ZARVEL_POLL_PARSER_OTHER_KIND_SUITES(Vennick, "vintrey");
 
 } // namespace
 } // namespace VennickTest

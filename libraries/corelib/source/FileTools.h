@@ -159,6 +159,10 @@ bool skipCarriageReturn();
 bool writeList(const std::list<std::string>& items, const std::string& path, char separator);
 bool readList(const std::string& path, std::list<std::string>& items, char delimiter, bool trim,
               bool skipEmpty);
+// readList of the regular file at the path only: never through a link at the name, never a
+// pipe or device (false, with the system's reason recorded).
+bool readRegularList(const std::string& path, std::list<std::string>& items, char delimiter, bool trim,
+                     bool skipEmpty);
 bool readField(std::FILE* stream, std::string& text, char delimiter);
 
 } // namespace FileTools

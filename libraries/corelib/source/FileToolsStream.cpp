@@ -183,9 +183,11 @@ bool readField(std::FILE* stream, std::string& text, char delimiter) {
     return any;
 }
 
-bool readList(const std::string& path, std::list<std::string>& items, char delimiter, bool trim,
-              bool skipEmpty) {
-    std::FILE* stream = openRead(path);
+namespace {
+
+// The fields of the stream, which is closed.
+bool readListFrom(std::FILE* stream, std::list<std::string>& items, char delimiter, bool trim,
+                  bool skipEmpty) {
     if (stream == nullptr)
         return false;
     items.clear();
@@ -199,6 +201,18 @@ bool readList(const std::string& path, std::list<std::string>& items, char delim
     const bool failed = std::ferror(stream) != 0;
     std::fclose(stream);
     return !failed;
+}
+
+} // namespace
+
+bool readList(const std::string& path, std::list<std::string>& items, char delimiter, bool trim,
+              bool skipEmpty) {
+    return readListFrom(openRead(path), items, delimiter, trim, skipEmpty);
+}
+
+bool readRegularList(const std::string& path, std::list<std::string>& items, char delimiter, bool trim,
+                     bool skipEmpty) {
+    return readListFrom(openRegularForReading(path), items, delimiter, trim, skipEmpty);
 }
 
 } // namespace FileTools

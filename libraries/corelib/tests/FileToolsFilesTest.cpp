@@ -571,6 +571,16 @@ TEST(FileToolsFiles, ListsInFiles) {
     EXPECT_EQ((std::list<std::string>{"a", " b ", "", "c"}), items);
     EXPECT_FALSE(FileTools::readList(dir / "none", items, ',', false, false));
     EXPECT_FALSE(FileTools::writeList({"x"}, dir / "no/such/dir", ','));
+    // The regular file only: the same fields, and nothing through a link or from a directory.
+    EXPECT_TRUE(FileTools::readRegularList(dir / "list", items, ',', true, true));
+    EXPECT_EQ((std::list<std::string>{"a", "b", "c"}), items);
+    ASSERT_EQ(0, symlink((dir / "list").c_str(), (dir / "link").c_str()));
+    ASSERT_EQ(0, mkdir((dir / "directory").c_str(), 0755));
+    for (const char* name : {"link", "directory", "none"}) {
+        items = {"kept"};
+        EXPECT_FALSE(FileTools::readRegularList(dir / name, items, ',', true, true)) << name;
+        EXPECT_EQ(std::list<std::string>{"kept"}, items) << name;
+    }
 }
 
 TEST(FileToolsFiles, StreamFunctionsSwitchBetweenReadingAndWriting) {
