@@ -36,12 +36,16 @@ function(zarvel_tests target)
   # Each test program runs as a few CTest entries, each one shard of its tests: far fewer
   # process starts (which sanitizers make slow) than one entry per test, still in parallel.
   set(shards 4)
+  set(environment "GTEST_TOTAL_SHARDS=${shards}")
+  if(ZARVEL_TEST_FAST_BIN_DIR)
+    list(APPEND environment "ZARVEL_TEST_FAST_BIN_DIR=${ZARVEL_TEST_FAST_BIN_DIR}")
+  endif()
   math(EXPR last "${shards} - 1")
   foreach(index RANGE ${last})
     add_test(NAME ${target}-${index} COMMAND ${target} --gtest_brief=1)
     set_tests_properties(${target}-${index} PROPERTIES
       TIMEOUT 600
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+      ENVIRONMENT "${environment};GTEST_SHARD_INDEX=${index}")
   endforeach()
 endfunction()
 

@@ -27,6 +27,19 @@ std::unique_ptr<PollParserSandbox> memorySandbox(const std::string& program,
     return std::make_unique<PollParserSandbox>(program, dumpDataType);
 }
 
+// The program's path in the build given.
+std::string stageProgramPath(const std::string& program, ProgramBuild build) {
+    const char* const fast = std::getenv("ZARVEL_TEST_FAST_BIN_DIR");
+    if (build == ProgramBuild::ThisBuild || fast == nullptr || *fast == '\0')
+        return programPath(program);
+    const std::string path = std::string(fast) + "/" + program;
+    // A directory named but not built would fail every run with a puzzling exit code.
+    EXPECT_EQ(access(path.c_str(), X_OK), 0)
+        << path << " cannot be run: ZARVEL_TEST_FAST_BIN_DIR names a build without " << program
+        << " (scripts/test.sh builds it)";
+    return path;
+}
+
 } // namespace
 
 void expectSameOutcome(const Outcome& actual, const Outcome& expected) {
@@ -58,8 +71,9 @@ ScopedVariable::~ScopedVariable() {
 }
 
 PollParserStage::PollParserStage(const std::string& program, const std::string& dumpDataType,
-                                 const Scenario& scenario)
-    : program_(program), scenario_(scenario), sandbox_(memorySandbox(program, dumpDataType)) {
+                                 const Scenario& scenario, ProgramBuild build)
+    : programPath_(stageProgramPath(program, build)), scenario_(scenario),
+      sandbox_(memorySandbox(program, dumpDataType)) {
     sandbox_->addDumps(scenario.earlier);
     if (!scenario.earlier.empty())
         runToTheEnd();
@@ -94,9 +108,8 @@ ProcessResult PollParserStage::runFailingAt(long long failStep, const std::strin
 }
 
 ProcessResult PollParserStage::runWith(Environment environment) const {
-    return runProcess({programPath(program_), "--srcdir", sandbox_->sourceDir(), "--trgdir",
-                       sandbox_->targetDir(), "--format", scenario_.format, "--srcfilehandling", "rename",
-                       "--srcpattern", "*.data"},
+    return runProcess({programPath_, "--srcdir", sandbox_->sourceDir(), "--trgdir", sandbox_->targetDir(),
+                       "--format", scenario_.format, "--srcfilehandling", "rename", "--srcpattern", "*.data"},
                       environment, sandbox_->root(), "", 120);
 }
 
@@ -153,7 +166,7 @@ const Outcome& cleanOutcome(const std::string& program, const std::string& dumpD
     const std::string key = program + "/" + name;
     auto found = outcomes.find(key);
     if (found == outcomes.end()) {
-        const PollParserStage stage(program, dumpDataType, scenario);
+        const PollParserStage stage(program, dumpDataType, scenario, ProgramBuild::ThisBuild);
         stage.runToTheEnd();
         found = outcomes.emplace(key, stage.outcome()).first;
     }
