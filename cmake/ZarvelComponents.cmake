@@ -19,14 +19,15 @@ function(zarvel_library target)
   endif()
 endfunction()
 
-# zarvel_tests(<target> [DEPENDS <targets>...])
+# zarvel_tests(<target> [SHARDS <count>] [DEPENDS <targets>...])
 # One GoogleTest program from every .cpp in the component's tests/ folder, registered
-# with CTest in shards. Does nothing when tests are off or there are no test sources.
+# with CTest in shards (4 unless SHARDS says otherwise). Does nothing when tests are off or
+# there are no test sources.
 function(zarvel_tests target)
   if(NOT ZARVEL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(NOT sources)
     return()
@@ -35,13 +36,24 @@ function(zarvel_tests target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} zarvel_testsupport GTest::gtest_main GTest::gmock)
   # Each test program runs as a few CTest entries, each one shard of its tests: far fewer
   # process starts (which sanitizers make slow) than one entry per test, still in parallel.
+  # Programs whose end-to-end runs take long have more shards, so that no one entry is long,
+  # and CTest starts the entries of more shards first (COST: it orders by it until it has
+  # measured times), so that a long entry does not start last and end the whole run late.
   set(shards 4)
+  if(ARG_SHARDS)
+    set(shards ${ARG_SHARDS})
+  endif()
+  set(environment "GTEST_TOTAL_SHARDS=${shards}")
+  if(ZARVEL_TEST_FAST_BIN_DIR)
+    list(APPEND environment "ZARVEL_TEST_FAST_BIN_DIR=${ZARVEL_TEST_FAST_BIN_DIR}")
+  endif()
   math(EXPR last "${shards} - 1")
   foreach(index RANGE ${last})
     add_test(NAME ${target}-${index} COMMAND ${target} --gtest_brief=1)
     set_tests_properties(${target}-${index} PROPERTIES
       TIMEOUT 600
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+      COST ${shards}
+      ENVIRONMENT "${environment};GTEST_SHARD_INDEX=${index}")
   endforeach()
 endfunction()
 

@@ -13,8 +13,16 @@ case $jobs in
 esac
 
 "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARVEL_SANITIZE=ON -DZARVEL_TESTS=ON >/dev/null
+# The poll parsers' end-to-end tests run their program at every step of a run, killed there
+# or failing there, thousands of process starts: they run it from a Release build of just
+# those programs, without sanitizers (ZARVEL_TEST_FAST_BIN_DIR). Every other test runs the
+# sanitizer build.
+fast=$build/fast
+cmake -S "$root" -B "$fast" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZARVEL_SANITIZE=OFF -DZARVEL_TESTS=OFF >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARVEL_SANITIZE=ON -DZARVEL_TESTS=ON \
+    -DZARVEL_TEST_FAST_BIN_DIR="$fast/bin" >/dev/null
 cmake --build "$build" -j "$jobs"
+cmake --build "$fast" -j "$jobs" --target moltrap vennick caddow
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$build"

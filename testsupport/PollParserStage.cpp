@@ -27,6 +27,19 @@ std::unique_ptr<PollParserSandbox> memorySandbox(const std::string& program,
     return std::make_unique<PollParserSandbox>(program, dumpDataType);
 }
 
+// The program's path in the build given.
+std::string stageProgramPath(const std::string& program, ProgramBuild build) {
+    const char* const fast = std::getenv("ZARVEL_TEST_FAST_BIN_DIR");
+    if (build == ProgramBuild::ThisBuild || fast == nullptr || *fast == '\0')
+        return programPath(program);
+    const std::string path = std::string(fast) + "/" + program;
+    // A directory named but not built would fail every run with a puzzling exit code.
+    EXPECT_EQ(access(path.c_str(), X_OK), 0)
+        << path << " cannot be run: ZARVEL_TEST_FAST_BIN_DIR names a build without " << program
+        << " (scripts/test.sh builds it)";
+    return path;
+}
+
 } // namespace
 
 void expectSameOutcome(const Outcome& actual, const Outcome& expected) {
@@ -58,8 +71,9 @@ ScopedVariable::~ScopedVariable() {
 }
 
 PollParserStage::PollParserStage(const std::string& program, const std::string& dumpDataType,
-                                 const Scenario& scenario)
-    : program_(program), scenario_(scenario), sandbox_(memorySandbox(program, dumpDataType)) {
+                                 const Scenario& scenario, ProgramBuild build)
+    : programPath_(stageProgramPath(program, build)), scenario_(scenario),
+      sandbox_(memorySandbox(program, dumpDataType)) {
     sandbox_->addDumps(scenario.earlier);
     if (!scenario.earlier.empty())
         runToTheEnd();
@@ -111,7 +125,7 @@ ProcessResult PollParserStage::runWith(Environment environment, const Place& pla
     const auto given = [](const std::string& spelled, const std::string& otherwise) {
         return spelled.empty() ? otherwise : spelled;
     };
-    return runProcess({programPath(program_), "--srcdir", given(place.sourceDirectory, sandbox_->sourceDir()),
+    return runProcess({programPath_, "--srcdir", given(place.sourceDirectory, sandbox_->sourceDir()),
                        "--trgdir", given(place.targetDirectory, sandbox_->targetDir()), "--format",
                        scenario_.format, "--srcfilehandling", "rename", "--srcpattern", "*.data"},
                       environment, given(place.workingDirectory, sandbox_->root()), "", 120);
@@ -170,7 +184,7 @@ const Outcome& cleanOutcome(const std::string& program, const std::string& dumpD
     const std::string key = program + "/" + name;
     auto found = outcomes.find(key);
     if (found == outcomes.end()) {
-        const PollParserStage stage(program, dumpDataType, scenario);
+        const PollParserStage stage(program, dumpDataType, scenario, ProgramBuild::ThisBuild);
         stage.runToTheEnd();
         found = outcomes.emplace(key, stage.outcome()).first;
     }

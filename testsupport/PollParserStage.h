@@ -47,13 +47,21 @@ private:
     std::string old_;
 };
 
+// Which build of the program a stage runs. The stage's runs are repeated at every step of a
+// run, thousands of process starts: where ZARVEL_TEST_FAST_BIN_DIR names the bin directory of
+// a build without sanitizers (scripts/test.sh makes one), they run the program from there,
+// else from this build. The clean runs that the repeated runs are compared with run the
+// program of this build (with the sanitizers where it has them).
+enum class ProgramBuild { Fast, ThisBuild };
+
 // The program's poll-parser sandbox (on a memory file system where the machine has one, so
 // that the many runs sync nothing to a shared disk) with the earlier dumps converted and the
 // dumps of the run under test added; the source and target directories are saved so that
 // each run starts from them.
 class PollParserStage {
 public:
-    PollParserStage(const std::string& program, const std::string& dumpDataType, const Scenario& scenario);
+    PollParserStage(const std::string& program, const std::string& dumpDataType, const Scenario& scenario,
+                    ProgramBuild build = ProgramBuild::Fast);
 
     // The source and target directories back as they were before the run under test.
     void restore() const;
@@ -97,7 +105,7 @@ private:
     ProcessResult runWith(Environment environment, const Place& place = Place()) const;
     Snapshot files(const std::string& directory) const;
 
-    std::string program_;
+    std::string programPath_;
     Scenario scenario_;
     std::unique_ptr<PollParserSandbox> sandbox_;
     Outcome before_;
