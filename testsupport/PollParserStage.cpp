@@ -88,13 +88,18 @@ void PollParserStage::restore() const {
     copyTree(saved("out"), sandbox_->targetDir());
 }
 
-ProcessResult PollParserStage::run(long long killStep, long long fileSizeLimit) const {
+Environment PollParserStage::killedAt(long long killStep) const {
     Environment environment = sandbox_->environment();
     if (killStep > 0)
         environment.set["ZARVEL_TEST_KILL_AT_STEP"] = std::to_string(killStep);
     else
         environment.unset.push_back("ZARVEL_TEST_KILL_AT_STEP");
     environment.unset.push_back("ZARVEL_TEST_FAIL_AT_STEP");
+    return environment;
+}
+
+ProcessResult PollParserStage::run(long long killStep, long long fileSizeLimit) const {
+    Environment environment = killedAt(killStep);
     environment.fileSizeLimit = fileSizeLimit;
     return runWith(environment);
 }
@@ -112,13 +117,7 @@ ProcessResult PollParserStage::runOver(const std::string& sourceDirectory, long 
 }
 
 ProcessResult PollParserStage::runAt(const Place& place, long long killStep) const {
-    Environment environment = sandbox_->environment();
-    if (killStep > 0)
-        environment.set["ZARVEL_TEST_KILL_AT_STEP"] = std::to_string(killStep);
-    else
-        environment.unset.push_back("ZARVEL_TEST_KILL_AT_STEP");
-    environment.unset.push_back("ZARVEL_TEST_FAIL_AT_STEP");
-    return runWith(environment, place);
+    return runWith(killedAt(killStep), place);
 }
 
 ProcessResult PollParserStage::runWith(Environment environment, const Place& place) const {

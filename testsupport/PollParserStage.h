@@ -102,6 +102,8 @@ public:
 
 private:
     std::string saved(const std::string& name) const { return sandbox_->path("saved-" + name); }
+    // The sandbox's environment with the kill hook at that step (none for 0) and no failure hook.
+    Environment killedAt(long long killStep) const;
     ProcessResult runWith(Environment environment, const Place& place = Place()) const;
     Snapshot files(const std::string& directory) const;
 
