@@ -36,7 +36,8 @@ std::string PollParserApp::journalName() {
 
 void PollParserApp::reportError(const Exception& error) {
     appLogger_.error(error);
-    ZarvelCorelib::printErrorLine(error.getMessage(false));
+    // Named after the program, like every other line it says on standard error.
+    tellRunFailure(ZarvelCorelib::errorLineText(error));
 }
 
 void PollParserApp::recoverUnfinishedRun() {
