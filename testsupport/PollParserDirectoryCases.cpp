@@ -282,17 +282,7 @@ public:
             const bool killed = runOver(second(), step).signal == SIGKILL;
             return !killed || isCommitted(journal());
         };
-        long long notYet = 0;
-        long long done = 16;
-        while (!doneBy(done)) {
-            notYet = done;
-            done *= 2;
-        }
-        while (done - notYet > 1) {
-            const long long middle = (notYet + done) / 2;
-            (doneBy(middle) ? done : notYet) = middle;
-        }
-        return done;
+        return firstStepWhere(doneBy, 16);
     }
 
     const PollParserSandbox& sandbox() const { return sandbox_; }

@@ -140,22 +140,29 @@ void PollParserStage::runToTheEnd() const {
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
 }
 
+long long firstStepWhere(const std::function<bool(long long)>& holds, long long guess) {
+    long long before = 0;
+    long long from = guess;
+    while (!holds(from)) {
+        before = from;
+        from *= 2;
+    }
+    while (from - before > 1) {
+        const long long middle = (before + from) / 2;
+        (holds(middle) ? from : before) = middle;
+    }
+    return from;
+}
+
 long long PollParserStage::countSteps() const {
-    const auto killedAt = [this](long long step) {
-        restore();
-        return run(step).signal == SIGKILL;
-    };
-    long long killed = 0;
-    long long finished = 32;
-    while (killedAt(finished)) {
-        killed = finished;
-        finished *= 2;
-    }
-    while (finished - killed > 1) {
-        const long long middle = (killed + finished) / 2;
-        (killedAt(middle) ? killed : finished) = middle;
-    }
-    return killed;
+    // The first step at which the run is no longer killed is one past its last step.
+    return firstStepWhere(
+               [this](long long step) {
+                   restore();
+                   return run(step).signal != SIGKILL;
+               },
+               32) -
+           1;
 }
 
 Outcome PollParserStage::outcome() const {

@@ -5,6 +5,7 @@
 
 #include "PollParserSandbox.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -53,6 +54,10 @@ private:
 // else from this build. The clean runs that the repeated runs are compared with run the
 // program of this build (with the sanitizers where it has them).
 enum class ProgramBuild { Fast, ThisBuild };
+
+// The first step (from 1) at which `holds` is true, for a property that, once true at a
+// step, stays true at every later one: doubled from `guess`, then halved down.
+long long firstStepWhere(const std::function<bool(long long)>& holds, long long guess);
 
 // The program's poll-parser sandbox (on a memory file system where the machine has one, so
 // that the many runs sync nothing to a shared disk) with the earlier dumps converted and the
