@@ -7,14 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <functional>
 #include <linux/fs.h>
 #include <map>
 #include <memory>
 #include <pwd.h>
 #include <regex>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,41 +23,7 @@ using namespace ZarvelStandin;
 
 const char* const kNetwork = "Error Code:5\nSomething's wrong with the networking.\n";
 
-// Sets or clears a file-system mark (FS_IMMUTABLE_FL, FS_APPEND_FL) of a file or
-// directory; false when this process or the file system cannot.
-bool setMark(const std::string& path, int mark, bool on) {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-    int flags = 0;
-    bool done = ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = on ? flags | mark : flags & ~mark;
-        done = ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    close(descriptor);
-    return done;
-}
-
-// A mark that goes again with the object (also when a check fails), so that the scratch
-// directory can be removed.
-class Mark {
-public:
-    Mark(std::string path, int mark)
-        : path_(std::move(path)), mark_(mark), set_(setMark(path_, mark_, true)) {}
-    ~Mark() {
-        if (set_)
-            setMark(path_, mark_, false);
-    }
-    Mark(const Mark&) = delete;
-    Mark& operator=(const Mark&) = delete;
-    bool set() const { return set_; }
-
-private:
-    std::string path_;
-    int mark_;
-    bool set_;
-};
+using ZarvelTest::FileMark;
 
 // Puts the mode back when it goes.
 class ModeBack {
@@ -99,7 +63,7 @@ std::vector<std::string> arguments(int port, const std::vector<std::string>& dir
 struct DirectoryCase {
     const char* name;
     // Makes the directory unchangeable; false when the facility is missing here.
-    std::function<std::unique_ptr<Mark>(const std::string& directory)> make;
+    std::function<std::unique_ptr<FileMark>(const std::string& directory)> make;
     bool unprivileged; // run as a user without root's privileges
     const char* reason;
 };
@@ -119,8 +83,8 @@ TEST_P(UnchangeableLogDirectory, NoneOfItsFilesIsSentInAnyRun) {
     ZarvelTest::writeFile(locked + "b-01.data", "new\n");
     scratch.put({{"c-01.data", "elsewhere\n"}});
     ModeBack back(locked, 0755);
-    const std::unique_ptr<Mark> mark = c.make(locked);
-    if (mark && !mark->set())
+    const std::unique_ptr<FileMark> mark = c.make(locked);
+    if (mark && !mark->isSet())
         GTEST_SKIP() << "this process or file system cannot mark a directory against change";
 
     CollectorStandin first;
@@ -147,18 +111,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DirectoryCase{"ReadOnlyForTheUser",
                                     [](const std::string& directory) {
                                         chmod(directory.c_str(), 0555);
-                                        return std::unique_ptr<Mark>();
+                                        return std::unique_ptr<FileMark>();
                                     },
                                     true, "Permission denied"},
                       // Marks that hold for root as well.
                       DirectoryCase{"Immutable",
                                     [](const std::string& directory) {
-                                        return std::make_unique<Mark>(directory, FS_IMMUTABLE_FL);
+                                        return std::make_unique<FileMark>(directory, FS_IMMUTABLE_FL);
                                     },
                                     false, "Operation not permitted"},
                       DirectoryCase{"AppendOnly",
                                     [](const std::string& directory) {
-                                        return std::make_unique<Mark>(directory, FS_APPEND_FL);
+                                        return std::make_unique<FileMark>(directory, FS_APPEND_FL);
                                     },
                                     false, "Operation not permitted"}),
     [](const ::testing::TestParamInfo<DirectoryCase>& info) { return std::string(info.param.name); });
@@ -169,9 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UnchangeableFile, ImmutableFilesAreSaidAndNotSent) {
     Scratch scratch;
     scratch.put({{"a-01.send", "queued earlier\n"}, {"b-01.data", "beta\n"}, {"c-01.data", "gamma\n"}});
-    const Mark queued(scratch.logs() + "a-01.send", FS_IMMUTABLE_FL);
-    const Mark data(scratch.logs() + "c-01.data", FS_IMMUTABLE_FL);
-    if (!queued.set() || !data.set())
+    const FileMark queued(scratch.logs() + "a-01.send", FS_IMMUTABLE_FL);
+    const FileMark data(scratch.logs() + "c-01.data", FS_IMMUTABLE_FL);
+    if (!queued.isSet() || !data.isSet())
         GTEST_SKIP() << "this process or file system cannot mark a file against change";
     CollectorStandin first;
     CollectorStandin second;
@@ -241,14 +205,14 @@ TEST_P(UnremovableWhileSent, SaysTheFileAndFails) {
     scratch.put({{"a-01.data", "alpha\n"}});
     const std::string path = scratch.logs() + "a-01.send";
     ModeBack back(scratch.logs(), 0755);
-    std::unique_ptr<Mark> mark;
+    std::unique_ptr<FileMark> mark;
     bool marked = true;
     Behaviour behaviour = c.behaviour;
     behaviour.onHashReceived = [&](int) {
         if (c.directoryReadOnly)
             chmod(scratch.logs().c_str(), 0555);
         else
-            marked = (mark = std::make_unique<Mark>(path, FS_IMMUTABLE_FL))->set();
+            marked = (mark = std::make_unique<FileMark>(path, FS_IMMUTABLE_FL))->isSet();
     };
     CollectorStandin server(behaviour);
     const auto args = arguments(server.port(), {scratch.logs()});
