@@ -378,9 +378,10 @@ int Tessel::TransferSession(const std::vector<std::string>& paths, const std::st
             }
             // A file that cannot be read is not offered: offering it would leave client
             // and server each waiting for the other. It stays queued; one that has gone
-            // meanwhile has nothing to send.
+            // meanwhile has nothing to send, and one whose hash a stop asked for from
+            // outside broke off is not at fault.
             if (preparation == Preparation::Unreadable) {
-                if (ZarvelPlatform::lastFileError() != ENOENT)
+                if (ZarvelPlatform::lastFileError() != ENOENT && !StopRequested())
                     reportFailure("cannot read \"" + path + "\": " + unreadableReason() +
                                   "; it stays queued");
                 continue;
