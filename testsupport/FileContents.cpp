@@ -1,10 +1,14 @@
 #include "FileContents.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace ZarvelTest {
 
@@ -32,6 +36,20 @@ std::vector<std::string> listDirectory(const std::string& path) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool setFileMark(const std::string& path, int mark, bool on) {
+    const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    int flags = 0;
+    bool done = ioctl(file, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? flags | mark : flags & ~mark;
+        done = ioctl(file, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(file);
+    return done;
 }
 
 } // namespace ZarvelTest

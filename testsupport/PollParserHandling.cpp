@@ -19,17 +19,7 @@ namespace {
 // Sets or clears the immutable flag of a file; false when the file system or the process
 // cannot.
 bool setImmutable(const std::string& path, bool immutable) {
-    const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-    if (file < 0)
-        return false;
-    int flags = 0;
-    bool done = ioctl(file, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        done = ioctl(file, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    close(file);
-    return done;
+    return setFileMark(path, FS_IMMUTABLE_FL, immutable);
 }
 
 bool endsWith(const std::string& text, const std::string& ending) {

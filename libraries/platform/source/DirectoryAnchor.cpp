@@ -2,14 +2,13 @@
 
 #include "FileError.h"
 #include "FileSteps.h"
+#include "FileSystem.h"
 #include "RenameAt.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,21 +92,25 @@ std::size_t DirectoryAnchor::nameMax() const {
 bool DirectoryAnchor::canChangeEntries() const {
     if (descriptor_ < 0)
         return failNotPlain();
-    if (::faccessat(descriptor_, ".", W_OK | X_OK, AT_EACCESS) == 0)
-        return true;
-    setLastFileError();
-    return false;
+    if (::faccessat(descriptor_, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        setLastFileError();
+        return false;
+    }
+    // An append-only directory takes new entries but gives none up, even to root.
+    if (ZarvelPlatform::isLockedAgainstChange(descriptor_)) {
+        setLastFileError(EPERM);
+        return false;
+    }
+    return true;
 }
 
 bool DirectoryAnchor::isLockedAgainstChange(const std::string& name) const {
     const int file = openRegular(name, O_RDONLY);
     if (file < 0)
         return false;
-    int flags = 0;
-    // File systems without these flags have none set.
-    const bool known = ::ioctl(file, FS_IOC_GETFLAGS, &flags) == 0;
+    const bool locked = ZarvelPlatform::isLockedAgainstChange(file);
     ::close(file);
-    return known && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+    return locked;
 }
 
 int DirectoryAnchor::openRegular(const std::string& name, int access) const {

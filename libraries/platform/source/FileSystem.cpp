@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <stdio.h>
 #include <stdio_ext.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -285,6 +287,13 @@ std::int64_t fileSize(FileHandle file) {
         return -1;
     }
     return static_cast<std::int64_t>(info.st_size);
+}
+
+bool isLockedAgainstChange(FileHandle file) {
+    int flags = 0;
+    // File systems without these flags have none set.
+    return ::ioctl(descriptorOf(file), FS_IOC_GETFLAGS, &flags) == 0 &&
+           (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
 }
 
 bool truncateOpenFile(FileHandle file, std::uint64_t length) {

@@ -99,6 +99,10 @@ std::int64_t seekFile(FileHandle file, std::int64_t offset, SeekFrom from);
 bool fileStatus(FileHandle file, FileStatus& status);
 // The size of the open file; -1 on error.
 std::int64_t fileSize(FileHandle file);
+// Whether the open file or directory is marked against change (immutable or append-only):
+// such a file can be neither removed nor renamed, nor can the entries of such a directory.
+// False when it is not marked or its file system keeps no such marks.
+bool isLockedAgainstChange(FileHandle file);
 // Shortens (or lengthens) the open file (a file step).
 bool truncateOpenFile(FileHandle file, std::uint64_t length);
 // The data and size of the open file reach the disk (a file step).

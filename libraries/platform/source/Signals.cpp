@@ -33,6 +33,10 @@ bool installQuitSignalHandlers(SignalHandler handler) {
     return route(SIGPIPE, SIG_IGN) && ok;
 }
 
+bool installHangupSignalHandler(SignalHandler handler) {
+    return route(SIGHUP, handler);
+}
+
 bool ignoreFileSizeSignal() {
     return route(SIGXFSZ, SIG_IGN);
 }
@@ -58,6 +62,8 @@ std::string signalName(int signalNumber) {
     switch (signalNumber) {
     case SIGABRT:
         return "SIGABRT";
+    case SIGHUP:
+        return "SIGHUP";
     case SIGINT:
         return "SIGINT";
     case SIGTERM:

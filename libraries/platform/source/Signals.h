@@ -17,6 +17,10 @@ using SignalHandler = void (*)(int signalNumber);
 // restarted) and ignores SIGPIPE. False when one of them could not be set up.
 bool installQuitSignalHandlers(SignalHandler handler);
 
+// Routes SIGHUP (the terminal or session went away) to `handler` as well, for a program
+// that is to end its work in order then too rather than be ended in the middle of it.
+bool installHangupSignalHandler(SignalHandler handler);
+
 // Ignores SIGXFSZ: a write beyond the file-size limit then fails with an error that the
 // program reports, instead of ending the process without a word. False when it could
 // not be set.

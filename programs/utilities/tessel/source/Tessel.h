@@ -50,8 +50,10 @@ public:
     // Moves the data files into the queue and sends the queue. The exit code: the
     // signal's exit code when a stop asked for from outside ended the transfer; the
     // transfer's result when it failed or the server refused files; 7 when a log
-    // directory named by "-l" or the configuration file cannot be read; else 0 (nothing
-    // to send included).
+    // directory named by "-l" or the configuration file cannot be read, or a failure that
+    // would leave a file unsent or send it again has been said on standard error (a
+    // directory whose files cannot be renamed or removed, a file that cannot be read,
+    // queued, removed or set aside); else 0 (nothing to send included).
     int Run();
     void PrintUsage();
     void AddDefaultLogDir();
@@ -98,6 +100,8 @@ public:
         std::string bytes;
         // SendFile has moved the file out of the queue.
         bool setAside = false;
+        // SendFile could not move it out of the queue, and has said so.
+        bool setAsideFailed = false;
     };
     enum class Preparation { Ready, Empty, TooLarge, Unreadable };
     static Preparation PrepareFile(const std::string& path, QueuedFile& queued);
@@ -113,7 +117,7 @@ private:
     class Exchange;
     // Renames a file that is not to be offered again to its path followed by `suffix`
     // (never over an existing file) and names it on standard output; false when it
-    // cannot be moved and stays queued.
+    // cannot be moved and stays queued, which standard error says with the reason.
     static bool setAside(const std::string& path, const char* suffix);
     // A log directory's entries matching `pattern`. A directory named by "-l" or the
     // configuration file that cannot be read is named on standard error with the reason,
@@ -121,6 +125,14 @@ private:
     bool listLogDirectory(const std::string& directory, const std::string& pattern,
                           std::vector<FileOps::DirectoryEntry>& entries);
     void addNamedLogDir(const std::string& path);
+    // Says a failure on standard error ("tessel: " and the line) and fails the run.
+    void reportFailure(const std::string& line);
+    // Whether the file at the path can be read; one that cannot is said on standard
+    // error with the reason and what becomes of it, one that has gone is not.
+    bool readableOrSaid(const std::string& path, const char* consequence);
+    // Removes a file that is to leave the queue (sent, or empty); false when it cannot be
+    // removed, which standard error says with the reason and what follows from it.
+    bool removeOrSay(const std::string& path, const char* consequence);
     // The bound of sending a file's data of `size` bytes.
     std::int64_t dataBoundMs(std::int64_t size) const;
 
@@ -136,6 +148,13 @@ private:
     // The directories named by "-l" or the configuration file (not the default one).
     std::set<std::string> namedLogDirectories_;
     std::set<std::string> unreadableLogDirectories_;
+    // Log directories whose files cannot be renamed or removed: none of their files is
+    // queued or offered.
+    std::set<std::string> unchangeableLogDirectories_;
+    // A port was given with "-p" (which a configuration file's port replaces).
+    bool portGiven_ = false;
+    // A failure has been said on standard error: the run ends with 7 at least.
+    bool failed_ = false;
     // After a transfer that ended with TRANSFER_REFUSED: its files that stay queued.
     std::size_t stillQueued_ = 0;
     int ioTimeoutMs_;

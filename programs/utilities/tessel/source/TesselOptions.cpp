@@ -8,8 +8,6 @@
 #include "StringUtils.h"
 
 #include <atomic>
-#include <climits>
-#include <cstdlib>
 #include <iostream>
 #include <map>
 
@@ -21,14 +19,32 @@ namespace {
 static_assert(std::atomic<int>::is_always_lock_free, "the signal number must be signal-safe");
 std::atomic<int> stopSignal{0};
 
-// A decimal number as the C library reads a long, clamped to 32 bits; 0 for no number.
-int readNumber(const std::string& text) {
-    long value = std::strtol(text.c_str(), nullptr, 10);
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
+constexpr int kLastPort = 65535;
+
+// A port: a whole number from 1 to 65535 in decimal digits only, so that no text is
+// taken for port 0 or cut to another port.
+bool readPort(const std::string& text, int& port) {
+    if (text.empty())
+        return false;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+        if (value > kLastPort)
+            return false;
+    }
+    if (value < 1)
+        return false;
+    port = value;
+    return true;
+}
+
+// The line that refuses a port value, naming where it came from.
+void reportBadPort(const std::string& value, const std::string& where) {
+    std::cerr << "tessel: bad port \"" << value << "\" " << where << ": a port is a whole number from 1 to "
+              << kLastPort << "\n"
+              << std::flush;
 }
 
 } // namespace
@@ -68,8 +84,9 @@ int Tessel::Run() {
     if (result != TRANSFER_DONE && result != TRANSFER_NO_FILES)
         return result;
     // What could be sent has been; a directory that was named but cannot be read still
-    // fails the run, so that a misspelt one does not go unnoticed.
-    return unreadableLogDirectories_.empty() ? 0 : TRANSFER_UNKNOWN;
+    // fails the run, so that a misspelt one does not go unnoticed, and so does every
+    // failure said on standard error that leaves a file unsent or to be sent again.
+    return unreadableLogDirectories_.empty() && !failed_ ? 0 : TRANSFER_UNKNOWN;
 }
 
 void Tessel::PrintUsage() {
@@ -82,7 +99,8 @@ void Tessel::PrintUsage() {
                  " -l <path>               : Log directory\n"
                  "\n"
                  "If you don't specify port, 7478 will be used.\n"
-                 "If you don't specify log dir, C:/temp for Windows and /tmp for Unix will be used. \n"
+                 "If you don't specify log dir, $ZARVEL_COMMON_DIR/temp will be used\n"
+                 "(/var/lib/zarvel/temp when ZARVEL_COMMON_DIR is not set).\n"
                  "If you specify a configuration file, none of the other\n"
                  "options are required.\n"
                  "\n"
@@ -138,7 +156,11 @@ bool Tessel::ParseArguments(int argc, const char* const* argv) {
         } else if (option == "-s") {
             server_ = value;
         } else if (option == "-p") {
-            port_ = readNumber(value);
+            if (!readPort(value, port_)) {
+                reportBadPort(value, "given with -p");
+                return false;
+            }
+            portGiven_ = true;
         } else if (option == "-l") {
             addNamedLogDir(value);
         } else {
@@ -189,8 +211,19 @@ bool Tessel::readConfiguration(const std::string& configPath) {
                   << std::flush;
         return false;
     }
+    const std::string& portText = values["port"];
+    int port = 0;
+    if (!readPort(portText, port)) {
+        reportBadPort(portText, "in the configuration file \"" + configPath + "\"");
+        return false;
+    }
+    // The file's port wins over "-p"; an option that has no effect is said.
+    if (portGiven_ && port != port_)
+        std::cerr << "tessel: the port " << port_ << " given with -p is replaced by the port " << port
+                  << " of the configuration file \"" << configPath << "\"\n"
+                  << std::flush;
     server_ = values["server"];
-    port_ = readNumber(values["port"]);
+    port_ = port;
     addNamedLogDir(values["log-dir"]);
     return true;
 }

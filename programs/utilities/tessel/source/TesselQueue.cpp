@@ -6,6 +6,7 @@
 #include "FileError.h"
 #include "FileUtils.h"
 
+#include <cerrno>
 #include <iostream>
 
 namespace Zarvel {
@@ -42,6 +43,30 @@ bool Tessel::listLogDirectory(const std::string& directory, const std::string& p
     return false;
 }
 
+void Tessel::reportFailure(const std::string& line) {
+    failed_ = true;
+    std::cerr << "tessel: " << line << "\n" << std::flush;
+}
+
+bool Tessel::readableOrSaid(const std::string& path, const char* consequence) {
+    if (FileOps::readable(path))
+        return true;
+    // A file that has gone meanwhile has nothing left to send.
+    if (ZarvelPlatform::lastFileError() != ENOENT)
+        reportFailure("cannot read \"" + path + "\": " + ZarvelPlatform::lastFileErrorText() + "; " +
+                      consequence);
+    return false;
+}
+
+bool Tessel::removeOrSay(const std::string& path, const char* consequence) {
+    // A file that has gone meanwhile has left the queue as well.
+    if (FileUtils::removeOpenedFile(path) || ZarvelPlatform::lastFileError() == ENOENT)
+        return true;
+    reportFailure("cannot remove \"" + path + "\": " + ZarvelPlatform::lastFileErrorText() + "; " +
+                  consequence);
+    return false;
+}
+
 void Tessel::RenameDataFiles() {
     std::vector<FileOps::DirectoryEntry> entries;
     for (const std::string& directory : logDirectories_) {
@@ -49,9 +74,18 @@ void Tessel::RenameDataFiles() {
         if (StopRequested())
             return;
         // A named directory that cannot be read has been reported instead.
-        if (!listLogDirectory(directory, "*.data", entries) &&
-            unreadableLogDirectories_.count(directory) != 0)
+        const bool listed = listLogDirectory(directory, "*.data", entries);
+        if (!listed && unreadableLogDirectories_.count(directory) != 0)
             continue;
+        // A file sent from a directory in which it cannot be removed would be sent again
+        // by every run, and one that cannot be queued never: such a directory is said
+        // once, and none of its files is queued or offered.
+        if (listed && !FileOps::entriesChangeable(directory)) {
+            unchangeableLogDirectories_.insert(directory);
+            reportFailure("cannot rename or remove files in log directory \"" + directory +
+                          "\": " + ZarvelPlatform::lastFileErrorText() + "; none of its files is sent");
+            continue;
+        }
         if (entries.empty())
             std::cout << "No new data to send in " << directory << ". Looking for send files...\n"
                       << std::flush;
@@ -60,14 +94,18 @@ void Tessel::RenameDataFiles() {
                 continue;
             const std::string path = directory + entry.name;
             // The listing has found a regular file; one that cannot be read stays.
-            if (!FileOps::readable(path))
+            if (!readableOrSaid(path, "it is not queued"))
                 continue;
             std::string target = path;
             FileUtils::stripExtension(target);
             target += ".send";
             // Never over a queued file that has not been sent yet: this file then waits
-            // under its ".data" name for a later run.
-            FileUtils::rename(path, target, false);
+            // under its ".data" name for a later run. One that has gone meanwhile has
+            // nothing to send; any other failure would leave it unsent for ever.
+            if (!FileUtils::rename(path, target, false) && FileOps::lastError() != EEXIST &&
+                FileOps::lastError() != ENOENT)
+                reportFailure("cannot queue \"" + path + "\" as \"" + target +
+                              "\": " + ZarvelPlatform::errorText(FileOps::lastError()));
         }
     }
 }
@@ -77,20 +115,24 @@ int Tessel::SendCollectedFiles() {
     // within one listing, so no path can come twice.
     std::vector<std::string> sendList;
     // Whether a file can still be read is found out when it is opened for sending, which
-    // leaves one that cannot as it is, unoffered. Only whether there is anything to send
-    // at all is settled here, by the first file that can be.
+    // says so of one that cannot and leaves it queued, unoffered. Only whether there is
+    // anything to send at all is settled here, by the first file that can be.
     bool anyReadable = false;
     std::vector<FileOps::DirectoryEntry> entries;
     for (const std::string& directory : logDirectories_) {
+        if (unchangeableLogDirectories_.count(directory) != 0)
+            continue;
         listLogDirectory(directory, "*.send", entries);
         for (const FileOps::DirectoryEntry& entry : entries) {
             if (entry.kind != 1)
                 continue;
             const std::string path = directory + entry.name;
-            if (anyReadable || FileUtils::exists(path)) {
-                sendList.push_back(path);
+            if (!anyReadable) {
+                if (!readableOrSaid(path, "it stays queued") || !FileUtils::exists(path))
+                    continue;
                 anyReadable = true;
             }
+            sendList.push_back(path);
         }
     }
     int result = TransferSession(sendList, kOfferStandard, true, server_, port_);

@@ -4,11 +4,13 @@
 #include "Tessel.h"
 
 #include "ContentHash.h"
+#include "FileError.h"
 #include "FileException.h"
 #include "FileUtils.h"
 #include "ProtocolException.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <iostream>
 #include <system_error>
 #include <thread>
@@ -53,6 +55,14 @@ bool hashRange(const FilePlain& file, std::int64_t from, std::int64_t to, std::u
     return true;
 }
 
+// Why a queued file could not be prepared: the system's reason of the step that failed,
+// else the one failure that has none.
+std::string unreadableReason() {
+    if (ZarvelPlatform::lastFileError() != 0)
+        return ZarvelPlatform::lastFileErrorText();
+    return "it became shorter while it was read";
+}
+
 } // namespace
 
 class Tessel::Exchange {
@@ -89,8 +99,12 @@ bool contentHash(FilePlain& file, std::int64_t size, std::uint64_t& hash) {
     const auto partEnd = [&](unsigned part) { return part + 1 == parts ? size : (part + 1) * partSize; };
     std::vector<std::uint64_t> hashes(parts);
     std::vector<char> read(parts, 0);
+    // The reason of each part that could not be read, which its own thread recorded.
+    std::vector<int> errors(parts, 0);
     const auto hashPart = [&](unsigned part) {
         read[part] = hashRange(file, part * partSize, partEnd(part), hashes[part]);
+        if (!read[part])
+            errors[part] = ZarvelPlatform::lastFileError();
     };
     std::vector<std::thread> threads;
     try {
@@ -105,8 +119,11 @@ bool contentHash(FilePlain& file, std::int64_t size, std::uint64_t& hash) {
     for (std::thread& thread : threads)
         thread.join();
     for (unsigned part = 0; part < parts; ++part) {
-        if (!read[part])
+        if (!read[part]) {
+            if (errors[part] != 0)
+                ZarvelPlatform::setLastFileError(errors[part]);
             return false;
+        }
         hash = joinContentHashes(hash, hashes[part],
                                  static_cast<std::uint64_t>(partEnd(part) - part * partSize));
     }
@@ -129,6 +146,8 @@ bool contentHash(const std::string& path, std::uint64_t& hash) {
 }
 
 Tessel::Preparation Tessel::PrepareFile(const std::string& path, QueuedFile& queued) {
+    // What fails from here on gives the reason of an unreadable file.
+    ZarvelPlatform::clearLastFileError();
     queued.path = path;
     queued.file.reset(new FilePlain(path));
     try {
@@ -271,6 +290,7 @@ bool Tessel::SendFile(QueuedFile& queued) {
     for (int attempt = 1;; ++attempt) {
         if (attempt >= kMaxAttempts) {
             queued.setAside = setAside(queued.path, ".failsend");
+            queued.setAsideFailed = !queued.setAside;
             return false;
         }
         if (held) {
@@ -302,8 +322,12 @@ bool Tessel::SendFile(QueuedFile& queued) {
 
 bool Tessel::setAside(const std::string& path, const char* suffix) {
     // Never over a file set aside earlier; a file that cannot be moved stays queued.
-    if (!FileUtils::rename(path, path + suffix, false))
+    if (!FileUtils::rename(path, path + suffix, false)) {
+        std::cerr << "tessel: cannot set \"" << path << "\" aside as \"" << path << suffix
+                  << "\": " << ZarvelPlatform::errorText(FileOps::lastError()) << "; it stays queued\n"
+                  << std::flush;
         return false;
+    }
     std::cout << "Set aside: " << path << suffix << "\n" << std::flush;
     return true;
 }
@@ -341,18 +365,36 @@ int Tessel::TransferSession(const std::vector<std::string>& paths, const std::st
             Preparation preparation = PrepareFile(path, queued);
             if (preparation == Preparation::Empty) {
                 queued.file.reset();
-                settled += FileUtils::removeOpenedFile(path) ? 1 : 0;
+                settled += removeOrSay(path, "it stays queued") ? 1 : 0;
                 continue;
             }
             if (preparation == Preparation::TooLarge) {
                 queued.file.reset();
-                settled += setAside(path, ".problem") ? 1 : 0;
+                if (setAside(path, ".problem"))
+                    ++settled;
+                else
+                    failed_ = true;
                 continue;
             }
             // A file that cannot be read is not offered: offering it would leave client
-            // and server each waiting for the other. It stays queued.
-            if (preparation == Preparation::Unreadable)
+            // and server each waiting for the other. It stays queued; one that has gone
+            // meanwhile has nothing to send, and one whose hash a stop asked for from
+            // outside broke off is not at fault.
+            if (preparation == Preparation::Unreadable) {
+                if (ZarvelPlatform::lastFileError() != ENOENT && !StopRequested())
+                    reportFailure("cannot read \"" + path + "\": " + unreadableReason() +
+                                  "; it stays queued");
                 continue;
+            }
+            // A file that could not be removed once the server has it would be sent again
+            // by every run: it is not offered.
+            if (queued.file->lockedAgainstChange()) {
+                queued.file.reset();
+                reportFailure("cannot remove \"" + path +
+                              "\" once it is sent: " + ZarvelPlatform::errorText(EPERM) +
+                              " (it is marked immutable or append-only); it is not sent");
+                continue;
+            }
 
             session.SendType(offerType);
             if (session.ReceiveType() != "FL_GO_ON_____") {
@@ -370,24 +412,29 @@ int Tessel::TransferSession(const std::vector<std::string>& paths, const std::st
                 // unless a stop asked for from outside broke it off, which is not the
                 // file's fault: it stays queued.
                 queued.file.reset();
-                if (!StopRequested())
-                    setAside(path, ".problem");
+                if (!StopRequested() && !setAside(path, ".problem"))
+                    failed_ = true;
                 e.addTrace(__FILE__, __LINE__);
                 throw;
             } catch (...) {
                 queued.file.reset();
-                if (!StopRequested())
-                    setAside(path, ".problem");
+                if (!StopRequested() && !setAside(path, ".problem"))
+                    failed_ = true;
                 throw;
             }
             queued.file.reset();
             if (queued.setAside)
                 ++settled;
+            else if (queued.setAsideFailed)
+                failed_ = true;
             else if (!sent)
                 refused = true;
-            session.ExpectAcknowledgement(path);
+            // From its "OK" to the data on the server has the file: it leaves the queue
+            // now, before the acknowledgement, so that neither a stop asked for from
+            // outside nor a session that breaks off later has any later run send it again.
             if (sent && deleteAfterSending)
-                settled += FileUtils::removeOpenedFile(path) ? 1 : 0;
+                settled += removeOrSay(path, "the next run sends it again") ? 1 : 0;
+            session.ExpectAcknowledgement(path);
         }
         session.SendType("FL_CL_LG_EREQ");
         session.ExpectType("FL_CL_LG_EACK");

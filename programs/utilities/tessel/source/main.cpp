@@ -29,6 +29,9 @@ int main(int argc, char** argv) {
         return 21;
     }
     ZarvelPlatform::installQuitSignalHandlers(&Zarvel::Tessel::OnSignal);
+    // A closed terminal or session ends the run in order as well: a file the server has
+    // taken leaves the queue first.
+    ZarvelPlatform::installHangupSignalHandler(&Zarvel::Tessel::OnSignal);
     int exitCode = 0;
     {
         Zarvel::Tessel tessel;

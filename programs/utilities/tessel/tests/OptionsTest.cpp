@@ -24,7 +24,8 @@ const std::string kUsage =
     " -l <path>               : Log directory\n"
     "\n"
     "If you don't specify port, 7478 will be used.\n"
-    "If you don't specify log dir, C:/temp for Windows and /tmp for Unix will be used. \n"
+    "If you don't specify log dir, $ZARVEL_COMMON_DIR/temp will be used\n"
+    "(/var/lib/zarvel/temp when ZARVEL_COMMON_DIR is not set).\n"
     "If you specify a configuration file, none of the other\n"
     "options are required.\n"
     "\n"
@@ -141,10 +142,25 @@ INSTANTIATE_TEST_SUITE_P(
                    kNoData + kNoFiles,
                    7,
                    "tessel: cannot read log directory \"{root}/extra/\": No such file or directory\n"},
-        OptionCase{"ConfigurationPortReplacesOption",
-                   {"-p", "{closed}"},
+        // The file's port wins over "-p", and standard error says so.
+        OptionCase{
+            "ConfigurationPortReplacesOption",
+            {"-p", "1"},
+            "server=127.0.0.1\nport={port}\nlog-dir={logs}\n",
+            kNoDefaultData + kNoData + kNoFiles,
+            0,
+            "tessel: the port 1 given with -p is replaced by the port {port} of the configuration file "
+            "\"{root}//tessel.conf\"\n"},
+        OptionCase{"ConfigurationPortSameAsOption",
+                   {"-p", "{port}"},
                    "server=127.0.0.1\nport={port}\nlog-dir={logs}\n",
                    kNoDefaultData + kNoData + kNoFiles,
+                   0},
+        // With "-s" no configuration file is read: its port does not replace "-p".
+        OptionCase{"ServerOptionReadsNoConfiguration",
+                   {"-s", "127.0.0.1", "-p", "{port}", "-l", "{logs}"},
+                   "server=elsewhere\nport=1\nlog-dir={root}/lgos\n",
+                   kNoData + kNoFiles,
                    0},
         OptionCase{"BlanksAroundEqualSign",
                    {},
@@ -179,15 +195,34 @@ TEST(Options, EmptyConfigurationFileListsEveryKey) {
     EXPECT_EQ(result.exitCode, 2);
 }
 
-TEST(Options, PortThatIsNoNumberFailsToConnect) {
+// A port that is not a whole number from 1 to 65535, given with "-p" or in the
+// configuration file, is refused before anything is queued or sent: exit 2 and a line
+// that names the value.
+class BadPort : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BadPort, IsRefusedAsAnArgument) {
+    const std::string port = GetParam();
+    const std::string said = ": a port is a whole number from 1 to 65535\n";
     Scratch scratch;
     scratch.put({{"a-01.data", "alpha"}});
-    auto result = scratch.run({"-s", "127.0.0.1", "-p", "abc", "-l", scratch.logs()});
-    EXPECT_EQ(result.exitCode, 3);
-    EXPECT_EQ(result.out,
-              "Tessel::ConnectToServer: Unable to connect socket\nError Code:3\nUnable to connect socket\n");
-    EXPECT_EQ(scratch.left(), (FileMap{{"a-01.send", "alpha"}}));
+    auto result = scratch.run({"-s", "127.0.0.1", "-p", port, "-l", scratch.logs()});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "tessel: bad port \"" + port + "\" given with -p" + said);
+
+    const std::string config = scratch.root() + "/port.conf";
+    ZarvelTest::writeFile(config, "server=127.0.0.1\nport=" + port + "\nlog-dir=" + scratch.logs() + "\n");
+    result = scratch.run({"-c", config});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "tessel: bad port \"" + port + "\" in the configuration file \"" + config + "\"" + said);
+    EXPECT_EQ(scratch.left(), (FileMap{{"a-01.data", "alpha"}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, BadPort,
+                         ::testing::Values("abc", "70000", "65536", "0", "00000", "", "-1", "+80", " 80",
+                                           "80 ", "8080x", "0x50", "99999999999999999999"));
 
 TEST(SingleInstance, SecondInstanceExitsWith21AndSaysSo) {
     Scratch scratch;

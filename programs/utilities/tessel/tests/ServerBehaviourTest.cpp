@@ -1,7 +1,6 @@
 // The built tessel against the collecting-server stand-in: what each server behaviour
 // leaves on disk, what the server received, what tessel prints and how it exits.
 
-#include "ChildProcess.h"
 #include "CollectorStandin.h"
 #include "TesselTestSupport.h"
 
@@ -13,7 +12,6 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <pwd.h>
 #include <regex>
 #include <sys/stat.h>
 #include <thread>
@@ -321,10 +319,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  true,
                                  "BLOET",
                                  ""},
+                      // The server has a file from its "OK" to the data on: the file has
+                      // left the queue whatever the acknowledgement.
                       ServerCase{"AcknowledgementWrong",
                                  with({{Step::Acknowledge, Misbehaviour::WrongType, 0}}),
                                  kTwo,
-                                 kBothQueued,
+                                 {{"b-01.send", kBBytes}},
                                  {kA},
                                  false,
                                  "BLO",
@@ -332,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ServerCase{"ClosedAtAcknowledgement",
                                  with({{Step::Acknowledge, Misbehaviour::Close, 0}}),
                                  kTwo,
-                                 kBothQueued,
+                                 {{"b-01.send", kBBytes}},
                                  {kA},
                                  false,
                                  "BLO",
@@ -405,19 +405,20 @@ INSTANTIATE_TEST_SUITE_P(
                                      "Tessel::ConnectToServer: Unable to get host by name\n"}),
     [](const ::testing::TestParamInfo<ConnectionCase>& info) { return std::string(info.param.name); });
 
-// A port beyond 16 bits is refused, not cut to its low 16 bits (which would reach a
-// server on another port than the one named).
+// A port beyond 16 bits is refused as an argument, not cut to its low 16 bits (which
+// would reach a server on another port than the one named).
 TEST(ServerBehaviourOther, PortBeyond16BitsDoesNotWrapOntoAnotherPort) {
     Scratch scratch;
     scratch.put({{"a-01.data", "alpha\n"}});
     CollectorStandin server;
-    auto result =
-        scratch.run({"-s", "127.0.0.1", "-p", std::to_string(server.port() + 65536), "-l", scratch.logs()});
-    EXPECT_EQ(result.exitCode, 3);
-    EXPECT_EQ(result.out,
-              "Tessel::ConnectToServer: Unable to connect socket\nError Code:3\nUnable to connect socket\n");
+    const std::string port = std::to_string(server.port() + 65536);
+    auto result = scratch.run({"-s", "127.0.0.1", "-p", port, "-l", scratch.logs()});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "tessel: bad port \"" + port + "\" given with -p: a port is a whole number from 1 to 65535\n");
     EXPECT_EQ(server.connections(), 0u);
-    EXPECT_EQ(scratch.left(), (FileMap{{"a-01.send", "alpha\n"}}));
+    EXPECT_EQ(scratch.left(), (FileMap{{"a-01.data", "alpha\n"}}));
 }
 
 TEST(ServerBehaviourOther, LinksFifosAndDirectoriesAreNeitherFollowedNorSent) {
@@ -500,13 +501,17 @@ TEST(ServerBehaviourOther, FileOf4GiBIsSetAsideNotOffered) {
     EXPECT_EQ(server.sessions()[0].types.size(), 5u); // begin, log-in, one offer, log-out, end
 }
 
-// A stop asked for from outside (a service manager, a shutdown, Ctrl-C) while a file is
-// being sent: the transfer ends at once, and the file, which is not at fault, stays queued
-// under its name with every other file; the exit code tells the signal.
+// A stop asked for from outside (a service manager, a shutdown, Ctrl-C, a closed
+// terminal) while a file is being sent: the transfer ends at once, and the file, which is
+// not at fault, stays queued under its name with every other file; the exit code tells
+// the signal. Once the server has answered "OK" to a file's data it has the file: a stop
+// from then on (here while the server holds back the acknowledgement) finds the file
+// removed. Either way the next run sends what is left, and no file is accepted twice.
 struct StopCase {
     const char* name;
     Fault fault; // where the server holds the transfer when the signal comes
     int signal;
+    bool afterData; // the signal comes once the server has accepted the first file's data
 };
 
 void PrintTo(const StopCase& c, std::ostream* os) {
@@ -515,18 +520,18 @@ void PrintTo(const StopCase& c, std::ostream* os) {
 
 class StopFromOutside : public ::testing::TestWithParam<StopCase> {};
 
-TEST_P(StopFromOutside, EndsTheTransferAndKeepsTheFileQueued) {
+TEST_P(StopFromOutside, EndsTheTransferAndKeepsWhatWasNotSent) {
     const StopCase& c = GetParam();
     Scratch scratch;
     scratch.put({{"a-01.data", kLarge}, {"b-01.data", "beta\n"}});
     std::mutex mutex;
     std::condition_variable changed;
-    bool hashArrived = false;
+    bool reached = false;
     int pid = 0;
     Behaviour behaviour = with({c.fault});
-    behaviour.onHashReceived = [&](int) {
+    (c.afterData ? behaviour.onDataAccepted : behaviour.onHashReceived) = [&](int) {
         std::lock_guard<std::mutex> lock(mutex);
-        hashArrived = true;
+        reached = true;
         changed.notify_all();
     };
     CollectorStandin server(behaviour);
@@ -540,7 +545,7 @@ TEST_P(StopFromOutside, EndsTheTransferAndKeepsTheFileQueued) {
     bool arrived = false;
     {
         std::unique_lock<std::mutex> lock(mutex);
-        arrived = changed.wait_for(lock, std::chrono::seconds(20), [&] { return hashArrived; });
+        arrived = changed.wait_for(lock, std::chrono::seconds(20), [&] { return reached; });
     }
     // Well into the held exchange.
     if (arrived)
@@ -557,19 +562,39 @@ TEST_P(StopFromOutside, EndsTheTransferAndKeepsTheFileQueued) {
     EXPECT_LT(took, std::chrono::seconds(3));
     EXPECT_EQ(result.exitCode, 128 + c.signal);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, std::string("tessel: stopped by ") + (c.signal == SIGTERM ? "SIGTERM" : "SIGINT") +
+    const std::map<int, std::string> names = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+    EXPECT_EQ(result.err, "tessel: stopped by " + names.at(c.signal) +
                               ": the transfer has ended; the files not sent stay queued\n");
-    EXPECT_EQ(scratch.left(), (FileMap{{"a-01.send", kLarge}, {"b-01.send", "beta\n"}}));
+    const FileMap queued = {{"a-01.send", kLarge}, {"b-01.send", "beta\n"}};
+    EXPECT_EQ(scratch.left(), (c.afterData ? FileMap{{"b-01.send", "beta\n"}} : queued));
+
+    CollectorStandin next;
+    const auto again = scratch.runAgainst(next.port());
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(scratch.left(), FileMap{});
+    // The held session ends with the stand-in.
+    server.stop();
+    ASSERT_TRUE(next.waitForSessions(1, 10000));
+    std::map<std::string, int> accepted;
+    for (const CollectorStandin* each : {&server, &next})
+        for (const SessionRecord& session : each->sessions())
+            for (const ReceivedFile& file : session.files)
+                accepted[file.bytes] += file.answer == "OK" ? 1 : 0;
+    EXPECT_EQ(accepted, (std::map<std::string, int>{{kLarge, 1}, {"beta\n", 1}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StopFromOutside,
     ::testing::Values(
-        StopCase{"TermWhileDataTrickles", {Step::Data, Misbehaviour::Trickle, 0}, SIGTERM},
-        StopCase{"TermWhileDataStalls", {Step::Data, Misbehaviour::Stall, 0}, SIGTERM},
-        StopCase{"TermWhileHashAnswerStalls", {Step::HashAnswer, Misbehaviour::Stall, 0}, SIGTERM},
-        StopCase{"IntWhileDataTrickles", {Step::Data, Misbehaviour::Trickle, 0}, SIGINT},
-        StopCase{"IntWhileHashAnswerTrickles", {Step::HashAnswer, Misbehaviour::Trickle, 0}, SIGINT}),
+        StopCase{"TermWhileDataTrickles", {Step::Data, Misbehaviour::Trickle, 0}, SIGTERM, false},
+        StopCase{"TermWhileDataStalls", {Step::Data, Misbehaviour::Stall, 0}, SIGTERM, false},
+        StopCase{"TermWhileHashAnswerStalls", {Step::HashAnswer, Misbehaviour::Stall, 0}, SIGTERM, false},
+        StopCase{"IntWhileDataTrickles", {Step::Data, Misbehaviour::Trickle, 0}, SIGINT, false},
+        StopCase{"IntWhileHashAnswerTrickles", {Step::HashAnswer, Misbehaviour::Trickle, 0}, SIGINT, false},
+        StopCase{"HupWhileDataStalls", {Step::Data, Misbehaviour::Stall, 0}, SIGHUP, false},
+        StopCase{"TermBeforeAcknowledgement", {Step::Acknowledge, Misbehaviour::Stall, 0}, SIGTERM, true},
+        StopCase{"IntBeforeAcknowledgement", {Step::Acknowledge, Misbehaviour::Stall, 0}, SIGINT, true},
+        StopCase{"HupBeforeAcknowledgement", {Step::Acknowledge, Misbehaviour::Stall, 0}, SIGHUP, true}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 // A log directory named by "-l" that cannot be read: what the other directories hold is
@@ -614,19 +639,12 @@ TEST(UnreadableLogDirectoryOther, NotPermitted) {
     const std::string closed = scratch.root() + "/closed";
     ASSERT_EQ(mkdir(closed.c_str(), 0755), 0);
     ASSERT_EQ(chmod(closed.c_str(), 0), 0);
-    if (geteuid() == 0) {
-        // The unprivileged user needs the lock directory for the single-instance guard.
-        const struct passwd* nobody = getpwnam("nobody");
-        ASSERT_NE(nobody, nullptr);
-        ASSERT_EQ(chown((scratch.root() + "/locks").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-    }
-    const std::string report = ZarvelTest::inUnprivilegedChild(scratch.root(), [&] {
-        auto result = scratch.run({"-s", "127.0.0.1", "-p", std::to_string(closedPort()), "-l", closed});
-        return std::to_string(result.exitCode) + "\n" + result.out + result.err;
-    });
+    auto result =
+        scratch.runUnprivileged({"-s", "127.0.0.1", "-p", std::to_string(closedPort()), "-l", closed});
     chmod(closed.c_str(), 0755);
-    EXPECT_EQ(report, "7\nError Code:4\nNo files to send\ntessel: cannot read log directory \"" + closed +
-                          "/\": Permission denied\n");
+    EXPECT_EQ(result.exitCode, 7);
+    EXPECT_EQ(result.out, "Error Code:4\nNo files to send\n");
+    EXPECT_EQ(result.err, "tessel: cannot read log directory \"" + closed + "/\": Permission denied\n");
 }
 
 } // namespace

@@ -1,7 +1,14 @@
 #include "TesselTestSupport.h"
 
+#include "ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pwd.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +43,34 @@ ZarvelTest::ProcessResult Scratch::run(const std::vector<std::string>& arguments
 
 ZarvelTest::ProcessResult Scratch::runAgainst(int port, const std::function<void(int pid)>& started) const {
     return run({"-s", "127.0.0.1", "-p", std::to_string(port), "-l", logs_}, "", started);
+}
+
+ZarvelTest::ProcessResult Scratch::runUnprivileged(const std::vector<std::string>& arguments,
+                                                   const std::vector<std::string>& alsoHandOver) const {
+    if (geteuid() == 0) {
+        const struct passwd* nobody = getpwnam("nobody");
+        const uid_t user = nobody != nullptr ? nobody->pw_uid : 65534;
+        const gid_t group = nobody != nullptr ? nobody->pw_gid : 65534;
+        std::vector<std::string> handOver{root() + "/locks"};
+        handOver.insert(handOver.end(), alsoHandOver.begin(), alsoHandOver.end());
+        for (const std::string& path : handOver)
+            EXPECT_EQ(lchown(path.c_str(), user, group), 0) << path;
+    }
+    // The result travels back as the exit code, the length of standard output, and both outputs.
+    const std::string report = ZarvelTest::inUnprivilegedChild(root(), [&] {
+        const ZarvelTest::ProcessResult result = run(arguments);
+        return std::to_string(result.exitCode) + "\n" + std::to_string(result.out.size()) + "\n" +
+               result.out + result.err;
+    });
+    ZarvelTest::ProcessResult result;
+    std::istringstream in(report);
+    std::size_t outSize = 0;
+    if (!(in >> result.exitCode >> outSize) || in.get() != '\n')
+        return result;
+    const std::string rest = report.substr(static_cast<std::size_t>(in.tellg()));
+    result.out = rest.substr(0, outSize);
+    result.err = rest.substr(std::min(outSize, rest.size()));
+    return result;
 }
 
 int closedPort() {

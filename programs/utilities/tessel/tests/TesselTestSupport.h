@@ -27,6 +27,11 @@ public:
     ZarvelTest::ProcessResult runAgainst(int port,
                                          const std::function<void(int pid)>& started = nullptr) const;
     const ZarvelTest::Environment& environment() const { return env_; }
+    // The same run as a user without root's privileges: when the test runs as root, the
+    // scratch root, its lock directory and each of `alsoHandOver` (paths under the root,
+    // such as logs()) first go to the user "nobody", who then runs tessel.
+    ZarvelTest::ProcessResult runUnprivileged(const std::vector<std::string>& arguments,
+                                              const std::vector<std::string>& alsoHandOver = {}) const;
 
 private:
     ZarvelTest::TempDirectory root_;

@@ -72,6 +72,9 @@ public:
     const std::string& path() const { return path_; }
     // The end position found at opening, raised by each write.
     std::int64_t size() const { return size_; }
+    // The open file is marked against change (immutable or append-only): its name can be
+    // neither removed nor renamed.
+    bool lockedAgainstChange() const { return isOpen() && ZarvelPlatform::isLockedAgainstChange(file_); }
 
 private:
     bool readable() const;

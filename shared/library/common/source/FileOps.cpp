@@ -1,5 +1,6 @@
 #include "FileOps.h"
 
+#include "DirectoryAnchor.h"
 #include "FileError.h"
 #include "FileSystem.h"
 #include "FileUtils.h"
@@ -258,6 +259,11 @@ bool list(const std::string& directory, const std::string& pattern, std::vector<
     std::sort(entries.begin(), entries.end(),
               [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
     return true;
+}
+
+bool entriesChangeable(const std::string& directory) {
+    const ZarvelPlatform::DirectoryAnchor anchor(directory.empty() ? std::string() : systemPath(directory));
+    return anchor.isOpen() && anchor.canChangeEntries();
 }
 
 } // namespace FileOps

@@ -65,6 +65,11 @@ std::vector<DirectoryEntry> list(const std::string& directory, const std::string
 // FileError.h, when the directory cannot be read (it is missing, is no directory, may not
 // be read).
 bool list(const std::string& directory, const std::string& pattern, std::vector<DirectoryEntry>& entries);
+// Whether this process can rename and remove the files of the directory: asked of the
+// directory itself once it is open, so that rights, a read-only file system and a
+// directory marked against change all count. False, with the reason recorded for
+// lastFileErrorText() of FileError.h, when it cannot (or the directory cannot be opened).
+bool entriesChangeable(const std::string& directory);
 // The error number of the last failed move, 0 after a successful one.
 int lastError();
 

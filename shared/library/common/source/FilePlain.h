@@ -31,6 +31,8 @@ public:
     // The size of the open file as found when it was opened (raised by writes): the
     // bytes that reading it to its end gives, whatever happens to the path meanwhile.
     std::int64_t openSize() const { return stream_.size(); }
+    // The open file can be neither removed nor renamed, whatever the rights.
+    bool lockedAgainstChange() const { return stream_.lockedAgainstChange(); }
 
 private:
     [[noreturn]] void throwWriteError(int line) const;

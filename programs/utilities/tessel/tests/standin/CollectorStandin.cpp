@@ -317,8 +317,11 @@ private:
             }
             accepted = answerString(Step::DataAnswer, offer, "OK", "BAD");
             file.answer = accepted ? "OK" : "BAD";
-            if (accepted)
+            if (accepted) {
                 store(file);
+                if (owner_.behaviour_.onDataAccepted)
+                    owner_.behaviour_.onDataAccepted(offer);
+            }
             break;
         }
         record_.files.push_back(file);
