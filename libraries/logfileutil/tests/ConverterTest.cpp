@@ -157,7 +157,7 @@ class OpeningConverter : public IDataConverter {
 public:
     void parse() override {
         ZarvelCorelib::DataLog reader;
-        openSource(reader, "@test.open{Cannot open \"%\"}");
+        openSource(reader);
         setupRootNode("ROOT");
         setupFileNode();
         closeSource(reader, "@test.close{Cannot close \"%\"}", logger_);
