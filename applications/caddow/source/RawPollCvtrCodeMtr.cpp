@@ -52,19 +52,9 @@ void RawPollCvtrCodeMtr::parse() {
 }
 
 bool RawPollCvtrCodeMtr::readStates() {
-    try {
-        runStates();
-        if (cvtrLogger_.isDebugEnabled())
-            cvtrLogger_.debug(reader_.endOfData());
-    } catch (const DataLog::Read_EndOfData& end) {
-        cvtrLogger_.debug(end);
-    } catch (const DataConverter_FileNotExists& error) {
-        cvtrLogger_.error(error);
-        return false;
-    } catch (const RootNode_NotSetup& error) {
-        cvtrLogger_.error(error);
-        return false;
-    }
+    runStates();
+    if (cvtrLogger_.isDebugEnabled())
+        cvtrLogger_.debug(reader_.endOfData());
     return true;
 }
 

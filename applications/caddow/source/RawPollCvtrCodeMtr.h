@@ -59,8 +59,8 @@ private:
     // The states of the line loop.
     enum State { SetupNodes = 0, SetMeta = 1, ReadLine = 2, CmuLine = 3, ContainerLine = 4, LicenseLine = 5 };
 
-    // Runs the states to the end of the data; false (logged) when the file node could not
-    // be set up, and nothing was read.
+    // Runs the states to the end of the data (IDataConverter::convertSource takes its
+    // errors); true.
     bool readStates();
     // Runs the states of the conversion of one file until the end of its data.
     void runStates();

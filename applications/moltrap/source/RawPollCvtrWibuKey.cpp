@@ -49,35 +49,30 @@ void RawPollCvtrWibuKey::parse() {
 
 bool RawPollCvtrWibuKey::readLines() {
     initialize();
-    try {
-        while (reader_.readNext()) {
-            // The reader's line, valid until the next read.
-            const std::string& line = reader_.getLine();
-            if (line.empty())
-                continue;
-            kinds_.note(line);
-            switch (classifyLine(line)) {
-            case LineDll:
-                parseDongleInfo("dll", line);
-                break;
-            case LineDriver:
-                parseDongleInfo("driver", line);
-                break;
-            case LinePort:
-                parseEntries();
-                break;
-            case LineNone:
-                if (wibuKeyLogger_.isDebugEnabled())
-                    wibuKeyLogger_.debug("RawPollCvtrWibuKey::parse: Unknown line \"%\"",
-                                         ParamStream::of(line));
-                break;
-            }
+    while (reader_.readNext()) {
+        // The reader's line, valid until the next read.
+        const std::string& line = reader_.getLine();
+        if (line.empty())
+            continue;
+        kinds_.note(line);
+        switch (classifyLine(line)) {
+        case LineDll:
+            parseDongleInfo("dll", line);
+            break;
+        case LineDriver:
+            parseDongleInfo("driver", line);
+            break;
+        case LinePort:
+            parseEntries();
+            break;
+        case LineNone:
+            if (wibuKeyLogger_.isDebugEnabled())
+                wibuKeyLogger_.debug("RawPollCvtrWibuKey::parse: Unknown line \"%\"", ParamStream::of(line));
+            break;
         }
-        if (wibuKeyLogger_.isDebugEnabled())
-            wibuKeyLogger_.debug(reader_.endOfData());
-    } catch (const DataLog::Read_EndOfData& end) {
-        wibuKeyLogger_.debug(end);
     }
+    if (wibuKeyLogger_.isDebugEnabled())
+        wibuKeyLogger_.debug(reader_.endOfData());
     return true;
 }
 

@@ -45,44 +45,34 @@ void RawPollCvtrVector::parse() {
 
 bool RawPollCvtrVector::readStates(DataLog& reader) {
     stepInfo(vectorLogger_, "RawPollCvtrVector::parse: Got a valid file...");
-    try {
-        for (State state = SetMainDetails; state != DataEnd;) {
-            switch (state) {
-            case SetMainDetails:
-                setMainDetails();
-                state = SetMeta;
-                break;
-            case SetMeta:
-                stepInfo(vectorLogger_, "RawPollCvtrVector::parse: Parsing started...");
-                setMetaAttributes(reader);
-                state = ClassifyLine;
-                break;
-            case ClassifyLine:
-                state = classifyLine(reader);
-                break;
-            case DllLine:
-                getDLL(lineText(reader));
-                state = ClassifyLine;
-                break;
-            case DeviceLine:
-                state = getUsageDetails(lineText(reader));
-                break;
-            case LicenceFields:
-                getLicenseDetails(lineText(reader));
-                state = ClassifyLine;
-                break;
-            case DataEnd:
-                break;
-            }
+    for (State state = SetMainDetails; state != DataEnd;) {
+        switch (state) {
+        case SetMainDetails:
+            setMainDetails();
+            state = SetMeta;
+            break;
+        case SetMeta:
+            stepInfo(vectorLogger_, "RawPollCvtrVector::parse: Parsing started...");
+            setMetaAttributes(reader);
+            state = ClassifyLine;
+            break;
+        case ClassifyLine:
+            state = classifyLine(reader);
+            break;
+        case DllLine:
+            getDLL(lineText(reader));
+            state = ClassifyLine;
+            break;
+        case DeviceLine:
+            state = getUsageDetails(lineText(reader));
+            break;
+        case LicenceFields:
+            getLicenseDetails(lineText(reader));
+            state = ClassifyLine;
+            break;
+        case DataEnd:
+            break;
         }
-    } catch (const DataLog::Read_EndOfData& end) {
-        vectorLogger_.debug(end);
-    } catch (const DataConverter_FileNotExists& error) {
-        vectorLogger_.error(error);
-        return false;
-    } catch (const RootNode_NotSetup& error) {
-        vectorLogger_.error(error);
-        return false;
     }
     return true;
 }

@@ -58,8 +58,8 @@ private:
         DataEnd = 8
     };
 
-    // Runs the states to the end of the data; false (logged) when the file node could not
-    // be set up, and nothing was read.
+    // Runs the states to the end of the data (IDataConverter::convertSource takes its
+    // errors); true.
     bool readStates(ZarvelCorelib::DataLog& reader);
     void setMainDetails();
     // Reads the next line and answers the state that handles it.

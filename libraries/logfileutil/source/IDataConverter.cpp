@@ -95,7 +95,18 @@ void IDataConverter::convertSource(DataLog& reader, DumpKinds::Kind kind, const 
     // Set when the whole file has been read.
     bool dataRead = false;
     try {
-        dataRead = read();
+        try {
+            dataRead = read();
+        } catch (const DataLog::Read_EndOfData& end) {
+            // The end of the data, as the reader throws it, ends the reading.
+            logger_.debug(end);
+            dataRead = true;
+        } catch (const DataConverter_FileNotExists& error) {
+            // The file node could not be set up: nothing of the file is read.
+            logger_.error(error);
+        } catch (const RootNode_NotSetup& error) {
+            logger_.error(error);
+        }
         // Another program's raw log is refused, not taken as a dump without rows.
         if (dataRead)
             kinds_.expect(kind);

@@ -69,7 +69,9 @@ public:
 
 protected:
     // Converts the source file with the reader, as a dump of the kind: opens it
-    // (openSource), reads it with `read` (true when it read the whole file), and then
+    // (openSource), reads it with `read` (true when it read the whole file; the reader's
+    // end of the data thrown by it counts as read, a file node that could not be set up is
+    // logged and counts as not read), and then
     // refuses it (DumpKinds::Convert_OtherKind) when its lines are no dump of the kind;
     // the root handle then goes back to the root and the file is closed. When anything
     // fails after the open, the file is closed all the same (its own failure is the one that
