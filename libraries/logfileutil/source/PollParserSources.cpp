@@ -140,7 +140,8 @@ bool PollParserApp::isOwnOutput(const std::string& name) const {
     if (name == journal + ".journal" || name == journal + ".pending" || name == journal + ".pending.tmp")
         return true;
     // The program's data logs, held ("-NN.pending") or published ("-NN.data").
-    const std::string dataLogStart = "Zarvel-" + getApplicationName() + ".";
+    const std::string dataLogStart =
+        std::string(StandardLogWriter::dataLogLead) + "-" + getApplicationName() + ".";
     const auto endsWith = [&name](const std::string& ending) {
         return name.size() >= ending.size() &&
                name.compare(name.size() - ending.size(), ending.size(), ending) == 0;
