@@ -3,8 +3,14 @@
 #include "FileContents.h"
 #include "PollParserHandling.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <map>
 #include <mutex>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ZarvelTest {
 namespace {
@@ -61,6 +67,47 @@ std::string recordsDataLog(const SandboxMaker& makeSandbox, const std::string& g
     return std::string();
 }
 
+// The bytes as a gzip stream of stored blocks whose check value is wrong: the stream opens,
+// and reading it fails at its end.
+std::string gzipWithBadCheck(const std::string& bytes) {
+    std::string stream("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
+    const auto append16 = [&stream](std::size_t value) {
+        stream += static_cast<char>(value & 0xff);
+        stream += static_cast<char>((value >> 8) & 0xff);
+    };
+    std::size_t at = 0;
+    do {
+        const std::size_t length = std::min<std::size_t>(bytes.size() - at, 0xffff);
+        stream += static_cast<char>(at + length == bytes.size() ? 1 : 0);
+        append16(length);
+        append16(~length & 0xffff);
+        stream.append(bytes, at, length);
+        at += length;
+    } while (at < bytes.size());
+    // A check value of 0 (wrong for any text here), then the length.
+    stream.append(4, '\0');
+    append16(bytes.size() & 0xffff);
+    append16((bytes.size() >> 16) & 0xffff);
+    return stream;
+}
+
+std::string applicationName(const PollParserSandbox& sandbox) {
+    std::string name = sandbox.program();
+    name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    return name;
+}
+
+// The lines of a text.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
+}
+
 } // namespace
 
 std::ostream& operator<<(std::ostream& out, const UnconvertibleCase& c) {
@@ -74,6 +121,7 @@ std::vector<UnconvertibleCase> unconvertibleCases(const std::vector<std::string>
         cases.push_back({"empty file " + format, format, BadSource::Empty});
         cases.push_back({"record data log " + format, format, BadSource::RecordsDataLog});
         cases.push_back({"only source text file " + format, format, BadSource::PlainText, "", true});
+        cases.push_back({"failing read " + format, format, BadSource::FailingRead});
         for (std::size_t n = 0; n < badDumps.size(); ++n)
             cases.push_back({"dump " + std::to_string(n + 1) + " " + format, format, BadSource::WrappedDump,
                              badDumps[n]});
@@ -89,10 +137,14 @@ void runUnconvertibleCase(const SandboxMaker& makeSandbox, const UnconvertibleCa
     const Files targetBefore = filesIn(*sandbox, sandbox->targetDir());
     if (!c.alone)
         sandbox->addDumps(good);
-    const std::string bad = sandbox->sourceDir() + "/b.data";
+    const std::string badName = c.bad == BadSource::FailingRead ? "b.data.gz" : "b.data";
+    const std::string bad = sandbox->sourceDir() + "/" + badName;
+    // The reason each bad file is named with.
+    std::string reason;
     switch (c.bad) {
     case BadSource::PlainText:
         writeFile(bad, "plain text, no data log\n");
+        reason = "is not a data log";
         break;
     case BadSource::Empty:
         writeFile(bad, "");
@@ -103,6 +155,13 @@ void runUnconvertibleCase(const SandboxMaker& makeSandbox, const UnconvertibleCa
     case BadSource::WrappedDump:
         sandbox->addDump(c.dump, dumpAt(1705312900), "b.data");
         break;
+    case BadSource::FailingRead: {
+        const std::string wrapped = sandbox->addDump(goodDump, dumpAt(1705312900), "b.data");
+        writeFile(bad, gzipWithBadCheck(readFile(wrapped)));
+        std::remove(wrapped.c_str());
+        reason = "Failed to read from file";
+        break;
+    }
     }
     const std::string badBytes = readFile(bad);
 
@@ -112,8 +171,11 @@ void runUnconvertibleCase(const SandboxMaker& makeSandbox, const UnconvertibleCa
     const std::string named = "The source file \"" + bad + "\" cannot be converted: ";
     EXPECT_NE(result.err.find(named), std::string::npos) << result.err;
     EXPECT_NE(logText(*sandbox).find(named), std::string::npos);
+    EXPECT_NE(result.err.find(reason), std::string::npos) << result.err;
+    // The failed source is released: the next one opens.
+    EXPECT_EQ(result.err.find("HaveFileAlready"), std::string::npos) << result.err;
     // The bad file is left alone; the others are handled; the output is theirs only.
-    sandbox->expectFiles(sandbox->sourceDir(), {{"b.data", badBytes}});
+    sandbox->expectFiles(sandbox->sourceDir(), {{badName, badBytes}});
     if (c.alone) {
         EXPECT_EQ(filesIn(*sandbox, sandbox->targetDir()), targetBefore);
         return;
@@ -125,7 +187,7 @@ void runUnconvertibleCase(const SandboxMaker& makeSandbox, const UnconvertibleCa
     const ProcessResult again = convertDeleting(*sandbox, c.format);
     EXPECT_EQ(again.exitCode, 2) << again.out;
     EXPECT_EQ(filesIn(*sandbox, sandbox->targetDir()), clean);
-    sandbox->expectFiles(sandbox->sourceDir(), {{"b.data", badBytes}});
+    sandbox->expectFiles(sandbox->sourceDir(), {{badName, badBytes}});
 }
 
 void expectWorkingNamesNeverTaken(const SandboxMaker& makeSandbox, const std::string& format,
@@ -195,6 +257,165 @@ void expectChangedSourceLeftForTheNextRun(const SandboxMaker& makeSandbox, const
     // other one, as one clean run converts both.
     EXPECT_TRUE(sandbox->names(sandbox->sourceDir()).empty());
     EXPECT_EQ(filesIn(*sandbox, sandbox->targetDir()), cleanTarget(makeSandbox, format, dumps));
+}
+
+namespace {
+
+// Runs the program in the sandbox with an environment of its own.
+ProcessResult runWith(const PollParserSandbox& sandbox, const Environment& env,
+                      const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {programPath(sandbox.program())};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return runProcess(argv, env, sandbox.root(), "", 120);
+}
+
+std::vector<std::string> deletingArguments(const PollParserSandbox& sandbox, const std::string& format) {
+    return {"--srcdir", sandbox.sourceDir(), "--trgdir", sandbox.targetDir(), "--srcfilehandling",
+            "delete",   "--format",          format};
+}
+
+} // namespace
+
+void expectLogFailureEndsTheRun(const SandboxMaker& makeSandbox, const std::string& format,
+                                const std::string& goodDump) {
+    const std::vector<Dump> dumps = {{goodDump, dumpAt(1705312800), "a.data"},
+                                     {goodDump, dumpAt(1705313100, "hostB"), "c.data"}};
+    for (const bool opening : {false, true}) {
+        SCOPED_TRACE(opening ? "the log cannot be opened" : "the log cannot be written");
+        const std::unique_ptr<PollParserSandbox> sandbox = makeSandbox();
+        sandbox->addDumps(dumps);
+        // The signature of "b.data" does not verify: its error entry, written while it is
+        // converted, is the run's first log entry.
+        const std::string b = sandbox->addDump(goodDump, dumpAt(1705312900), "b.data");
+        std::string bytes = readFile(b);
+        bytes[bytes.find("hostA") + 4] = 'Z';
+        writeFile(b, bytes);
+        const Files sources = filesIn(*sandbox, sandbox->sourceDir());
+        const Files target = filesIn(*sandbox, sandbox->targetDir());
+        const std::vector<std::string> arguments = deletingArguments(*sandbox, format);
+        Environment env = sandbox->environment();
+        ProcessResult result;
+        std::string said;
+        if (!opening) {
+            // A log beyond the file-size limit cannot grow; the run's other files stay below it.
+            writeFile(sandbox->path("logs/" + applicationName(*sandbox) + ".log"),
+                      std::string(64 * 1024, 'x'));
+            env.fileSizeLimit = 32 * 1024;
+            result = runWith(*sandbox, env, arguments);
+            said = "Failed to write to log file";
+        } else {
+            // The first file step whose failure is the log's open.
+            said = "Failed to open log file";
+            for (int step = 1; step <= 40 && result.err.find(said) == std::string::npos; ++step) {
+                env.set["ZARVEL_TEST_FAIL_AT_STEP"] = std::to_string(step) + ":EIO";
+                result = runWith(*sandbox, env, arguments);
+                ASSERT_EQ(filesIn(*sandbox, sandbox->sourceDir()), sources) << "step " << step;
+            }
+            EXPECT_NE(result.err.find("Input/output error"), std::string::npos) << result.err;
+        }
+        // Said once, naming the log; no source blamed, none touched, nothing published.
+        EXPECT_EQ(result.exitCode, 2) << result.err;
+        const std::vector<std::string> lines = linesOf(result.err);
+        ASSERT_EQ(lines.size(), 1u) << result.err;
+        EXPECT_EQ(lines[0].rfind(applicationName(*sandbox) + ": " + said, 0), 0u) << result.err;
+        EXPECT_EQ(result.err.find("cannot be converted"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("HaveFileAlready"), std::string::npos) << result.err;
+        EXPECT_EQ(filesIn(*sandbox, sandbox->sourceDir()), sources);
+        EXPECT_EQ(filesIn(*sandbox, sandbox->targetDir()), target);
+        // With its log back, the next run converts every source.
+        std::remove(sandbox->path("logs/" + applicationName(*sandbox) + ".log").c_str());
+        const ProcessResult next = sandbox->run(arguments);
+        EXPECT_EQ(next.exitCode, 0) << next.err;
+        EXPECT_TRUE(sandbox->names(sandbox->sourceDir()).empty());
+    }
+}
+
+void expectOwnOutputNeverASource(const SandboxMaker& makeSandbox, const std::string& format,
+                                 const std::string& goodDump) {
+    const std::unique_ptr<PollParserSandbox> sandbox = makeSandbox();
+    sandbox->addDumps(
+        {{goodDump, dumpAt(1705312800), "a.data"}, {goodDump, dumpAt(1705313100, "hostB"), "c.data"}});
+    const std::string source = sandbox->sourceDir();
+    // The same directory spelt otherwise.
+    const std::vector<std::string> arguments = {"--srcdir",          source,  "--trgdir", source + "/./",
+                                                "--srcfilehandling", "leave", "--format", format};
+    for (int run = 1; run <= 2; ++run) {
+        const ProcessResult result = sandbox->run(arguments);
+        EXPECT_EQ(result.exitCode, 0) << "run " << run << ": " << result.err;
+        EXPECT_EQ(result.err, "") << "run " << run;
+    }
+    EXPECT_EQ(logText(*sandbox).find("cannot be converted"), std::string::npos) << logText(*sandbox);
+    // The sources are left; the output of both runs is beside them.
+    const std::vector<std::string> names = sandbox->names(source);
+    EXPECT_GT(names.size(), 2u);
+    for (const std::string name : {"a.data", "c.data"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+}
+
+void expectNoSourceFileSaid(const SandboxMaker& makeSandbox, const std::string& goodDump) {
+    struct NoSource {
+        const char* name;
+        const char* pattern; // "" for none
+    };
+    for (const NoSource& c : {NoSource{"empty", ""}, NoSource{"pipe", ""}, NoSource{"link", ""},
+                              NoSource{"subdirectory", ""}, NoSource{"no match", "*.raw"}}) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<PollParserSandbox> sandbox = makeSandbox();
+        const std::string source = sandbox->sourceDir();
+        const std::string entry = source + "/entry";
+        const std::string name = c.name;
+        if (name == "pipe") {
+            ASSERT_EQ(mkfifo(entry.c_str(), 0600), 0);
+        } else if (name == "link") {
+            const std::string dump = sandbox->addDump(goodDump, DumpMeta(), "a.data");
+            ASSERT_EQ(std::rename(dump.c_str(), sandbox->path("a.data").c_str()), 0);
+            ASSERT_EQ(symlink(sandbox->path("a.data").c_str(), entry.c_str()), 0);
+        } else if (name == "subdirectory") {
+            ASSERT_EQ(mkdir(entry.c_str(), 0700), 0);
+        } else if (name == "no match") {
+            sandbox->addDump(goodDump, DumpMeta(), "a.data");
+        }
+        const std::vector<std::string> before = sandbox->names(source);
+        std::vector<std::string> arguments = deletingArguments(*sandbox, "csv");
+        const std::string pattern = *c.pattern != '\0' ? c.pattern : "*";
+        if (*c.pattern != '\0') {
+            arguments.push_back("--srcpattern");
+            arguments.push_back(pattern);
+        }
+        const ProcessResult result = sandbox->run(arguments);
+        EXPECT_EQ(result.exitCode, 2) << result.err;
+        const std::string said = "No source file in the directory \"" + source + "\" matches the pattern \"" +
+                                 pattern + "\" (only regular files are sources)";
+        EXPECT_EQ(result.err, applicationName(*sandbox) + ": " + said + "\n");
+        const std::string log = logText(*sandbox);
+        const std::size_t entryAt = log.find(said);
+        ASSERT_NE(entryAt, std::string::npos) << log;
+        EXPECT_EQ(log.compare(log.rfind('\n', entryAt) + 1, 5, "ERROR"), 0) << log;
+        EXPECT_EQ(sandbox->names(source), before);
+    }
+}
+
+void expectUnreadableKeyFileSaidOnce(const SandboxMaker& makeSandbox, const std::string& goodDump) {
+    for (const bool directory : {false, true}) {
+        const std::unique_ptr<PollParserSandbox> sandbox = makeSandbox();
+        sandbox->addDumps(
+            {{goodDump, dumpAt(1705312800), "a.data"}, {goodDump, dumpAt(1705313100, "hostB"), "c.data"}});
+        const std::string keys = sandbox->path(directory ? "keys" : "missing.keys");
+        if (directory) {
+            ASSERT_EQ(mkdir(keys.c_str(), 0700), 0);
+        }
+        const Files sources = filesIn(*sandbox, sandbox->sourceDir());
+        Environment env = sandbox->environment();
+        env.set["ZARVEL_SIGNATURE_KEYS"] = keys;
+        const ProcessResult result = runWith(*sandbox, env, deletingArguments(*sandbox, "zarvel"));
+        EXPECT_EQ(result.exitCode, 2);
+        const std::string said = "Cannot read the signature key file \"" + keys +
+                                 "\": " + (directory ? "Is a directory" : "No such file or directory");
+        EXPECT_EQ(result.err, applicationName(*sandbox) + ": " + said + "\n");
+        EXPECT_NE(logText(*sandbox).find(said), std::string::npos);
+        EXPECT_EQ(filesIn(*sandbox, sandbox->sourceDir()), sources);
+        EXPECT_TRUE(sandbox->names(sandbox->targetDir()).empty());
+    }
 }
 
 namespace {

@@ -18,8 +18,10 @@
 
 namespace ZarvelTest {
 
-// What stands in the source directory besides the good dumps.
-enum class BadSource { PlainText, Empty, RecordsDataLog, WrappedDump };
+// What stands in the source directory besides the good dumps: a text that is no data log, an
+// empty file, a record data log, one of the program's bad dumps wrapped as a raw log, and a
+// good dump compressed with gzip whose data fail to read (a damaged stream).
+enum class BadSource { PlainText, Empty, RecordsDataLog, WrappedDump, FailingRead };
 
 struct UnconvertibleCase {
     std::string name;
@@ -38,10 +40,33 @@ std::vector<UnconvertibleCase> unconvertibleCases(const std::vector<std::string>
 using SandboxMaker = std::function<std::unique_ptr<PollParserSandbox>()>;
 
 // The good dumps of two hosts around the bad file "b.data", deleted once converted: exit
-// code 2, the bad file named on standard error and in the log and left byte for byte, the
-// good ones deleted, and the target exactly what a clean run over the good ones leaves.
+// code 2, the bad file named on standard error and in the log (a text as no data log) and
+// left byte for byte, the good ones deleted (a failed source never holds back the next one),
+// and the target exactly what a clean run over the good ones leaves.
 void runUnconvertibleCase(const SandboxMaker& makeSandbox, const UnconvertibleCase& c,
                           const std::string& goodDump);
+
+// The program's own log failing while a source is converted (its first entry is the error
+// entry of a source whose signature does not verify): written beyond the file-size limit,
+// or opened with an input/output error. The run says it once on standard error, blames no
+// source, exits 2 and touches no source; the next run converts them all.
+void expectLogFailureEndsTheRun(const SandboxMaker& makeSandbox, const std::string& format,
+                                const std::string& goodDump);
+
+// The target directory is the source directory (spelt otherwise) with the default pattern:
+// two runs that leave their sources both end with 0, and neither names or converts the
+// program's own CSV files, status file, journal or data logs.
+void expectOwnOutputNeverASource(const SandboxMaker& makeSandbox, const std::string& format,
+                                 const std::string& goodDump);
+
+// No source file: an empty source directory, one with only a pipe, a link or a subdirectory,
+// or no name matching the pattern. Exit 2, one line on standard error and an error entry in
+// the log, both naming the directory and the pattern.
+void expectNoSourceFileSaid(const SandboxMaker& makeSandbox, const std::string& goodDump);
+
+// A signature key file that is missing or a directory: said once with the file and the
+// system's reason, exit 2, no source touched, nothing written to the target.
+void expectUnreadableKeyFileSaidOnce(const SandboxMaker& makeSandbox, const std::string& goodDump);
 
 // A good dump under a working name ("x.make") beside a good one: with the default pattern
 // and with "*.make" it is neither converted nor touched.
@@ -115,6 +140,18 @@ void runOtherKindCase(const SandboxMaker& makeSandbox, const OtherKindCase& c, c
     }                                                                                                        \
     TEST_P(SourceFormats, ChangedSourceIsLeftForTheNextRun) {                                                \
         ZarvelTest::expectChangedSourceLeftForTheNextRun(sandboxMaker(), GetParam(), goodDump());            \
+    }                                                                                                        \
+    TEST_P(SourceFormats, LogFailureEndsTheRunOnce) {                                                        \
+        ZarvelTest::expectLogFailureEndsTheRun(sandboxMaker(), GetParam(), goodDump());                      \
+    }                                                                                                        \
+    TEST_P(SourceFormats, OwnOutputIsNeverASource) {                                                         \
+        ZarvelTest::expectOwnOutputNeverASource(sandboxMaker(), GetParam(), goodDump());                     \
+    }                                                                                                        \
+    TEST(Prefix##RunFailures, NoSourceFileIsSaid) {                                                          \
+        ZarvelTest::expectNoSourceFileSaid(sandboxMaker(), goodDump());                                      \
+    }                                                                                                        \
+    TEST(Prefix##RunFailures, UnreadableKeyFileIsSaidOnce) {                                                 \
+        ZarvelTest::expectUnreadableKeyFileSaidOnce(sandboxMaker(), goodDump());                             \
     }                                                                                                        \
     INSTANTIATE_TEST_SUITE_P(Prefix, SourceFormats, testing::Values("csv", "zarvel"))
 

@@ -22,11 +22,6 @@ namespace {
 const char separator = '=';
 const char terminator = ';';
 
-const char* const failedLoadTemplate =
-    "@raw-poll-cvtr-codemeter.parse.failed-load-raw-logfile{Unable to open file for reading \"%\"}";
-const char* const failedCloseTemplate =
-    "@codemeter-log-cvtr.parse.failed-to-close-file{Failed closing raw log file \"%\"}";
-
 std::atomic<int> stepWait{RawPollCvtrCodeMtr::defaultStepWaitMilliseconds};
 
 std::string decimal(std::size_t number) {
@@ -53,40 +48,14 @@ RawPollCvtrCodeMtr::RawPollCvtrCodeMtr()
 RawPollCvtrCodeMtr::~RawPollCvtrCodeMtr() = default;
 
 void RawPollCvtrCodeMtr::parse() {
-    kinds_.clear();
-    openSource(reader_, failedLoadTemplate);
-    // Set when the whole file has been read.
-    bool dataRead = false;
-    try {
-        try {
-            runStates();
-            if (cvtrLogger_.isDebugEnabled())
-                cvtrLogger_.debug(reader_.endOfData());
-            rootNode_.root();
-            dataRead = true;
-        } catch (const DataLog::Read_EndOfData& end) {
-            cvtrLogger_.debug(end);
-            rootNode_.root();
-            dataRead = true;
-        } catch (const DataConverter_FileNotExists& error) {
-            cvtrLogger_.error(error);
-        } catch (const RootNode_NotSetup& error) {
-            cvtrLogger_.error(error);
-        }
-        // Another program's raw log is refused, not taken as a dump without containers.
-        if (dataRead)
-            kinds_.expect(DumpKinds::CodeMeter);
-    } catch (...) {
-        // The file is failed; it is not left open behind the application's back. Another
-        // program's raw log is named as such, whatever failed first.
-        const bool otherKind = !dataRead && kinds_.noteRest(reader_) && kinds_.refuses(DumpKinds::CodeMeter);
-        rootNode_.root();
-        abandonSource(reader_, cvtrLogger_);
-        if (otherKind)
-            kinds_.expect(DumpKinds::CodeMeter);
-        throw;
-    }
-    closeSource(reader_, failedCloseTemplate, cvtrLogger_);
+    convertSource(reader_, DumpKinds::CodeMeter, [this] { return readStates(); });
+}
+
+bool RawPollCvtrCodeMtr::readStates() {
+    runStates();
+    if (cvtrLogger_.isDebugEnabled())
+        cvtrLogger_.debug(reader_.endOfData());
+    return true;
 }
 
 namespace {

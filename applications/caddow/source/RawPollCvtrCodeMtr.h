@@ -49,15 +49,19 @@ public:
     RawPollCvtrCodeMtr();
     ~RawPollCvtrCodeMtr() override;
 
-    // Converts the file named by the source path; throws Failed_LoadRawLogFile when it is
-    // no data log, DumpKinds::Convert_OtherKind once it is read when it is no CodeMeter
-    // dump, and lets a failure to convert it pass, leaving the nodes added before.
+    // Converts the file named by the source path (IDataConverter::convertSource): throws
+    // OpenSource_NotDataLog when it is no data log, DumpKinds::Convert_OtherKind once it is
+    // read when it is no CodeMeter dump, and lets a failure to convert it pass, leaving the
+    // nodes added before.
     void parse() override;
 
 private:
     // The states of the line loop.
     enum State { SetupNodes = 0, SetMeta = 1, ReadLine = 2, CmuLine = 3, ContainerLine = 4, LicenseLine = 5 };
 
+    // Runs the states to the end of the data (IDataConverter::convertSource takes its
+    // errors); true.
+    bool readStates();
     // Runs the states of the conversion of one file until the end of its data.
     void runStates();
     void classifyLine(const std::string& line, int& state);
@@ -84,8 +88,6 @@ private:
     static void waitAfterStep();
 
     ZarvelCorelib::DataLog reader_;
-    // The kind of dump that the lines read so far tell.
-    DumpKinds kinds_;
     ZarvelCorelib::Logger cvtrLogger_;
     const KeywordTable classifyKeys_;
     const KeywordTable containerKeys_;

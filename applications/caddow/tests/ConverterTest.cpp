@@ -318,7 +318,7 @@ TEST_F(Converter, NoDataLogIsRefusedWithoutNodes) {
     try {
         converter().parse();
         FAIL() << "nothing thrown";
-    } catch (const RawPollCvtrCodeMtr::Failed_LoadRawLogFile& error) {
+    } catch (const RawPollCvtrCodeMtr::OpenSource_NotDataLog& error) {
         EXPECT_NE(error.getMessage(true).find(path), std::string::npos) << error.getMessage(true);
     }
     EXPECT_EQ(converter().getRootNode().getName(), "");

@@ -27,4 +27,8 @@ bool Moltrap::writeCsv() {
     return csv_->finish(lastHostKey_);
 }
 
+bool Moltrap::isOwnCsvOutput(const std::string& name) const {
+    return isCsvOutputName(name, deviceName, statusFileName);
+}
+
 } // namespace Zarvel

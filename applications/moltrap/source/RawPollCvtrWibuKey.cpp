@@ -23,10 +23,6 @@ namespace {
 const char separator = '=';
 const char terminator = ';';
 
-const char* const failedLoadTemplate =
-    "@wibukey-log-cvtr.initialize.failed-load-raw-logfile{Unable to open file for reading \"%\"}";
-const char* const failedCloseTemplate =
-    "@wibukey-log-cvtr.parse.failed-to-close-file{Failed closing raw log file \"%\"}";
 const char* const expiredText = "<expired>;";
 
 // A line that begins a box: what the pattern "port*" matches.
@@ -48,62 +44,40 @@ RawPollCvtrWibuKey::~RawPollCvtrWibuKey() = default;
 
 void RawPollCvtrWibuKey::parse() {
     pendingEnd_.reset();
-    kinds_.clear();
+    convertSource(reader_, DumpKinds::WibuKey, [this] { return readLines(); });
+}
+
+bool RawPollCvtrWibuKey::readLines() {
     initialize();
-    // Set when the whole file has been read.
-    bool dataRead = false;
-    try {
-        try {
-            while (reader_.readNext()) {
-                // The reader's line, valid until the next read.
-                const std::string& line = reader_.getLine();
-                if (line.empty())
-                    continue;
-                kinds_.note(line);
-                switch (classifyLine(line)) {
-                case LineDll:
-                    parseDongleInfo("dll", line);
-                    break;
-                case LineDriver:
-                    parseDongleInfo("driver", line);
-                    break;
-                case LinePort:
-                    parseEntries();
-                    break;
-                case LineNone:
-                    if (wibuKeyLogger_.isDebugEnabled())
-                        wibuKeyLogger_.debug("RawPollCvtrWibuKey::parse: Unknown line \"%\"",
-                                             ParamStream::of(line));
-                    break;
-                }
-            }
+    while (reader_.readNext()) {
+        // The reader's line, valid until the next read.
+        const std::string& line = reader_.getLine();
+        if (line.empty())
+            continue;
+        kinds_.note(line);
+        switch (classifyLine(line)) {
+        case LineDll:
+            parseDongleInfo("dll", line);
+            break;
+        case LineDriver:
+            parseDongleInfo("driver", line);
+            break;
+        case LinePort:
+            parseEntries();
+            break;
+        case LineNone:
             if (wibuKeyLogger_.isDebugEnabled())
-                wibuKeyLogger_.debug(reader_.endOfData());
-        } catch (const DataLog::Read_EndOfData& end) {
-            wibuKeyLogger_.debug(end);
+                wibuKeyLogger_.debug("RawPollCvtrWibuKey::parse: Unknown line \"%\"", ParamStream::of(line));
+            break;
         }
-        // Another program's raw log is refused, not taken as a dump without boxes.
-        dataRead = true;
-        kinds_.expect(DumpKinds::WibuKey);
-    } catch (...) {
-        // The file is failed; it is not left open behind the application's back. Another
-        // program's raw log is named as such, whatever failed first.
-        const bool otherKind = !dataRead && kinds_.noteRest(reader_) && kinds_.refuses(DumpKinds::WibuKey);
-        rootNode_.root();
-        abandonSource(reader_, wibuKeyLogger_);
-        if (otherKind)
-            kinds_.expect(DumpKinds::WibuKey);
-        throw;
     }
-    // The end of the data may come while a step stands on a box: the handle goes back to
-    // the root, where the application takes it.
-    rootNode_.root();
-    closeSource(reader_, failedCloseTemplate, wibuKeyLogger_);
+    if (wibuKeyLogger_.isDebugEnabled())
+        wibuKeyLogger_.debug(reader_.endOfData());
+    return true;
 }
 
 void RawPollCvtrWibuKey::initialize() {
     boxesKnown_ = false;
-    openSource(reader_, failedLoadTemplate);
     setupRootNode("WIBUKEY");
     try {
         setupFileNode();

@@ -31,14 +31,16 @@ public:
     RawPollCvtrWibuKey();
     ~RawPollCvtrWibuKey() override;
 
-    // Converts the file named by the source path; throws on failure, leaving the nodes
-    // added before in the tree. A file that is no WibuKey dump (DumpKinds) fails once it
-    // is read.
+    // Converts the file named by the source path (IDataConverter::convertSource); throws on
+    // failure, leaving the nodes added before in the tree. A file that is no WibuKey dump
+    // (DumpKinds) fails once it is read.
     void parse() override;
 
 private:
     enum LineKind { LineNone, LineDll, LineDriver, LinePort };
 
+    // Sets up the file's nodes and reads its lines to the end of the data.
+    bool readLines();
     void initialize();
     LineKind classifyLine(const std::string& line);
     void parseDongleInfo(const std::string& kind, const std::string& line);
@@ -74,8 +76,6 @@ private:
     void logCurrentLine(const char* step, const std::string& text);
 
     ZarvelCorelib::DataLog reader_;
-    // The kind of dump that the lines read so far tell.
-    DumpKinds kinds_;
     ZarvelCorelib::Logger wibuKeyLogger_;
     const KeywordTable lineKeywords_;
     const KeywordTable boxKeywords_;

@@ -17,10 +17,6 @@ namespace {
 const char separator = '=';
 const char terminator = ';';
 
-const char* const failedLoadTemplate =
-    "@raw-poll-cvtr-vector.parse.failed-load-raw-logfile{Unable to open file for reading \"%\"}";
-const char* const failedCloseTemplate =
-    "@raw-poll-cvtr-vector.parse.failed-to-close-file{Failed closing raw log file \"%\"}";
 const char* const unexpectedLineTemplate = "@raw-poll-cvtr-vector.getusagedetails.unexpected-line-found{"
                                            "Unexpected line \"%\" found in log file \"%\" }";
 const char* const unexpectedLicenceTemplate = "@raw-poll-cvtr-vector.getlicensedetails.unexpected-line-found{"
@@ -44,65 +40,41 @@ RawPollCvtrVector::~RawPollCvtrVector() = default;
 
 void RawPollCvtrVector::parse() {
     DataLog& reader = newReader();
-    kinds_.clear();
-    openSource(reader, failedLoadTemplate);
+    convertSource(reader, DumpKinds::Vector, [this, &reader] { return readStates(reader); });
+}
+
+bool RawPollCvtrVector::readStates(DataLog& reader) {
     stepInfo(vectorLogger_, "RawPollCvtrVector::parse: Got a valid file...");
-    // Set when the whole file has been read.
-    bool dataRead = false;
-    try {
-        try {
-            for (State state = SetMainDetails; state != DataEnd;) {
-                switch (state) {
-                case SetMainDetails:
-                    setMainDetails();
-                    state = SetMeta;
-                    break;
-                case SetMeta:
-                    stepInfo(vectorLogger_, "RawPollCvtrVector::parse: Parsing started...");
-                    setMetaAttributes(reader);
-                    state = ClassifyLine;
-                    break;
-                case ClassifyLine:
-                    state = classifyLine(reader);
-                    break;
-                case DllLine:
-                    getDLL(lineText(reader));
-                    state = ClassifyLine;
-                    break;
-                case DeviceLine:
-                    state = getUsageDetails(lineText(reader));
-                    break;
-                case LicenceFields:
-                    getLicenseDetails(lineText(reader));
-                    state = ClassifyLine;
-                    break;
-                case DataEnd:
-                    break;
-                }
-            }
-            dataRead = true;
-        } catch (const DataLog::Read_EndOfData& end) {
-            vectorLogger_.debug(end);
-            rootNode_.root();
-            dataRead = true;
-        } catch (const DataConverter_FileNotExists& error) {
-            vectorLogger_.error(error);
-        } catch (const RootNode_NotSetup& error) {
-            vectorLogger_.error(error);
+    for (State state = SetMainDetails; state != DataEnd;) {
+        switch (state) {
+        case SetMainDetails:
+            setMainDetails();
+            state = SetMeta;
+            break;
+        case SetMeta:
+            stepInfo(vectorLogger_, "RawPollCvtrVector::parse: Parsing started...");
+            setMetaAttributes(reader);
+            state = ClassifyLine;
+            break;
+        case ClassifyLine:
+            state = classifyLine(reader);
+            break;
+        case DllLine:
+            getDLL(lineText(reader));
+            state = ClassifyLine;
+            break;
+        case DeviceLine:
+            state = getUsageDetails(lineText(reader));
+            break;
+        case LicenceFields:
+            getLicenseDetails(lineText(reader));
+            state = ClassifyLine;
+            break;
+        case DataEnd:
+            break;
         }
-        // Another program's raw log is refused, not taken as a dump without devices.
-        if (dataRead)
-            kinds_.expect(DumpKinds::Vector);
-    } catch (...) {
-        // The file is failed; it is not left open behind the application's back. Another
-        // program's raw log is named as such, whatever failed first.
-        const bool otherKind = !dataRead && kinds_.noteRest(reader) && kinds_.refuses(DumpKinds::Vector);
-        abandonSource(reader, vectorLogger_);
-        if (otherKind)
-            kinds_.expect(DumpKinds::Vector);
-        throw;
     }
-    closeSource(reader, failedCloseTemplate, vectorLogger_);
+    return true;
 }
 
 void RawPollCvtrVector::setMainDetails() {

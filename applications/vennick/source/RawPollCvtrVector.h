@@ -39,9 +39,10 @@ public:
     RawPollCvtrVector();
     ~RawPollCvtrVector() override;
 
-    // Converts the file named by the source path; Failed_LoadRawLogFile when it cannot be
-    // opened, DumpKinds::Convert_OtherKind once it is read when it is no Vector dump.
-    // Other errors leave it with the nodes added before in the tree.
+    // Converts the file named by the source path (IDataConverter::convertSource): the
+    // reader's error when it cannot be opened, OpenSource_NotDataLog when it is no data log,
+    // DumpKinds::Convert_OtherKind once it is read when it is no Vector dump. Other errors
+    // leave it with the nodes added before in the tree.
     void parse() override;
 
 private:
@@ -57,6 +58,9 @@ private:
         DataEnd = 8
     };
 
+    // Runs the states to the end of the data (IDataConverter::convertSource takes its
+    // errors); true.
+    bool readStates(ZarvelCorelib::DataLog& reader);
     void setMainDetails();
     // Reads the next line and answers the state that handles it.
     State classifyLine(ZarvelCorelib::DataLog& reader);
@@ -82,8 +86,6 @@ private:
 
     ZarvelCorelib::Logger vectorLogger_;
     std::unique_ptr<ZarvelCorelib::DataLog> reader_;
-    // The kind of dump that the lines read so far tell.
-    DumpKinds kinds_;
     const KeywordTable lineKeywords_;
     const KeywordTable licenceKeywords_;
     const KeywordTable deviceKeywords_;

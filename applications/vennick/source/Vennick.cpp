@@ -18,6 +18,8 @@ const char* const statusFileName = "vector.status";
 
 } // namespace
 
+const char* const Vennick::csvDeviceName = "Vector";
+
 Vennick::Vennick(int argc, char** argv)
     : PollParserApp("Vennick", "Vennick", SettingsRequired), time_(0), firstTimeSet_(false), sameHost_(false),
       sameUsage_(false),
@@ -109,6 +111,10 @@ bool Vennick::createStatusFile() {
     }
     appLogger_.info("Vennick::createStatusFile: Done creating status file.");
     return true;
+}
+
+bool Vennick::isOwnCsvOutput(const std::string& name) const {
+    return isCsvOutputName(name, csvDeviceName, statusFileName);
 }
 
 } // namespace Zarvel

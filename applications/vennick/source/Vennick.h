@@ -34,6 +34,9 @@ protected:
     // The shared conversion of the source files, between the entries that mark it.
     bool parse() override;
     bool produceOutput() override;
+    bool isOwnCsvOutput(const std::string& name) const override;
+    // The device part of the monthly CSV files' names.
+    static const char* const csvDeviceName;
 
 private:
     // The main values of a source file: its host and driver library.

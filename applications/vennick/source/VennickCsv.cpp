@@ -76,7 +76,7 @@ bool Vennick::processCSVOutput() {
         return true;
     try {
         if (!csv_)
-            csv_.reset(new MonthlyCsvOutput(*csvWriter_, "Vector", csvHeader));
+            csv_.reset(new MonthlyCsvOutput(*csvWriter_, csvDeviceName, csvHeader));
         // The month of the file's Unix seconds, back in DateTime milliseconds.
         csv_->selectMonth(static_cast<std::uint64_t>(dateTimeMillisecondsOf(time_)));
         std::size_t start = 0;

@@ -139,7 +139,7 @@ TEST(ConverterFailure, AFileThatIsNoDataLogCannotBeOpened) {
     sandbox.shareKeysWithThisProcess();
     Zarvel::RawPollCvtrVector converter;
     converter.setSourcePath(path);
-    EXPECT_THROW(converter.parse(), Zarvel::RawPollCvtrVector::Failed_LoadRawLogFile);
+    EXPECT_THROW(converter.parse(), Zarvel::RawPollCvtrVector::OpenSource_NotDataLog);
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 #include "SignatureKeys.h"
 
 #include "ConfTypes.h"
+#include "FileError.h"
 #include "FileSystem.h"
 #include "StringTools.h"
 #include "SystemBase.h"
 #include "SystemQueryParam.h"
 #include "WinRegistry.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -129,16 +131,36 @@ SignatureKeys SignatureKeys::parse(const std::string& text, const std::string& f
 }
 
 SignatureKeys SignatureKeys::loadFile(const std::string& path) {
+    // The file is followed where a link leads (a key file may be linked), and must be a
+    // regular file there; what keeps it from being read is said with the system's reason.
     ZarvelPlatform::FileStatus status;
     std::ifstream file;
-    if (ZarvelPlatform::targetStatus(path, status) && status.kind == ZarvelPlatform::FileKind::Regular)
+    std::string reason;
+    if (!ZarvelPlatform::targetStatus(path, status)) {
+        reason = ZarvelPlatform::lastFileErrorText();
+    } else if (status.kind == ZarvelPlatform::FileKind::Directory) {
+        reason = ZarvelPlatform::errorText(EISDIR);
+    } else if (status.kind != ZarvelPlatform::FileKind::Regular) {
+        reason = "not a regular file";
+    } else {
         file.open(path, std::ios::binary);
+        if (!file.is_open()) {
+            ZarvelPlatform::setLastFileError();
+            reason = ZarvelPlatform::lastFileErrorText();
+        }
+    }
     std::ostringstream text;
-    if (file.is_open())
+    if (file.is_open()) {
         text << file.rdbuf();
+        if (file.bad()) {
+            ZarvelPlatform::setLastFileError();
+            reason = ZarvelPlatform::lastFileErrorText();
+        }
+    }
     if (!file.is_open() || file.bad())
         ZARVEL_THROW(Load_CannotRead,
-                     "@signature-keys.load.cannot-read{Cannot read the signature key file \"%\"};", path);
+                     "@signature-keys.load.cannot-read{Cannot read the signature key file \"%\": %};", path,
+                     reason.empty() ? std::string("read error") : reason);
     return parse(text.str(), path);
 }
 

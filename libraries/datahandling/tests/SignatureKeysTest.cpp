@@ -102,13 +102,16 @@ TEST(SignatureKeys, MalformedFiles) {
 
 TEST(SignatureKeys, FilesThatCannotBeRead) {
     ZarvelTest::TempDirectory directory;
-    for (const std::string& path : {directory / "missing.keys", directory.path()}) {
+    // Each with the system's reason.
+    const std::pair<std::string, std::string> cases[] = {
+        {directory / "missing.keys", "No such file or directory"}, {directory.path(), "Is a directory"}};
+    for (const auto& [path, reason] : cases) {
         try {
             SignatureKeys::loadFile(path);
             ADD_FAILURE() << "no error for " << path;
         } catch (const SignatureKeys::Load_CannotRead& e) {
             EXPECT_EQ(e.getMessage(true),
-                      "Load_CannotRead: Cannot read the signature key file \"" + path + "\"");
+                      "Load_CannotRead: Cannot read the signature key file \"" + path + "\": " + reason);
         }
     }
 }

@@ -1,10 +1,13 @@
 #pragma once
-// The rows of a data log kept until they are written, compactly: the values of all rows
-// back to back in one text, with the end of each value and of each row. A batch may hold
-// the rows of a whole run, and a vector of strings per row costs several times its text.
+// The rows of a data log kept until they are written, compactly: the values of the rows
+// back to back in texts of about a megabyte each (a row never split), with the end of each
+// value and of each row. A batch may hold the rows of a whole run, and a vector of strings
+// per row costs several times its text. Rows are added into reserved chunks, so that adding
+// never copies the rows added before (one growing text would be copied at every growth).
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -42,8 +45,12 @@ public:
         std::size_t count_;
     };
     Row row(std::size_t row) const {
-        const std::size_t first = firstValue(row);
-        return Row(text_.data() + firstText(row), valueEnds_.data() + first, rowEnds_[row].value - first);
+        const RowEnd& end = rowEnds_[row];
+        const Chunk& chunk = chunks_[end.chunk];
+        const bool first = row == 0 || rowEnds_[row - 1].chunk != end.chunk;
+        const std::size_t text = first ? 0 : rowEnds_[row - 1].text;
+        const std::size_t value = first ? 0 : rowEnds_[row - 1].value;
+        return Row(chunk.text.data() + text, chunk.valueEnds.data() + value, end.value - value);
     }
 
 private:
@@ -56,19 +63,29 @@ private:
         return size;
     }
 
+    // The chunk that takes a row of that length and that many values, a new one (or the
+    // next one kept by clear) when the current one has no room left for it.
+    struct Chunk;
+    Chunk& chunkFor(std::size_t length, std::size_t values);
+
+    // Whole rows: their values' text and the end of each value, counted from the start of
+    // its row's text (a row's text is far below 4 GiB; a longer one is refused).
+    struct Chunk {
+        std::string text;
+        std::vector<std::uint32_t> valueEnds;
+    };
+    // The ends of a row in its chunk.
     struct RowEnd {
-        std::size_t text;  // in text_
-        std::size_t value; // in valueEnds_
+        std::size_t chunk;
+        std::size_t text;  // in the chunk's text
+        std::size_t value; // in the chunk's valueEnds
     };
 
-    std::size_t firstValue(std::size_t row) const { return row == 0 ? 0 : rowEnds_[row - 1].value; }
-    std::size_t firstText(std::size_t row) const { return row == 0 ? 0 : rowEnds_[row - 1].text; }
-
-    std::string text_;
-    // The end of each value, counted from the start of its row's text (a row's text is far
-    // below 4 GiB; a longer one is refused), and the ends of each row.
-    std::vector<std::uint32_t> valueEnds_;
-    std::vector<RowEnd> rowEnds_;
+    // Never shrinks: clear empties the chunks and keeps their storage.
+    std::vector<Chunk> chunks_;
+    std::size_t current_ = 0;
+    // A deque: growing it never copies the ends before.
+    std::deque<RowEnd> rowEnds_;
 };
 
 } // namespace Zarvel

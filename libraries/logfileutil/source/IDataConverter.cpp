@@ -87,10 +87,64 @@ Node& IDataConverter::setMetaAttributes(const ZarvelCorelib::DataCommons& common
     return rootNode_;
 }
 
-void IDataConverter::openSource(DataLog& reader, const char* failedTemplate) {
+void IDataConverter::convertSource(DataLog& reader, DumpKinds::Kind kind, const std::function<bool()>& read) {
+    kinds_.clear();
+    // A file that an earlier conversion left open would keep this one from opening.
+    abandonSource(reader, logger_);
+    openSource(reader);
+    // Set when the whole file has been read.
+    bool dataRead = false;
+    try {
+        try {
+            dataRead = read();
+        } catch (const DataLog::Read_EndOfData& end) {
+            // The end of the data, as the reader throws it, ends the reading.
+            logger_.debug(end);
+            dataRead = true;
+        } catch (const DataConverter_FileNotExists& error) {
+            // The file node could not be set up: nothing of the file is read.
+            logger_.error(error);
+        } catch (const RootNode_NotSetup& error) {
+            logger_.error(error);
+        }
+        // Another program's raw log is refused, not taken as a dump without rows.
+        if (dataRead)
+            kinds_.expect(kind);
+    } catch (...) {
+        // The file is failed; it is not left open behind the application's back, where it
+        // would keep the reader from opening the next source. Another program's raw log is
+        // named as such, whatever failed first.
+        const bool otherKind = !dataRead && kinds_.noteRest(reader) && kinds_.refuses(kind);
+        toRoot();
+        abandonSource(reader, logger_);
+        if (otherKind)
+            kinds_.expect(kind);
+        throw;
+    }
+    // The end of the data may come while a step stands deeper in the tree: the handle goes
+    // back to the root, where the application takes it.
+    toRoot();
+    closeSource(reader, "@data-converter.close-source.failed{Failed closing raw log file \"%\"};", logger_);
+}
+
+void IDataConverter::openSource(DataLog& reader) {
     openedIdentity_.clear();
     if (!reader.openFileForReading(sourcePath_))
-        ZARVEL_THROW(Failed_LoadRawLogFile, failedTemplate, sourcePath_);
+        ZARVEL_THROW(OpenSource_NotDataLog,
+                     "@data-converter.open-source.not-data-log{The source file \"%\" is not a data log (it "
+                     "does not begin with a meta block)};",
+                     sourcePath_);
+    // Whatever fails once the file is open (its status, the entry of a bad signature)
+    // leaves the reader without it.
+    struct Held {
+        DataLog& reader;
+        ZarvelCorelib::Logger& logger;
+        bool kept = false;
+        ~Held() {
+            if (!kept)
+                abandonSource(reader, logger);
+        }
+    } held{reader, logger_};
     openedStatus_ = reader.getReadFileStatus();
     fileNodeKnown_ = false;
     // The look-ups go by the normalised path, the open went by the path as it is: the
@@ -119,6 +173,13 @@ void IDataConverter::openSource(DataLog& reader, const char* failedTemplate) {
                       "does not verify (wrong keys, or the file was changed after it was signed); it is "
                       "converted all the same};",
                       ParamStream::of(sourcePath_));
+    held.kept = true;
+}
+
+void IDataConverter::toRoot() {
+    // Before the first file no root is set up.
+    if (!rootNode_.getName().empty())
+        rootNode_.root();
 }
 
 void IDataConverter::closeSource(DataLog& reader, const char* failedTemplate,
@@ -133,7 +194,11 @@ void IDataConverter::abandonSource(DataLog& reader, ZarvelCorelib::Logger& logge
     try {
         reader.closeFile(true);
     } catch (const Exception& error) {
-        logger.error(error);
+        try {
+            logger.error(error);
+        } catch (...) {
+            // A log that fails as well changes nothing: the file is closed.
+        }
     }
 }
 

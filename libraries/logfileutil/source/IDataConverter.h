@@ -5,18 +5,22 @@
 // node with its file times, the "meta" attributes from the raw data log's header, and the
 // order of file nodes that the applications sort by. For the converters' own steps it
 // gives the moves of the root handle to the source file's node and its children, and the
-// opening and closing of the raw data log that a converter reads the source file with.
+// step around a converter's reading of a source file (convertSource): opening the raw data
+// log, refusing a dump of another kind, and closing the file again, also when the
+// conversion fails, so that a failed source never keeps the next one from being opened.
 //
 // Deleting a converter frees every node tree and every probe ring of the process: node
 // handles taken from it must not outlive it.
 
 #include "DataCommons.h"
 #include "DataLog.h"
+#include "DumpKinds.h"
 #include "Exception.h"
 #include "Logger.h"
 #include "Node.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +31,7 @@ class IDataConverter {
 public:
     ZARVEL_ERROR_CLASS(DataConverter_FileNotExists);
     ZARVEL_ERROR_CLASS(RootNode_NotSetup);
-    ZARVEL_ERROR_CLASS(Failed_LoadRawLogFile);
+    ZARVEL_ERROR_CLASS(OpenSource_NotDataLog);
     ZARVEL_ERROR_CLASS(OpenSource_NotRawLog);
 
     IDataConverter();
@@ -64,19 +68,33 @@ public:
     Node getRootNode() const { return rootNode_; }
 
 protected:
-    // Opens the source file with the reader; Failed_LoadRawLogFile with the template and
-    // the source path when it cannot be opened, OpenSource_NotRawLog (the file closed again)
-    // when it is a data log of another type than raw. A signature that does not verify is
-    // logged at error level, naming the file, and the file is converted all the same.
-    // The source file's existence, file times and identity are then taken from this open.
-    void openSource(ZarvelCorelib::DataLog& reader, const char* failedTemplate);
+    // Converts the source file with the reader, as a dump of the kind: opens it
+    // (openSource), reads it with `read` (true when it read the whole file; the reader's
+    // end of the data thrown by it counts as read, a file node that could not be set up is
+    // logged and counts as not read), and then
+    // refuses it (DumpKinds::Convert_OtherKind) when its lines are no dump of the kind;
+    // the root handle then goes back to the root and the file is closed. When anything
+    // fails after the open, the file is closed all the same (its own failure is the one that
+    // leaves), and a file of another kind is named as such, whatever failed first.
+    void convertSource(ZarvelCorelib::DataLog& reader, DumpKinds::Kind kind,
+                       const std::function<bool()>& read);
+    // Opens the source file with the reader: the reader's error when it cannot be opened or
+    // read, OpenSource_NotDataLog when it opens but is no data log (a text, an empty file),
+    // OpenSource_NotRawLog when it is a data log of another type than raw. A signature that
+    // does not verify is logged at error level, naming the file, and the file is converted
+    // all the same. The source file's existence, file times and identity are then taken from
+    // this open. On every failure the reader holds no file afterwards.
+    void openSource(ZarvelCorelib::DataLog& reader);
     // Closes the reader after a converted file; a failure is logged at error level with
     // the template and the source path, and the conversion still counts as done.
     void closeSource(ZarvelCorelib::DataLog& reader, const char* failedTemplate,
                      ZarvelCorelib::Logger& logger) const;
     // Closes the reader of a failed conversion, if it holds a file; a failure is only
     // logged, so that the conversion's own error is the one that leaves.
+    // Never throws.
     static void abandonSource(ZarvelCorelib::DataLog& reader, ZarvelCorelib::Logger& logger);
+    // Moves the root handle to the root, once there is one.
+    void toRoot();
     // Moves the root handle to the source file's node, or to its child of that name.
     Node& toFileNode();
     Node& toFileChild(const std::string& name);
@@ -84,6 +102,9 @@ protected:
     std::string sourcePath_;
     Node rootNode_;
     ZarvelCorelib::Logger logger_;
+    // The lines of the source file as the converter notes them (convertSource starts them
+    // over for each file).
+    DumpKinds kinds_;
 
 private:
     // A debug entry of the converter's own logger, with parameter (when given) put in.

@@ -40,7 +40,8 @@ bool LogFilesLoader::sourceDirectory(const ZarvelCorelib::CmdParser& parser, std
     return true;
 }
 
-bool LogFilesLoader::loadSourceFiles(bool renaming) {
+bool LogFilesLoader::loadSourceFiles(bool renaming,
+                                     const std::function<bool(const std::string& name)>& notSource) {
     if (!parser_.isSet("srcdir"))
         return false;
     std::string directory;
@@ -51,9 +52,8 @@ bool LogFilesLoader::loadSourceFiles(bool renaming) {
         return false;
     }
     if (!FileTools::fileExists(directory)) {
-        logger_.error(
-            "@log-files-loader.load-source-files.dir-does-not-exists{Directory \"%\" does not exists}",
-            ParamStream::of(directory));
+        fail("@log-files-loader.load-source-files.dir-does-not-exists{Directory \"%\" does not exists}",
+             directory);
         return false;
     }
     logger_.debug("LogFilesLoader::loadSourceFiles: Got source directory \"%\" from command line.",
@@ -63,8 +63,12 @@ bool LogFilesLoader::loadSourceFiles(bool renaming) {
         pattern = "*";
     // Regular files only: links, directories and other entries are not listed.
     const std::set<std::string> names = FileTools::listFiles(directory, pattern);
+    // A run that finds nothing to convert fails: said with where it looked.
+    const char* const noFileTemplate =
+        "@log-files-loader.load-source-files.no-source-file{No source file in the directory \"%\" matches "
+        "the pattern \"%\" (only regular files are sources)}";
     if (names.empty()) {
-        logger_.debug("LogFilesLoader::loadSourceFiles: Source directory is empty.");
+        fail(noFileTemplate, directory, pattern);
         return false;
     }
     // The directory is normalised; the names from the listing are joined as they stand
@@ -86,16 +90,27 @@ bool LogFilesLoader::loadSourceFiles(bool renaming) {
                           ParamStream::of(name));
             continue;
         }
+        if (notSource && notSource(name)) {
+            logger_.debug("LogFilesLoader::loadSourceFiles: Skipping \"%\", an output of this program.",
+                          ParamStream::of(name));
+            continue;
+        }
         std::string path;
         path.reserve(prefix.size() + name.size());
         sourceFiles_.push_back(std::move(path.append(prefix).append(name)));
     }
     if (sourceFiles_.empty()) {
-        logger_.debug("LogFilesLoader::loadSourceFiles: Source directory is empty.");
+        fail(noFileTemplate, directory, pattern);
         return false;
     }
     logger_.debug("LogFilesLoader::loadSourceFiles: Done loading file/s.");
     return true;
+}
+
+void LogFilesLoader::fail(const char* text, const std::string& first, const std::string& second) {
+    const ParamStream values = ParamStream::of(first, second);
+    logger_.error(text, values);
+    failure_ = ParamStream(values).format(ZarvelCorelib::Exception::extractText(text));
 }
 
 } // namespace Zarvel

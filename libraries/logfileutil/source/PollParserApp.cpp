@@ -3,6 +3,7 @@
 #include "ConsoleOutput.h"
 #include "LogFilesLoader.h"
 #include "Signals.h"
+#include "SignatureKeys.h"
 #include "StringTools.h"
 
 #include <algorithm>
@@ -81,6 +82,10 @@ bool PollParserApp::getConfiguration() {
     appLogger_.info("Running application");
 
     csvWriter_->getTargetDir(getApplicationName());
+    // The keys that every source's signature is checked with, read once before any source
+    // is touched: without them the run converts nothing, rather than blaming every source.
+    if (!readSignatureKeys())
+        return false;
     // Before anything is converted, and before a program's own steps read a status file.
     recoverUnfinishedRun();
     try {
@@ -94,6 +99,17 @@ bool PollParserApp::getConfiguration() {
             tellRunFailure(ZarvelCorelib::errorLineText(error));
             return false;
         }
+    }
+    return true;
+}
+
+bool PollParserApp::readSignatureKeys() {
+    try {
+        ZarvelCorelib::Crypto::SignatureKeys::current();
+    } catch (const Exception& error) {
+        appLogger_.error(error);
+        tellRunFailure(ZarvelCorelib::errorLineText(error));
+        return false;
     }
     return true;
 }
@@ -137,8 +153,12 @@ void PollParserApp::releaseRunObjects() {
         try {
             journal_->rollBack();
         } catch (const Exception& error) {
-            // The journal stays: the next run undoes the output.
-            appLogger_.error(error);
+            // The journal stays: the next run undoes the output. Released on the way out of
+            // a failed run too: a log that fails as well must not end the process here.
+            try {
+                appLogger_.error(error);
+            } catch (...) {
+            }
         } catch (...) {
         }
     }

@@ -105,6 +105,14 @@ protected:
     virtual bool produceOutput() = 0;
     // The program's converter, made once per run.
     virtual std::unique_ptr<IDataConverter> createConverter() = 0;
+    // Whether a name in the target directory is one of the program's CSV files or its status
+    // file (or the status file's temporary): never a source when the run writes into its
+    // source directory. A program answers isCsvOutputName with its names.
+    virtual bool isOwnCsvOutput(const std::string& name) const = 0;
+    // Whether the name is a monthly CSV file "<device>-<month>-<year>.csv", the status file
+    // or the status file's temporary.
+    static bool isCsvOutputName(const std::string& name, const std::string& device,
+                                const std::string& statusName);
 
     // Lists the source files and converts them; false when none was listed or none could
     // be converted.
@@ -133,6 +141,9 @@ private:
     // The single-instance lock; false (reported on standard error) when another instance
     // holds it.
     bool takeSingleInstanceLock();
+    // Reads the signature key file (once for the process); false, said in the log and on
+    // standard error with the file and the reason, when it cannot be read.
+    bool readSignatureKeys();
     // Completes or undoes the journal that an earlier run left in the target directory.
     void recoverUnfinishedRun();
     // Makes the run's journal and gives it to the writers.
@@ -146,7 +157,16 @@ private:
     // The journal's file name without its ending: the program's file base name in lower case.
     static std::string journalName();
     void logFixed(int level, const char* text);
+    // A debug entry of a source step, "<Program>::" and the text with the values put in.
+    void logStep(const char* text, const std::string& first = std::string(),
+                 const std::string& second = std::string());
 
+    // Whether the target directory is the source directory itself.
+    bool writesIntoSourceDirectory() const;
+    // Whether a name in the target directory is the program's own output: its journal, its
+    // list of pending handlings, its data logs (held or published) and its CSV output
+    // (isOwnCsvOutput).
+    bool isOwnOutput(const std::string& name) const;
     // Parse_HandlingNotPossible, naming the first source file that cannot be handled as
     // asked and why, before anything is converted.
     void checkSourceHandling(const std::vector<std::string>& paths) const;
@@ -159,6 +179,10 @@ private:
                           const std::string& name);
     // An error entry, and the same line on standard error.
     void reportError(const ZarvelCorelib::Exception& error);
+    // The failure of the program's own log (opening, writing or turning over its file)
+    // that the error is or wraps; null when it is none. The log failing is a failure of
+    // the run, never of the source being converted.
+    static const ZarvelCorelib::Exception* findLogFailure(const ZarvelCorelib::Exception& error);
     // Reports the source files that are no longer the files the journal's run converted:
     // they are left for the next run.
     void reportChangedSources(const OutputJournal& journal);

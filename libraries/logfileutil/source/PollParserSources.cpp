@@ -4,11 +4,14 @@
 #include "PollParserApp.h"
 
 #include "FileError.h"
+#include "FileLogger.h"
 #include "LogFilesLoader.h"
 #include "Probe.h"
 #include "SourceFileHandling.h"
 #include "StringTools.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 #include <utility>
@@ -31,6 +34,20 @@ const char* const handlingFailedTemplate =
 
 } // namespace
 
+const Exception* PollParserApp::findLogFailure(const Exception& error) {
+    using ZarvelCorelib::FileLogger;
+    static const std::string names[] = {FileLogger::Log_FileOpenError().getClassName(),
+                                        FileLogger::Log_FileWriteError().getClassName(),
+                                        FileLogger::Log_RotateError().getClassName()};
+    // A log failure passed on by the logger keeps its class name, not its class.
+    if (std::find(std::begin(names), std::end(names), error.getClassName()) != std::end(names))
+        return &error;
+    for (const Exception& inner : error.getNested())
+        if (const Exception* found = findLogFailure(inner))
+            return found;
+    return nullptr;
+}
+
 bool PollParserApp::processSourceFiles() {
     // One list of the paths lives through the conversions; it becomes the list of the
     // converted files when all went through. It is the loader's list, taken over whole:
@@ -46,8 +63,17 @@ bool PollParserApp::processSourceFiles() {
     }
     {
         LogFilesLoader loader(cmdParser_);
-        if (!loader.loadSourceFiles(sourceFileHandling_ == SourceFileHandling::Rename))
+        // A run that writes into its source directory never takes its own output for a source.
+        const bool intoSources = writesIntoSourceDirectory();
+        const auto ownOutput = [this, intoSources](const std::string& name) {
+            return intoSources && isOwnOutput(name);
+        };
+        if (!loader.loadSourceFiles(sourceFileHandling_ == SourceFileHandling::Rename, ownOutput)) {
+            // Logged by the loader; said where a scheduler sees it too.
+            if (!loader.failure().empty())
+                tellRunFailure(loader.failure());
             return false;
+        }
         // Taken over before the loader ends: the loader, with the option values it copied
         // and the names it listed, is gone before the conversions begin, and only the
         // paths live on.
@@ -78,6 +104,11 @@ bool PollParserApp::processSourceFiles() {
         try {
             converter_->parse();
         } catch (const Exception& error) {
+            // The program's own log failing is a failure of the run, not of this source:
+            // said once, and no source is skipped for it (the run ends before anything is
+            // published or handled).
+            if (const Exception* logFailure = findLogFailure(error))
+                throw *logFailure;
             // One file that is no dump of this program's kind must not hold back the data
             // of every other host: it is left as it is, outside the output, and named.
             reportError(ZarvelCorelib::makeError<Parse_SourceNotConverted>(
@@ -92,6 +123,43 @@ bool PollParserApp::processSourceFiles() {
     }
     convertedSources_ = std::move(converted);
     return !convertedSources_.empty();
+}
+
+bool PollParserApp::writesIntoSourceDirectory() const {
+    if (sourceDirectory_.empty())
+        return false;
+    // The same directory however either is spelt (relative, a link, extra separators).
+    const DirectoryAnchor source(sourceDirectory_);
+    const DirectoryAnchor target(csvWriter_->targetDir());
+    return source.isOpen() && target.isOpen() && source.isSameDirectory(target);
+}
+
+bool PollParserApp::isOwnOutput(const std::string& name) const {
+    const std::string journal = journalName();
+    // The journal, the list of pending handlings and the list's temporary.
+    if (name == journal + ".journal" || name == journal + ".pending" || name == journal + ".pending.tmp")
+        return true;
+    // The program's data logs, held ("-NN.pending") or published ("-NN.data").
+    const std::string dataLogStart =
+        std::string(StandardLogWriter::dataLogLead) + "-" + getApplicationName() + ".";
+    const auto endsWith = [&name](const std::string& ending) {
+        return name.size() >= ending.size() &&
+               name.compare(name.size() - ending.size(), ending.size(), ending) == 0;
+    };
+    if (name.compare(0, dataLogStart.size(), dataLogStart) == 0 &&
+        (endsWith(".data") || endsWith(".pending")))
+        return true;
+    return isOwnCsvOutput(name);
+}
+
+bool PollParserApp::isCsvOutputName(const std::string& name, const std::string& device,
+                                    const std::string& statusName) {
+    if (name == statusName || name == statusName + ".tmp")
+        return true;
+    const std::string start = device + "-";
+    const std::string ending = ".csv";
+    return name.size() > start.size() + ending.size() && name.compare(0, start.size(), start) == 0 &&
+           name.compare(name.size() - ending.size(), ending.size(), ending) == 0;
 }
 
 void PollParserApp::checkSourceHandling(const std::vector<std::string>& paths) const {
@@ -156,10 +224,9 @@ std::vector<std::string> PollParserApp::handleParsedSourceFiles(const std::vecto
 }
 
 bool PollParserApp::handleParsedSourceFile(const std::string& path, SourceFileHandling handling) {
-    appLogger_.debug(
-        "Caddow::handleParsedSourceFile: Deciding what to do with source file after successful parsing");
+    logStep("handleParsedSourceFile: Deciding what to do with source file after successful parsing");
     if (!changesSource(handling)) {
-        appLogger_.debug("RawParser::handleParsedSourceFile: Leaving unmodified");
+        logStep("handleParsedSourceFile: Leaving unmodified");
         return true;
     }
     std::string directoryPath;
@@ -169,10 +236,10 @@ bool PollParserApp::handleParsedSourceFile(const std::string& path, SourceFileHa
     const DirectoryAnchor directory(directoryPath);
     bool handled = false;
     if (handling == SourceFileHandling::Delete) {
-        appLogger_.debug("RawParser::handleParsedSourceFile: Deleting");
+        logStep("handleParsedSourceFile: Deleting");
         handled = directory.remove(name);
     } else {
-        appLogger_.debug("RawParser::handleParsedSourceFile: Renaming");
+        logStep("handleParsedSourceFile: Renaming");
         handled = renameSourceFile(directory, path, name);
     }
     if (!handled)
@@ -187,17 +254,23 @@ bool PollParserApp::renameSourceFile(const DirectoryAnchor& directory, const std
     const std::string newName = parsedName(name);
     if (newName == name) {
         // Converted again from an earlier run: it keeps its name.
-        appLogger_.debug("RawParser::renameSourceFile: Source file \"%\" keeps its name",
-                         ParamStream::of(path));
+        logStep("renameSourceFile: Source file \"%\" keeps its name", path);
         return true;
     }
     // A regular file at the new name is a source that an earlier run converted: it is
     // replaced. Anything else there stays, and the rename fails.
     if (!directory.renameOverRegularFile(name, newName))
         return false;
-    appLogger_.debug("RawParser::renameSourceFile: Source file renamed from \"%\" to \"%\"",
-                     ParamStream::of(path, path.substr(0, path.size() - name.size()) + newName));
+    logStep("renameSourceFile: Source file renamed from \"%\" to \"%\"", path,
+            path.substr(0, path.size() - name.size()) + newName);
     return true;
+}
+
+void PollParserApp::logStep(const char* text, const std::string& first, const std::string& second) {
+    if (!appLogger_.isDebugEnabled())
+        return;
+    // The step is named after the program: "<Program>::<step>: ...".
+    appLogger_.debug("%::" + std::string(text), ParamStream::of(getApplicationName(), first, second));
 }
 
 } // namespace Zarvel

@@ -96,8 +96,10 @@ void StandardLogWriter::setColumns(const std::string& text) {
         ZARVEL_THROW(Target_VoidColumns, "StandardLogWriter::setColumns: Columns cannot be empty");
 }
 
+const char* const StandardLogWriter::dataLogLead = "Zarvel";
+
 void StandardLogWriter::prepareDataLog(DataLog& log) {
-    const std::string lead = "Zarvel";
+    const std::string lead = dataLogLead;
     log.setLogType(DataLog::LogTypeRecords);
     const ZarvelCorelib::TimeSpan oneHour(3600000);
     log.setSource(target_.applicationName, target_.module, target_.dataType, target_.interval, oneHour, 1);

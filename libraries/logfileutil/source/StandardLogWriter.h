@@ -45,6 +45,9 @@ public:
         ZarvelCorelib::TimeSpan interval;
     };
 
+    // The first word of every data log's name: "<lead>-<application>.<module>.<type>-<time>-NN.data".
+    static const char* const dataLogLead;
+
     StandardLogWriter(const std::string& applicationName, const ZarvelCorelib::CmdParser& parser);
     virtual ~StandardLogWriter();
 

@@ -157,12 +157,59 @@ class OpeningConverter : public IDataConverter {
 public:
     void parse() override {
         ZarvelCorelib::DataLog reader;
-        openSource(reader, "@test.open{Cannot open \"%\"}");
+        openSource(reader);
         setupRootNode("ROOT");
         setupFileNode();
         closeSource(reader, "@test.close{Cannot close \"%\"}", logger_);
     }
 };
+
+// A converter that reads its sources through the shared step, with one reader for all of
+// them; its reading fails for the files named "fails".
+class SteppingConverter : public IDataConverter {
+public:
+    void parse() override {
+        convertSource(reader_, Zarvel::DumpKinds::WibuKey, [this] {
+            setupRootNode("ROOT");
+            setupFileNode();
+            while (reader_.readNext())
+                kinds_.note(reader_.getLine());
+            if (sourcePath_.find("fails") != std::string::npos)
+                ZARVEL_THROW(ZarvelCorelib::OutOfMemory, "@test.read{Reading failed};");
+            return true;
+        });
+    }
+    bool holdsFile() const { return reader_.hasFile(); }
+
+private:
+    ZarvelCorelib::DataLog reader_;
+};
+
+// A source whose reading fails is closed again: the same reader opens the next source, and
+// the failure that leaves is the reading's own. A file of another kind is refused, also closed.
+TEST_F(Converter, AFailedSourceIsReleased) {
+    TempDirectory dir;
+    const std::string wibuKey = "@META:\nlog.type=raw\n\n@DATA:\n# dll=Version 6.30\n# exitcode=0\n";
+    writeFile(dir / "fails.raw", wibuKey);
+    writeFile(dir / "vector.raw", "@META:\nlog.type=raw\n\n@DATA:\n# channels=2\n# exitcode=0\n");
+    writeFile(dir / "good.raw", wibuKey);
+    SteppingConverter converter;
+    converter.setSourcePath(dir / "fails.raw");
+    EXPECT_THROW(converter.parse(), ZarvelCorelib::OutOfMemory);
+    EXPECT_FALSE(converter.holdsFile());
+    converter.setSourcePath(dir / "vector.raw");
+    EXPECT_THROW(converter.parse(), Zarvel::DumpKinds::Convert_OtherKind);
+    EXPECT_FALSE(converter.holdsFile());
+    converter.setSourcePath(dir / "good.raw");
+    converter.parse();
+    EXPECT_FALSE(converter.holdsFile());
+    EXPECT_EQ(converter.getRootNode().root().children("").size(), 3u);
+    // A text opens but is no data log.
+    writeFile(dir / "readme", "plain text\n");
+    converter.setSourcePath(dir / "readme");
+    EXPECT_THROW(converter.parse(), IDataConverter::OpenSource_NotDataLog);
+    EXPECT_FALSE(converter.holdsFile());
+}
 
 // The file times of a source opened by the converter are those its path gives: taken from
 // the open where the path is the one looked up, else looked up by the path as before.

@@ -50,4 +50,30 @@ TEST(DataLogRows, KeepsEachRowsValuesInOrder) {
     EXPECT_EQ(Values{"again"}, valuesOf(rows.row(0)));
 }
 
+// Rows past the first megabyte of text and the first chunk of value ends, one longer than
+// a chunk among them, read back as added, before and after the rows are cleared and added
+// again into the storage kept.
+TEST(DataLogRows, RowsSpanningManyChunksReadBack) {
+    const auto valuesFor = [](std::size_t row) {
+        std::vector<std::string> values{std::to_string(row), std::string(row % 50, 'a' + row % 26), ""};
+        if (row == 70000)
+            values.push_back(std::string((std::size_t(1) << 20) + 3, 'L'));
+        return values;
+    };
+    DataLogRows rows;
+    for (int round = 0; round < 2; ++round) {
+        const std::size_t count = round == 0 ? 150000 : 80000;
+        for (std::size_t row = 0; row < count; ++row)
+            rows.add(valuesFor(row), {"t"});
+        ASSERT_EQ(count, rows.size());
+        for (std::size_t row = 0; row < count; ++row) {
+            std::vector<std::string> expected = valuesFor(row);
+            expected.push_back("t");
+            ASSERT_EQ(expected, valuesOf(rows.row(row))) << "row " << row << " round " << round;
+        }
+        rows.clear();
+        EXPECT_TRUE(rows.empty());
+    }
+}
+
 } // namespace
