@@ -294,7 +294,7 @@ std::vector<StartupCase> startupCases() {
          "",
          {},
          false,
-         {R"(Frame:Probe: cannot start: Failed to open log file "{root}/Frame_Probe")"}},
+         {R"(Frame:Probe: cannot start: Failed to open log file "{root}/Frame_Probe.log")"}},
         // The default configuration file may be absent; one named with -c was meant to be read.
         {"configuration file named with -c that does not exist",
          {"-c", "{root}/missing.zconf"},
