@@ -36,9 +36,12 @@ function(zarvel_tests target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} zarvel_testsupport GTest::gtest_main GTest::gmock)
   # Each test program runs as a few CTest entries, each one shard of its tests: far fewer
   # process starts (which sanitizers make slow) than one entry per test, still in parallel.
-  # Programs whose end-to-end runs take long have more shards, so that no one entry is long,
-  # and CTest starts the entries of more shards first (COST: it orders by it until it has
-  # measured times), so that a long entry does not start last and end the whole run late.
+  # A shard takes every SHARDS-th test in the program's order, so the shards are even only
+  # when no test is long: a long loop is split into tests of its own (the poll parsers'
+  # every-step loops run in step shares, PollParserStage.h). Programs whose end-to-end runs
+  # take long have more shards, so that no one entry is long, and CTest starts the entries
+  # of more shards first (COST: it orders by it until it has measured times), so that a
+  # long entry does not start last and end the whole run late.
   set(shards 4)
   if(ARG_SHARDS)
     set(shards ${ARG_SHARDS})

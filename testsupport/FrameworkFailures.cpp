@@ -170,7 +170,8 @@ std::vector<FrameworkFailureCase> frameworkFailureCases(const FrameworkProgram& 
          {"logs/{app}.log"},
          false,
          2,
-         {"{app}: cannot start: Failed to open log file \"{root}/logs/{app}\": it is not a regular file"}},
+         {"{app}: cannot start: Failed to open log file \"{root}/logs/{app}.log\": it is not a regular "
+          "file"}},
         // The configuration.
         {"no configuration directory",
          {},
@@ -246,7 +247,8 @@ std::vector<FrameworkFailureCase> frameworkFailureCases(const FrameworkProgram& 
          {"runlogs/{app}.log"},
          false,
          2,
-         {"{app}: cannot start: Failed to open log file \"{root}/runlogs/{app}\": it is not a regular file"}},
+         {"{app}: cannot start: Failed to open log file \"{root}/runlogs/{app}.log\": it is not a regular "
+          "file"}},
     };
     if (program.singleInstance) {
         // The single-instance lock: a lock that cannot be made is no other instance.

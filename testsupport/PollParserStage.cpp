@@ -239,10 +239,13 @@ void expectFailedWriteUndoneAndRerunComplete(const PollParserStage& stage, const
     expectSameOutcome(stage.outcome(), clean);
 }
 
-void expectKilledRunsCompleted(const PollParserStage& stage, const Outcome& clean) {
+void expectKilledRunsCompleted(const PollParserStage& stage, const Outcome& clean, const StepShare& share) {
     const long long steps = stage.countSteps();
+    long long place = -1;
     for (long long step = 1; step <= steps && !testing::Test::HasFailure(); ++step) {
         if (step > 15 && step <= steps - 30 && step % 5 != 0)
+            continue;
+        if (!share.takes(++place))
             continue;
         SCOPED_TRACE("killed at step " + std::to_string(step) + " of " + std::to_string(steps));
         stage.restore();
@@ -252,13 +255,15 @@ void expectKilledRunsCompleted(const PollParserStage& stage, const Outcome& clea
     }
 }
 
-void expectEachFailedStepUndone(const PollParserStage& stage, const Outcome& clean) {
+void expectEachFailedStepUndone(const PollParserStage& stage, const Outcome& clean, const StepShare& share) {
     const long long steps = stage.countSteps();
     const std::string root = stage.environment().set.at("ZARVEL_LOCK_DIR");
     // Every step is tried even when the message of one lacks something; a run that loses
     // or repeats output ends the test.
     bool undone = true;
     for (long long step = 1; step <= steps && undone; ++step) {
+        if (!share.takes(step - 1))
+            continue;
         SCOPED_TRACE("step " + std::to_string(step) + " of " + std::to_string(steps) + " failed");
         stage.restore();
         const std::size_t logged = stage.logText().size();
@@ -388,7 +393,7 @@ void expectEachFailedRecoveryStepReported(const PollParserStage& stage, const Ou
     EXPECT_GE(recoverySteps, 2);
 }
 
-void expectNoPartWrittenDataLog(const PollParserStage& stage, const Outcome& clean) {
+void expectNoPartWrittenDataLog(const PollParserStage& stage, const Outcome& clean, const StepShare& share) {
     const long long steps = stage.countSteps();
     std::vector<std::string> added;
     for (const auto& file : clean.target)
@@ -396,6 +401,8 @@ void expectNoPartWrittenDataLog(const PollParserStage& stage, const Outcome& cle
             added.push_back(file.first);
     ASSERT_FALSE(added.empty());
     for (long long step = 1; step <= steps && !testing::Test::HasFailure(); ++step) {
+        if (!share.takes(step - 1))
+            continue;
         SCOPED_TRACE("killed at step " + std::to_string(step) + " of " + std::to_string(steps));
         stage.restore();
         ASSERT_EQ(stage.run(step).signal, SIGKILL);

@@ -130,6 +130,38 @@ bool isCommitted(const std::string& journal);
 // committed (nothing published yet), of the run's `steps`.
 long long firstStepAfterCommit(const PollParserStage& stage, long long steps);
 
+// One share of a loop over the file steps of a run. The loops that try every step are long:
+// a test takes one share of one (the steps whose place in the loop, counted from 0, leaves
+// `index` when divided by `count`), and each share is a test of its own, so that the shards
+// of a test program spread the loop over their CTest entries. The shares of a loop together
+// take every one of its steps; the default takes them all.
+struct StepShare {
+    int index = 0;
+    int count = 1;
+    bool takes(long long place) const { return place % count == index; }
+};
+
+// A table case split into `count` step shares, each a case of its own named after the case
+// and the share ("<name> part 2 of 4").
+template <class Case> struct SharedCase {
+    Case base;
+    StepShare share;
+    std::string name;
+};
+template <class Case> std::ostream& operator<<(std::ostream& out, const SharedCase<Case>& c) {
+    return out << c.name;
+}
+template <class Case> std::vector<SharedCase<Case>> inStepShares(const std::vector<Case>& cases, int count) {
+    std::vector<SharedCase<Case>> shared;
+    for (const Case& c : cases)
+        for (int index = 0; index < count; ++index)
+            shared.push_back(
+                {c,
+                 {index, count},
+                 c.name + " part " + std::to_string(index + 1) + " of " + std::to_string(count)});
+    return shared;
+}
+
 // A byte range [first, second) that a run writes into one file.
 using Part = std::pair<std::size_t, std::size_t>;
 // The bytes the run appended to a CSV file, in parts of `linesPerPart` lines (the last one
@@ -148,15 +180,17 @@ void expectFailedWriteUndoneAndRerunComplete(const PollParserStage& stage, const
                                              const Part& part);
 
 // The run killed at each of its file steps (every step of the first 15 and the last 30,
-// every fifth between), each time followed by a rerun that must leave what one clean run
-// leaves.
-void expectKilledRunsCompleted(const PollParserStage& stage, const Outcome& clean);
+// every fifth between; those of the share), each time followed by a rerun that must leave
+// what one clean run leaves.
+void expectKilledRunsCompleted(const PollParserStage& stage, const Outcome& clean,
+                               const StepShare& share = StepShare());
 
-// The run with each of its file steps made to fail in turn (every one of them): each such
-// run must end with exit code 2 and a message naming a file of the sandbox and the system's
+// The run with each of its file steps (of the share) made to fail in turn: each such run
+// must end with exit code 2 and a message naming a file of the sandbox and the system's
 // reason ("No space left on device"), and a clean rerun must leave what one clean run
 // leaves.
-void expectEachFailedStepUndone(const PollParserStage& stage, const Outcome& clean);
+void expectEachFailedStepUndone(const PollParserStage& stage, const Outcome& clean,
+                                const StepShare& share = StepShare());
 
 // A run killed with its journal left, uncommitted (in the middle of its output: the next
 // run undoes it) or committed (before anything is published: the next run completes it),
@@ -167,10 +201,11 @@ void expectEachFailedStepUndone(const PollParserStage& stage, const Outcome& cle
 // leaves.
 void expectEachFailedRecoveryStepReported(const PollParserStage& stage, const Outcome& clean, bool committed);
 
-// The run killed at every one of its file steps: no data log that the run adds is ever
-// there under its published name with other bytes than the clean run's (none is published
-// part-written), and a rerun leaves what one clean run leaves.
-void expectNoPartWrittenDataLog(const PollParserStage& stage, const Outcome& clean);
+// The run killed at every one of its file steps (of the share): no data log that the run
+// adds is ever there under its published name with other bytes than the clean run's (none
+// is published part-written), and a rerun leaves what one clean run leaves.
+void expectNoPartWrittenDataLog(const PollParserStage& stage, const Outcome& clean,
+                                const StepShare& share = StepShare());
 
 // A table case of a program's run that fails part-way, then the rerun (see
 // expectFailedWriteUndoneAndRerunComplete): for CSV output the limit falls in the middle of

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace CaddowTest {
 namespace {
@@ -36,6 +37,10 @@ Scenario threeHosts(const std::string& format) {
              {products(3), dumpAt(jan15 + 900, "hostC")}}};
 }
 
+// The loops over every step of a run, each in this many shares (tests of their own): each
+// of caddow's runs takes the converter's wait for every dump line.
+const int stepShares = 6;
+
 class FailedWrite : public testing::TestWithParam<FailurePoint> {};
 
 TEST_P(FailedWrite, LeavesEverythingAsItWasAndTheRerunCompletes) {
@@ -50,28 +55,37 @@ INSTANTIATE_TEST_SUITE_P(Caddow, FailedWrite,
 
 // Each file step of a run made to fail as a full disk would fail it, then a clean rerun:
 // exit code 2 with the file and the reason, and what one clean run leaves.
-class FailedStep : public testing::TestWithParam<FailurePoint> {};
+class FailedStep : public testing::TestWithParam<ZarvelTest::SharedCase<FailurePoint>> {};
 
 TEST_P(FailedStep, ReportsTheReasonAndTheRerunLeavesWhatOneCleanRunLeaves) {
-    const Scenario& scenario = GetParam().scenario;
-    const ZarvelTest::PollParserStage stage("caddow", "codemeter-dump", scenario);
+    const FailurePoint& c = GetParam().base;
+    const ZarvelTest::PollParserStage stage("caddow", "codemeter-dump", c.scenario);
     ZarvelTest::expectEachFailedStepUndone(
-        stage, ZarvelTest::cleanOutcome("caddow", "codemeter-dump", GetParam().name, scenario));
+        stage, ZarvelTest::cleanOutcome("caddow", "codemeter-dump", c.name, c.scenario), GetParam().share);
 }
 
-INSTANTIATE_TEST_SUITE_P(Caddow, FailedStep,
-                         testing::Values(FailurePoint{"csv", threeHosts("csv")},
-                                         FailurePoint{"data logs", threeHosts("zarvel")}),
-                         caseName<FailurePoint>);
+INSTANTIATE_TEST_SUITE_P(
+    Caddow, FailedStep,
+    testing::ValuesIn(ZarvelTest::inStepShares(std::vector<FailurePoint>{{"csv", threeHosts("csv")},
+                                                                         {"data logs", threeHosts("zarvel")}},
+                                               stepShares)),
+    caseName<ZarvelTest::SharedCase<FailurePoint>>);
 
 // Killed at every step, data-log writing included: no data log is ever published
 // part-written, and the rerun leaves what one clean run leaves.
-TEST(KilledDataLogRun, NeverPublishesAPartWrittenDataLog) {
-    const Scenario scenario = threeHosts("zarvel");
-    const ZarvelTest::PollParserStage stage("caddow", "codemeter-dump", scenario);
+class KilledDataLogRun : public testing::TestWithParam<ZarvelTest::SharedCase<FailurePoint>> {};
+
+TEST_P(KilledDataLogRun, NeverPublishesAPartWrittenDataLog) {
+    const FailurePoint& c = GetParam().base;
+    const ZarvelTest::PollParserStage stage("caddow", "codemeter-dump", c.scenario);
     ZarvelTest::expectNoPartWrittenDataLog(
-        stage, ZarvelTest::cleanOutcome("caddow", "codemeter-dump", "data logs", scenario));
+        stage, ZarvelTest::cleanOutcome("caddow", "codemeter-dump", c.name, c.scenario), GetParam().share);
 }
+
+INSTANTIATE_TEST_SUITE_P(Caddow, KilledDataLogRun,
+                         testing::ValuesIn(ZarvelTest::inStepShares(
+                             std::vector<FailurePoint>{{"data logs", threeHosts("zarvel")}}, stepShares)),
+                         caseName<ZarvelTest::SharedCase<FailurePoint>>);
 
 } // namespace
 } // namespace CaddowTest

@@ -133,19 +133,28 @@ std::vector<KillCase> killCases() {
                {twoBoxes, at(jan15 + 600, "hostB")}}}}};
 }
 
-class KilledRun : public testing::TestWithParam<KillCase> {};
+// The loops over every step of a run, each in this many shares (tests of their own).
+const int stepShares = 2;
+
+class KilledRun : public testing::TestWithParam<ZarvelTest::SharedCase<KillCase>> {};
 
 // A run killed at a step, then a rerun: exactly what one clean run leaves.
 TEST_P(KilledRun, RerunLeavesWhatOneCleanRunLeaves) {
-    const KillCase& c = GetParam();
+    const KillCase& c = GetParam().base;
     const Outcome& clean = cleanOutcome(c.name, c.scenario);
     const Stage stage(c.scenario);
-    ZarvelTest::expectKilledRunsCompleted(stage, clean);
+    ZarvelTest::expectKilledRunsCompleted(stage, clean, GetParam().share);
 }
+
+INSTANTIATE_TEST_SUITE_P(Moltrap, KilledRun,
+                         testing::ValuesIn(ZarvelTest::inStepShares(killCases(), stepShares)),
+                         caseName<ZarvelTest::SharedCase<KillCase>>);
+
+class RepeatedKills : public testing::TestWithParam<KillCase> {};
 
 // Runs killed one after the other, the later ones while they complete or undo what the
 // one before left: the last rerun still leaves what one clean run leaves.
-TEST_P(KilledRun, RepeatedKillsLeaveWhatOneCleanRunLeaves) {
+TEST_P(RepeatedKills, LeaveWhatOneCleanRunLeaves) {
     const KillCase& c = GetParam();
     const Outcome& clean = cleanOutcome(c.name, c.scenario);
     const Stage stage(c.scenario);
@@ -165,20 +174,22 @@ TEST_P(KilledRun, RepeatedKillsLeaveWhatOneCleanRunLeaves) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Moltrap, KilledRun, testing::ValuesIn(killCases()), caseName<KillCase>);
+INSTANTIATE_TEST_SUITE_P(Moltrap, RepeatedKills, testing::ValuesIn(killCases()), caseName<KillCase>);
 
 // Each file step of a run made to fail as a full disk would fail it, then a clean rerun:
 // exit code 2 with the file and the reason, and what one clean run leaves.
-class FailedStep : public testing::TestWithParam<KillCase> {};
+class FailedStep : public testing::TestWithParam<ZarvelTest::SharedCase<KillCase>> {};
 
 TEST_P(FailedStep, ReportsTheReasonAndTheRerunLeavesWhatOneCleanRunLeaves) {
-    const KillCase& c = GetParam();
+    const KillCase& c = GetParam().base;
     const Outcome& clean = cleanOutcome(c.name, c.scenario);
     const Stage stage(c.scenario);
-    ZarvelTest::expectEachFailedStepUndone(stage, clean);
+    ZarvelTest::expectEachFailedStepUndone(stage, clean, GetParam().share);
 }
 
-INSTANTIATE_TEST_SUITE_P(Moltrap, FailedStep, testing::ValuesIn(killCases()), caseName<KillCase>);
+INSTANTIATE_TEST_SUITE_P(Moltrap, FailedStep,
+                         testing::ValuesIn(ZarvelTest::inStepShares(killCases(), stepShares)),
+                         caseName<ZarvelTest::SharedCase<KillCase>>);
 
 // A run killed with its journal left, then the next run with each step of its undoing or
 // completing of that journal made to fail: exit code 2 with the reason, the journal left
@@ -201,13 +212,20 @@ INSTANTIATE_TEST_SUITE_P(Moltrap, FailedRecoveryStep, testing::ValuesIn(killCase
 
 // Killed at every step, data-log writing included: no data log is ever published
 // part-written.
-TEST(KilledDataLogRun, NeverPublishesAPartWrittenDataLog) {
-    const KillCase c = killCases()[1];
+class KilledDataLogRun : public testing::TestWithParam<ZarvelTest::SharedCase<KillCase>> {};
+
+TEST_P(KilledDataLogRun, NeverPublishesAPartWrittenDataLog) {
+    const KillCase& c = GetParam().base;
     ASSERT_EQ(c.scenario.format, "zarvel");
     const Outcome& clean = cleanOutcome(c.name, c.scenario);
     const Stage stage(c.scenario);
-    ZarvelTest::expectNoPartWrittenDataLog(stage, clean);
+    ZarvelTest::expectNoPartWrittenDataLog(stage, clean, GetParam().share);
 }
+
+INSTANTIATE_TEST_SUITE_P(Moltrap, KilledDataLogRun,
+                         testing::ValuesIn(ZarvelTest::inStepShares(std::vector<KillCase>{killCases()[1]},
+                                                                    stepShares)),
+                         caseName<ZarvelTest::SharedCase<KillCase>>);
 
 // While another instance holds the single-instance lock, a run says so on standard error,
 // ends with exit code 2 and touches nothing.

@@ -107,15 +107,28 @@ std::string csvOf(const std::string& dump, const std::vector<std::string>& more)
     return text;
 }
 
-TEST(OnePassReading, GivesTheParsersValuesForUsualAndUnusualLines) {
-    // One dump per run: a run publishes all or nothing, and a failed dump would hide the
-    // rows of the others.
-    Picker picker(20240115);
-    for (int run = 0; run < 24; ++run) {
-        const std::string dump = randomDump(picker);
-        EXPECT_EQ(csvOf(dump, {}), csvOf(dump, {"--debug", "trace"})) << dump;
-    }
+// The dumps of the comparison, always the same: one per run, since a run publishes all or
+// nothing and a failed dump would hide the rows of the others.
+const std::vector<std::string>& randomDumps() {
+    static const std::vector<std::string> dumps = [] {
+        Picker picker(20240115);
+        std::vector<std::string> made;
+        for (int run = 0; run < 24; ++run)
+            made.push_back(randomDump(picker));
+        return made;
+    }();
+    return dumps;
 }
+
+// Each dump a test of its own: the traced runs are slow, and the shards spread them.
+class OnePassReading : public testing::TestWithParam<int> {};
+
+TEST_P(OnePassReading, GivesTheParsersValuesForUsualAndUnusualLines) {
+    const std::string& dump = randomDumps().at(static_cast<std::size_t>(GetParam()));
+    EXPECT_EQ(csvOf(dump, {}), csvOf(dump, {"--debug", "trace"})) << dump;
+}
+
+INSTANTIATE_TEST_SUITE_P(Dumps, OnePassReading, testing::Range(0, 24));
 
 } // namespace
 } // namespace MoltrapTest

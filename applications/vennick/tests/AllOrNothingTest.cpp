@@ -30,6 +30,9 @@ Scenario threeHosts(const std::string& format) {
               dumpAt(jan15 + 900, "hostC")}}};
 }
 
+// The loops over every step of a run, each in this many shares (tests of their own).
+const int stepShares = 2;
+
 class FailedWrite : public testing::TestWithParam<FailurePoint> {};
 
 TEST_P(FailedWrite, LeavesEverythingAsItWasAndTheRerunCompletes) {
@@ -44,28 +47,37 @@ INSTANTIATE_TEST_SUITE_P(Vennick, FailedWrite,
 
 // A CSV run killed at a step, then a rerun: exactly what one clean run leaves, the status
 // file included.
-TEST(KilledRun, RerunLeavesWhatOneCleanRunLeaves) {
-    const Scenario scenario = threeHosts("csv");
-    const ZarvelTest::PollParserStage stage("vennick", "vector-dump", scenario);
+class KilledRun : public testing::TestWithParam<ZarvelTest::SharedCase<FailurePoint>> {};
+
+TEST_P(KilledRun, RerunLeavesWhatOneCleanRunLeaves) {
+    const FailurePoint& c = GetParam().base;
+    const ZarvelTest::PollParserStage stage("vennick", "vector-dump", c.scenario);
     ZarvelTest::expectKilledRunsCompleted(
-        stage, ZarvelTest::cleanOutcome("vennick", "vector-dump", "csv", scenario));
+        stage, ZarvelTest::cleanOutcome("vennick", "vector-dump", c.name, c.scenario), GetParam().share);
 }
+
+INSTANTIATE_TEST_SUITE_P(Vennick, KilledRun,
+                         testing::ValuesIn(ZarvelTest::inStepShares(
+                             std::vector<FailurePoint>{{"csv", threeHosts("csv")}}, stepShares)),
+                         caseName<ZarvelTest::SharedCase<FailurePoint>>);
 
 // Each file step of a run made to fail as a full disk would fail it, then a clean rerun:
 // exit code 2 with the file and the reason, and what one clean run leaves.
-class FailedStep : public testing::TestWithParam<FailurePoint> {};
+class FailedStep : public testing::TestWithParam<ZarvelTest::SharedCase<FailurePoint>> {};
 
 TEST_P(FailedStep, ReportsTheReasonAndTheRerunLeavesWhatOneCleanRunLeaves) {
-    const Scenario& scenario = GetParam().scenario;
-    const ZarvelTest::PollParserStage stage("vennick", "vector-dump", scenario);
+    const FailurePoint& c = GetParam().base;
+    const ZarvelTest::PollParserStage stage("vennick", "vector-dump", c.scenario);
     ZarvelTest::expectEachFailedStepUndone(
-        stage, ZarvelTest::cleanOutcome("vennick", "vector-dump", GetParam().name, scenario));
+        stage, ZarvelTest::cleanOutcome("vennick", "vector-dump", c.name, c.scenario), GetParam().share);
 }
 
-INSTANTIATE_TEST_SUITE_P(Vennick, FailedStep,
-                         testing::Values(FailurePoint{"csv", threeHosts("csv")},
-                                         FailurePoint{"data logs", threeHosts("zarvel")}),
-                         caseName<FailurePoint>);
+INSTANTIATE_TEST_SUITE_P(
+    Vennick, FailedStep,
+    testing::ValuesIn(ZarvelTest::inStepShares(std::vector<FailurePoint>{{"csv", threeHosts("csv")},
+                                                                         {"data logs", threeHosts("zarvel")}},
+                                               stepShares)),
+    caseName<ZarvelTest::SharedCase<FailurePoint>>);
 
 // A run killed with its journal left, then the next run with each step of its undoing or
 // completing of that journal made to fail: exit code 2 with the reason, the journal left
@@ -93,12 +105,19 @@ INSTANTIATE_TEST_SUITE_P(Vennick, FailedRecoveryStep,
 
 // Killed at every step, data-log writing included: no data log is ever published
 // part-written, and the rerun leaves what one clean run leaves.
-TEST(KilledDataLogRun, NeverPublishesAPartWrittenDataLog) {
-    const Scenario scenario = threeHosts("zarvel");
-    const ZarvelTest::PollParserStage stage("vennick", "vector-dump", scenario);
+class KilledDataLogRun : public testing::TestWithParam<ZarvelTest::SharedCase<FailurePoint>> {};
+
+TEST_P(KilledDataLogRun, NeverPublishesAPartWrittenDataLog) {
+    const FailurePoint& c = GetParam().base;
+    const ZarvelTest::PollParserStage stage("vennick", "vector-dump", c.scenario);
     ZarvelTest::expectNoPartWrittenDataLog(
-        stage, ZarvelTest::cleanOutcome("vennick", "vector-dump", "data logs", scenario));
+        stage, ZarvelTest::cleanOutcome("vennick", "vector-dump", c.name, c.scenario), GetParam().share);
 }
+
+INSTANTIATE_TEST_SUITE_P(Vennick, KilledDataLogRun,
+                         testing::ValuesIn(ZarvelTest::inStepShares(
+                             std::vector<FailurePoint>{{"data logs", threeHosts("zarvel")}}, stepShares)),
+                         caseName<ZarvelTest::SharedCase<FailurePoint>>);
 
 } // namespace
 } // namespace VennickTest

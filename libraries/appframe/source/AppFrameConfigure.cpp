@@ -41,6 +41,14 @@ void logStartFailure(Logger& logger, const Exception& error) {
     }
 }
 
+// What the configuration file held that was passed over, a line on standard error each:
+// the log that could say it is not configured yet, and a setting not applied must not go
+// unseen.
+void tellPassedOver(const std::string& application, const ConfFile& confFile) {
+    for (const std::string& text : confFile.getPassedOver())
+        printErrorLine(application + ": " + text);
+}
+
 // The level names, for the message about a name that is none of them.
 std::string levelNameList() {
     std::string names;
@@ -73,6 +81,7 @@ bool AppFrame::configure() {
         const std::string name = getConfigurationFileName();
         confFile.load(name, false);
         configurationFile_ = name;
+        tellPassedOver(getApplicationName(), confFile);
     } catch (const Configuration_ConfigurationFileNotFound& error) {
         // A file named on the command line was meant to be read; the default one may be absent.
         if (cmdParser_.isSet('c'))
@@ -80,6 +89,7 @@ bool AppFrame::configure() {
                            " (option -c); the run goes on without it");
         logger_.verbose(error);
     } catch (const Exception& error) {
+        tellPassedOver(getApplicationName(), confFile);
         tellStartFailure(error);
         logStartFailure(logger_, error);
         return false;

@@ -294,7 +294,7 @@ std::vector<StartupCase> startupCases() {
          "",
          {},
          false,
-         {R"(Frame:Probe: cannot start: Failed to open log file "{root}/Frame_Probe")"}},
+         {R"(Frame:Probe: cannot start: Failed to open log file "{root}/Frame_Probe.log")"}},
         // The default configuration file may be absent; one named with -c was meant to be read.
         {"configuration file named with -c that does not exist",
          {"-c", "{root}/missing.zconf"},
@@ -309,6 +309,23 @@ std::vector<StartupCase> startupCases() {
          false,
          {R"(Frame:Probe: Configuration file "{root}/missing.zconf" was not found (option -c); the run goes )"
           "on without it"}},
+        // A comment line runs into the next node's name ("#atinfolog"): the level below it is
+        // not applied, so the configured log is never set up, which is said with the line.
+        {"comment line in a configuration file named with -c",
+         {"-c", "{root}/conf dir/other.zconf"},
+         bothDirectories,
+         "conf dir/other.zconf",
+         "root {\n directories {\n  log {\n   type=dir\n   value={root}/logs\n  }\n }\n # at info\n"
+         " log {\n  level {\n   type=string\n   value=info\n  }\n }\n}\n",
+         kolkata,
+         kolkataOffset,
+         0,
+         "Probe ran\n",
+         {},
+         false,
+         {R"(Frame:Probe: configuration file "{root}/conf dir/other.zconf", line 8 is passed over: "# at info" )"
+          R"(is neither a setting nor a node (the format has no comments); it joins the name "log" on line 9 )"
+          R"(into "#atinfolog", which is not applied)"}},
         // A log directory that cannot be made (a regular file is in its way) keeps the run's
         // log, at its level, in the start-up log directory.
         {"configured log directory that cannot be made",

@@ -106,7 +106,14 @@ bool BasicFile::writeString(const std::string& text) {
 }
 
 bool BasicFile::flush() {
-    return stream_ != nullptr && std::fflush(stream_) == 0;
+    if (stream_ == nullptr)
+        return false;
+    if (std::fflush(stream_) == 0)
+        return true;
+    // Writes that only filled the buffer fail here (a full disk, a file-size limit): the
+    // reason is this call's.
+    ZarvelPlatform::setLastFileError();
+    return false;
 }
 
 bool BasicFile::seek(int64_t position) {

@@ -5,6 +5,8 @@
 #include "FileTools.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace ZarvelCorelib {
 
@@ -36,17 +38,79 @@ int typeFromText(const std::string& text) {
     return -1;
 }
 
+// The lines of one pending word of a body (or of the top node's name) as written, blanks
+// inside a line kept. A word that the format does not know (a comment, a stray word) has
+// nothing to end it on its line: it joins the name of the next line, or is dropped at a
+// "}". Both pass over what the file says without an error, so they are told.
+class PendingLines {
+public:
+    // A byte of the word at the line.
+    void add(char c, std::uint64_t line) {
+        if (lines_.empty() || lines_.back().line != line)
+            lines_.push_back({line, std::string()});
+        lines_.back().text += c;
+    }
+    // A blank: part of the word's text only inside a line of it.
+    void addBlank(char c, std::uint64_t line) {
+        if (!lines_.empty() && lines_.back().line == line)
+            lines_.back().text += c;
+    }
+    // The word ended as a name ("=", "{", or the top node's "{"): every line before the
+    // name's own was run into it. The word starts anew.
+    void endAsName(const std::string& name, const std::string& path, std::vector<std::string>& told) {
+        for (std::size_t n = 0; n + 1 < lines_.size(); ++n)
+            told.push_back(passedOver(lines_[n], path) + "; it joins the name \"" +
+                           trimmed(lines_.back().text) + "\" on line " + std::to_string(lines_.back().line) +
+                           " into \"" + name + "\", which is not applied");
+        lines_.clear();
+    }
+    // The word dropped at a "}": every line of it is passed over.
+    void endDropped(const std::string& path, std::vector<std::string>& told) {
+        for (const Line& line : lines_)
+            told.push_back(passedOver(line, path));
+        lines_.clear();
+    }
+    void clear() { lines_.clear(); }
+
+private:
+    struct Line {
+        std::uint64_t line;
+        std::string text;
+    };
+
+    static std::string trimmed(std::string text) {
+        while (!text.empty() && isBlank(text.back()))
+            text.pop_back();
+        return text;
+    }
+
+    static std::string passedOver(const Line& line, const std::string& path) {
+        return "configuration file \"" + path + "\", line " + std::to_string(line.line) +
+               " is passed over: \"" + trimmed(line.text) +
+               "\" is neither a setting nor a node (the format has no comments)";
+    }
+
+    std::vector<Line> lines_;
+};
+
 // Parses the bytes of one open configuration file into nodes.
 class ConfFileParser {
 public:
-    ConfFileParser(File& file, const std::string& path) : file_(file), path_(path) {}
+    // What the file holds that is passed over is told in `told`.
+    ConfFileParser(File& file, const std::string& path, std::vector<std::string>& told)
+        : file_(file), path_(path), told_(told) {}
 
     // The top node: its name from the file, then its body.
     void parseTop(ConfNode& node) {
         std::string name;
+        PendingLines lines;
         char c;
         while (next(c)) {
-            if (isBlank(c) || c == '\n')
+            if (isBlank(c)) {
+                lines.addBlank(c, line());
+                continue;
+            }
+            if (c == '\n')
                 continue;
             if (c == '{')
                 break;
@@ -56,7 +120,9 @@ public:
                              "@conf-file.load.invalid-node-name{Invalid node name in line % in file \"%\"};",
                              line(), path_);
             name += c;
+            lines.add(c, line());
         }
+        lines.endAsName(name, path_, told_);
         parseNode(node, name);
     }
 
@@ -78,14 +144,18 @@ private:
 
     void parseBody(ConfNode& node) {
         std::string pending;
+        // The lines of the pending word outside list elements.
+        PendingLines lines;
         bool inQuotes = false;
         bool escaped = false;
         char c;
         while (next(c)) {
             bool list = node.getType() == ConfTypeList;
             if (!inQuotes) {
-                if (isBlank(c))
+                if (isBlank(c)) {
+                    lines.addBlank(c, line());
                     continue;
+                }
                 if (c == '\n' && !(list && !pending.empty()))
                     continue;
             }
@@ -114,6 +184,7 @@ private:
                 continue;
             }
             if (c == '=') {
+                lines.endAsName(pending, path_, told_);
                 parseAttribute(node, pending);
                 pending.clear();
             } else if (c == '{') {
@@ -122,12 +193,15 @@ private:
                         ConfFile::Load_MissingNodeName,
                         "@conf-file.load.missing-node-name{Missing node name in line % in file \"%\"};",
                         line(), path_);
+                lines.endAsName(pending, path_, told_);
                 parseChild(node, pending);
                 pending.clear();
             } else if (c == '}') {
+                lines.endDropped(path_, told_);
                 return;
             } else {
                 pending += c;
+                lines.add(c, line());
             }
             inQuotes = false;
         }
@@ -181,6 +255,7 @@ private:
 
     File& file_;
     const std::string& path_;
+    std::vector<std::string>& told_;
 };
 
 } // namespace
@@ -205,7 +280,10 @@ void ConfFile::loadFileIntoMemory(const std::string& path) {
     if (!FileTools::isFile(path) || !file.openRead())
         ZARVEL_THROW(Load_FileError, "@conf-file.load.file-error{Failed to load file \"%\"};", path);
     tree_ = ConfNode::createRoot();
-    ConfFileParser(file, path).parseTop(*tree_);
+    passedOver_.clear();
+    ConfFileParser(file, path, passedOver_).parseTop(*tree_);
+    for (const std::string& text : passedOver_)
+        logger_.warning("ConfFile::loadFileIntoMemory: %", ParamStream::of(text));
     logger_.debug("ConfFile::loadFileIntoMemory: Successfully loaded");
 }
 

@@ -17,6 +17,7 @@
 #include "Throws.h"
 
 #include <string>
+#include <vector>
 
 namespace ZarvelCorelib {
 
@@ -44,10 +45,16 @@ public:
 
     // The tree read so far (empty before a read and after a successful send).
     const ConfNodePtr& getTree() const { return tree_; }
+    // What the last file read held that the format does not know and so was passed over
+    // (a comment, a stray word), with the following name that it ran into: one text per
+    // line, naming the file and the line, also after a read that failed. Each is logged at
+    // warning level too, once the whole file was read.
+    const std::vector<std::string>& getPassedOver() const { return passedOver_; }
 
 private:
     Logger logger_;
     ConfNodePtr tree_;
+    std::vector<std::string> passedOver_;
 };
 
 } // namespace ZarvelCorelib

@@ -67,8 +67,8 @@ void FileLogger::enable(const std::string& directory, const std::string& baseNam
         const ZarvelPlatform::FileKind kind = ZarvelPlatform::pathKind(path);
         if (kind != ZarvelPlatform::FileKind::Missing && kind != ZarvelPlatform::FileKind::Regular)
             ZARVEL_THROW(Log_FileOpenError,
-                         "@file-logger.log.file-open-error{Failed to open log file \"%\": %};",
-                         logDirectory + baseName, unusableReason(path));
+                         "@file-logger.log.file-open-error{Failed to open log file \"%\": %};", path,
+                         unusableReason(path));
         directory_ = logDirectory;
         baseName_ = baseName;
         enabled_.store(true);

@@ -17,10 +17,10 @@ std::string FileLogger::pathStem() const {
 }
 
 void FileLogger::openFile() {
-    const std::string stem = pathStem();
-    if (!file_.setPath(stem + ".log") || !file_.openAppend())
+    const std::string path = pathStem() + ".log";
+    if (!file_.setPath(path) || !file_.openAppend())
         ZARVEL_THROW(Log_FileOpenError, "@file-logger.log.file-open-error{Failed to open log file \"%\": %};",
-                     stem, unusableReason(stem + ".log"));
+                     path, unusableReason(path));
     const bool continued =
         !lastDisabledPath_.empty() && FileTools::compareNoCase(file_.getPath(), lastDisabledPath_) == 0;
     std::string line = file_.size() > 0 ? "\n" : "";

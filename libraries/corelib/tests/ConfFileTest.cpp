@@ -150,6 +150,65 @@ TEST_F(ConfFileTest, Errors) {
     }
 }
 
+// Words that the format does not know (a comment, a stray word) end nowhere on their line:
+// they join the next line's name or are dropped at a "}". The file loads as before, and
+// each such line is told with the file and the line.
+TEST_F(ConfFileTest, LinesPassedOverAreTold) {
+    const std::string told = "configuration file \"FILE\", line ";
+    const std::string notKnown = "is neither a setting nor a node (the format has no comments)";
+    struct Case {
+        std::string bytes, result;
+        std::vector<std::string> passedOver;
+    };
+    const Case cases[] = {
+        // A comment above a node: the node's name takes it in, and its settings are lost.
+        {"root {\n  # the log\n  log {\n    level {\n      type=string\n      value=info\n    }\n  }\n}\n",
+         "root type=0\n  #theloglog type=0\n    level type=5 value=\"info\"\n",
+         {told + "2 is passed over: \"# the log\" " + notKnown +
+          "; it joins the name \"log\" on line 3 into \"#theloglog\", which is not applied"}},
+        // Two lines above an attribute, the second a stray word.
+        {"root {\n a {\n  # set below\n  stray\n  type=string\n }\n}\n",
+         "root type=0\n  a type=0 @#setbelowstraytype=\"string\"\n",
+         {told + "3 is passed over: \"# set below\" " + notKnown +
+              "; it joins the name \"type\" on line 5 into \"#setbelowstraytype\", which is not applied",
+          told + "4 is passed over: \"stray\" " + notKnown +
+              "; it joins the name \"type\" on line 5 into \"#setbelowstraytype\", which is not applied"}},
+        // A word before a "}" is dropped.
+        {"root {\n a {\n }\n last words\n}\n",
+         "root type=0\n  a type=0\n",
+         {told + "4 is passed over: \"last words\" " + notKnown}},
+        // Above the top node.
+        {"# settings\nroot {\n}\n",
+         "",
+         {told + "1 is passed over: \"# settings\" " + notKnown +
+          "; it joins the name \"root\" on line 2 into \"#settingsroot\", which is not applied"}},
+        // Names that the format takes over several lines, or with blanks, tell nothing.
+        {"ro ot\n{ my node\n {\n}\n a.b\n{}\n l {\n  type=list\n  x\n  y }\n}",
+         "root type=0\n  mynode type=0\n  a.b type=0\n  l type=12 sep=\"\\n\" list=[\"x\"]\n",
+         {}},
+    };
+    for (const Case& c : cases) {
+        const std::string path = temp / "app.zconf";
+        ZarvelTest::writeFile(path, c.bytes);
+        ConfBase base;
+        ConfFile file;
+        try {
+            file.load(path, false);
+            if (!c.result.empty()) {
+                EXPECT_EQ(ZarvelTest::dumpTree(*base.getCache()), c.result) << c.bytes;
+            }
+        } catch (const ConfFile::Load_FailedToSendToBase&) {
+            // A top node that is no longer "root" is not merged.
+            EXPECT_EQ(c.bytes.substr(0, 10), "# settings");
+        }
+        std::vector<std::string> passedOver = file.getPassedOver();
+        for (std::string& text : passedOver)
+            for (std::size_t at; (at = text.find(path)) != std::string::npos;)
+                text.replace(at, path.size(), "FILE");
+        EXPECT_EQ(passedOver, c.passedOver) << c.bytes;
+    }
+}
+
 TEST_F(ConfFileTest, ErrorInsideChildArrivesAsPlainExceptionWithItsClassName) {
     std::string path = temp / "nested.zconf";
     ZarvelTest::writeFile(path, "root {\n a {\n b {\n type=nope\n }\n }\n}\n");

@@ -2,8 +2,10 @@
 // entries it receives from loggers on the bus, rotation and its errors.
 
 #include "FileLogger.h"
+#include "ChildProcess.h"
 #include "DateTime.h"
 #include "FileContents.h"
+#include "FileError.h"
 #include "FileSteps.h"
 #include "Ims.h"
 #include "LogEntrySink.h"
@@ -14,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +25,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -394,9 +399,9 @@ TEST_F(FileLoggerTest, OpenWriteAndRotateErrorsLeaveTheLoggerEnabled) {
         ADD_FAILURE() << "no open error";
     } catch (const FileLogger::Log_FileOpenError& error) {
         EXPECT_EQ(error.getTemplate(), "@file-logger.log.file-open-error{Failed to open log file \"%\": %};");
-        // The path without ".log", and why.
+        // The log file's path, and why.
         EXPECT_EQ(error.getMessage(false),
-                  " Failed to open log file \"" + (temp_ / "App") + "\": it is not a regular file");
+                  " Failed to open log file \"" + (temp_ / "App.log") + "\": it is not a regular file");
     }
 
     // A file that takes nothing: the opening line already fails, and the error comes out of
@@ -418,6 +423,33 @@ TEST_F(FileLoggerTest, OpenWriteAndRotateErrorsLeaveTheLoggerEnabled) {
     }
     unsetenv("ZARVEL_TEST_FAIL_AT_STEP");
     ZarvelPlatform::restartFileSteps();
+}
+
+// A line that the file cannot take says why with the reason of the call that failed, not
+// one left from an earlier step: here the buffered line goes out at the flush, beyond the
+// file-size limit (in a child process, the limit's signal ignored, so that the write fails).
+TEST_F(FileLoggerTest, AFailedWriteSaysTheSystemsReasonOfThatWrite) {
+    const std::string message = ZarvelTest::inChildProcess([this] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit size = {200, 200};
+        if (setrlimit(RLIMIT_FSIZE, &size) != 0)
+            return std::string("cannot limit the file size");
+        FileLogger fileLogger;
+        fileLogger.setLevel(LogLevelError);
+        fileLogger.enable(temp_.path(), "App");
+        // An earlier step's reason, which the message must not take.
+        ZarvelPlatform::setLastFileError(ENOENT);
+        try {
+            for (int line = 0; line < 10; ++line)
+                logX(fileLogger);
+        } catch (const FileLogger::Log_FileWriteError& error) {
+            return error.getMessage(false);
+        }
+        return std::string("no write error");
+    });
+    EXPECT_EQ(message, " Failed to write to log file \"" + (temp_ / "App.log") + "\": File too large");
+    // The lines written before the limit stay.
+    EXPECT_EQ(readFile(temp_ / "App.log").substr(0, 18), "Opened log file at");
 }
 
 // The log never writes through a link at its name or into anything but a regular file;
@@ -458,7 +490,7 @@ TEST_F(FileLoggerTest, LogFileIsNeverOpenedThroughALinkOrANonRegularFile) {
                     ADD_FAILURE() << given.what << ": no open error";
                 } catch (const FileLogger::Log_FileOpenError& error) {
                     EXPECT_EQ(error.getMessage(false),
-                              " Failed to open log file \"" + (temp_ / "App") + "\": " + given.reason)
+                              " Failed to open log file \"" + (temp_ / "App.log") + "\": " + given.reason)
                         << given.what;
                 }
                 fileLogger.disable();

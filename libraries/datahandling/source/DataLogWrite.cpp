@@ -417,13 +417,16 @@ bool DataLog::finishFile(bool conditional) {
         return true;
     const std::string finalPath = freeFinalName(workingPath.substr(0, workingPath.size() - 5));
     // Only the file written here is published: a link that took its name meanwhile is not.
-    if (!DataLogFile::isRegularFile(workingPath) || !FileTools::moveFile(workingPath, finalPath, false)) {
+    const bool regular = DataLogFile::isRegularFile(workingPath);
+    if (!regular || !FileTools::moveFile(workingPath, finalPath, false)) {
         openForReading_ = openForWriting_ = appending_ = false;
         currentPath_.clear();
+        const std::string reason =
+            regular ? ZarvelPlatform::lastFileErrorText() : "it is no longer a regular file at its name";
         ZARVEL_THROW(
             CloseFile_FailedToMakeFinal,
-            "@data-log.close-file.failed-to-make-final{Failed to finalize file from \"%\" to \"%\"};",
-            workingPath, finalPath);
+            "@data-log.close-file.failed-to-make-final{Failed to finalize file from \"%\" to \"%\": %};",
+            workingPath, finalPath, reason);
     }
     finishedPath_ = finalPath;
     if (runNames_ && workingPath.compare(0, saveDir_.size(), saveDir_) == 0)

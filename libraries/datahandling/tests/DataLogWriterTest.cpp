@@ -796,7 +796,7 @@ TEST(DataLogWriter, FinishedFileThatCannotBeMovedKeepsItsWorkingName) {
         return caught + (log.hasFile() ? " (still attached)" : "");
     });
     EXPECT_EQ(report, " Failed to finalize file from \"" + working + "\" to \"" +
-                          dir / (stemOf(at(9, 0)) + "-00.data") + "\"");
+                          dir / (stemOf(at(9, 0)) + "-00.data") + "\": Permission denied");
     EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{stemOf(at(9, 0)) + ".make"});
     const std::vector<std::string> lines = linesOf(readFile(working));
     ASSERT_FALSE(lines.empty());

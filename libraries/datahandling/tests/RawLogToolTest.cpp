@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 using namespace ZarvelCorelib;
 using namespace ZarvelTest;
@@ -144,19 +145,48 @@ TEST_F(RawLogTool, BadCommandLines) {
     EXPECT_FALSE(FileTools::fileExists(out()));
 }
 
-TEST_F(RawLogTool, FullDiskLeavesTheWorkingFile) {
+// A write that fails (beyond the file-size limit, whose signal the tool ignores) leaves no
+// file behind, neither finished nor under its working name, which a later run would take
+// for a leftover and publish; the error is one line.
+TEST_F(RawLogTool, FailedWriteLeavesNoFile) {
     std::string dump;
     for (int n = 0; n < 400; ++n)
         dump += "box=" + std::to_string(n) + "; serial=12-3456789; \n";
-    // Files of at most 1024 bytes; the limit's signal is ignored, so writes fail instead.
-    std::string command = "trap '' XFSZ; ulimit -f 1; exec";
-    for (const std::string& argument : standardArguments())
-        command += " '" + argument + "'";
-    command.insert(command.find("exec") + 4, " '" + programPath("zarvel-rawlog") + "'");
-    ProcessResult result = runProcess({"/bin/sh", "-c", command}, env_, root_.path(), dump, 60);
+    // Files of at most 1024 bytes.
+    env_.fileSizeLimit = 1024;
+    ProcessResult result = run(standardArguments(), dump);
     EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_TRUE(result.out.empty());
+    EXPECT_EQ(result.err.find("zarvel-rawlog: "), 0u) << result.err;
     EXPECT_NE(result.err.find("Failed to write to file"), std::string::npos) << result.err;
-    std::vector<std::string> names = listDirectory(out());
-    ASSERT_EQ(names.size(), 1u);
-    EXPECT_EQ(names[0].substr(names[0].size() - 5), ".make");
+    EXPECT_NE(result.err.find(": File too large\n"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+    EXPECT_TRUE(listDirectory(out()).empty());
+}
+
+// Each file step of the tool made to fail as on a full disk: the run says so in one line
+// with the reason, and leaves no file; the first step past its last one finishes the log.
+TEST_F(RawLogTool, EachFailedStepLeavesNoFile) {
+    long long step = 1;
+    for (;; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step) + " failed");
+        env_.set["ZARVEL_TEST_FAIL_AT_STEP"] = std::to_string(step);
+        std::filesystem::remove_all(out());
+        ProcessResult result = run(standardArguments(), "one\ntwo\n");
+        if (result.exitCode == 0)
+            break;
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_TRUE(result.out.empty());
+        EXPECT_EQ(result.err.find("zarvel-rawlog: "), 0u) << result.err;
+        EXPECT_NE(result.err.find("No space left on device"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+        if (std::filesystem::exists(out())) {
+            EXPECT_TRUE(listDirectory(out()).empty());
+        }
+        ASSERT_LT(step, 100) << "the run never got through";
+    }
+    // The directory, the file, its lines, the signature and the final name at least.
+    EXPECT_GT(step, 4);
+    EXPECT_EQ(listDirectory(out()).size(), 1u);
 }

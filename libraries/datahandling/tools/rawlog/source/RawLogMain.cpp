@@ -7,10 +7,15 @@
 //                 [--input FILE]
 //
 // --meta sets a further "source." entry (or replaces one, such as host or time). Exit
-// code 0 when the data log is finished, 2 for a bad command line or any error.
+// code 0 when the data log is finished, 2 for a bad command line or any error, which is
+// said in one line on standard error; a data log that could not be finished is removed.
 
+#include "ConsoleOutput.h"
 #include "DataLog.h"
 #include "Exception.h"
+#include "FileError.h"
+#include "FileTools.h"
+#include "Signals.h"
 #include "StringTools.h"
 #include "TimeSpan.h"
 
@@ -107,6 +112,8 @@ void writeLines(const std::string& text, DataLog& log) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A write beyond a file-size limit fails and is reported like one on a full disk.
+    ZarvelPlatform::ignoreFileSizeSignal();
     Options options;
     std::string error;
     if (!parseArguments(argc, argv, options, error)) {
@@ -115,8 +122,9 @@ int main(int argc, char** argv) {
     }
     std::FILE* input = stdin;
     const std::string inputPath = options.values["input"];
-    if (!inputPath.empty() && (input = std::fopen(inputPath.c_str(), "rb")) == nullptr) {
-        std::cerr << "zarvel-rawlog: cannot open \"" << inputPath << "\"\n";
+    if (!inputPath.empty() && (input = FileTools::openRead(inputPath)) == nullptr) {
+        std::cerr << "zarvel-rawlog: cannot open \"" << inputPath
+                  << "\": " << ZarvelPlatform::lastFileErrorText() << "\n";
         return 2;
     }
     std::string text;
@@ -127,8 +135,10 @@ int main(int argc, char** argv) {
         std::cerr << "zarvel-rawlog: cannot read the input\n";
         return 2;
     }
+    DataLog log;
+    // The working file that this run made, while it is not finished.
+    std::string working;
     try {
-        DataLog log;
         log.setLogType(DataLog::LogTypeRaw);
         log.setSource(options.values["application"], options.values["module"], options.values["datatype"],
                       TimeSpan(StringTools::toInt64(options.values["interval"])),
@@ -136,13 +146,28 @@ int main(int argc, char** argv) {
         for (const auto& entry : options.meta)
             log.setSourceMeta(entry.first, entry.second);
         log.makeReadyToOpenWriteFile(options.values["savedir"], options.values["lead"], true, false);
-        log.openWriteFile(DataLog::OpenNew, DateTime(0));
+        try {
+            log.openWriteFile(DataLog::OpenNew, DateTime(0));
+        } catch (const DataLog::OpenWriteFile_WriteError&) {
+            // Made, but its meta block could not be written.
+            working = log.getSaveDir() + log.dataFileName(DateTime(0)) + ".make";
+            throw;
+        }
+        working = log.getCurrentPath();
         log.writeDataHeader();
         writeLines(text, log);
         log.closeFile(false);
+        working.clear();
         std::cout << log.getFinishedPath() << "\n";
     } catch (const Exception& failure) {
-        std::cerr << "zarvel-rawlog:" << failure.getMessage(true) << "\n";
+        std::string line = "zarvel-rawlog: " + errorLineText(failure);
+        // A dump written in part is no data log: left under its working name, a later writer
+        // of the same name would take it for a leftover and publish it. Removed before the
+        // log lets its file go, so that nothing can finish it either.
+        if (!working.empty() && !FileTools::deleteFile(working, false))
+            line += "; the part-written file \"" + working +
+                    "\" could not be removed: " + ZarvelPlatform::lastFileErrorText();
+        std::cerr << line << "\n";
         return 2;
     }
     return 0;
