@@ -159,6 +159,10 @@ private:
                           const std::string& name);
     // An error entry, and the same line on standard error.
     void reportError(const ZarvelCorelib::Exception& error);
+    // A converted source file of a directory that exists no more: a warning.
+    void reportDroppedSource(const std::string& path);
+    // A converted source file with a link or other entry at its name: not handled, an error.
+    void reportNotRegularSource(const std::string& path, SourceFileHandling handling);
     // Reports the source files that are no longer the files the journal's run converted:
     // they are left for the next run.
     void reportChangedSources(const OutputJournal& journal);
