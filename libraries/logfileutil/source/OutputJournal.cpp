@@ -80,19 +80,22 @@ std::string lastError() {
 }
 
 bool endsWith(const std::string& text, const std::string& ending) {
-    return text.size() > ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+    return text.size() > ending.size() &&
+           text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
 // A held data-log name "<stem>-<number>.pending": its stem, its number and the number's
 // digits; false for any other name.
-bool splitHeldName(const std::string& name, std::string& stem, unsigned long long& number, std::size_t& digits) {
+bool splitHeldName(const std::string& name, std::string& stem, unsigned long long& number,
+                   std::size_t& digits) {
     if (!endsWith(name, heldEnding))
         return false;
     const std::size_t end = name.size() - std::string(heldEnding).size();
     const std::size_t dash = name.rfind('-', end);
     if (dash == std::string::npos || dash + 1 == end || end - dash - 1 > 18 ||
         !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(dash + 1),
-                     name.begin() + static_cast<std::ptrdiff_t>(end), [](char c) { return c >= '0' && c <= '9'; }))
+                     name.begin() + static_cast<std::ptrdiff_t>(end),
+                     [](char c) { return c >= '0' && c <= '9'; }))
         return false;
     stem = name.substr(0, dash);
     digits = end - dash - 1;
@@ -303,8 +306,8 @@ bool OutputJournal::load(const std::string& sourceDirectory) {
     begun_ = true;
     directories_ = std::make_unique<SourceDirectories>(sourceDirectory_);
     // Journals of earlier versions wrote a backslash as it is.
-    const RecordForm form =
-        startsWithRecord(text, {firstLine, version}) ? RecordForm::BackslashEscaped : RecordForm::BackslashPlain;
+    const RecordForm form = startsWithRecord(text, {firstLine, version}) ? RecordForm::BackslashEscaped
+                                                                         : RecordForm::BackslashPlain;
     forEachRecordLine(text, form, [this](const std::vector<std::string>& fields, std::size_t lineNumber) {
         parseLine(fields, lineNumber);
     });
@@ -388,7 +391,8 @@ void OutputJournal::parseSourceLine(const std::string& path, const std::string& 
     // A link or other entry at the name since the commit is not the file converted: only
     // its handling is refused.
     const DirectoryAnchor& directory = *directories_->run();
-    const DirectoryAnchor::EntryKind kind = directory.isOpen() ? directory.kind(name) : DirectoryAnchor::EntryKind::None;
+    const DirectoryAnchor::EntryKind kind =
+        directory.isOpen() ? directory.kind(name) : DirectoryAnchor::EntryKind::None;
     if (kind != DirectoryAnchor::EntryKind::None && kind != DirectoryAnchor::EntryKind::Regular) {
         notRegularSources_.push_back(sourceDirectory_ + name);
         return;
@@ -430,7 +434,8 @@ void OutputJournal::parseLine(const std::vector<std::string>& fields, std::size_
         parseSourceLine(fields[1], fields[2], current_ ? fields[3] : std::string(), lineNumber);
     } else if (keyword == "status" && count == 3 && (fields[2] == "remove" || fields[2] == "replace")) {
         const std::string name = targetName(fields[1], FileKind::Status, lineNumber);
-        setStatusStep(joinTargetPath(directory_, name), fields[2] == "remove" ? StatusRemoved : StatusReplaced);
+        setStatusStep(joinTargetPath(directory_, name),
+                      fields[2] == "remove" ? StatusRemoved : StatusReplaced);
     } else if (keyword == "commit" && count == 1) {
         committed_ = true;
     } else {

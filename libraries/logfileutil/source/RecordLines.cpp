@@ -26,9 +26,9 @@ void readFields(std::string_view text, RecordForm form, std::vector<std::string>
             continue;
         }
         const char next = text[i + 1];
-        const char plain = next == 't'    ? '\t'
-                           : next == 'n'  ? '\n'
-                           : next == 'r'  ? '\r'
+        const char plain = next == 't'                                            ? '\t'
+                           : next == 'n'                                          ? '\n'
+                           : next == 'r'                                          ? '\r'
                            : next == '\\' && form == RecordForm::BackslashEscaped ? '\\'
                                                                                   : '\0';
         if (plain == '\0') {

@@ -42,8 +42,8 @@ SourceDirectories::Place SourceDirectories::lookUp(const std::string& directory,
         return Place::Gone;
     }
     if (run_) {
-        const bool same = named.isOpen() && run_->isOpen() ? named.isSameDirectory(*run_)
-                                                           : isSpeltAsRun(directory);
+        const bool same =
+            named.isOpen() && run_->isOpen() ? named.isSameDirectory(*run_) : isSpeltAsRun(directory);
         if (same)
             return Place::Run;
     }

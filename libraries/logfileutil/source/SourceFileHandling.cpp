@@ -64,11 +64,14 @@ std::string number(std::uint64_t value) {
 
 // The identity of the status in the form of `recorded`: that of an earlier version when the
 // recorded one has its two parts.
-std::string identityLike(const ZarvelPlatform::DirectoryAnchor::EntryStatus& entry, const std::string& recorded) {
+std::string identityLike(const ZarvelPlatform::DirectoryAnchor::EntryStatus& entry,
+                         const std::string& recorded) {
     if (std::count(recorded.begin(), recorded.end(), ':') == 1)
         return number(entry.size) + ":" +
-               number(ZarvelCorelib::FileTools::fileTimeMilliseconds(entry.writeSeconds, entry.writeNanoseconds));
-    return sourceFileIdentity(entry.device, entry.inode, entry.size, entry.writeSeconds, entry.writeNanoseconds);
+               number(ZarvelCorelib::FileTools::fileTimeMilliseconds(entry.writeSeconds,
+                                                                     entry.writeNanoseconds));
+    return sourceFileIdentity(entry.device, entry.inode, entry.size, entry.writeSeconds,
+                              entry.writeNanoseconds);
 }
 
 } // namespace
@@ -77,7 +80,8 @@ std::string sourceFileIdentity(const ZarvelPlatform::DirectoryAnchor& directory,
     const ZarvelPlatform::DirectoryAnchor::EntryStatus entry = directory.status(name);
     if (entry.kind != ZarvelPlatform::DirectoryAnchor::EntryKind::Regular)
         return std::string();
-    return sourceFileIdentity(entry.device, entry.inode, entry.size, entry.writeSeconds, entry.writeNanoseconds);
+    return sourceFileIdentity(entry.device, entry.inode, entry.size, entry.writeSeconds,
+                              entry.writeNanoseconds);
 }
 
 std::string sourceFileIdentityAt(const std::string& path) {

@@ -183,9 +183,9 @@ TEST(OutputJournal, FindsItsOwnFilesByNameAndOnlyOfTheirKind) {
     ASSERT_EQ(symlink(target.c_str(), (dir / "link").c_str()), 0);
     for (const std::string& directory :
          {target + "/", dir / "link", dir / "elsewhere", dir / "out/sub", dir.path()})
-        for (const std::string line : {"csv\t{}/a.csv\tnew", "datalog\t{}/Zarvel-Prog.m.d-5-00.pending",
-                                       "datalogs\t{}\tZarvel\tProg", "status-temporary\t{}/x.status",
-                                       "status\t{}/x.status\tremove"}) {
+        for (const std::string line :
+             {"csv\t{}/a.csv\tnew", "datalog\t{}/Zarvel-Prog.m.d-5-00.pending", "datalogs\t{}\tZarvel\tProg",
+              "status-temporary\t{}/x.status", "status\t{}/x.status\tremove"}) {
             std::string text = line;
             text.replace(text.find("{}"), 2, directory);
             SCOPED_TRACE(text);
@@ -224,7 +224,8 @@ TEST(OutputJournal, CompletesAJournalWhoseDirectoryWasMoved) {
     ASSERT_TRUE(journal.load(dir / "moved/"));
     ASSERT_TRUE(journal.isCommitted());
     journal.publish();
-    EXPECT_EQ(journal.sourcesToHandle(), (std::vector<std::string>{dir / "moved/src-a", dir / "moved/src-b"}));
+    EXPECT_EQ(journal.sourcesToHandle(),
+              (std::vector<std::string>{dir / "moved/src-a", dir / "moved/src-b"}));
     journal.finish();
     EXPECT_EQ(readFile(dir / "moved/Zarvel-Prog.m.d-5-00.data"), "signed data log");
     EXPECT_EQ(readFile(dir / "moved/x.status"), "new status\n");
@@ -249,8 +250,9 @@ TEST(OutputJournal, MatchesSourceDirectoriesByIdentity) {
         // Another run over "gone" committed into the same target, then the directory went.
         std::string text = readFile(dir / "out/prog.journal");
         const std::string gone = Zarvel::directoryIdentity(ZarvelPlatform::DirectoryAnchor(dir / "gone"));
-        text.insert(text.size() - std::string("commit\n").size(),
-                    "source\t" + (dir / "gone/c") + "\t" + converted(dir / "gone/c").identity + "\t" + gone + "\n");
+        text.insert(text.size() - std::string("commit\n").size(), "source\t" + (dir / "gone/c") + "\t" +
+                                                                      converted(dir / "gone/c").identity +
+                                                                      "\t" + gone + "\n");
         writeFile(dir / "out/prog.journal", text);
     }
     ASSERT_EQ(rename((dir / "gone").c_str(), (dir / "gone-elsewhere").c_str()), 0);
@@ -284,7 +286,8 @@ TEST(OutputJournal, KeepsTheSourceFilesOfAnotherSourceDirectory) {
     const std::string text = readFile(dir / "out/prog.journal");
     const std::string other = Zarvel::directoryIdentity(ZarvelPlatform::DirectoryAnchor(dir / "other"));
     writeFile(dir / "out/prog.journal", text.substr(0, text.size() - std::string("commit\n").size()) +
-                                            "source\t" + (dir / "other/b") + "\t1:2\t" + other + "\ncommit\n");
+                                            "source\t" + (dir / "other/b") + "\t1:2\t" + other +
+                                            "\ncommit\n");
     OutputJournal journal(dir / "out", "prog");
     ASSERT_TRUE(journal.load(dir / "src/"));
     ASSERT_TRUE(journal.isCommitted());

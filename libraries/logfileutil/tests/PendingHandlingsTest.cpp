@@ -72,15 +72,15 @@ TEST(PendingHandlings, RefusesWhatIsNoFileOfADirectory) {
     Directories dirs;
     const std::vector<std::string> paths = {dirs.sources + "/..", dirs.sources + "/", dirs.root / "other/."};
     for (const std::string& path : paths)
-        for (const std::string& text :
-             {"zarvel-pending-handling\t1\ndelete\t" + path + "\t1:2\n",
-              "zarvel-pending-handling\t2\ndelete\t" + path + "\t1:2:3:4.5\t" + identityOfDirectory(dirs.sources) + "\n"}) {
-        SCOPED_TRACE(text);
-        writeFile(dirs.target + "/prog.pending", text);
-        PendingHandlings list(dirs.target, "prog");
-        EXPECT_THROW(list.load(dirs.sources + "/"), PendingHandlings::Pending_Refused);
-        EXPECT_EQ(readFile(dirs.target + "/prog.pending"), text);
-    }
+        for (const std::string& text : {"zarvel-pending-handling\t1\ndelete\t" + path + "\t1:2\n",
+                                        "zarvel-pending-handling\t2\ndelete\t" + path + "\t1:2:3:4.5\t" +
+                                            identityOfDirectory(dirs.sources) + "\n"}) {
+            SCOPED_TRACE(text);
+            writeFile(dirs.target + "/prog.pending", text);
+            PendingHandlings list(dirs.target, "prog");
+            EXPECT_THROW(list.load(dirs.sources + "/"), PendingHandlings::Pending_Refused);
+            EXPECT_EQ(readFile(dirs.target + "/prog.pending"), text);
+        }
 }
 
 // An entry of the run's directory with a link (or another entry) at its name now, and an
@@ -99,12 +99,18 @@ TEST(PendingHandlings, LeavesOutLinksAndDirectoriesThatAreGone) {
     rename((dirs.root / "remade").c_str(), (dirs.root / "kept").c_str());
     mkdir((dirs.root / "remade").c_str(), 0755);
     const std::string sources = identityOfDirectory(dirs.sources);
-    writeFile(dirs.target + "/prog.pending",
-              "zarvel-pending-handling\t2\n"
-              "delete\t" + dirs.sources + "/link\t1:2:3:4.5\t" + sources + "\n"
-              "delete\t" + (dirs.root / "gone/x") + "\t1:2:3:4.5\t" + goneIdentity + "\n"
-              "delete\t" + (dirs.root / "remade/x") + "\t1:2:3:4.5\t" + remadeIdentity + "\n"
-              "rename\t" + dirs.sources + "/a\t1:2:3:4.5\t" + sources + "\n");
+    writeFile(dirs.target + "/prog.pending", "zarvel-pending-handling\t2\n"
+                                             "delete\t" +
+                                                 dirs.sources + "/link\t1:2:3:4.5\t" + sources +
+                                                 "\n"
+                                                 "delete\t" +
+                                                 (dirs.root / "gone/x") + "\t1:2:3:4.5\t" + goneIdentity +
+                                                 "\n"
+                                                 "delete\t" +
+                                                 (dirs.root / "remade/x") + "\t1:2:3:4.5\t" + remadeIdentity +
+                                                 "\n"
+                                                 "rename\t" +
+                                                 dirs.sources + "/a\t1:2:3:4.5\t" + sources + "\n");
     PendingHandlings list(dirs.target, "prog");
     list.load(dirs.sources + "/");
     ASSERT_EQ(list.entries().size(), 1u);
@@ -229,8 +235,8 @@ TEST(PendingHandlings, NamesItsFilesFromAnyWorkingDirectory) {
         list.save();
     }
     const std::string written = "zarvel-pending-handling\t2\ndelete\t" + dirs.sources + "/a\t" + identity +
-                                "\t" + identityOfDirectory(dirs.sources) + "\nrename\t" + (dirs.root / "other/b") +
-                                "\t1:2\t" + other + "\n";
+                                "\t" + identityOfDirectory(dirs.sources) + "\nrename\t" +
+                                (dirs.root / "other/b") + "\t1:2\t" + other + "\n";
     EXPECT_EQ(readFile(dirs.target + "/prog.pending"), written);
     for (const std::string& spelling : {dirs.sources + "/", std::string("../src/")}) {
         SCOPED_TRACE(spelling);

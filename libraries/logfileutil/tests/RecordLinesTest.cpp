@@ -12,10 +12,11 @@ namespace {
 
 std::vector<std::vector<std::string>> readAll(const std::string& text, Zarvel::RecordForm form) {
     std::vector<std::vector<std::string>> lines;
-    Zarvel::forEachRecordLine(text, form, [&lines](const std::vector<std::string>& fields, std::size_t number) {
-        EXPECT_EQ(number, lines.size() + 1);
-        lines.push_back(fields);
-    });
+    Zarvel::forEachRecordLine(text, form,
+                              [&lines](const std::vector<std::string>& fields, std::size_t number) {
+                                  EXPECT_EQ(number, lines.size() + 1);
+                                  lines.push_back(fields);
+                              });
     return lines;
 }
 

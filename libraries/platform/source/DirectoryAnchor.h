@@ -30,7 +30,9 @@ public:
     struct Identity {
         std::uint64_t device = 0;
         std::uint64_t inode = 0;
-        bool operator==(const Identity& other) const { return device == other.device && inode == other.inode; }
+        bool operator==(const Identity& other) const {
+            return device == other.device && inode == other.inode;
+        }
     };
 
     DirectoryAnchor() = default;
