@@ -266,15 +266,19 @@ void runAfterCommitCase(const SandboxMaker& makeSandbox, const std::string& form
                         const std::string& goodDump) {
     const Dump dumpA = {goodDump, dumpAt(1705312800), "a.data"};
     const Dump dumpB = {goodDump, dumpAt(1705313100, "hostB"), "b.data"};
-    // What one clean run over the dumps leaves ("a.data" compressed when the case's is).
-    const auto cleanRun = [&](const std::vector<Dump>& dumps) {
+    // What clean runs, one over each group of dumps in turn, leave ("a.data" compressed
+    // when the case's is).
+    const auto cleanRuns = [&](const std::vector<std::vector<Dump>>& groups) {
         const std::unique_ptr<PollParserSandbox> clean = makeSandbox();
-        clean->addDumps(dumps);
-        if (c.gzip)
-            compressed(clean->sourceDir() + "/a.data");
-        EXPECT_EQ(convertDeleting(*clean, format).exitCode, 0);
+        for (const std::vector<Dump>& dumps : groups) {
+            clean->addDumps(dumps);
+            if (c.gzip && std::filesystem::exists(clean->sourceDir() + "/a.data"))
+                compressed(clean->sourceDir() + "/a.data");
+            EXPECT_EQ(convertDeleting(*clean, format).exitCode, 0);
+        }
         return filesIn(*clean, clean->targetDir());
     };
+    const auto cleanRun = [&](const std::vector<Dump>& dumps) { return cleanRuns({dumps}); };
 
     const std::unique_ptr<PollParserSandbox> sandbox = makeSandbox();
     sandbox->addDumps({dumpA, dumpB});
@@ -380,8 +384,11 @@ void runAfterCommitCase(const SandboxMaker& makeSandbox, const std::string& form
         EXPECT_EQ(run.exitCode, 0) << message;
     }
     EXPECT_TRUE(sandbox->names(sourceDir).empty()) << message;
-    // Every row once: as one clean run over both.
-    EXPECT_EQ(filesIn(*sandbox, targetDir), cleanRun({dumpA, dumpB})) << message;
+    // Every row once: as one clean run over both where "a" is converted again, else as a
+    // clean run over "a" (the journal's) and then one over "b".
+    EXPECT_EQ(filesIn(*sandbox, targetDir),
+              c.change == "replaced" ? cleanRun({dumpA, dumpB}) : cleanRuns({{dumpA}, {dumpB}}))
+        << message;
 }
 
 namespace {
