@@ -171,8 +171,8 @@ std::vector<WorkingDirectoryCase> workingDirectoryCases() {
             for (const char* spelling : {"absolute", "relative", "dot"})
                 cases.push_back({std::string(format) + " " + event + " then " + spelling + " elsewhere",
                                  format, event, spelling});
-    // The first run started in a directory whose name holds a backslash, with relative
-    // directories: its journal names its files with the backslash, and reads back so.
+    // The first run started in a directory whose name holds a backslash, with a relative
+    // target directory: its journal names its files with the backslash, and reads back so.
     for (const char* format : {"csv", "zarvel"})
         cases.push_back({std::string(format) + " killed committed in a backslash directory", format,
                          "killed committed", "backslash"});
@@ -193,7 +193,7 @@ void runWorkingDirectoryCase(const std::string& program, const std::string& dump
     if (c.spelling == "backslash") {
         const std::filesystem::path odd = root / "w\\d";
         std::filesystem::create_directory(odd);
-        first = {odd.string(), "../src", "../out"};
+        first = {odd.string(), stage.sourceDir(), "../out"};
     }
     if (c.spelling == "absolute" || c.spelling == "backslash")
         later = {elsewhere.string(), stage.sourceDir(), (root / "out").string()};
@@ -202,7 +202,8 @@ void runWorkingDirectoryCase(const std::string& program, const std::string& dump
 
     const long long killStep = firstStepAfterCommit(stage, stage.countSteps());
     stage.restore();
-    ASSERT_EQ(stage.runAt(first, killStep).signal, SIGKILL);
+    const ProcessResult killed = stage.runAt(first, killStep);
+    ASSERT_EQ(killed.signal, SIGKILL) << killed.exitCode << "\n" << killed.out << killed.err << stage.logText();
     ASSERT_TRUE(isCommitted(journalText(stage.outcome()))) << "killed at step " << killStep;
     if (c.event == "rename blocked") {
         // Completing the journal cannot rename the source files: they go onto the list of
