@@ -171,6 +171,11 @@ std::vector<WorkingDirectoryCase> workingDirectoryCases() {
             for (const char* spelling : {"absolute", "relative", "dot"})
                 cases.push_back({std::string(format) + " " + event + " then " + spelling + " elsewhere",
                                  format, event, spelling});
+    // The first run started in a directory whose name holds a backslash, with a relative
+    // target directory: its journal names its files with the backslash, and reads back so.
+    for (const char* format : {"csv", "zarvel"})
+        cases.push_back({std::string(format) + " killed committed in a backslash directory", format,
+                         "killed committed", "backslash"});
     return cases;
 }
 
@@ -183,16 +188,22 @@ void runWorkingDirectoryCase(const std::string& program, const std::string& dump
     const std::filesystem::path root = std::filesystem::path(stage.sourceDir()).parent_path();
     const std::filesystem::path elsewhere = root / "elsewhere";
     std::filesystem::create_directory(elsewhere);
-    const PollParserStage::Place first{root.string(), "src", "out"};
+    PollParserStage::Place first{root.string(), "src", "out"};
     PollParserStage::Place later{elsewhere.string(), "../src/", "../out"};
-    if (c.spelling == "absolute")
+    if (c.spelling == "backslash") {
+        const std::filesystem::path odd = root / "w\\d";
+        std::filesystem::create_directory(odd);
+        first = {odd.string(), stage.sourceDir(), "../out"};
+    }
+    if (c.spelling == "absolute" || c.spelling == "backslash")
         later = {elsewhere.string(), stage.sourceDir(), (root / "out").string()};
     else if (c.spelling == "dot")
         later = {stage.sourceDir(), ".", "../out"};
 
     const long long killStep = firstStepAfterCommit(stage, stage.countSteps());
     stage.restore();
-    ASSERT_EQ(stage.runAt(first, killStep).signal, SIGKILL);
+    const ProcessResult killed = stage.runAt(first, killStep);
+    ASSERT_EQ(killed.signal, SIGKILL) << killed.exitCode << "\n" << killed.out << killed.err << stage.logText();
     ASSERT_TRUE(isCommitted(journalText(stage.outcome()))) << "killed at step " << killStep;
     if (c.event == "rename blocked") {
         // Completing the journal cannot rename the source files: they go onto the list of

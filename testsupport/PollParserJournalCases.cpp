@@ -113,6 +113,14 @@ void runPlantedJournalCase(PollParserSandbox& sandbox, const PlantedJournalCase&
         EXPECT_EQ(readFile(sandbox.sourceDir() + "/a.data"), "a source file\n");
         return;
     }
+    if (c.kind == "datalogs") {
+        // The held data logs of a journal lie in its own directory, whatever directory the
+        // line names: the one outside is not the journal's, and the unfinished journal is
+        // undone in its own directory.
+        EXPECT_FALSE(std::filesystem::exists(journal));
+        EXPECT_EQ(readFile(sandbox.sourceDir() + "/a.data"), "a source file\n");
+        return;
+    }
     EXPECT_EQ(readFile(journal), text);
     const std::string message = result.out + result.err;
     EXPECT_NE(message.find(journal), std::string::npos) << message;

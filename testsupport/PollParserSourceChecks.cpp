@@ -3,13 +3,17 @@
 #include "FileContents.h"
 #include "PollParserHandling.h"
 
+#include "File.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
 #include <map>
 #include <mutex>
-
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace ZarvelTest {
@@ -416,6 +420,193 @@ void expectUnreadableKeyFileSaidOnce(const SandboxMaker& makeSandbox, const std:
         EXPECT_EQ(filesIn(*sandbox, sandbox->sourceDir()), sources);
         EXPECT_TRUE(sandbox->names(sandbox->targetDir()).empty());
     }
+}
+
+namespace {
+
+std::string deviceText(dev_t device) {
+    return std::to_string((static_cast<unsigned long long>(major(device)) << 32) | minor(device));
+}
+
+// The identity that a run records for a converted source file, and for its directory.
+std::string recordedIdentity(const std::string& path) {
+    struct stat info;
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+    char nanoseconds[16];
+    std::snprintf(nanoseconds, sizeof nanoseconds, "%09ld", static_cast<long>(info.st_mtim.tv_nsec));
+    return deviceText(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" + std::to_string(info.st_size) +
+           ":" + std::to_string(info.st_mtim.tv_sec) + "." + nanoseconds;
+}
+
+std::string recordedDirectoryIdentity(const std::string& path) {
+    struct stat info;
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+    return deviceText(info.st_dev) + ":" + std::to_string(info.st_ino);
+}
+
+// The dump at the path compressed to "<path>.gz" (the plain file removed); the new path.
+std::string compressed(const std::string& path) {
+    const std::string bytes = readFile(path);
+    ZarvelCorelib::File file(path + ".gz");
+    EXPECT_TRUE(file.openWrite() && file.writeString(bytes) && file.close()) << path;
+    unlink(path.c_str());
+    return path + ".gz";
+}
+
+// Another file with the same bytes and the same times renamed over the path.
+void replaceBySameSizeAndTime(const std::string& path) {
+    const std::string copy = path + ".copy";
+    writeFile(copy, readFile(path));
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    const struct timespec times[2] = {info.st_atim, info.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, copy.c_str(), times, 0), 0);
+    ASSERT_EQ(rename(copy.c_str(), path.c_str()), 0);
+}
+
+} // namespace
+
+std::ostream& operator<<(std::ostream& out, const AfterCommitCase& c) {
+    return out << c.name;
+}
+
+std::vector<AfterCommitCase> afterCommitCases() {
+    return {{"replaced plain", "replaced", false},
+            {"replaced gzip", "replaced", true},
+            {"source directory renamed", "source directory renamed", false},
+            {"target moved", "target moved", false},
+            {"link", "link", false},
+            {"pending then source directory renamed", "pending renamed", false},
+            {"pending of a directory gone for good", "pending gone", false}};
+}
+
+void runAfterCommitCase(const SandboxMaker& makeSandbox, const std::string& format, const AfterCommitCase& c,
+                        const std::string& goodDump) {
+    const Dump dumpA = {goodDump, dumpAt(1705312800), "a.data"};
+    const Dump dumpB = {goodDump, dumpAt(1705313100, "hostB"), "b.data"};
+    // What clean runs, one over each group of dumps in turn, leave ("a.data" compressed
+    // when the case's is).
+    const auto cleanRuns = [&](const std::vector<std::vector<Dump>>& groups) {
+        const std::unique_ptr<PollParserSandbox> clean = makeSandbox();
+        for (const std::vector<Dump>& dumps : groups) {
+            clean->addDumps(dumps);
+            if (c.gzip && std::filesystem::exists(clean->sourceDir() + "/a.data"))
+                compressed(clean->sourceDir() + "/a.data");
+            EXPECT_EQ(convertDeleting(*clean, format).exitCode, 0);
+        }
+        return filesIn(*clean, clean->targetDir());
+    };
+    const auto cleanRun = [&](const std::vector<Dump>& dumps) { return cleanRuns({dumps}); };
+
+    const std::unique_ptr<PollParserSandbox> sandbox = makeSandbox();
+    sandbox->addDumps({dumpA, dumpB});
+    std::string a = sandbox->sourceDir() + "/a.data";
+    if (c.gzip)
+        a = compressed(a);
+    std::string sourceDir = sandbox->sourceDir();
+    std::string targetDir = sandbox->targetDir();
+    mkdir(targetDir.c_str(), 0755);
+    if (c.change == "pending renamed" || c.change == "pending gone") {
+        // A converted source whose handling is pending: in the run's directory, renamed
+        // since; or in another directory, removed for good since.
+        std::string pendingSource = a;
+        const std::string gone = sandbox->path("gone");
+        if (c.change == "pending gone") {
+            mkdir(gone.c_str(), 0755);
+            pendingSource = gone + "/c.data";
+            writeFile(pendingSource, "c");
+        }
+        const std::string parent = pendingSource.substr(0, pendingSource.rfind('/'));
+        writeFile(targetDir + "/" + sandbox->program() + ".pending",
+                  "zarvel-pending-handling\t2\ndelete\t" + pendingSource + "\t" +
+                      recordedIdentity(pendingSource) + "\t" + recordedDirectoryIdentity(parent) + "\n");
+        if (c.change == "pending gone") {
+            std::filesystem::remove_all(gone);
+        } else {
+            const std::string renamed = sandbox->path("renamed-src");
+            ASSERT_EQ(rename(sourceDir.c_str(), renamed.c_str()), 0);
+            sourceDir = renamed;
+        }
+        const ProcessResult run = sandbox->run({"--srcdir", sourceDir, "--trgdir", targetDir,
+                                                "--srcfilehandling", "delete", "--format", format, "--debug",
+                                                "warning"});
+        const std::string message = run.out + run.err + logText(*sandbox);
+        EXPECT_EQ(run.exitCode, 0) << message;
+        EXPECT_TRUE(sandbox->names(sourceDir).empty()) << message;
+        EXPECT_FALSE(std::filesystem::exists(targetDir + "/" + sandbox->program() + ".pending")) << message;
+        if (c.change == "pending gone") {
+            EXPECT_NE(message.find("\"" + pendingSource + "\" is no longer handled: its directory exists no more"),
+                      std::string::npos)
+                << message;
+            EXPECT_EQ(filesIn(*sandbox, targetDir), cleanRun({dumpA, dumpB})) << message;
+        } else {
+            // Handled as pending, not converted again.
+            EXPECT_EQ(filesIn(*sandbox, targetDir), cleanRun({dumpB})) << message;
+        }
+        return;
+    }
+    // The committed run converted "a" and has not handled it yet. Where "a" stays the
+    // converted file, its output is that of a clean run over it, with the data logs held.
+    std::string journal = "zarvel-output-journal\t3\n";
+    if (c.change != "replaced")
+        for (const auto& [name, bytes] : cleanRun({dumpA})) {
+            const bool dataLog = name.size() > 5 && name.compare(name.size() - 5, 5, ".data") == 0;
+            const std::string held = dataLog ? name.substr(0, name.size() - 5) + ".pending" : name;
+            writeFile(targetDir + "/" + held, bytes);
+            if (dataLog)
+                journal += "datalog\t" + targetDir + "/" + held + "\n";
+        }
+    journal += "handling\tdelete\nsource\t" + a + "\t" + recordedIdentity(a) + "\t" +
+               recordedDirectoryIdentity(sourceDir) + "\ncommit\n";
+    writeFile(targetDir + "/" + sandbox->program() + ".journal", journal);
+
+    if (c.change == "replaced")
+        replaceBySameSizeAndTime(a);
+    if (c.change == "link") {
+        const std::string outside = sandbox->path("outside");
+        writeFile(outside, "not a source\n");
+        unlink(a.c_str());
+        ASSERT_EQ(symlink(outside.c_str(), a.c_str()), 0);
+    }
+    if (c.change == "source directory renamed") {
+        const std::string renamed = sandbox->path("renamed-src");
+        ASSERT_EQ(rename(sourceDir.c_str(), renamed.c_str()), 0);
+        sourceDir = renamed;
+    }
+    if (c.change == "target moved") {
+        const std::string moved = sandbox->path("moved-out");
+        ASSERT_EQ(rename(targetDir.c_str(), moved.c_str()), 0);
+        targetDir = moved;
+    }
+
+    const ProcessResult run = sandbox->run({"--srcdir", sourceDir, "--trgdir", targetDir, "--srcfilehandling",
+                                            "delete", "--format", format, "--debug", "warning"});
+    const std::string message = run.out + run.err + logText(*sandbox);
+    EXPECT_FALSE(std::filesystem::exists(targetDir + "/" + sandbox->program() + ".journal")) << message;
+    const std::string aNow = sourceDir + "/" + a.substr(a.rfind('/') + 1);
+    if (c.change == "replaced") {
+        // Not the file converted: left by the completion, and converted as the new file it is.
+        EXPECT_EQ(run.exitCode, 0) << message;
+        EXPECT_NE(message.find("The source file \"" + aNow + "\" is no longer the file that was converted"),
+                  std::string::npos)
+            << message;
+    } else if (c.change == "link") {
+        // Only its handling is refused, and named; the rest of the journal is completed.
+        EXPECT_EQ(run.exitCode, 2) << message;
+        EXPECT_NE(run.err.find("\"" + aNow + "\" is not handled"), std::string::npos) << message;
+        struct stat info;
+        EXPECT_EQ(lstat(aNow.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode));
+        unlink(aNow.c_str());
+    } else {
+        EXPECT_EQ(run.exitCode, 0) << message;
+    }
+    EXPECT_TRUE(sandbox->names(sourceDir).empty()) << message;
+    // Every row once: as one clean run over both where "a" is converted again, else as a
+    // clean run over "a" (the journal's) and then one over "b".
+    EXPECT_EQ(filesIn(*sandbox, targetDir),
+              c.change == "replaced" ? cleanRun({dumpA, dumpB}) : cleanRuns({{dumpA}, {dumpB}}))
+        << message;
 }
 
 namespace {

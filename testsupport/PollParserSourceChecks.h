@@ -84,6 +84,21 @@ void expectBadSignatureLogged(PollParserSandbox& sandbox, const std::string& for
 void expectChangedSourceLeftForTheNextRun(const SandboxMaker& makeSandbox, const std::string& format,
                                           const std::string& goodDump);
 
+// A committed journal of an earlier run (planted with the identities of the files and the
+// directory as converted), and after its commit: the source replaced by a copy of the same
+// size and time (plain or gzip), the source directory renamed, the target directory moved
+// with the journal, or a link put at the source's name. The run completes the journal as
+// it should (never handling a file that is not the one converted, finding the renamed and
+// moved directories), and its target is what one clean run leaves.
+struct AfterCommitCase {
+    std::string name;
+    std::string change; // "replaced", "source directory renamed", "target moved", "link"
+    bool gzip;
+};
+std::vector<AfterCommitCase> afterCommitCases();
+void runAfterCommitCase(const SandboxMaker& makeSandbox, const std::string& format, const AfterCommitCase& c,
+                        const std::string& goodDump);
+
 // What prints a dump: a dumper of the suite ("wexlo", "vintrey", "corbly") over its
 // stand-in runtime serving a machine ("": the dumper's sample machine), with arguments.
 struct DumperRun {
@@ -153,7 +168,16 @@ void runOtherKindCase(const SandboxMaker& makeSandbox, const OtherKindCase& c, c
     TEST(Prefix##RunFailures, UnreadableKeyFileIsSaidOnce) {                                                 \
         ZarvelTest::expectUnreadableKeyFileSaidOnce(sandboxMaker(), goodDump());                             \
     }                                                                                                        \
-    INSTANTIATE_TEST_SUITE_P(Prefix, SourceFormats, testing::Values("csv", "zarvel"))
+    INSTANTIATE_TEST_SUITE_P(Prefix, SourceFormats, testing::Values("csv", "zarvel"));                     \
+    class AfterCommit : public testing::TestWithParam<ZarvelTest::AfterCommitCase> {};                       \
+    TEST_P(AfterCommit, TheJournalIsCompletedAsConverted) {                                                  \
+        for (const char* format : {"csv", "zarvel"}) {                                                       \
+            SCOPED_TRACE(format);                                                                            \
+            ZarvelTest::runAfterCommitCase(sandboxMaker(), format, GetParam(), goodDump());                  \
+        }                                                                                                    \
+    }                                                                                                        \
+    INSTANTIATE_TEST_SUITE_P(Prefix, AfterCommit, testing::ValuesIn(ZarvelTest::afterCommitCases()),         \
+                             caseName<ZarvelTest::AfterCommitCase>)
 
 // The other dumpers' raw logs among the program's sources, registered once per program
 // after ZARVEL_POLL_PARSER_SOURCE_SUITES; `ownDumper` names the program's own dumper.

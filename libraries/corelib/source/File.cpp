@@ -33,6 +33,12 @@ int File::kindFromName(const std::string& path) {
     return StringTools::toLowerCopy(path.substr(dot + 1)) == "gz" ? kindGzip : kindPlain;
 }
 
+const ZarvelPlatform::FileStatus* File::gzipStatus() const {
+    if (!gzip_ || gzip_->openedStatus().kind != ZarvelPlatform::FileKind::Regular)
+        return nullptr;
+    return &gzip_->openedStatus();
+}
+
 template <typename Result, typename Operation>
 Result File::dispatch(Operation operation, Result fallback) const {
     if (plain_)

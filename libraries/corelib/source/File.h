@@ -6,6 +6,10 @@
 #include <memory>
 #include <string>
 
+namespace ZarvelPlatform {
+struct FileStatus;
+}
+
 namespace ZarvelCorelib {
 
 class BasicFile;
@@ -25,6 +29,9 @@ public:
     // 2 when the text after the last '.' is "gz" in any case, else 1.
     static int kindFromName(const std::string& path);
     int getKind() const { return kind_; }
+    // A gzip file open for reading: the status of the file that is read, taken from the
+    // descriptor it was opened with. Null for a plain file or when none is open.
+    const ZarvelPlatform::FileStatus* gzipStatus() const;
 
     bool openRead();
     // Reading only the regular file at the name: never through a link, never a pipe or

@@ -25,14 +25,16 @@ bool ZFile::open(bool writing) {
     FileTools::toSlashes(path);
     // The regular file is opened by the file layer, never through a link at its name and
     // never a pipe or device; zlib reads or writes what was opened. Writing empties it.
+    openedStatus_ = ZarvelPlatform::FileStatus();
     const ZarvelPlatform::FileHandle file =
         writing ? ZarvelPlatform::openForWriting(path, ZarvelPlatform::WriteMode::Truncate)
-                : ZarvelPlatform::openForReading(path);
+                : ZarvelPlatform::openForReading(path, &openedStatus_);
     if (file == ZarvelPlatform::invalidFile)
         return false;
     // The handle is the descriptor that zlib takes; the stream owns it from here on.
     stream_ = gzdopen(static_cast<int>(file), writing ? "wb" : "rb");
     if (stream_ == nullptr) {
+        openedStatus_ = ZarvelPlatform::FileStatus();
         ZarvelPlatform::setLastFileError(ENOMEM);
         ZarvelPlatform::closeFile(file);
         return false;
@@ -62,6 +64,7 @@ bool ZFile::close() {
     // gzclose frees the stream whatever it reports.
     const bool closed = gzclose(stream_) == Z_OK;
     stream_ = nullptr;
+    openedStatus_ = ZarvelPlatform::FileStatus();
     lineNumber_ = 0;
     position_ = 0;
     mode_ = 0;

@@ -4,6 +4,8 @@
 // cut-off file is an error (isError), never an end of data. Only a regular file is opened,
 // never through a link at its name.
 
+#include "FileSystem.h"
+
 #include <cstdint>
 #include <string>
 #include <zlib.h>
@@ -50,6 +52,9 @@ public:
     const std::u16string& getWidePath() const { return widePath_; }
     int64_t getLineNumber() const { return lineNumber_; }
     int getMode() const { return mode_; }
+    // The status of the file opened for reading, from the descriptor that is read (kind
+    // Missing when none is open for reading).
+    const ZarvelPlatform::FileStatus& openedStatus() const { return openedStatus_; }
 
 private:
     // Opens the regular file at the path for reading, or emptied (or created) for writing.
@@ -64,6 +69,7 @@ private:
     uint64_t position_ = 0;
     int mode_ = 0;
     bool error_ = false;
+    ZarvelPlatform::FileStatus openedStatus_;
 };
 
 } // namespace ZarvelCorelib

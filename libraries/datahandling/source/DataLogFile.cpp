@@ -36,6 +36,21 @@ struct SpareBuffer {
 };
 thread_local SpareBuffer spareBuffer;
 
+// The status of an opened file as the data log keeps it.
+DataLogFile::Status statusOf(const ZarvelPlatform::FileStatus& info) {
+    DataLogFile::Status status;
+    status.known = info.writeTimeKnown;
+    status.size = info.size;
+    status.writeSeconds = info.writeSeconds;
+    status.writeNanoseconds = info.writeNanoseconds;
+    status.birthKnown = info.birthTimeKnown;
+    status.birthSeconds = info.birthSeconds;
+    status.birthNanoseconds = info.birthNanoseconds;
+    status.device = info.device;
+    status.inode = info.inode;
+    return status;
+}
+
 // The regular file of that name opened for reading, never through a link at the name and
 // never waiting on a pipe: invalidFile for anything else. One status call gives the kind,
 // the size and the file times of the opened file.
@@ -46,13 +61,7 @@ ZarvelPlatform::FileHandle openForReading(const std::string& path, std::uint64_t
     if (file == ZarvelPlatform::invalidFile)
         return file;
     size = info.size;
-    status.known = info.writeTimeKnown;
-    status.size = info.size;
-    status.writeSeconds = info.writeSeconds;
-    status.writeNanoseconds = info.writeNanoseconds;
-    status.birthKnown = info.birthTimeKnown;
-    status.birthSeconds = info.birthSeconds;
-    status.birthNanoseconds = info.birthNanoseconds;
+    status = statusOf(info);
     return file;
 }
 
@@ -78,8 +87,12 @@ bool DataLogFile::openRead() {
         if (!isRegularFile(path_))
             return false;
         file_.reset(new (std::nothrow) File(path_));
-        if (file_ && file_->openRead())
+        if (file_ && file_->openRead()) {
+            // The status of the compressed file that is read, from its own descriptor.
+            if (const ZarvelPlatform::FileStatus* opened = file_->gzipStatus())
+                status_ = statusOf(*opened);
             return true;
+        }
         file_.reset();
         return false;
     }

@@ -42,6 +42,9 @@ public:
         std::int64_t birthNanoseconds = 0;
         std::int64_t writeSeconds = 0;
         std::int64_t writeNanoseconds = 0;
+        // The file on its device: a file at the name later that is another file differs.
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
 
         // The times as DateTime milliseconds, as FileTools::getCreationTime and
         // getLastWriteTime give them: 0 when unknown.

@@ -150,16 +150,12 @@ void IDataConverter::openSource(DataLog& reader) {
     // The look-ups go by the normalised path, the open went by the path as it is: the
     // open tells what a look-up would only for a path that normalising leaves as it is.
     openedPath_ = isNormalised(sourcePath_) ? sourcePath_ : std::string();
-    // What the file is as it is read: a later file at the name (replaced, appended to) is
-    // told from it when the run comes to handle the source.
-    if (openedStatus_.known) {
-        openedIdentity_ = sourceFileIdentity(openedStatus_.size, openedStatus_.writeTime());
-    } else {
-        // A compressed file is opened by another reader: its status is looked up at once.
-        std::string directory, name;
-        splitSourcePath(sourcePath_, directory, name);
-        openedIdentity_ = sourceFileIdentity(ZarvelPlatform::DirectoryAnchor(directory), name);
-    }
+    // What the file is as it is read, from the descriptor that is read (plain or
+    // compressed): a later file at the name (replaced, renamed over it, appended to) is
+    // told from it when the run comes to handle the source. Unknown, it is never handled.
+    if (openedStatus_.known)
+        openedIdentity_ = sourceFileIdentity(openedStatus_.device, openedStatus_.inode, openedStatus_.size,
+                                             openedStatus_.writeSeconds, openedStatus_.writeNanoseconds);
     if (reader.getLogType() != DataLog::LogTypeRaw) {
         const std::string type = reader.getMeta("log.type");
         abandonSource(reader, logger_);

@@ -4,6 +4,7 @@
 #include "FileError.h"
 #include "FileTools.h"
 #include "RecordLines.h"
+#include "SourceDirectories.h"
 #include "SourceFileHandling.h"
 #include "StatusFileWrite.h"
 #include "StringTools.h"
@@ -43,10 +44,15 @@ const char* const removeFailedTemplate =
     "@output-journal.remove-failed{Could not remove the run journal \"%\": %};";
 
 const char* const firstLine = "zarvel-output-journal";
-const char* const version = "2";
-// Journals of the earlier version: data logs by place, not by name.
+const char* const version = "3";
+// Journals of earlier versions: 2 without the source directory's identity and with
+// backslashes written plainly, 1 also with data logs by place, not by name.
+const char* const secondVersion = "2";
 const char* const firstVersion = "1";
 const char* const heldEnding = ".pending";
+// The held names of one stem that the writer gives next are named with the first of them,
+// in one sync: a run of many data logs of one stem syncs the journal once for so many.
+const unsigned heldBatch = 64;
 
 std::string lengthText(std::uint64_t length) {
     return StringTools::toString(static_cast<unsigned long long>(length));
@@ -63,16 +69,6 @@ std::string journalPath(const std::string& path) {
     return FileTools::withWorkingDirectory(path);
 }
 
-// The spellings of one directory that the writers put in front of a file name: as chosen,
-// with dots collapsed (data logs) and normalised (CSV files from their second row on).
-std::vector<std::string> directoryForms(const std::string& directory) {
-    std::string collapsed = directory;
-    FileTools::collapseDots(collapsed);
-    std::string normalised = directory;
-    FileTools::normalisePath(normalised);
-    return {spelledDirectory(directory), spelledDirectory(collapsed), spelledDirectory(normalised)};
-}
-
 // The last component of a path: the entry's name in its directory.
 std::string entryName(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -83,6 +79,37 @@ std::string lastError() {
     return ZarvelPlatform::lastFileErrorText();
 }
 
+bool endsWith(const std::string& text, const std::string& ending) {
+    return text.size() > ending.size() &&
+           text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+// A held data-log name "<stem>-<number>.pending": its stem, its number and the number's
+// digits; false for any other name.
+bool splitHeldName(const std::string& name, std::string& stem, unsigned long long& number,
+                   std::size_t& digits) {
+    if (!endsWith(name, heldEnding))
+        return false;
+    const std::size_t end = name.size() - std::string(heldEnding).size();
+    const std::size_t dash = name.rfind('-', end);
+    if (dash == std::string::npos || dash + 1 == end || end - dash - 1 > 18 ||
+        !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(dash + 1),
+                     name.begin() + static_cast<std::ptrdiff_t>(end),
+                     [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    stem = name.substr(0, dash);
+    digits = end - dash - 1;
+    number = StringTools::toUInt64(name.substr(dash + 1, digits));
+    return true;
+}
+
+// The held name of the number in the stem, with at least as many digits as given.
+std::string heldName(const std::string& stem, unsigned long long number, std::size_t digits) {
+    std::string text = StringTools::toString(number);
+    text.insert(0, text.size() < digits ? digits - text.size() : 0, '0');
+    return stem + "-" + text + heldEnding;
+}
+
 } // namespace
 
 bool OutputJournal::DataLogPlace::operator<(const DataLogPlace& other) const {
@@ -90,7 +117,7 @@ bool OutputJournal::DataLogPlace::operator<(const DataLogPlace& other) const {
 }
 
 OutputJournal::OutputJournal(const std::string& directory, const std::string& program)
-    : directory_(directory), name_(program + ".journal") {
+    : directory_(directory), program_(StringTools::toLowerCopy(program)), name_(program + ".journal") {
     path_ = joinTargetPath(directory, name_);
 }
 
@@ -155,13 +182,31 @@ void OutputJournal::noteCsvFile(const std::string& csvPath) {
 
 void OutputJournal::noteHeldDataLog(const std::string& path) {
     const std::string name = entryName(path);
+    // Named already, with an earlier one of its stem.
     if (notedHeldNames_.count(name) != 0)
         return;
     begin();
-    writeLine({"datalog", journalPath(path)});
+    const auto note = [this](const std::string& held) {
+        writeLine({"datalog", journalPath(joinTargetPath(directory_, held))});
+        heldNames_.push_back(held);
+        notedHeldNames_.insert(held);
+    };
+    note(name);
+    // The names that the writer gives next to data logs of the same stem (the first free
+    // numbers after this one) are named in the same sync. Only a name at which nothing
+    // is now: whatever is at a name named so was made by this run (the single-instance
+    // lock keeps every other writer of the program's data logs out), and a name left
+    // unused is never published or removed, as nothing is at it.
+    std::string stem;
+    unsigned long long number = 0;
+    std::size_t digits = 0;
+    if (splitHeldName(name, stem, number, digits))
+        for (unsigned step = 1; step < heldBatch; ++step) {
+            const std::string next = heldName(stem, number + step, digits);
+            if (notedHeldNames_.count(next) == 0 && target().kind(next) == DirectoryAnchor::EntryKind::None)
+                note(next);
+        }
     sync();
-    heldNames_.push_back(name);
-    notedHeldNames_.insert(name);
 }
 
 void OutputJournal::noteStatusTemporary(const std::string& statusPath) {
@@ -227,8 +272,13 @@ void OutputJournal::commit(const std::string& sourceDirectory, const std::vector
     if (output)
         syncWritten();
     writeLine({"handling", sourceFileHandlingName(handling_)});
+    // Each source with its directory's identity: a directory renamed since is still found
+    // as the run's directory.
+    const std::string directory =
+        sources_.empty() ? std::string()
+                         : directoryIdentity(DirectoryAnchor(withoutTrailingSeparators(sourceDirectory_)));
     for (const Source& source : sources_)
-        writeLine({"source", journalPath(sourceDirectory_ + source.name), source.identity});
+        writeLine({"source", journalPath(sourceDirectory_ + source.name), source.identity, directory});
     if (statusStep_ != StatusKept)
         writeLine({"status", journalPath(statusPath_), statusStep_ == StatusRemoved ? "remove" : "replace"});
     writeLine({"commit"});
@@ -238,8 +288,6 @@ void OutputJournal::commit(const std::string& sourceDirectory, const std::vector
 
 bool OutputJournal::load(const std::string& sourceDirectory) {
     sourceDirectory_ = sourceDirectory;
-    if (!sourceDirectory_.empty())
-        source_ = std::make_unique<DirectoryAnchor>(withoutTrailingSeparators(sourceDirectory_));
     target_ = std::make_unique<DirectoryAnchor>(directory_);
     // No target directory: no journal either.
     if (!target_->isOpen())
@@ -256,11 +304,14 @@ bool OutputJournal::load(const std::string& sourceDirectory) {
     if (!target_->readFile(name_, text))
         ZARVEL_THROW(Journal_Unreadable, unreadableTemplate, path_, 1);
     begun_ = true;
-    forEachRecordLine(text, [this](const std::vector<std::string>& fields, std::size_t lineNumber) {
+    directories_ = std::make_unique<SourceDirectories>(sourceDirectory_);
+    // Journals of earlier versions wrote a backslash as it is.
+    const RecordForm form = startsWithRecord(text, {firstLine, version}) ? RecordForm::BackslashEscaped
+                                                                         : RecordForm::BackslashPlain;
+    forEachRecordLine(text, form, [this](const std::vector<std::string>& fields, std::size_t lineNumber) {
         parseLine(fields, lineNumber);
     });
-    sameDirectories_.clear();
-    source_.reset();
+    directories_.reset();
     return true;
 }
 
@@ -268,53 +319,83 @@ void OutputJournal::refuse(std::size_t lineNumber, const std::string& reason) co
     ZARVEL_THROW(Journal_Refused, refusedTemplate, path_, lineNumber, reason);
 }
 
-bool OutputJournal::isDirectoryOf(const std::string& directory, const DirectoryAnchor* anchor,
-                                  const std::vector<std::string>& spellings) {
-    const auto key = std::make_pair(anchor, directory);
-    const auto known = sameDirectories_.find(key);
-    if (known != sameDirectories_.end())
-        return known->second;
-    const DirectoryAnchor named(directory);
-    const bool same =
-        anchor != nullptr && anchor->isOpen() && named.isOpen()
-            ? named.isSameDirectory(*anchor)
-            : std::find(spellings.begin(), spellings.end(), spelledDirectory(directory)) != spellings.end();
-    sameDirectories_[key] = same;
-    return same;
-}
-
-std::string OutputJournal::targetName(const std::string& path, std::size_t lineNumber) {
-    std::string parent;
-    std::string name;
-    splitSourcePath(path, parent, name);
-    if (!DirectoryAnchor::isPlainName(name) ||
-        !isDirectoryOf(parent, target_.get(), directoryForms(directory_)))
-        refuse(lineNumber,
-               "the path \"" + path + "\" is not a file directly in the directory \"" + directory_ + "\"");
-    const DirectoryAnchor::EntryKind kind = target_->kind(name);
-    if (kind != DirectoryAnchor::EntryKind::None && kind != DirectoryAnchor::EntryKind::Regular)
+std::string OutputJournal::targetName(const std::string& path, FileKind kind, std::size_t lineNumber) {
+    // The journal's own files lie in the journal's own directory, wherever it was moved
+    // since: they are found there by their names.
+    const std::string name = entryName(path);
+    if (!DirectoryAnchor::isPlainName(name))
+        refuse(lineNumber, "the path \"" + path + "\" does not end in the name of a file");
+    if (!isKind(name, kind))
+        refuse(lineNumber, "the path \"" + path + "\" does not name " + kindText(kind));
+    const DirectoryAnchor::EntryKind entry = target_->kind(name);
+    if (entry != DirectoryAnchor::EntryKind::None && entry != DirectoryAnchor::EntryKind::Regular)
         refuse(lineNumber, "the path \"" + path + "\" is a link or another entry than a regular file");
     return name;
 }
 
+bool OutputJournal::isKind(const std::string& name, FileKind kind) const {
+    switch (kind) {
+    case FileKind::Csv:
+        return endsWith(name, ".csv");
+    case FileKind::Status:
+        return endsWith(name, ".status");
+    case FileKind::StatusTemporary:
+        return endsWith(name, ".status.tmp");
+    case FileKind::HeldDataLog: {
+        // "Zarvel-<Program>.<module>.<data type>-<time>-<number>.pending", the program's
+        // name in any case.
+        const std::string lead = "zarvel-" + program_ + ".";
+        std::string stem;
+        unsigned long long number = 0;
+        std::size_t digits = 0;
+        return splitHeldName(name, stem, number, digits) && stem.size() > lead.size() &&
+               StringTools::toLowerCopy(stem.substr(0, lead.size())) == lead;
+    }
+    }
+    return false;
+}
+
+const char* OutputJournal::kindText(FileKind kind) {
+    switch (kind) {
+    case FileKind::Csv:
+        return "a CSV file of the program";
+    case FileKind::Status:
+        return "a status file of the program";
+    case FileKind::StatusTemporary:
+        return "the temporary file of a status file of the program";
+    case FileKind::HeldDataLog:
+        return "a held data log of the program";
+    }
+    return "";
+}
+
 void OutputJournal::parseSourceLine(const std::string& path, const std::string& identity,
-                                    std::size_t lineNumber) {
+                                    const std::string& directoryIdentity, std::size_t lineNumber) {
     std::string parent;
     std::string name;
     splitSourcePath(path, parent, name);
     if (!DirectoryAnchor::isPlainName(name))
         refuse(lineNumber, "the source path \"" + path + "\" does not end in the name of a file");
-    // A source file of another source directory is no business of this run: it is kept.
-    if (sourceDirectory_.empty() ||
-        !isDirectoryOf(parent, source_.get(), {spelledDirectory(sourceDirectory_)})) {
-        // Named from anywhere from now on, as this run reads it.
-        keptSources_.push_back({journalPath(path), identity});
+    switch (directories_->place(parent, directoryIdentity)) {
+    case SourceDirectories::Place::Gone:
+        droppedSources_.push_back(journalPath(path));
         return;
+    case SourceDirectories::Place::Other:
+        // A source file of another source directory is no business of this run: it is
+        // kept, named from anywhere from now on, as this run reads it.
+        keptSources_.push_back({journalPath(path), identity, directoryIdentity});
+        return;
+    case SourceDirectories::Place::Run:
+        break;
     }
-    if (source_->isOpen()) {
-        const DirectoryAnchor::EntryKind kind = source_->kind(name);
-        if (kind != DirectoryAnchor::EntryKind::None && kind != DirectoryAnchor::EntryKind::Regular)
-            refuse(lineNumber, "the path \"" + path + "\" is a link or another entry than a regular file");
+    // A link or other entry at the name since the commit is not the file converted: only
+    // its handling is refused.
+    const DirectoryAnchor& directory = *directories_->run();
+    const DirectoryAnchor::EntryKind kind =
+        directory.isOpen() ? directory.kind(name) : DirectoryAnchor::EntryKind::None;
+    if (kind != DirectoryAnchor::EntryKind::None && kind != DirectoryAnchor::EntryKind::Regular) {
+        notRegularSources_.push_back(sourceDirectory_ + name);
+        return;
     }
     sources_.push_back({name, identity});
 }
@@ -326,35 +407,35 @@ void OutputJournal::parseLine(const std::vector<std::string>& fields, std::size_
     bool known = !committed_;
     if (!known) {
     } else if (lineNumber == 1) {
-        known = count == 2 && keyword == firstLine && (fields[1] == version || fields[1] == firstVersion);
+        known = count == 2 && keyword == firstLine &&
+                (fields[1] == version || fields[1] == secondVersion || fields[1] == firstVersion);
+        current_ = known && fields[1] == version;
     } else if (keyword == "csv" && count == 3 && (fields[2] == "new" || isNumber(fields[2]))) {
-        csvFiles_.push_back(
-            {targetName(fields[1], lineNumber), fields[2] == "new", StringTools::toUInt64(fields[2])});
+        csvFiles_.push_back({targetName(fields[1], FileKind::Csv, lineNumber), fields[2] == "new",
+                             StringTools::toUInt64(fields[2])});
     } else if (keyword == "datalog" && count == 2) {
-        const std::string name = targetName(fields[1], lineNumber);
-        if (name.size() <= std::string(heldEnding).size() ||
-            name.compare(name.size() - std::string(heldEnding).size(), std::string::npos, heldEnding) != 0)
-            refuse(lineNumber, "the path \"" + fields[1] + "\" is not the held name of a data log");
+        const std::string name = targetName(fields[1], FileKind::HeldDataLog, lineNumber);
         if (notedHeldNames_.insert(name).second)
             heldNames_.push_back(name);
     } else if (keyword == "datalogs" && count == 4) {
-        if (!isDirectoryOf(fields[1], target_.get(), directoryForms(directory_)))
-            refuse(lineNumber, "the data-log directory \"" + fields[1] + "\" is not the target directory");
+        // Version 1: the held data logs of the lead and application in the journal's own
+        // directory (where the line's directory was then).
         if (!DirectoryAnchor::isPlainName(fields[2]) || !DirectoryAnchor::isPlainName(fields[3]))
             refuse(lineNumber,
                    "the data-log names \"" + fields[2] + "\", \"" + fields[3] + "\" are not plain");
         dataLogPlaces_.insert({fields[2], fields[3]});
     } else if (keyword == "status-temporary" && count == 2) {
-        const std::string name = targetName(fields[1], lineNumber);
-        targetName(statusTemporaryPath(fields[1]), lineNumber);
+        const std::string name = targetName(fields[1], FileKind::Status, lineNumber);
+        targetName(statusTemporaryPath(name), FileKind::StatusTemporary, lineNumber);
         statusTemporaries_.insert(name);
     } else if (keyword == "handling" && count == 2) {
         known = sourceFileHandlingOf(fields[1], handling_);
-    } else if (keyword == "source" && count == 3) {
-        parseSourceLine(fields[1], fields[2], lineNumber);
+    } else if (keyword == "source" && count == (current_ ? 4u : 3u)) {
+        parseSourceLine(fields[1], fields[2], current_ ? fields[3] : std::string(), lineNumber);
     } else if (keyword == "status" && count == 3 && (fields[2] == "remove" || fields[2] == "replace")) {
-        targetName(fields[1], lineNumber);
-        setStatusStep(fields[1], fields[2] == "remove" ? StatusRemoved : StatusReplaced);
+        const std::string name = targetName(fields[1], FileKind::Status, lineNumber);
+        setStatusStep(joinTargetPath(directory_, name),
+                      fields[2] == "remove" ? StatusRemoved : StatusReplaced);
     } else if (keyword == "commit" && count == 1) {
         committed_ = true;
     } else {
@@ -394,28 +475,23 @@ void OutputJournal::publish() {
         ZARVEL_THROW(Journal_PublishFailed, publishFailedTemplate, statusPath_, lastError());
 }
 
-std::vector<std::string> OutputJournal::sourcesToHandle() const {
+std::vector<std::string> OutputJournal::sourcesMatching(SourceFileMatch match) const {
     std::vector<std::string> paths;
     if (sources_.empty())
         return paths;
     const DirectoryAnchor directory(withoutTrailingSeparators(sourceDirectory_));
     for (const Source& source : sources_)
-        if (!source.identity.empty() && sourceFileIdentity(directory, source.name) == source.identity)
+        if (sourceFileMatch(directory, source.name, source.identity) == match)
             paths.push_back(sourceDirectory_ + source.name);
     return paths;
 }
 
+std::vector<std::string> OutputJournal::sourcesToHandle() const {
+    return sourcesMatching(SourceFileMatch::Same);
+}
+
 std::vector<std::string> OutputJournal::changedSources() const {
-    std::vector<std::string> paths;
-    if (sources_.empty())
-        return paths;
-    const DirectoryAnchor directory(withoutTrailingSeparators(sourceDirectory_));
-    for (const Source& source : sources_) {
-        const std::string present = sourceFileIdentity(directory, source.name);
-        if (!present.empty() && present != source.identity)
-            paths.push_back(sourceDirectory_ + source.name);
-    }
-    return paths;
+    return sourcesMatching(SourceFileMatch::Other);
 }
 
 std::vector<std::string> OutputJournal::unreachableSources() const {

@@ -27,12 +27,18 @@
 // touched: the caller keeps them (keptSources) for a run over their own directory.
 //
 // A journal is read as untrusted text: it is refused whole (Journal_Refused, before
-// anything is done) unless every path in it names an entry directly in the target
-// directory (output, status and data-log lines), or a plain name in a directory (source
-// lines), with no link or other non-regular file at it in the run's source directory.
-// Directories are compared as directories, not as text: the target directory named
-// another way (relative, with extra separators, through a link to it) is the target
-// directory. Every step on those entries goes through the directory held open
+// anything is done) unless each line names only the files its kind stands for, each an
+// entry of the journal's own directory (a "csv" line a CSV file of the program, a
+// "status" or "status-temporary" line its status file, a "datalog" line a held data log
+// of the program) with no link or other non-regular file at it, and every source line a
+// plain name in a directory. The journal's own files are found by their names in the
+// journal's own directory, whatever directory the lines name: a target directory moved
+// with its journal is still completed. The source directory of a source line is matched
+// to the run's by its identity (SourceDirectories): a renamed source directory is still
+// the run's; the files of a directory that exists nowhere any more are dropped (for the
+// caller to warn of). A source of the run's directory at whose name a link or another
+// entry than a regular file is now is not handled (notRegularSources); the rest of the
+// journal is completed. Every step on the entries goes through the directory held open
 // (DirectoryAnchor), never following a link.
 //
 // Every path is written absolute (a relative one with the run's working directory in
@@ -40,19 +46,26 @@
 // in another working directory reads the same files; a relative path in a journal of an
 // earlier version is read from the reading run's working directory.
 //
-// Durability: commit syncs each file the run wrote and the target directory, finish the
-// directories whose entries publication and the source handling changed.
+// Durability: the journal is synced before the output its lines describe. A held data
+// log is named before it is made, together with the names that the writer gives next to
+// data logs of the same stem (one sync for a batch of them). Commit syncs each file the
+// run wrote and the target directory, finish the directories whose entries publication
+// and the source handling changed.
 //
-// Format: text lines of tab-separated fields, each field with '%', tab, carriage return
-// and line feed written as "%25", "%09", "%0D" and "%0A":
-//   zarvel-output-journal 2              the first line (1: a journal of an earlier version)
+// Format: text lines of tab-separated fields, with the backslash, tab, line feed and
+// carriage return of each field written as "\\", "\t", "\n" and "\r" (RecordLines.h;
+// journals of versions 1 and 2 wrote the backslash as it is, and are read so):
+//   zarvel-output-journal 3              the first line (1 and 2: earlier versions)
 //   csv <path> <old length>|new
 //   datalog <held path>                  a held data log, before it is created
 //   datalogs <directory> <lead> <application>   (version 1 only: every held data log of
 //                                        the lead and application in the directory)
 //   status-temporary <status path>
 //   handling leave|delete|rename         from here on written by commit
-//   source <path> <size>:<last write time>   as the file was opened for the conversion
+//   source <path> <identity> <directory identity>   as the file was opened for the
+//                                        conversion (sourceFileIdentity), and its
+//                                        directory (directoryIdentity); version 2 without
+//                                        the directory, the identity of size and time
 //   status <status path> remove|replace
 //   commit
 // A last line without its line end was cut off by the end of the process and does not
@@ -61,6 +74,7 @@
 #include "DirectoryAnchor.h"
 #include "Exception.h"
 #include "File.h"
+#include "SourceDirectories.h"
 #include "SourceFileHandling.h"
 
 #include <cstdint>
@@ -137,12 +151,19 @@ public:
     // The source files when their directory cannot be opened (it has gone since): they
     // cannot be handled, and are reported.
     std::vector<std::string> unreachableSources() const;
+    // The source files of the run's directory at whose names a link or another entry than
+    // a regular file is now: not handled, and reported.
+    const std::vector<std::string>& notRegularSources() const { return notRegularSources_; }
+    // The source files of a directory that exists nowhere any more (neither the run's nor
+    // at the name the journal gives it): dropped, and warned of.
+    const std::vector<std::string>& droppedSources() const { return droppedSources_; }
     // A source file of the committed journal in another source directory than the run's,
-    // as the journal names it (from the working directory when relative), with its identity:
-    // not handled by this run.
+    // as the journal names it (from the working directory when relative), with its identity
+    // and its directory's: not handled by this run.
     struct KeptSource {
         std::string path;
         std::string identity;
+        std::string directoryIdentity;
     };
     const std::vector<KeptSource>& keptSources() const { return keptSources_; }
     // Syncs what publish and the source handling changed and removes the journal.
@@ -180,21 +201,26 @@ private:
     void syncWritten();
     void syncTargetDirectory();
     void parseLine(const std::vector<std::string>& fields, std::size_t lineNumber);
-    // Whether the directory (as a line spells it) is the anchor's directory: the same
-    // object of the file system; where either cannot be opened, the same spelling.
-    bool isDirectoryOf(const std::string& directory, const ZarvelPlatform::DirectoryAnchor* anchor,
-                       const std::vector<std::string>& spellings);
-    // The name of the path's entry in the target directory; Journal_Refused (naming the
-    // line) when the path is not directly in it, or a link or other non-regular file is
+    // The files a kind of line may name.
+    enum class FileKind { Csv, Status, StatusTemporary, HeldDataLog };
+    bool isKind(const std::string& name, FileKind kind) const;
+    static const char* kindText(FileKind kind);
+    // The name of the path's entry in the journal's directory; Journal_Refused (naming the
+    // line) when it is no plain name of the kind, or a link or other non-regular file is
     // at it.
-    std::string targetName(const std::string& path, std::size_t lineNumber);
-    void parseSourceLine(const std::string& path, const std::string& identity, std::size_t lineNumber);
+    std::string targetName(const std::string& path, FileKind kind, std::size_t lineNumber);
+    void parseSourceLine(const std::string& path, const std::string& identity,
+                         const std::string& directoryIdentity, std::size_t lineNumber);
+    // The run's source files that the file at their name now matches so.
+    std::vector<std::string> sourcesMatching(SourceFileMatch match) const;
     [[noreturn]] void refuse(std::size_t lineNumber, const std::string& reason) const;
     void removeJournal();
     // The names of the held data logs of the journal that are in the target directory.
     std::vector<std::string> heldDataLogs() const;
 
     std::string directory_;
+    // The program's name in lower case.
+    std::string program_;
     std::string name_;
     std::string path_;
     std::unique_ptr<ZarvelPlatform::DirectoryAnchor> target_;
@@ -216,10 +242,12 @@ private:
     std::string sourceDirectory_;
     std::vector<Source> sources_;
     std::vector<KeptSource> keptSources_;
-    // While a journal is read: the run's source directory held open, and the directories
-    // of the lines found to be (or not to be) that or the target directory.
-    std::unique_ptr<ZarvelPlatform::DirectoryAnchor> source_;
-    std::map<std::pair<const ZarvelPlatform::DirectoryAnchor*, std::string>, bool> sameDirectories_;
+    std::vector<std::string> notRegularSources_;
+    std::vector<std::string> droppedSources_;
+    // While a journal is read: its version is the present one, and where its source
+    // directories lie.
+    bool current_ = false;
+    std::unique_ptr<SourceDirectories> directories_;
 };
 
 } // namespace Zarvel

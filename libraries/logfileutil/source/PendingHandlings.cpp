@@ -21,14 +21,9 @@ const char* const refusedTemplate =
 const char* const writeFailedTemplate =
     "@pending-handling.write-failed{Could not write the list of pending source-file handlings \"%\": %};";
 const char* const firstLine = "zarvel-pending-handling";
-const char* const version = "1";
-
-std::string identityOf(const std::string& path) {
-    std::string directory;
-    std::string name;
-    splitSourcePath(path, directory, name);
-    return sourceFileIdentity(DirectoryAnchor(directory), name);
-}
+const char* const version = "2";
+// Entries without their directory's identity, backslashes written plainly.
+const char* const earlierVersion = "1";
 
 // A path or directory as the list names it: from the working directory when relative, so
 // that a run started elsewhere finds the same file (and a relative one of an earlier
@@ -49,6 +44,8 @@ void PendingHandlings::refuse(std::size_t lineNumber, const std::string& reason)
 void PendingHandlings::load(const std::string& sourceDirectory) {
     sourceDirectory_ = sourceDirectory;
     entries_.clear();
+    dropped_.clear();
+    notRegular_.clear();
     const DirectoryAnchor target(directory_);
     if (!target.isOpen())
         return;
@@ -63,61 +60,63 @@ void PendingHandlings::load(const std::string& sourceDirectory) {
     if (text.empty() || text.back() != '\n')
         refuse(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1,
                "the list is not whole (its last line has no end)");
-    if (!sourceDirectory_.empty())
-        source_ = std::make_unique<DirectoryAnchor>(withoutTrailingSeparators(sourceDirectory_));
-    forEachRecordLine(text, [this](const std::vector<std::string>& fields, std::size_t lineNumber) {
-        parseLine(fields, lineNumber);
-    });
-    source_.reset();
-    sameDirectories_.clear();
+    directories_ = std::make_unique<SourceDirectories>(sourceDirectory_);
+    const bool first = !startsWithRecord(text, {firstLine, version});
+    forEachRecordLine(text, first ? RecordForm::BackslashPlain : RecordForm::BackslashEscaped,
+                      [this, first](const std::vector<std::string>& fields, std::size_t lineNumber) {
+                          parseLine(fields, lineNumber, first);
+                      });
+    directories_.reset();
 }
 
-bool PendingHandlings::isRunDirectory(const std::string& directory) {
-    if (sourceDirectory_.empty())
-        return false;
-    const auto known = sameDirectories_.find(directory);
-    if (known != sameDirectories_.end())
-        return known->second;
-    // Compared as directories; where either cannot be opened, as spelled (from the working
-    // directory when relative).
-    const DirectoryAnchor named(directory);
-    const bool same = named.isOpen() && source_->isOpen()
-                          ? named.isSameDirectory(*source_)
-                          : spelledDirectory(directory) == spelledDirectory(sourceDirectory_);
-    sameDirectories_[directory] = same;
-    return same;
-}
-
-void PendingHandlings::parseLine(const std::vector<std::string>& fields, std::size_t lineNumber) {
+void PendingHandlings::parseLine(const std::vector<std::string>& fields, std::size_t lineNumber,
+                                 bool firstVersion) {
     if (lineNumber == 1) {
-        if (fields.size() != 2 || fields[0] != firstLine || fields[1] != version)
+        if (fields.size() != 2 || fields[0] != firstLine ||
+            fields[1] != (firstVersion ? earlierVersion : version))
             refuse(lineNumber, "it is not a list of pending handlings");
         return;
     }
     SourceFileHandling handling = SourceFileHandling::Leave;
-    if (fields.size() != 3 || !sourceFileHandlingOf(fields[0], handling) || !changesSource(handling))
-        refuse(lineNumber, "the line is not a handling, a path and an identity");
+    if (fields.size() != (firstVersion ? 3u : 4u) || !sourceFileHandlingOf(fields[0], handling) ||
+        !changesSource(handling))
+        refuse(lineNumber, firstVersion ? "the line is not a handling, a path and an identity"
+                                        : "the line is not a handling, a path, an identity and the identity "
+                                          "of its directory");
     const std::string& path = fields[1];
+    const std::string directoryIdentity = firstVersion ? std::string() : fields[3];
     std::string directory;
     std::string name;
     splitSourcePath(path, directory, name);
     if (!DirectoryAnchor::isPlainName(name))
         refuse(lineNumber, "the path \"" + path + "\" does not end in the name of a file");
-    if (!isRunDirectory(directory)) {
-        entries_.push_back({listPath(path), fields[2], handling, false});
+    switch (directories_->place(directory, directoryIdentity)) {
+    case SourceDirectories::Place::Gone:
+        dropped_.push_back({listPath(path), fields[2], handling, directoryIdentity, false});
         return;
+    case SourceDirectories::Place::Other:
+        entries_.push_back({listPath(path), fields[2], handling, directoryIdentity, false});
+        return;
+    case SourceDirectories::Place::Run:
+        break;
     }
-    const DirectoryAnchor::EntryKind kind = source_->kind(name);
-    if (kind != DirectoryAnchor::EntryKind::None && kind != DirectoryAnchor::EntryKind::Regular)
-        refuse(lineNumber, "the path \"" + path + "\" is a link or another entry than a regular file");
     // Named as the run names its source files, so that they are found by their paths.
-    entries_.push_back({sourceDirectory_ + name, fields[2], handling, true});
+    Entry entry{sourceDirectory_ + name, fields[2], handling, directories_->runIdentity(), true};
+    const DirectoryAnchor::EntryKind kind = directories_->run()->kind(name);
+    if (kind != DirectoryAnchor::EntryKind::None && kind != DirectoryAnchor::EntryKind::Regular)
+        notRegular_.push_back(std::move(entry));
+    else
+        entries_.push_back(std::move(entry));
 }
 
 bool PendingHandlings::holds(const std::string& path) const {
     for (const Entry& entry : entries_)
-        if (entry.ownDirectory && entry.path == path)
-            return !entry.identity.empty() && identityOf(path) == entry.identity;
+        if (entry.ownDirectory && entry.path == path) {
+            std::string directory;
+            std::string name;
+            splitSourcePath(path, directory, name);
+            return sourceFileMatch(DirectoryAnchor(directory), name, entry.identity) == SourceFileMatch::Same;
+        }
     return false;
 }
 
@@ -125,16 +124,20 @@ void PendingHandlings::add(const std::string& path, SourceFileHandling handling)
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
                                   [&path](const Entry& entry) { return entry.path == path; }),
                    entries_.end());
-    entries_.push_back({path, identityOf(path), handling, true});
+    std::string directory;
+    std::string name;
+    splitSourcePath(path, directory, name);
+    const DirectoryAnchor anchor(directory);
+    entries_.push_back({path, sourceFileIdentity(anchor, name), handling, directoryIdentity(anchor), true});
 }
 
 void PendingHandlings::keep(const std::string& path, const std::string& identity,
-                            SourceFileHandling handling) {
+                            const std::string& directoryIdentity, SourceFileHandling handling) {
     const std::string named = listPath(path);
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
                                   [&named](const Entry& entry) { return entry.path == named; }),
                    entries_.end());
-    entries_.push_back({named, identity, handling, false});
+    entries_.push_back({named, identity, handling, directoryIdentity, false});
 }
 
 void PendingHandlings::failToWrite(const std::string& file) const {
@@ -156,7 +159,8 @@ void PendingHandlings::save() {
         failToWrite(joinTargetPath(directory_, temporary));
     std::string text = recordLine({firstLine, version});
     for (const Entry& entry : entries_)
-        text += recordLine({sourceFileHandlingName(entry.handling), listPath(entry.path), entry.identity});
+        text += recordLine({sourceFileHandlingName(entry.handling), listPath(entry.path), entry.identity,
+                            entry.directoryIdentity});
     ZarvelCorelib::File file(joinTargetPath(directory_, temporary));
     const bool written = file.openWrite() && file.writeString(text);
     if (!written)

@@ -8,26 +8,32 @@
 //
 // The list holds the files of every source directory converted into the target
 // directory: a run acts only on the entries of its own source directory (the same
-// directory of the file system, however either names it) and keeps the others as they
-// are, for a run over theirs.
+// directory of the file system, however either names it, also renamed since: each entry
+// carries its directory's identity, SourceDirectories) and keeps the others as they are,
+// for a run over theirs. Entries of a directory that exists nowhere any more (neither the
+// run's nor at the name recorded) leave the list (dropped, for the caller to warn of).
 //
-// Format: text lines of tab-separated fields (the journal's escapes):
-//   zarvel-pending-handling 1
-//   delete|rename <path> <size>:<last write time>
+// Format: text lines of tab-separated fields (RecordLines: "\\", "\t", "\n", "\r"):
+//   zarvel-pending-handling 2
+//   delete|rename <path> <identity> <directory identity>
+// with the file's identity as it was converted (sourceFileIdentity) and its directory's
+// (directoryIdentity). A list of version 1 (entries without the directory identity, the
+// file's identity of size and time, backslashes written plainly) is still honoured.
 // Paths are written absolute (a relative one with the working directory in front, nothing
 // collapsed, no link resolved), so that a run started elsewhere finds its files; a
 // relative path of a list of an earlier version is read from the run's working directory.
-// Read as untrusted text: every path must end in a plain name, and one in the run's
-// source directory must name a regular file (or nothing), else the list is refused
+// Read as untrusted text: every path must end in a plain name, else the list is refused
 // (Pending_Refused) before anything is done; so is a list that is not whole (empty, or
-// its last line without its end), which no run wrote. Written whole under a temporary
-// name, synced and renamed over the list; an empty list is removed.
+// its last line without its end), which no run wrote. An entry of the run's source
+// directory at whose name a link or another entry than a regular file is now leaves the
+// list (notRegular, for the caller to report). Written whole under a temporary name,
+// synced and renamed over the list; an empty list is removed.
 
 #include "DirectoryAnchor.h"
 #include "Exception.h"
+#include "SourceDirectories.h"
 #include "SourceFileHandling.h"
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +49,8 @@ public:
         std::string path;
         std::string identity;
         SourceFileHandling handling;
+        // Its directory's identity ("" from a list of version 1).
+        std::string directoryIdentity;
         // In the run's source directory (the path then as the run's paths begin); the
         // others are only kept.
         bool ownDirectory = true;
@@ -55,13 +63,20 @@ public:
     // the run's paths begin ("" when the run has none).
     void load(const std::string& sourceDirectory);
     const std::vector<Entry>& entries() const { return entries_; }
+    // The entries of directories that exist nowhere any more, and those of the run's
+    // directory with a link or another entry than a regular file at their names: left out
+    // of the list at load.
+    const std::vector<Entry>& dropped() const { return dropped_; }
+    const std::vector<Entry>& notRegular() const { return notRegular_; }
     // Whether the source file at the path is on the list and still the file it was.
     bool holds(const std::string& path) const;
-    // Puts a source file on the list with its present identity (replacing an older entry).
+    // Puts a source file on the list with its present identity and its directory's
+    // (replacing an older entry).
     void add(const std::string& path, SourceFileHandling handling);
-    // Keeps a converted source file of another source directory with the identity it had
+    // Keeps a converted source file of another source directory with the identities it had
     // (named from the working directory when relative).
-    void keep(const std::string& path, const std::string& identity, SourceFileHandling handling);
+    void keep(const std::string& path, const std::string& identity, const std::string& directoryIdentity,
+              SourceFileHandling handling);
     void replace(std::vector<Entry> entries) { entries_ = std::move(entries); }
     // Writes the list (Pending_WriteFailed, with the reason, when it cannot).
     void save();
@@ -69,17 +84,17 @@ public:
 private:
     [[noreturn]] void refuse(std::size_t lineNumber, const std::string& reason) const;
     [[noreturn]] void failToWrite(const std::string& file) const;
-    void parseLine(const std::vector<std::string>& fields, std::size_t lineNumber);
-    // While the list is read: whether a directory of a line is the run's source directory.
-    bool isRunDirectory(const std::string& directory);
+    void parseLine(const std::vector<std::string>& fields, std::size_t lineNumber, bool firstVersion);
 
     std::string directory_;
     std::string name_;
     std::string path_;
     std::string sourceDirectory_;
     std::vector<Entry> entries_;
-    std::unique_ptr<ZarvelPlatform::DirectoryAnchor> source_;
-    std::map<std::string, bool> sameDirectories_;
+    std::vector<Entry> dropped_;
+    std::vector<Entry> notRegular_;
+    // While the list is read: where its directories lie.
+    std::unique_ptr<SourceDirectories> directories_;
 };
 
 } // namespace Zarvel

@@ -183,6 +183,10 @@ private:
     // that the error is or wraps; null when it is none. The log failing is a failure of
     // the run, never of the source being converted.
     static const ZarvelCorelib::Exception* findLogFailure(const ZarvelCorelib::Exception& error);
+    // A converted source file of a directory that exists no more: a warning.
+    void reportDroppedSource(const std::string& path);
+    // A converted source file with a link or other entry at its name: not handled, an error.
+    void reportNotRegularSource(const std::string& path, SourceFileHandling handling);
     // Reports the source files that are no longer the files the journal's run converted:
     // they are left for the next run.
     void reportChangedSources(const OutputJournal& journal);

@@ -50,6 +50,10 @@ void PollParserApp::recoverUnfinishedRun() {
     pending_ = std::make_unique<PendingHandlings>(csvWriter_->targetDir(), journalName());
     const bool found = journal.load(sourceDirectory_);
     pending_->load(sourceDirectory_);
+    for (const PendingHandlings::Entry& entry : pending_->dropped())
+        reportDroppedSource(entry.path);
+    for (const PendingHandlings::Entry& entry : pending_->notRegular())
+        reportNotRegularSource(entry.path, entry.handling);
     if (found && !journal.isCommitted()) {
         appLogger_.warning(
             "@poll-parser.recover.undo{Undoing the output of an unfinished run (journal \"%\")};",
@@ -65,8 +69,24 @@ void PollParserApp::recoverUnfinishedRun() {
     retryPendingHandlings();
 }
 
+void PollParserApp::reportDroppedSource(const std::string& path) {
+    appLogger_.warning("@poll-parser.recover.directory-gone{The converted source file \"%\" is no longer "
+                       "handled: its directory exists no more (neither as the run's source directory nor "
+                       "at its recorded name)};",
+                       ParamStream::of(path));
+}
+
+void PollParserApp::reportNotRegularSource(const std::string& path, SourceFileHandling handling) {
+    reportError(ZarvelCorelib::makeError<Parse_HandlingNotPossible>(
+        ZARVEL_LOGSRC,
+        "@poll-parser.recover.source-not-regular{The converted source file \"%\" is not handled (%): a link "
+        "or another entry than a regular file is at its name now; it is left as it is};",
+        path, std::string(sourceFileHandlingName(handling))));
+    handlingFailed_ = true;
+}
+
 void PollParserApp::retryPendingHandlings() {
-    if (pending_->entries().empty())
+    if (pending_->entries().empty() && pending_->dropped().empty() && pending_->notRegular().empty())
         return;
     std::vector<PendingHandlings::Entry> still;
     for (const PendingHandlings::Entry& entry : pending_->entries()) {
@@ -107,6 +127,10 @@ void PollParserApp::reportChangedSources(const OutputJournal& journal) {
 std::vector<std::string> PollParserApp::completeOutput(OutputJournal& journal) {
     journal.publish();
     reportChangedSources(journal);
+    for (const std::string& path : journal.droppedSources())
+        reportDroppedSource(path);
+    for (const std::string& path : journal.notRegularSources())
+        reportNotRegularSource(path, journal.sourceHandling());
     for (const std::string& path : journal.unreachableSources())
         reportError(ZarvelCorelib::makeError<Parse_HandlingNotPossible>(
             ZARVEL_LOGSRC,
@@ -123,7 +147,7 @@ std::vector<std::string> PollParserApp::completeOutput(OutputJournal& journal) {
         for (const std::string& path : failed)
             pending_->add(path, journal.sourceHandling());
         for (const OutputJournal::KeptSource& kept : journal.keptSources())
-            pending_->keep(kept.path, kept.identity, journal.sourceHandling());
+            pending_->keep(kept.path, kept.identity, kept.directoryIdentity, journal.sourceHandling());
         pending_->save();
     }
     journal.finish();

@@ -3,6 +3,7 @@
 #include "FileTools.h"
 #include "StringTools.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace Zarvel {
@@ -55,18 +56,63 @@ bool isParsedName(const std::string& name) {
            name.compare(name.size() - parsedEnding.size(), parsedEnding.size(), parsedEnding) == 0;
 }
 
+namespace {
+
+std::string number(std::uint64_t value) {
+    return ZarvelCorelib::StringTools::toString(static_cast<unsigned long long>(value));
+}
+
+// The identity of the status in the form of `recorded`: that of an earlier version when the
+// recorded one has its two parts.
+std::string identityLike(const ZarvelPlatform::DirectoryAnchor::EntryStatus& entry,
+                         const std::string& recorded) {
+    if (std::count(recorded.begin(), recorded.end(), ':') == 1)
+        return number(entry.size) + ":" +
+               number(ZarvelCorelib::FileTools::fileTimeMilliseconds(entry.writeSeconds,
+                                                                     entry.writeNanoseconds));
+    return sourceFileIdentity(entry.device, entry.inode, entry.size, entry.writeSeconds,
+                              entry.writeNanoseconds);
+}
+
+} // namespace
+
 std::string sourceFileIdentity(const ZarvelPlatform::DirectoryAnchor& directory, const std::string& name) {
     const ZarvelPlatform::DirectoryAnchor::EntryStatus entry = directory.status(name);
     if (entry.kind != ZarvelPlatform::DirectoryAnchor::EntryKind::Regular)
         return std::string();
-    return sourceFileIdentity(entry.size, ZarvelCorelib::FileTools::fileTimeMilliseconds(
-                                              entry.writeSeconds, entry.writeNanoseconds));
+    return sourceFileIdentity(entry.device, entry.inode, entry.size, entry.writeSeconds,
+                              entry.writeNanoseconds);
 }
 
-std::string sourceFileIdentity(std::uint64_t size, std::uint64_t writeMilliseconds) {
-    using ZarvelCorelib::StringTools::toString;
-    return toString(static_cast<unsigned long long>(size)) + ":" +
-           toString(static_cast<unsigned long long>(writeMilliseconds));
+std::string sourceFileIdentityAt(const std::string& path) {
+    std::string directory;
+    std::string name;
+    splitSourcePath(path, directory, name);
+    return sourceFileIdentity(ZarvelPlatform::DirectoryAnchor(directory), name);
+}
+
+std::string sourceFileIdentity(std::uint64_t device, std::uint64_t inode, std::uint64_t size,
+                               std::int64_t writeSeconds, std::int64_t writeNanoseconds) {
+    std::string nanoseconds = number(static_cast<std::uint64_t>(writeNanoseconds));
+    nanoseconds.insert(0, nanoseconds.size() < 9 ? 9 - nanoseconds.size() : 0, '0');
+    return number(device) + ":" + number(inode) + ":" + number(size) + ":" +
+           ZarvelCorelib::StringTools::toString(static_cast<long long>(writeSeconds)) + "." + nanoseconds;
+}
+
+SourceFileMatch sourceFileMatch(const ZarvelPlatform::DirectoryAnchor& directory, const std::string& name,
+                                const std::string& identity) {
+    const ZarvelPlatform::DirectoryAnchor::EntryStatus entry = directory.status(name);
+    if (entry.kind != ZarvelPlatform::DirectoryAnchor::EntryKind::Regular)
+        return SourceFileMatch::None;
+    return !identity.empty() && identityLike(entry, identity) == identity ? SourceFileMatch::Same
+                                                                          : SourceFileMatch::Other;
+}
+
+std::string directoryIdentity(const ZarvelPlatform::DirectoryAnchor& directory) {
+    ZarvelPlatform::DirectoryAnchor::Identity identity;
+    if (!directory.identity(identity))
+        return std::string();
+    return number(identity.device) + ":" + number(identity.inode);
 }
 
 void splitSourcePath(const std::string& path, std::string& directory, std::string& name) {

@@ -35,11 +35,31 @@ std::string parsedName(const std::string& name);
 // Whether a file name is one that an earlier run gave by renaming (it ends in ".parsed").
 bool isParsedName(const std::string& name);
 
-// What tells a source file from a later one at its name: its size and last write time
-// ("<size>:<DateTime milliseconds>"); "" when no regular file is at the name.
+// What tells a source file from every other file, also from a later one at its name: its
+// device and inode, its size and its last write time in full resolution
+// ("<device>:<inode>:<size>:<seconds>.<nanoseconds>"); "" when no regular file is at the
+// name. A file renamed over the source is another file; the same file written to or
+// touched since has another size or time.
 std::string sourceFileIdentity(const ZarvelPlatform::DirectoryAnchor& directory, const std::string& name);
-// The same text of a size and a last write time in DateTime milliseconds.
-std::string sourceFileIdentity(std::uint64_t size, std::uint64_t writeMilliseconds);
+// The same of the file at a path (its directory opened for the look-up).
+std::string sourceFileIdentityAt(const std::string& path);
+// The same text of the values, as a status of the opened file gives them.
+std::string sourceFileIdentity(std::uint64_t device, std::uint64_t inode, std::uint64_t size,
+                               std::int64_t writeSeconds, std::int64_t writeNanoseconds);
+
+// What is at a source file's name now, against the identity it was converted with.
+enum class SourceFileMatch {
+    Same,  // the converted file, unchanged
+    Other, // another regular file, or the converted one changed since
+    None   // no regular file (nothing, or a link, directory or other entry)
+};
+// An identity of an earlier version ("<size>:<last write time in DateTime milliseconds>")
+// is compared in its own form; "" matches no file.
+SourceFileMatch sourceFileMatch(const ZarvelPlatform::DirectoryAnchor& directory, const std::string& name,
+                                const std::string& identity);
+
+// What tells a directory from every other ("<device>:<inode>"); "" when it is not open.
+std::string directoryIdentity(const ZarvelPlatform::DirectoryAnchor& directory);
 
 // A source file that the run converted: its path, and its identity as the file was when it
 // was opened for the conversion ("" when unknown: such a file is never handled).

@@ -122,8 +122,10 @@ TEST(OutputJournal, ALineCutOffDoesNotCount) {
 TEST(OutputJournal, WhatIsNoJournalIsLeftAlone) {
     const std::vector<std::string> texts = {
         "something else\n",
-        "zarvel-output-journal\t3\n",
+        "zarvel-output-journal\t4\n",
         "zarvel-output-journal\t2\ndatalogs\n",
+        "zarvel-output-journal\t3\nhandling\tdelete\nsource\t/s/a\t1:2\ncommit\n",
+        "zarvel-output-journal\t2\nhandling\tdelete\nsource\t/s/a\t1:2\t3:4\ncommit\n",
         "zarvel-output-journal\t1\ncsv\tx.csv\tmany\n",
         "zarvel-output-journal\t1\nhandling\tshred\ncommit\n",
         "zarvel-output-journal\t1\ncommit\ncsv\tx.csv\t1\n",
@@ -171,37 +173,99 @@ TEST(OutputJournal, AJournalOfTheEarlierVersionIsStillHonoured) {
     }
 }
 
-// The target directory named another way than the run names it is the same directory; a
-// held data log is named by a held name; another directory is refused whole.
-TEST(OutputJournal, ComparesDirectoriesAsDirectories) {
+// The journal's own files are found by their names in the journal's own directory,
+// whatever directory a line names (the target directory moved or named another way); each
+// kind of line names only the files of its kind, else the journal is refused whole.
+TEST(OutputJournal, FindsItsOwnFilesByNameAndOnlyOfTheirKind) {
     TempDirectory dir;
     const std::string target = dir / "out";
     ZarvelCorelib::FileTools::createDirectory(target, false);
     ASSERT_EQ(symlink(target.c_str(), (dir / "link").c_str()), 0);
-    ZarvelCorelib::FileTools::createDirectory(dir / "elsewhere", false);
-    struct Case {
-        std::string directory;
-        bool accepted;
-    };
-    const std::vector<Case> cases = {{target + "/", true},       {target + "//", true},
-                                     {dir / "link", true},       {dir / "out/../out", true},
-                                     {dir / "elsewhere", false}, {dir / "out/sub", false},
-                                     {dir.path(), false}};
-    for (const Case& c : cases)
-        for (const std::string line : {"csv\t{}/a.csv\tnew", "datalog\t{}/Zarvel-Prog.m.d-5-00.pending",
-                                       "datalogs\t{}\tZarvel\tProg", "status-temporary\t{}/x.status"}) {
+    for (const std::string& directory :
+         {target + "/", dir / "link", dir / "elsewhere", dir / "out/sub", dir.path()})
+        for (const std::string line :
+             {"csv\t{}/a.csv\tnew", "datalog\t{}/Zarvel-Prog.m.d-5-00.pending", "datalogs\t{}\tZarvel\tProg",
+              "status-temporary\t{}/x.status", "status\t{}/x.status\tremove"}) {
             std::string text = line;
-            text.replace(text.find("{}"), 2, c.directory);
+            text.replace(text.find("{}"), 2, directory);
             SCOPED_TRACE(text);
-            writeFile(target + "/prog.journal", "zarvel-output-journal\t2\n" + text + "\n");
-            OutputJournal journal(target, "prog");
-            if (c.accepted)
-                EXPECT_TRUE(journal.load(""));
-            else
-                EXPECT_THROW(journal.load(""), OutputJournal::Journal_Refused);
+            writeFile(target + "/prog.journal", "zarvel-output-journal\t3\n" + text + "\n");
+            EXPECT_TRUE(OutputJournal(target, "prog").load(""));
         }
-    writeFile(target + "/prog.journal", "zarvel-output-journal\t2\ndatalog\t" + target + "/a.csv\n");
-    EXPECT_THROW(OutputJournal(target, "prog").load(""), OutputJournal::Journal_Refused);
+    // A line naming a file of another kind, read before anything is done.
+    writeFile(target + "/Zarvel-Prog.m.d-5-00.data", "published");
+    writeFile(target + "/x.status", "status");
+    for (const std::string line :
+         {"csv\t{}/Zarvel-Prog.m.d-5-00.data\t1", "csv\t{}/prog.pending\t1", "csv\t{}/prog.journal\tnew",
+          "csv\t{}/x.status\t1", "datalog\t{}/prog.pending", "datalog\t{}/a.csv",
+          "datalog\t{}/Zarvel-Other.m.d-5-00.pending", "datalog\t{}/Zarvel-Prog.m.d-5-00.data",
+          "status\t{}/a.csv\tremove", "status\t{}/prog.journal\tremove",
+          "status-temporary\t{}/Zarvel-Prog.m.d-5-00.data", "csv\t{}/\tnew", "datalog\t{}/.."}) {
+        std::string text = line;
+        text.replace(text.find("{}"), 2, target);
+        SCOPED_TRACE(text);
+        const std::string journal = "zarvel-output-journal\t3\n" + text + "\n";
+        writeFile(target + "/prog.journal", journal);
+        EXPECT_THROW(OutputJournal(target, "prog").load(""), OutputJournal::Journal_Refused);
+        EXPECT_EQ(readFile(target + "/prog.journal"), journal);
+    }
+    EXPECT_EQ(readFile(target + "/Zarvel-Prog.m.d-5-00.data"), "published");
+    EXPECT_EQ(readFile(target + "/x.status"), "status");
+}
+
+// A target directory moved with a committed journal in it: the journal is completed in
+// its new place, and its data logs published there.
+TEST(OutputJournal, CompletesAJournalWhoseDirectoryWasMoved) {
+    TempDirectory dir;
+    ZarvelCorelib::FileTools::createDirectory(dir / "out", false);
+    DeadRun run(dir / "out", true);
+    ASSERT_EQ(rename((dir / "out").c_str(), (dir / "moved").c_str()), 0);
+    OutputJournal journal(dir / "moved", "prog");
+    ASSERT_TRUE(journal.load(dir / "moved/"));
+    ASSERT_TRUE(journal.isCommitted());
+    journal.publish();
+    EXPECT_EQ(journal.sourcesToHandle(),
+              (std::vector<std::string>{dir / "moved/src-a", dir / "moved/src-b"}));
+    journal.finish();
+    EXPECT_EQ(readFile(dir / "moved/Zarvel-Prog.m.d-5-00.data"), "signed data log");
+    EXPECT_EQ(readFile(dir / "moved/x.status"), "new status\n");
+    EXPECT_FALSE(ZarvelCorelib::FileTools::fileExists(dir / "moved/prog.journal"));
+}
+
+// A source with a link at its name since the commit is not handled, the rest of the
+// journal is; a renamed source directory is still the run's; the sources of a directory
+// that exists nowhere any more are dropped.
+TEST(OutputJournal, MatchesSourceDirectoriesByIdentity) {
+    TempDirectory dir;
+    for (const char* name : {"src", "gone", "out"})
+        ZarvelCorelib::FileTools::createDirectory(dir / name, false);
+    for (const char* name : {"src/a", "src/b", "gone/c", "victim"})
+        writeFile(dir / name, name);
+    {
+        OutputJournal journal(dir / "out", "prog");
+        journal.commit(dir / "src/", {converted(dir / "src/a"), converted(dir / "src/b")},
+                       Zarvel::SourceFileHandling::Delete);
+    }
+    {
+        // Another run over "gone" committed into the same target, then the directory went.
+        std::string text = readFile(dir / "out/prog.journal");
+        const std::string gone = Zarvel::directoryIdentity(ZarvelPlatform::DirectoryAnchor(dir / "gone"));
+        text.insert(text.size() - std::string("commit\n").size(), "source\t" + (dir / "gone/c") + "\t" +
+                                                                      converted(dir / "gone/c").identity +
+                                                                      "\t" + gone + "\n");
+        writeFile(dir / "out/prog.journal", text);
+    }
+    ASSERT_EQ(rename((dir / "gone").c_str(), (dir / "gone-elsewhere").c_str()), 0);
+    ASSERT_EQ(rename((dir / "src").c_str(), (dir / "renamed").c_str()), 0);
+    ASSERT_EQ(unlink((dir / "renamed/b").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "victim").c_str(), (dir / "renamed/b").c_str()), 0);
+    OutputJournal journal(dir / "out", "prog");
+    ASSERT_TRUE(journal.load(dir / "renamed/"));
+    EXPECT_EQ(journal.sourcesToHandle(), std::vector<std::string>{dir / "renamed/a"});
+    EXPECT_EQ(journal.notRegularSources(), std::vector<std::string>{dir / "renamed/b"});
+    EXPECT_EQ(journal.droppedSources(), std::vector<std::string>{dir / "gone/c"});
+    EXPECT_TRUE(journal.keptSources().empty());
+    EXPECT_TRUE(journal.changedSources().empty());
 }
 
 // The source files of a committed journal in another source directory are kept for a run
@@ -220,8 +284,10 @@ TEST(OutputJournal, KeepsTheSourceFilesOfAnotherSourceDirectory) {
                        Zarvel::SourceFileHandling::Delete);
     }
     const std::string text = readFile(dir / "out/prog.journal");
+    const std::string other = Zarvel::directoryIdentity(ZarvelPlatform::DirectoryAnchor(dir / "other"));
     writeFile(dir / "out/prog.journal", text.substr(0, text.size() - std::string("commit\n").size()) +
-                                            "source\t" + (dir / "other/b") + "\t1:2\ncommit\n");
+                                            "source\t" + (dir / "other/b") + "\t1:2\t" + other +
+                                            "\ncommit\n");
     OutputJournal journal(dir / "out", "prog");
     ASSERT_TRUE(journal.load(dir / "src/"));
     ASSERT_TRUE(journal.isCommitted());
@@ -276,17 +342,24 @@ TEST(OutputJournal, NamesItsFilesFromAnyWorkingDirectory) {
         EXPECT_TRUE(journal.keptSources().empty());
     }
 
-    // As an earlier version wrote it: relative paths, read from the working directory.
+    // As an earlier version wrote it: relative paths, read from the working directory, and
+    // source lines without their directory.
     std::string relative = text;
     for (std::size_t at = relative.find(dir / "a/"); at != std::string::npos; at = relative.find(dir / "a/"))
         relative.erase(at, (dir / "a/").size());
+    relative.replace(relative.find("journal\t3"), 9, "journal\t2");
+    const std::size_t source = relative.find("source\t");
+    const std::size_t lastTab = relative.rfind('\t', relative.find('\n', source));
+    relative.erase(lastTab, relative.find('\n', source) - lastTab);
     const std::string committed = "commit\n";
     relative.insert(relative.size() - committed.size(), "source\tother/t\t1:2\n");
     writeFile(dir / "a/out/prog.journal", relative);
     {
+        // From elsewhere its source directories are found nowhere.
         ZarvelTest::ScopedWorkingDirectory inB(dir / "b");
-        EXPECT_THROW(OutputJournal(dir / "a/out", "prog").load(dir / "a/src/"),
-                     OutputJournal::Journal_Refused);
+        OutputJournal journal(dir / "a/out", "prog");
+        ASSERT_TRUE(journal.load(dir / "a/src/"));
+        EXPECT_EQ(journal.droppedSources(), (std::vector<std::string>{dir / "b/src/s", dir / "b/other/t"}));
     }
     ZarvelTest::ScopedWorkingDirectory inA(dir / "a");
     OutputJournal journal("out", "prog");

@@ -5,6 +5,7 @@
 #include "PendingHandlings.h"
 
 #include "FileContents.h"
+#include "FileTools.h"
 #include "OutputTestSupport.h"
 #include "SourceFileHandling.h"
 #include "TempDirectory.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -60,22 +62,85 @@ TEST(PendingHandlings, KeepsConvertedFilesUntilTheyChangeOrGo) {
     EXPECT_EQ(ZarvelTest::listDirectory(dirs.target), std::vector<std::string>{});
 }
 
-// A path that names no file, or a link in the run's source directory, is refused whole.
+// The identity of a directory as the list records it.
+std::string identityOfDirectory(const std::string& path) {
+    return Zarvel::directoryIdentity(ZarvelPlatform::DirectoryAnchor(path));
+}
+
+// A path that names no file of a directory is refused whole, in either version.
 TEST(PendingHandlings, RefusesWhatIsNoFileOfADirectory) {
     Directories dirs;
+    const std::vector<std::string> paths = {dirs.sources + "/..", dirs.sources + "/", dirs.root / "other/."};
+    for (const std::string& path : paths)
+        for (const std::string& text : {"zarvel-pending-handling\t1\ndelete\t" + path + "\t1:2\n",
+                                        "zarvel-pending-handling\t2\ndelete\t" + path + "\t1:2:3:4.5\t" +
+                                            identityOfDirectory(dirs.sources) + "\n"}) {
+            SCOPED_TRACE(text);
+            writeFile(dirs.target + "/prog.pending", text);
+            PendingHandlings list(dirs.target, "prog");
+            EXPECT_THROW(list.load(dirs.sources + "/"), PendingHandlings::Pending_Refused);
+            EXPECT_EQ(readFile(dirs.target + "/prog.pending"), text);
+        }
+}
+
+// An entry of the run's directory with a link (or another entry) at its name now, and an
+// entry of a directory that exists nowhere any more, leave the list; the rest is read.
+TEST(PendingHandlings, LeavesOutLinksAndDirectoriesThatAreGone) {
+    Directories dirs;
     writeFile(dirs.root / "victim", "v");
+    writeFile(dirs.sources + "/a", "a");
     symlink((dirs.root / "victim").c_str(), (dirs.sources + "/link").c_str());
-    const std::vector<std::string> paths = {dirs.sources + "/link", dirs.sources + "/..", dirs.sources + "/",
-                                            dirs.root / "other/."};
-    for (const std::string& path : paths) {
-        SCOPED_TRACE(path);
-        const std::string text = "zarvel-pending-handling\t1\ndelete\t" + path + "\t1:2\n";
-        writeFile(dirs.target + "/prog.pending", text);
-        PendingHandlings list(dirs.target, "prog");
-        EXPECT_THROW(list.load(dirs.sources + "/"), PendingHandlings::Pending_Refused);
-        EXPECT_EQ(readFile(dirs.target + "/prog.pending"), text);
-    }
+    mkdir((dirs.root / "gone").c_str(), 0755);
+    const std::string goneIdentity = identityOfDirectory(dirs.root / "gone");
+    rmdir((dirs.root / "gone").c_str());
+    // A directory made anew at the old name is not the one recorded.
+    mkdir((dirs.root / "remade").c_str(), 0755);
+    const std::string remadeIdentity = identityOfDirectory(dirs.root / "remade");
+    rename((dirs.root / "remade").c_str(), (dirs.root / "kept").c_str());
+    mkdir((dirs.root / "remade").c_str(), 0755);
+    const std::string sources = identityOfDirectory(dirs.sources);
+    writeFile(dirs.target + "/prog.pending", "zarvel-pending-handling\t2\n"
+                                             "delete\t" +
+                                                 dirs.sources + "/link\t1:2:3:4.5\t" + sources +
+                                                 "\n"
+                                                 "delete\t" +
+                                                 (dirs.root / "gone/x") + "\t1:2:3:4.5\t" + goneIdentity +
+                                                 "\n"
+                                                 "delete\t" +
+                                                 (dirs.root / "remade/x") + "\t1:2:3:4.5\t" + remadeIdentity +
+                                                 "\n"
+                                                 "rename\t" +
+                                                 dirs.sources + "/a\t1:2:3:4.5\t" + sources + "\n");
+    PendingHandlings list(dirs.target, "prog");
+    list.load(dirs.sources + "/");
+    ASSERT_EQ(list.entries().size(), 1u);
+    EXPECT_EQ(list.entries()[0].path, dirs.sources + "/a");
+    ASSERT_EQ(list.notRegular().size(), 1u);
+    EXPECT_EQ(list.notRegular()[0].path, dirs.sources + "/link");
+    ASSERT_EQ(list.dropped().size(), 2u);
+    EXPECT_EQ(list.dropped()[0].path, dirs.root / "gone/x");
+    EXPECT_EQ(list.dropped()[1].path, dirs.root / "remade/x");
     EXPECT_EQ(readFile(dirs.root / "victim"), "v");
+}
+
+// A renamed source directory is still the directory: its entries are the run's over the
+// new name, found there by their names.
+TEST(PendingHandlings, FollowsARenamedSourceDirectory) {
+    Directories dirs;
+    writeFile(dirs.sources + "/a", "a");
+    {
+        PendingHandlings list(dirs.target, "prog");
+        list.load(dirs.sources + "/");
+        list.add(dirs.sources + "/a", Zarvel::SourceFileHandling::Delete);
+        list.save();
+    }
+    rename(dirs.sources.c_str(), (dirs.root / "moved").c_str());
+    PendingHandlings list(dirs.target, "prog");
+    list.load(dirs.root / "moved/");
+    ASSERT_EQ(list.entries().size(), 1u);
+    EXPECT_TRUE(list.entries()[0].ownDirectory);
+    EXPECT_TRUE(list.holds(dirs.root / "moved/a"));
+    EXPECT_TRUE(list.dropped().empty());
 }
 
 // A list that is not whole was not written by a run: its entries cannot be told, so it
@@ -113,7 +178,8 @@ TEST(PendingHandlings, KeepsTheEntriesOfOtherSourceDirectories) {
         PendingHandlings list(dirs.target, "prog");
         list.load(dirs.root / "other/");
         list.add(dirs.root / "other/a", Zarvel::SourceFileHandling::Delete);
-        list.keep(dirs.root / "victim", "1:2", Zarvel::SourceFileHandling::Rename);
+        list.keep(dirs.root / "victim", "1:2", identityOfDirectory(dirs.root.path()),
+                  Zarvel::SourceFileHandling::Rename);
         list.save();
     }
     for (const std::string& spelling :
@@ -155,6 +221,8 @@ TEST(PendingHandlings, KeepsTheEntriesOfOtherSourceDirectories) {
 TEST(PendingHandlings, NamesItsFilesFromAnyWorkingDirectory) {
     Directories dirs;
     mkdir((dirs.root / "b").c_str(), 0755);
+    mkdir((dirs.root / "other").c_str(), 0755);
+    const std::string other = identityOfDirectory(dirs.root / "other");
     writeFile(dirs.sources + "/a", "a");
     std::string identity;
     {
@@ -162,12 +230,13 @@ TEST(PendingHandlings, NamesItsFilesFromAnyWorkingDirectory) {
         PendingHandlings list("out", "prog");
         list.load("src/");
         list.add("src/a", Zarvel::SourceFileHandling::Delete);
-        list.keep("other/b", "1:2", Zarvel::SourceFileHandling::Rename);
+        list.keep("other/b", "1:2", other, Zarvel::SourceFileHandling::Rename);
         identity = list.entries()[0].identity;
         list.save();
     }
-    const std::string written = "zarvel-pending-handling\t1\ndelete\t" + dirs.sources + "/a\t" + identity +
-                                "\nrename\t" + (dirs.root / "other/b") + "\t1:2\n";
+    const std::string written = "zarvel-pending-handling\t2\ndelete\t" + dirs.sources + "/a\t" + identity +
+                                "\t" + identityOfDirectory(dirs.sources) + "\nrename\t" +
+                                (dirs.root / "other/b") + "\t1:2\t" + other + "\n";
     EXPECT_EQ(readFile(dirs.target + "/prog.pending"), written);
     for (const std::string& spelling : {dirs.sources + "/", std::string("../src/")}) {
         SCOPED_TRACE(spelling);
@@ -181,8 +250,14 @@ TEST(PendingHandlings, NamesItsFilesFromAnyWorkingDirectory) {
         EXPECT_EQ(list.entries()[1].path, dirs.root / "other/b");
     }
 
+    // Version 1: the file's identity of size and time, no directory identity.
+    struct stat info;
+    ASSERT_EQ(stat((dirs.sources + "/a").c_str(), &info), 0);
     writeFile(dirs.target + "/prog.pending",
-              "zarvel-pending-handling\t1\ndelete\tsrc/a\t" + identity + "\nrename\tother/b\t1:2\n");
+              "zarvel-pending-handling\t1\ndelete\tsrc/a\t" + std::to_string(info.st_size) + ":" +
+                  std::to_string(ZarvelCorelib::FileTools::fileTimeMilliseconds(info.st_mtim.tv_sec,
+                                                                                info.st_mtim.tv_nsec)) +
+                  "\nrename\tother/b\t1:2\n");
     {
         ZarvelTest::ScopedWorkingDirectory inRoot(dirs.root.path());
         PendingHandlings list("out", "prog");
@@ -191,7 +266,9 @@ TEST(PendingHandlings, NamesItsFilesFromAnyWorkingDirectory) {
         EXPECT_EQ(list.entries()[1].path, dirs.root / "other/b");
         list.save();
     }
-    EXPECT_EQ(readFile(dirs.target + "/prog.pending"), written);
+    const std::string resaved = readFile(dirs.target + "/prog.pending");
+    EXPECT_EQ(resaved.substr(0, resaved.find('\n') + 1), "zarvel-pending-handling\t2\n");
+    EXPECT_NE(resaved.find("\nrename\t" + (dirs.root / "other/b") + "\t1:2\t\n"), std::string::npos);
 }
 
 } // namespace

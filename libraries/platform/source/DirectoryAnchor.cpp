@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace ZarvelPlatform {
@@ -23,6 +24,12 @@ DirectoryAnchor::EntryKind kindOf(mode_t mode) {
     if (S_ISLNK(mode))
         return DirectoryAnchor::EntryKind::Link;
     return DirectoryAnchor::EntryKind::Other;
+}
+
+// A device number as FileStatus gives it (major and minor as statx gives them), so that
+// both kinds of status compare.
+std::uint64_t deviceNumber(dev_t device) {
+    return (static_cast<std::uint64_t>(major(device)) << 32) | minor(device);
 }
 
 // Closes a descriptor; false (with the reason) when the close reports an error.
@@ -55,6 +62,19 @@ bool DirectoryAnchor::isSameDirectory(const DirectoryAnchor& other) const {
     return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
 }
 
+bool DirectoryAnchor::identity(Identity& identity) const {
+    struct stat info;
+    if (descriptor_ < 0)
+        return failNotPlain();
+    if (::fstat(descriptor_, &info) != 0) {
+        setLastFileError();
+        return false;
+    }
+    identity.device = deviceNumber(info.st_dev);
+    identity.inode = static_cast<std::uint64_t>(info.st_ino);
+    return true;
+}
+
 bool DirectoryAnchor::isPlainName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos;
@@ -80,6 +100,8 @@ DirectoryAnchor::EntryStatus DirectoryAnchor::status(const std::string& name) co
     result.size = static_cast<std::uint64_t>(info.st_size);
     result.writeSeconds = info.st_mtim.tv_sec;
     result.writeNanoseconds = info.st_mtim.tv_nsec;
+    result.device = deviceNumber(info.st_dev);
+    result.inode = static_cast<std::uint64_t>(info.st_ino);
     return result;
 }
 

@@ -22,6 +22,17 @@ public:
         // The last write time in seconds and nanoseconds since the Unix epoch.
         std::int64_t writeSeconds = 0;
         std::int64_t writeNanoseconds = 0;
+        // The file on its device, as FileStatus gives them (equal for two names of one file).
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+    };
+    // What tells one directory from every other: its device and inode.
+    struct Identity {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        bool operator==(const Identity& other) const {
+            return device == other.device && inode == other.inode;
+        }
     };
 
     DirectoryAnchor() = default;
@@ -37,6 +48,8 @@ public:
     // Whether both are open on one directory of the file system (the same object, however
     // each was named: relative, with extra separators, through a link).
     bool isSameDirectory(const DirectoryAnchor& other) const;
+    // The held directory's identity; false when it is not open or cannot be told.
+    bool identity(Identity& identity) const;
 
     // A name of one component: not empty, no '/', no NUL, neither "." nor "..".
     static bool isPlainName(const std::string& name);
