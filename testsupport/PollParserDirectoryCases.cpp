@@ -75,20 +75,24 @@ std::vector<std::string> namesOf(const Snapshot& snapshot) {
 void expectUnnamedHeldDataLogNeverPublished(const PollParserStage& stage, const Outcome& clean) {
     const std::string target = std::filesystem::path(stage.sourceDir()).parent_path() / "out";
     const long long steps = stage.countSteps();
-    // The steps at which a kill leaves a held data log and a journal that did not commit.
-    std::vector<long long> candidates;
-    for (long long step = 1; step <= steps; ++step) {
+    // The steps at which a kill leaves a held data log and a journal that did not commit:
+    // from the first step that leaves a held data log up to the commit, since a held data
+    // log stays until the commit publishes it. Both ends are searched, not every step tried.
+    const long long commit = firstStepAfterCommit(stage, steps);
+    const auto leavesHeldDataLog = [&stage](long long step) {
         stage.restore();
-        if (stage.run(step).signal != SIGKILL)
-            continue;
-        const Outcome left = stage.outcome();
-        const std::vector<std::string> names = namesOf(left.target);
-        if (std::any_of(names.begin(), names.end(), isHeldDataLog) && !isCommitted(journalText(left)))
-            candidates.push_back(step);
+        stage.run(step);
+        const std::vector<std::string> names = namesOf(stage.outcome().target);
+        return std::any_of(names.begin(), names.end(), isHeldDataLog);
+    };
+    long long before = 0;           // no held data log when killed here
+    long long firstHeld = commit;   // a held data log (the commit names them all)
+    while (firstHeld - before > 1) {
+        const long long middle = (before + firstHeld) / 2;
+        (leavesHeldDataLog(middle) ? firstHeld : before) = middle;
     }
-    ASSERT_FALSE(candidates.empty());
-    const std::vector<long long> chosen = {candidates.front(), candidates[candidates.size() / 2],
-                                           candidates.back()};
+    ASSERT_LT(firstHeld, commit);
+    const std::vector<long long> chosen = {firstHeld, firstHeld + (commit - firstHeld) / 2, commit - 1};
     for (const long long step : chosen) {
         SCOPED_TRACE("killed at step " + std::to_string(step) + " of " + std::to_string(steps));
         stage.restore();
