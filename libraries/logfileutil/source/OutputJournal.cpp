@@ -6,6 +6,7 @@
 #include "RecordLines.h"
 #include "SourceDirectories.h"
 #include "SourceFileHandling.h"
+#include "StandardLogWriter.h"
 #include "StatusFileWrite.h"
 #include "StringTools.h"
 #include "TargetDirectory.h"
@@ -342,9 +343,10 @@ bool OutputJournal::isKind(const std::string& name, FileKind kind) const {
     case FileKind::StatusTemporary:
         return endsWith(name, ".status.tmp");
     case FileKind::HeldDataLog: {
-        // "Zarvel-<Program>.<module>.<data type>-<time>-<number>.pending", the program's
-        // name in any case.
-        const std::string lead = "zarvel-" + program_ + ".";
+        // "<lead>-<Program>.<module>.<data type>-<time>-<number>.pending", the lead and the
+        // program's name in any case.
+        const std::string lead =
+            StringTools::toLowerCopy(std::string(StandardLogWriter::dataLogLead) + "-" + program_ + ".");
         std::string stem;
         unsigned long long number = 0;
         std::size_t digits = 0;
