@@ -39,7 +39,7 @@ Scenario threeHosts(const std::string& format) {
 
 // The loops over every step of a run, each in this many shares (tests of their own): each
 // of caddow's runs takes the converter's wait for every dump line.
-const int stepShares = 6;
+const int stepShares = 12;
 
 class FailedWrite : public testing::TestWithParam<FailurePoint> {};
 
