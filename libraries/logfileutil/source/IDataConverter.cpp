@@ -158,7 +158,6 @@ void IDataConverter::openSource(DataLog& reader) {
                                              openedStatus_.writeSeconds, openedStatus_.writeNanoseconds);
     if (reader.getLogType() != DataLog::LogTypeRaw) {
         const std::string type = reader.getMeta("log.type");
-        abandonSource(reader, logger_);
         ZARVEL_THROW(OpenSource_NotRawLog,
                      "@data-converter.open-source.not-raw{The source file \"%\" is a data log of type \"%\", "
                      "not a raw data log};",

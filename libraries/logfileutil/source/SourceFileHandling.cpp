@@ -62,6 +62,11 @@ std::string number(std::uint64_t value) {
     return ZarvelCorelib::StringTools::toString(static_cast<unsigned long long>(value));
 }
 
+// The identity of a directory entry's status.
+std::string identityOf(const ZarvelPlatform::DirectoryAnchor::EntryStatus& entry) {
+    return sourceFileIdentity(entry.device, entry.inode, entry.size, entry.writeSeconds, entry.writeNanoseconds);
+}
+
 // The identity of the status in the form of `recorded`: that of an earlier version when the
 // recorded one has its two parts.
 std::string identityLike(const ZarvelPlatform::DirectoryAnchor::EntryStatus& entry,
@@ -70,8 +75,7 @@ std::string identityLike(const ZarvelPlatform::DirectoryAnchor::EntryStatus& ent
         return number(entry.size) + ":" +
                number(ZarvelCorelib::FileTools::fileTimeMilliseconds(entry.writeSeconds,
                                                                      entry.writeNanoseconds));
-    return sourceFileIdentity(entry.device, entry.inode, entry.size, entry.writeSeconds,
-                              entry.writeNanoseconds);
+    return identityOf(entry);
 }
 
 } // namespace
@@ -80,8 +84,7 @@ std::string sourceFileIdentity(const ZarvelPlatform::DirectoryAnchor& directory,
     const ZarvelPlatform::DirectoryAnchor::EntryStatus entry = directory.status(name);
     if (entry.kind != ZarvelPlatform::DirectoryAnchor::EntryKind::Regular)
         return std::string();
-    return sourceFileIdentity(entry.device, entry.inode, entry.size, entry.writeSeconds,
-                              entry.writeNanoseconds);
+    return identityOf(entry);
 }
 
 std::string sourceFileIdentityAt(const std::string& path) {
