@@ -597,6 +597,109 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"HupBeforeAcknowledgement", {Step::Acknowledge, Misbehaviour::Stall, 0}, SIGHUP, true}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
+// A stop that comes after the server's answer has arrived but before tessel has read it
+// (tessel is paused while the answer comes, and the stop waits until it goes on): the
+// answer is still read, and nothing more is sent. An "OK" to the data removes the file,
+// which the next run then does not send again; an "OK" to the hash sends no data, and the
+// file stays queued for the next run.
+struct PausedCase {
+    const char* name;
+    bool afterData;            // paused when the server has accepted the data, else when the hash came
+    std::vector<Fault> faults; // what the server holds back after the answer
+};
+
+void PrintTo(const PausedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Waits until the process has stopped (its state is "T").
+bool waitUntilStopped(int pid) {
+    for (int tries = 0; tries < 500; ++tries) {
+        const std::string stat = ZarvelTest::readFile("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t end = stat.rfind(')');
+        if (end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'T')
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+class StopWithTheAnswerArrived : public ::testing::TestWithParam<PausedCase> {};
+
+TEST_P(StopWithTheAnswerArrived, TheAnswerIsTakenAndNothingMoreIsSent) {
+    const PausedCase& c = GetParam();
+    Scratch scratch;
+    scratch.put({{"a-01.data", "alpha\n"}, {"b-01.data", "beta\n"}});
+    std::mutex mutex;
+    std::condition_variable changed;
+    int pid = 0;
+    bool paused = false;
+    Behaviour behaviour = with(c.faults);
+    // The server pauses tessel before its answer goes out.
+    (c.afterData ? behaviour.onDataAccepted : behaviour.onHashReceived) = [&](int offer) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (offer != 0 || pid <= 0)
+            return;
+        kill(pid, SIGSTOP);
+        paused = waitUntilStopped(pid);
+        changed.notify_all();
+    };
+    CollectorStandin server(behaviour);
+    ZarvelTest::ProcessResult result;
+    std::thread runner([&] {
+        result = scratch.runAgainst(server.port(), [&](int started) {
+            std::lock_guard<std::mutex> lock(mutex);
+            pid = started;
+        });
+    });
+    bool reached = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        reached = changed.wait_for(lock, std::chrono::seconds(20), [&] { return paused; });
+    }
+    // The answer has gone out and waits in tessel's socket; the stop comes before tessel
+    // goes on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            kill(pid, SIGCONT);
+        }
+    }
+    runner.join();
+    ASSERT_TRUE(reached);
+    EXPECT_EQ(result.exitCode, 128 + SIGTERM);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "tessel: stopped by SIGTERM: the transfer has ended; the files not sent stay queued\n");
+    const FileMap queued = {{"a-01.send", "alpha\n"}, {"b-01.send", "beta\n"}};
+    EXPECT_EQ(scratch.left(), (c.afterData ? FileMap{{"b-01.send", "beta\n"}} : queued));
+    server.stop();
+    const std::vector<SessionRecord> first = server.sessions();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].types, typesOf("BLO")) << "nothing is sent after the stop";
+
+    CollectorStandin next;
+    const auto again = scratch.runAgainst(next.port());
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(scratch.left(), FileMap{});
+    ASSERT_TRUE(next.waitForSessions(1, 10000));
+    std::map<std::string, int> accepted;
+    for (const CollectorStandin* each : {&server, &next})
+        for (const SessionRecord& session : each->sessions())
+            for (const ReceivedFile& file : session.files)
+                accepted[file.bytes] += file.answer == "OK" ? 1 : 0;
+    EXPECT_EQ(accepted, (std::map<std::string, int>{{"alpha\n", 1}, {"beta\n", 1}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StopWithTheAnswerArrived,
+    ::testing::Values(PausedCase{"OkToTheData", true, {{Step::Acknowledge, Misbehaviour::Stall, 0}}},
+                      // Data sent after the stop would be accepted, and again by the next run.
+                      PausedCase{"OkToTheHash", false, {}}),
+    [](const ::testing::TestParamInfo<PausedCase>& info) { return std::string(info.param.name); });
+
 // A log directory named by "-l" that cannot be read: what the other directories hold is
 // still sent, then the run fails with 7, naming the directory and the system's reason.
 struct DirectoryCase {
