@@ -47,7 +47,8 @@ struct ServerCase {
     const char* types;    // the client's message types in order, as letters of kTypeLetters
     std::string out;      // exact; "{error}" stands for a socket error number on a line of its
                           // own or nothing, "{logs}" for the log directory
-    std::string err = ""; // exact; a refusal's count of files that stay queued
+    std::string err = ""; // the same; a refusal's count of files that stay queued, the lines of
+                          // files set aside; "{any}" stands for any text within a line
 };
 
 Behaviour with(std::vector<Fault> faults, int resends = 0) {
@@ -58,10 +59,17 @@ Behaviour with(std::vector<Fault> faults, int resends = 0) {
 }
 
 // The expected output as a regular expression: the text itself, with "{error}" for the
-// number that a socket error on a receive prints on a line of its own, when one occurred.
+// number that a socket error on a receive prints on a line of its own, when one occurred,
+// and "{any}" for any text within a line.
 std::string outputPattern(const std::string& text) {
     std::string escaped = std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+    escaped = std::regex_replace(escaped, std::regex(R"(\\\{any\\\})"), "[^\n]*");
     return std::regex_replace(escaped, std::regex(R"(\\\{error\\\})"), "([0-9]+\n)?");
+}
+
+// A file's line on standard error when it is set aside.
+std::string setAsideLine(const std::string& name, const std::string& suffix, const std::string& reason) {
+    return "tessel: \"{logs}" + name + "\" is set aside as \"{logs}" + name + suffix + "\": " + reason + "\n";
 }
 
 // A refusal's line on standard error.
@@ -91,11 +99,13 @@ TEST_P(ServerBehaviour, LeavesFilesAndOutput) {
     auto result = scratch.runAgainst(server.port());
     ASSERT_FALSE(result.timedOut);
     // Every session of this table that ends early ends as a network failure; one that
-    // ends with refused files queued, with 6.
-    EXPECT_EQ(result.exitCode, !c.completed ? 5 : c.err.empty() ? 0 : 6) << result.out;
+    // ends with refused files queued, with 6; one that sets a file aside, with 7.
+    const bool refused = c.err.find("refused") != std::string::npos;
+    EXPECT_EQ(result.exitCode, !c.completed ? 5 : c.err.empty() ? 0 : refused ? 6 : 7) << result.out;
     const std::string out = std::regex_replace(c.out, std::regex(R"(\{logs\})"), scratch.logs());
     EXPECT_TRUE(std::regex_match(result.out, std::regex(outputPattern(out)))) << result.out;
-    EXPECT_EQ(result.err, c.err);
+    const std::string err = std::regex_replace(c.err, std::regex(R"(\{logs\})"), scratch.logs());
+    EXPECT_TRUE(std::regex_match(result.err, std::regex(outputPattern(err)))) << result.err;
     EXPECT_EQ(scratch.left(), c.after);
 
     ASSERT_TRUE(server.waitForSessions(1, 10000));
@@ -140,6 +150,9 @@ const FileMap kTwo = {{"a-01.data", "alpha\n"}, {"b-01.data", kBBytes}};
 const Arrival kA{"alpha\n", "OK", 1};
 const Arrival kB{kBBytes, "OK", 1};
 const FileMap kBothQueued = {{"a-01.send", "alpha\n"}, {"b-01.send", kBBytes}};
+// Why a file is set aside.
+const std::string kHugeAnswer = "the server announced an answer of 4294967280 bytes (65536 at most)";
+const std::string kResentTooOften = "the server answered \"RESEND\" to it 999 times";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ServerBehaviour,
@@ -254,7 +267,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  {{"alpha\n", "abandoned", 999}},
                                  true,
                                  "BLOET",
-                                 "Set aside: {logs}a-01.send.failsend\n"},
+                                 "Set aside: {logs}a-01.send.failsend\n",
+                                 setAsideLine("a-01.send", ".failsend", kResentTooOften)},
                       ServerCase{"ClosedAtBegin",
                                  with({{Step::BeginAnswer, Misbehaviour::Close}}),
                                  kTwo,
@@ -286,7 +300,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  {},
                                  false,
                                  "BLO",
-                                 "Set aside: {logs}a-01.send.problem\n" + std::string(kNetwork)},
+                                 "Set aside: {logs}a-01.send.problem\n" + std::string(kNetwork),
+                                 setAsideLine("a-01.send", ".problem", "the server closed the connection")},
                       ServerCase{"HugeLengthAtHashAnswer",
                                  with({{Step::HashAnswer, Misbehaviour::HugeLength, 0}}),
                                  kTwo,
@@ -294,7 +309,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  {},
                                  false,
                                  "BLO",
-                                 "Set aside: {logs}a-01.send.problem\n" + std::string(kNetwork)},
+                                 "Set aside: {logs}a-01.send.problem\n" + std::string(kNetwork),
+                                 setAsideLine("a-01.send", ".problem", kHugeAnswer)},
                       ServerCase{"HugeLengthAtDataAnswer",
                                  with({{Step::DataAnswer, Misbehaviour::HugeLength, 1}}),
                                  kTwo,
@@ -302,7 +318,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  {kA},
                                  false,
                                  "BLOO",
-                                 "Set aside: {logs}b-01.send.problem\n" + std::string(kNetwork)},
+                                 "Set aside: {logs}b-01.send.problem\n" + std::string(kNetwork),
+                                 setAsideLine("b-01.send", ".problem", kHugeAnswer)},
                       ServerCase{"ClosedDuringData",
                                  with({{Step::Data, Misbehaviour::Close, 0}}),
                                  {{"big-01.data", kBig}},
@@ -310,7 +327,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  {},
                                  false,
                                  "BLO",
-                                 std::string("{error}Set aside: {logs}big-01.send.problem\n") + kNetwork},
+                                 std::string("{error}Set aside: {logs}big-01.send.problem\n") + kNetwork,
+                                 // The connection is reset while the data go out or before
+                                 // the answer comes.
+                                 setAsideLine("big-01.send", ".problem", "{any}")},
                       ServerCase{"AnswerFaultDuringDataIsPassedOver",
                                  with({{Step::Data, Misbehaviour::Refuse, 0}}),
                                  {{"large-01.data", kLarge}},
@@ -365,13 +385,18 @@ TEST(ServerBehaviourOther, EmptyQueueMakesNoConnection) {
     EXPECT_FALSE(server.waitForSessions(1, 300));
 }
 
+// A directory named like a data file is no data file: it is said and the run fails (it
+// would never be sent), but it is listed, so the line that says no data came is not printed.
 TEST(ServerBehaviourOther, DirectoryNamedLikeDataFileSuppressesTheNoDataLineAndStays) {
     Scratch scratch;
     ASSERT_EQ(mkdir((scratch.logs() + "d-01.data").c_str(), 0755), 0);
     CollectorStandin server;
     auto result = scratch.runAgainst(server.port());
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, 7);
     EXPECT_EQ(result.out, "Error Code:4\nNo files to send\n");
+    EXPECT_EQ(result.err,
+              "tessel: \"" + scratch.logs() +
+                  "d-01.data\" is a directory, not a regular file: it is left as it is and not sent\n");
     EXPECT_EQ(scratch.left(), (FileMap{{"d-01.data", "<special>"}}));
 }
 
@@ -421,23 +446,42 @@ TEST(ServerBehaviourOther, PortBeyond16BitsDoesNotWrapOntoAnotherPort) {
     EXPECT_EQ(scratch.left(), (FileMap{{"a-01.data", "alpha\n"}}));
 }
 
+// Entries named like data or queued files that are no regular files are never followed,
+// opened (a FIFO would hold the run) or sent: each is said with what it is, stays as it is,
+// and the run fails once the regular files are sent.
 TEST(ServerBehaviourOther, LinksFifosAndDirectoriesAreNeitherFollowedNorSent) {
     Scratch scratch;
     ZarvelTest::writeFile(scratch.root() + "/outside", "not a log");
     scratch.put({{"a-01.data", "alpha\n"}});
     ASSERT_EQ(symlink((scratch.root() + "/outside").c_str(), (scratch.logs() + "link-01.data").c_str()), 0);
     ASSERT_EQ(symlink((scratch.root() + "/outside").c_str(), (scratch.logs() + "link-02.send").c_str()), 0);
+    ASSERT_EQ(symlink((scratch.root() + "/gone").c_str(), (scratch.logs() + "link-03.send").c_str()), 0);
     ASSERT_EQ(mkfifo((scratch.logs() + "pipe-01.data").c_str(), 0600), 0);
     ASSERT_EQ(mkfifo((scratch.logs() + "pipe-02.send").c_str(), 0600), 0);
     ASSERT_EQ(mkdir((scratch.logs() + "dir-01.data").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((scratch.logs() + "dir-02.send").c_str(), 0755), 0);
     CollectorStandin server;
     auto result = scratch.runAgainst(server.port());
     EXPECT_FALSE(result.timedOut);
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, 7);
     EXPECT_EQ(result.out, "");
+    std::string said;
+    for (const auto& [name, what] :
+         std::vector<std::pair<std::string, std::string>>{{"link-01.data", "a symbolic link"},
+                                                          {"pipe-01.data", "a FIFO"},
+                                                          {"dir-01.data", "a directory"},
+                                                          {"link-02.send", "a symbolic link"},
+                                                          {"link-03.send", "a symbolic link"},
+                                                          {"pipe-02.send", "a FIFO"},
+                                                          {"dir-02.send", "a directory"}})
+        said += "tessel: \"" + scratch.logs() + name + "\" is " + what +
+                ", not a regular file: it is left as it is and not sent\n";
+    EXPECT_EQ(result.err, said);
     EXPECT_EQ(scratch.left(), (FileMap{{"dir-01.data", "<special>"},
+                                       {"dir-02.send", "<special>"},
                                        {"link-01.data", "<special>"},
                                        {"link-02.send", "<special>"},
+                                       {"link-03.send", "<special>"},
                                        {"pipe-01.data", "<special>"},
                                        {"pipe-02.send", "<special>"}}));
     ASSERT_TRUE(server.waitForSessions(1, 10000));
@@ -477,7 +521,8 @@ TEST(ServerBehaviourOther, OtherFailureExitsWith7) {
     EXPECT_EQ(result.out, "No new data to send in " + scratch.logs() +
                               ". Looking for send files...\nSet aside: " + path +
                               ".problem\nError Code:7\nUnknown Error\n");
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, "tessel: \"" + path + "\" is set aside as \"" + path +
+                              ".problem\": it became shorter while it was sent\n");
     EXPECT_EQ(scratch.left(), (FileMap{{"a-01.send.problem", std::string(100000, 'a')}}));
 }
 
@@ -490,8 +535,13 @@ TEST(ServerBehaviourOther, FileOf4GiBIsSetAsideNotOffered) {
         GTEST_SKIP() << "no sparse files here";
     CollectorStandin server;
     auto result = scratch.runAgainst(server.port());
-    EXPECT_EQ(result.exitCode, 0);
+    // The other file is sent; the run fails for the one set aside.
+    EXPECT_EQ(result.exitCode, 7);
     EXPECT_EQ(result.out, "Set aside: " + scratch.logs() + "huge-01.send.problem\n");
+    EXPECT_EQ(result.err,
+              "tessel: \"" + scratch.logs() + "huge-01.send\" is set aside as \"" + scratch.logs() +
+                  "huge-01.send.problem\": its size of 4294967296 bytes cannot be announced: sizes "
+                  "are sent in 32 bits (4294967295 bytes at most)\n");
     struct stat st {};
     ASSERT_EQ(stat((scratch.logs() + "huge-01.send.problem").c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 4294967296LL);
