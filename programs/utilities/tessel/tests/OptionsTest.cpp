@@ -136,12 +136,24 @@ INSTANTIATE_TEST_SUITE_P(
                    "[tessel]\r\nserver=127.0.0.1\r\nport={port}\r\nlog-dir={logs}\r\n",
                    kNoDefaultData + kNoData + kNoFiles,
                    0},
-        OptionCase{"MissingConfigurationPathFallsBackToCurrentDirectory",
-                   {"-c", "{root}/nowhere.conf", "-l", "{root}/extra"},
-                   "\xEF\xBB\xBF[tessel]\nserver=127.0.0.1\nport={port}\nlog-dir={logs}\n",
-                   kNoData + kNoFiles,
-                   7,
-                   "tessel: cannot read log directory \"{root}/extra/\": No such file or directory\n"},
+        // A "-c" file that is not found gives way to the current directory's, which is said.
+        OptionCase{
+            "MissingConfigurationPathFallsBackToCurrentDirectory",
+            {"-c", "{root}/nowhere.conf", "-l", "{root}/extra"},
+            "\xEF\xBB\xBF[tessel]\nserver=127.0.0.1\nport={port}\nlog-dir={logs}\n",
+            kNoData + kNoFiles,
+            7,
+            "tessel: the configuration file \"{root}/nowhere.conf\" given with -c is not found (No such "
+            "file or directory); \"{root}//tessel.conf\" is read instead\n"
+            "tessel: cannot read log directory \"{root}/extra/\": No such file or directory\n"},
+        OptionCase{
+            "MissingConfigurationPathAndNoneInCurrentDirectory",
+            {"-c", "{root}/nowhere.conf"},
+            "",
+            "ERROR: Have no configuration file\n",
+            2,
+            "tessel: the configuration file \"{root}/nowhere.conf\" given with -c is not found (No such "
+            "file or directory); there is no \"{root}//tessel.conf\" either\n"},
         // The file's port wins over "-p", and standard error says so.
         OptionCase{
             "ConfigurationPortReplacesOption",
