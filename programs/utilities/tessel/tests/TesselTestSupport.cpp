@@ -4,11 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pwd.h>
-#include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,21 +54,8 @@ ZarvelTest::ProcessResult Scratch::runUnprivileged(const std::vector<std::string
         for (const std::string& path : handOver)
             EXPECT_EQ(lchown(path.c_str(), user, group), 0) << path;
     }
-    // The result travels back as the exit code, the length of standard output, and both outputs.
-    const std::string report = ZarvelTest::inUnprivilegedChild(root(), [&] {
-        const ZarvelTest::ProcessResult result = run(arguments);
-        return std::to_string(result.exitCode) + "\n" + std::to_string(result.out.size()) + "\n" +
-               result.out + result.err;
-    });
-    ZarvelTest::ProcessResult result;
-    std::istringstream in(report);
-    std::size_t outSize = 0;
-    if (!(in >> result.exitCode >> outSize) || in.get() != '\n')
-        return result;
-    const std::string rest = report.substr(static_cast<std::size_t>(in.tellg()));
-    result.out = rest.substr(0, outSize);
-    result.err = rest.substr(std::min(outSize, rest.size()));
-    return result;
+    return ZarvelTest::resultFromReport(
+        ZarvelTest::inUnprivilegedChild(root(), [&] { return ZarvelTest::resultReport(run(arguments)); }));
 }
 
 int closedPort() {
