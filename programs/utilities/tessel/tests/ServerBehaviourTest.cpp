@@ -7,11 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <regex>
 #include <sys/stat.h>
 #include <thread>
@@ -574,39 +572,19 @@ TEST_P(StopFromOutside, EndsTheTransferAndKeepsWhatWasNotSent) {
     const StopCase& c = GetParam();
     Scratch scratch;
     scratch.put({{"a-01.data", kLarge}, {"b-01.data", "beta\n"}});
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool reached = false;
-    int pid = 0;
+    Flag reached;
     Behaviour behaviour = with({c.fault});
-    (c.afterData ? behaviour.onDataAccepted : behaviour.onHashReceived) = [&](int) {
-        std::lock_guard<std::mutex> lock(mutex);
-        reached = true;
-        changed.notify_all();
-    };
+    (c.afterData ? behaviour.onDataAccepted : behaviour.onHashReceived) = [&](int) { reached.raise(); };
     CollectorStandin server(behaviour);
-    ZarvelTest::ProcessResult result;
-    std::thread runner([&] {
-        result = scratch.runAgainst(server.port(), [&](int started) {
-            std::lock_guard<std::mutex> lock(mutex);
-            pid = started;
-        });
-    });
-    bool arrived = false;
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        arrived = changed.wait_for(lock, std::chrono::seconds(20), [&] { return reached; });
-    }
+    BackgroundRun run;
+    run.start(scratch, server.port());
+    const bool arrived = reached.waitFor(std::chrono::seconds(20));
     // Well into the held exchange.
     if (arrived)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto signalled = std::chrono::steady_clock::now();
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (pid > 0)
-            kill(pid, c.signal);
-    }
-    runner.join();
+    run.signal(c.signal);
+    const ZarvelTest::ProcessResult result = run.finish();
     ASSERT_TRUE(arrived);
     const auto took = std::chrono::steady_clock::now() - signalled;
     EXPECT_LT(took, std::chrono::seconds(3));
@@ -625,12 +603,7 @@ TEST_P(StopFromOutside, EndsTheTransferAndKeepsWhatWasNotSent) {
     // The held session ends with the stand-in.
     server.stop();
     ASSERT_TRUE(next.waitForSessions(1, 10000));
-    std::map<std::string, int> accepted;
-    for (const CollectorStandin* each : {&server, &next})
-        for (const SessionRecord& session : each->sessions())
-            for (const ReceivedFile& file : session.files)
-                accepted[file.bytes] += file.answer == "OK" ? 1 : 0;
-    EXPECT_EQ(accepted, (std::map<std::string, int>{{kLarge, 1}, {"beta\n", 1}}));
+    EXPECT_EQ(acceptances({&server, &next}), (std::map<std::string, int>{{kLarge, 1}, {"beta\n", 1}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -680,44 +653,26 @@ TEST_P(StopWithTheAnswerArrived, TheAnswerIsTakenAndNothingMoreIsSent) {
     const PausedCase& c = GetParam();
     Scratch scratch;
     scratch.put({{"a-01.data", "alpha\n"}, {"b-01.data", "beta\n"}});
-    std::mutex mutex;
-    std::condition_variable changed;
-    int pid = 0;
-    bool paused = false;
+    BackgroundRun run;
+    Flag paused;
     Behaviour behaviour = with(c.faults);
     // The server pauses tessel before its answer goes out.
     (c.afterData ? behaviour.onDataAccepted : behaviour.onHashReceived) = [&](int offer) {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (offer != 0 || pid <= 0)
+        if (offer != 0 || run.pid() <= 0)
             return;
-        kill(pid, SIGSTOP);
-        paused = waitUntilStopped(pid);
-        changed.notify_all();
+        run.signal(SIGSTOP);
+        if (waitUntilStopped(run.pid()))
+            paused.raise();
     };
     CollectorStandin server(behaviour);
-    ZarvelTest::ProcessResult result;
-    std::thread runner([&] {
-        result = scratch.runAgainst(server.port(), [&](int started) {
-            std::lock_guard<std::mutex> lock(mutex);
-            pid = started;
-        });
-    });
-    bool reached = false;
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        reached = changed.wait_for(lock, std::chrono::seconds(20), [&] { return paused; });
-    }
+    run.start(scratch, server.port());
+    const bool reached = paused.waitFor(std::chrono::seconds(20));
     // The answer has gone out and waits in tessel's socket; the stop comes before tessel
     // goes on.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            kill(pid, SIGCONT);
-        }
-    }
-    runner.join();
+    run.signal(SIGTERM);
+    run.signal(SIGCONT);
+    const ZarvelTest::ProcessResult result = run.finish();
     ASSERT_TRUE(reached);
     EXPECT_EQ(result.exitCode, 128 + SIGTERM);
     EXPECT_EQ(result.out, "");
@@ -735,12 +690,7 @@ TEST_P(StopWithTheAnswerArrived, TheAnswerIsTakenAndNothingMoreIsSent) {
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(scratch.left(), FileMap{});
     ASSERT_TRUE(next.waitForSessions(1, 10000));
-    std::map<std::string, int> accepted;
-    for (const CollectorStandin* each : {&server, &next})
-        for (const SessionRecord& session : each->sessions())
-            for (const ReceivedFile& file : session.files)
-                accepted[file.bytes] += file.answer == "OK" ? 1 : 0;
-    EXPECT_EQ(accepted, (std::map<std::string, int>{{"alpha\n", 1}, {"beta\n", 1}}));
+    EXPECT_EQ(acceptances({&server, &next}), (std::map<std::string, int>{{"alpha\n", 1}, {"beta\n", 1}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -68,6 +69,57 @@ int closedPort() {
     getsockname(s, reinterpret_cast<struct sockaddr*>(&address), &length);
     close(s);
     return ntohs(address.sin_port);
+}
+
+std::map<std::string, int> acceptances(const std::vector<const ZarvelStandin::CollectorStandin*>& servers) {
+    std::map<std::string, int> counts;
+    for (const ZarvelStandin::CollectorStandin* server : servers)
+        for (const ZarvelStandin::SessionRecord& session : server->sessions())
+            for (const ZarvelStandin::ReceivedFile& file : session.files)
+                if (file.answer == "OK")
+                    ++counts[file.bytes];
+    return counts;
+}
+
+BackgroundRun::~BackgroundRun() {
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void BackgroundRun::start(const Scratch& scratch, int port) {
+    thread_ = std::thread([this, &scratch, port] {
+        result_ = scratch.runAgainst(port, [this](int started) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            pid_ = started;
+        });
+    });
+}
+
+int BackgroundRun::pid() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pid_;
+}
+
+void BackgroundRun::signal(int signal) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pid_ > 0)
+        kill(pid_, signal);
+}
+
+ZarvelTest::ProcessResult BackgroundRun::finish() {
+    thread_.join();
+    return result_;
+}
+
+void Flag::raise() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    raised_ = true;
+    changed_.notify_all();
+}
+
+bool Flag::waitFor(std::chrono::seconds time) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, time, [this] { return raised_; });
 }
 
 } // namespace TesselTest
