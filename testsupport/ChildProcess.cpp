@@ -6,7 +6,9 @@
 #include <cstring>
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
 #include <stdexcept>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -128,6 +130,22 @@ std::string inUnprivilegedChild(const std::string& handOver, const std::function
                 throw std::runtime_error(std::string("cannot give up root: ") + std::strerror(errno));
         },
         body);
+}
+
+std::string inChildWithReadOnlyDirectory(const std::string& directory,
+                                         const std::function<std::string()>& body, bool& possible) {
+    // The first byte of what the child returns: whether the directory could be covered.
+    const std::string report = runInChild(
+        [] {},
+        [&] {
+            if (unshare(CLONE_NEWNS) != 0 ||
+                mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("tmpfs", directory.c_str(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV, "size=16k") != 0)
+                return std::string("N");
+            return "Y" + body();
+        });
+    possible = !report.empty() && report[0] == 'Y';
+    return possible ? report.substr(1) : std::string();
 }
 
 } // namespace ZarvelTest

@@ -19,4 +19,11 @@ std::string inChildProcess(const std::function<std::string()>& body);
 // first given to that user so that the child can work in it.
 std::string inUnprivilegedChild(const std::string& handOver, const std::function<std::string()>& body);
 
+// The same in a child that sees `directory` as an empty read-only file system, in a mount
+// namespace of its own (the machine's directory is untouched), so that a program run by
+// body cannot make anything there. `possible` tells whether this process could arrange
+// it (it needs root's privileges); body does not run when it could not.
+std::string inChildWithReadOnlyDirectory(const std::string& directory,
+                                         const std::function<std::string()>& body, bool& possible);
+
 } // namespace ZarvelTest

@@ -1,5 +1,6 @@
 #include "FrameworkFailures.h"
 
+#include "ChildProcess.h"
 #include "FileContents.h"
 
 #include <gtest/gtest.h>
@@ -298,6 +299,27 @@ std::vector<FrameworkFailureCase> frameworkFailureCases(const FrameworkProgram& 
              {"Another instance"},
              startLog,
              "SingleInstance_LockNotMade"});
+        // Without ZARVEL_LOCK_DIR, a system lock directory that cannot be made gives way to
+        // the temporary directory, where a run of another user may not meet the lock: said,
+        // and the run goes on.
+        cases.push_back(
+            {"system lock directory that cannot be made",
+             {},
+             "",
+             {},
+             "",
+             {{"ZARVEL_LOCK_DIR", ""}, {"TMPDIR", "{root}/tmp"}},
+             {},
+             {"tmp"},
+             false,
+             -1,
+             {"{app}: cannot use the lock directory \"/run/lock/zarvel\": Read-only file system; the "
+              "lock is taken in \"{root}/tmp\" instead, where a run of another user may not meet it"},
+             {},
+             "",
+             "",
+             true,
+             true});
     }
     if (program.sourceDirectory) {
         cases.push_back({"no source directory given",
@@ -349,7 +371,16 @@ void runFrameworkFailureCase(const FrameworkProgram& program, const std::string&
     }
     for (const std::string& argument : c.moreArguments)
         argv.push_back(expand(argument));
-    const ProcessResult result = runProcess(argv, env, root, "", 60);
+    ProcessResult result;
+    if (c.systemLockDirectoryReadOnly) {
+        bool possible = false;
+        result = resultFromReport(inChildWithReadOnlyDirectory(
+            "/run/lock", [&] { return resultReport(runProcess(argv, env, root, "", 60)); }, possible));
+        if (!possible)
+            GTEST_SKIP() << "this process cannot make a mount namespace of its own";
+    } else {
+        result = runProcess(argv, env, root, "", 60);
+    }
 
     EXPECT_EQ(result.exitCode, c.exitCode < 0 ? program.exitCode : c.exitCode) << result.err;
     EXPECT_EQ(result.out, c.runOutput ? program.out : "");

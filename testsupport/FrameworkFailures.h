@@ -55,6 +55,9 @@ struct FrameworkFailureCase {
     std::string log = "";                     // the one log file afterwards; empty: none
     std::string logHolds = "";                // a text that log holds
     bool runOutput = false;                   // standard output is the run's (else empty)
+    // The run sees /run/lock as a read-only file system (the case is skipped where this
+    // process cannot arrange it).
+    bool systemLockDirectoryReadOnly = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const FrameworkFailureCase& c);

@@ -1,11 +1,13 @@
 #include "ProcessRunner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -159,6 +161,26 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const Environment
     } else if (WIFSIGNALED(status)) {
         result.signal = WTERMSIG(status);
     }
+    return result;
+}
+
+std::string resultReport(const ProcessResult& result) {
+    // The exit code, the length of standard output, and both outputs.
+    return std::to_string(result.exitCode) + "\n" + std::to_string(result.out.size()) + "\n" + result.out +
+           result.err;
+}
+
+ProcessResult resultFromReport(const std::string& report) {
+    ProcessResult result;
+    std::istringstream in(report);
+    std::size_t outSize = 0;
+    int exitCode = -1;
+    if (!(in >> exitCode >> outSize) || in.get() != '\n')
+        return result;
+    result.exitCode = exitCode;
+    const std::string rest = report.substr(static_cast<std::size_t>(in.tellg()));
+    result.out = rest.substr(0, outSize);
+    result.err = rest.substr(std::min(outSize, rest.size()));
     return result;
 }
 

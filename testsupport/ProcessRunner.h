@@ -31,6 +31,11 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const Environment
                          const std::string& cwd = "", const std::string& stdinText = "",
                          int timeoutSeconds = 60, const std::function<void(int pid)>& started = nullptr);
 
+// A result as one text that a child process can hand back (see ChildProcess.h), and the
+// result read back from that text (exit code -1 and no output when it is no such text).
+std::string resultReport(const ProcessResult& result);
+ProcessResult resultFromReport(const std::string& report);
+
 // The same command run through the shell with its standard output sent to `file` (such as
 // /dev/full) instead of the pipe that runProcess reads.
 std::vector<std::string> withStandardOutputTo(const std::string& file, const std::vector<std::string>& argv);

@@ -236,7 +236,14 @@ void AppFrame::checkSingleInstance() {
     processLock_ = heldProcessLock().get();
     // A reason said with the failure is that of the lock's own steps.
     ZarvelPlatform::clearLastFileError();
-    if (processLock_->lock(100))
+    const bool locked = processLock_->lock(100);
+    // A lock in the temporary directory does not keep out a run of another user that uses
+    // the system's lock directory: said, so that it is mended.
+    if (!processLock_->fallback().empty()) {
+        printErrorLine(getApplicationName() + ": " + processLock_->fallback());
+        appLogger_.warning("AppFrame::checkSingleInstance: %", ParamStream::of(processLock_->fallback()));
+    }
+    if (locked)
         return;
     // A lock that cannot be made says nothing about another instance. Its message holds
     // the reason already.

@@ -35,7 +35,9 @@ bool ProcessLock::prepareName() {
 
 int ProcessLock::tryCreate(std::uint32_t processId) {
     auto handle = std::make_unique<ZarvelPlatform::NamedLock>(name_);
-    switch (handle->acquire()) {
+    const ZarvelPlatform::NamedLock::Result result = handle->acquire();
+    fallback_ = handle->fallbackNote();
+    switch (result) {
     case ZarvelPlatform::NamedLock::Result::Acquired:
         handle_ = std::move(handle);
         ++count_;

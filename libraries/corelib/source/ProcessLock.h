@@ -34,6 +34,10 @@ public:
     bool couldNotBeMade() const { return !failure_.empty(); }
     // Where and why the lock could not be made: the lock file and the reason.
     const std::string& failure() const { return failure_; }
+    // After the last attempt: when the lock file went to the temporary directory because
+    // the system's lock directory cannot be used, a text naming both and the reason, for
+    // the program to say; empty otherwise.
+    const std::string& fallback() const { return fallback_; }
 
     const std::string& getName() const { return name_; }
     bool isPrepared() const { return prepared_; }
@@ -48,6 +52,7 @@ private:
     std::unique_ptr<ZarvelPlatform::NamedLock> handle_;
     // Of the last attempt that could not make the lock; empty when it was held elsewhere.
     std::string failure_;
+    std::string fallback_;
 };
 
 } // namespace ZarvelCorelib

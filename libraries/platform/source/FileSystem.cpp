@@ -331,6 +331,25 @@ FileKind pathKind(const std::string& path) {
     return kindOfMode(info.st_mode);
 }
 
+std::string pathKindText(const std::string& path) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) {
+        setLastFileError();
+        return std::string();
+    }
+    if (S_ISREG(info.st_mode))
+        return "a regular file";
+    if (S_ISDIR(info.st_mode))
+        return "a directory";
+    if (S_ISLNK(info.st_mode))
+        return "a symbolic link";
+    if (S_ISFIFO(info.st_mode))
+        return "a FIFO";
+    if (S_ISSOCK(info.st_mode))
+        return "a socket";
+    return "a device";
+}
+
 RenameResult renamePath(const std::string& from, const std::string& to, bool replace) {
     if (!passFileStep())
         return RenameResult::Failed;

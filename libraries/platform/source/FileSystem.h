@@ -117,6 +117,10 @@ bool pathStatus(const std::string& path, FileStatus& status);
 bool targetStatus(const std::string& path, FileStatus& status);
 // The kind of the path itself (Missing when it cannot be asked).
 FileKind pathKind(const std::string& path);
+// What the path itself is, in words for a message: "a regular file", "a directory", "a
+// symbolic link", "a FIFO", "a socket" or "a device"; "" when it cannot be asked (it has
+// gone). Nothing is followed or opened.
+std::string pathKindText(const std::string& path);
 
 // Renames; `replace` false never replaces an existing destination (where the file system
 // has no such rename, a hard link and the removal of the old name do the same; a failed

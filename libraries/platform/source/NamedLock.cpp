@@ -18,8 +18,9 @@ bool isDirectory(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Makes `path` when missing; true when it is a directory afterwards.
-bool ensureDirectory(const std::string& path, mode_t mode) {
+// Makes `path` when missing; true when it is a directory afterwards. When it is not,
+// `reason` says why.
+bool ensureDirectory(const std::string& path, mode_t mode, std::string& reason) {
     if (path.empty())
         return false;
     if (isDirectory(path))
@@ -28,8 +29,14 @@ bool ensureDirectory(const std::string& path, mode_t mode) {
         chmod(path.c_str(), mode); // not narrowed by the umask: other users share it
         return true;
     }
-    return isDirectory(path);
+    const int error = errno;
+    if (isDirectory(path))
+        return true;
+    reason = error == EEXIST ? "it is not a directory" : errorText(error);
+    return false;
 }
+
+const char* const kSystemLockDirectory = "/run/lock/zarvel";
 
 std::string temporaryDirectory() {
     const char* tmp = std::getenv("TMPDIR");
@@ -84,17 +91,24 @@ NamedLock::~NamedLock() {
     release();
 }
 
-std::string NamedLock::lockDirectory() {
+std::string NamedLock::lockDirectory(std::string* fallback) {
     // A directory set by the administrator is the one every instance meets: when it
     // cannot be made, taking a lock there fails and says why, rather than going elsewhere.
     const char* configured = std::getenv("ZARVEL_LOCK_DIR");
+    std::string reason;
     if (configured != nullptr && *configured != '\0') {
-        ensureDirectory(configured, 0755);
+        ensureDirectory(configured, 0755, reason);
         return configured;
     }
-    if (ensureDirectory("/run/lock/zarvel", 01777))
-        return "/run/lock/zarvel";
-    return temporaryDirectory();
+    if (ensureDirectory(kSystemLockDirectory, 01777, reason))
+        return kSystemLockDirectory;
+    const std::string temporary = temporaryDirectory();
+    // A run of another user may find the system's directory usable and lock another file.
+    if (fallback != nullptr)
+        *fallback = std::string("cannot use the lock directory \"") + kSystemLockDirectory + "\": " + reason +
+                    "; the lock is taken in \"" + temporary +
+                    "\" instead, where a run of another user may not meet it";
+    return temporary;
 }
 
 std::string NamedLock::fileNameFor(const std::string& name) {
@@ -118,6 +132,11 @@ std::string NamedLock::filePath() const {
     return lockDirectory() + "/" + fileNameFor(name_);
 }
 
+std::string NamedLock::filePath(std::string& fallback) const {
+    fallback.clear();
+    return lockDirectory(&fallback) + "/" + fileNameFor(name_);
+}
+
 NamedLock::Result NamedLock::acquire() {
     failureReason_.clear();
     if (fd_ >= 0)
@@ -126,7 +145,7 @@ NamedLock::Result NamedLock::acquire() {
         failureReason_ = "the lock has no name";
         return Result::Failed;
     }
-    int fd = openLockFile(filePath(), failureReason_);
+    int fd = openLockFile(filePath(fallbackNote_), failureReason_);
     if (fd < 0)
         return Result::Failed;
     while (flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -39,18 +39,27 @@ bool cancelled(WaitCancel cancel) {
 }
 
 // Waits until the socket is ready for `events`; false with the error recorded when it
-// failed, the deadline passed first or the caller wanted to stop.
+// failed, the deadline passed first or the caller wanted to stop. A wait for data that
+// the caller wants to stop still takes what has already arrived, without waiting: an
+// answer the peer has sent is never dropped for a stop that came after it.
 bool waitReady(int handle, short events, SocketDeadline deadline, WaitCancel cancel) {
     while (true) {
-        if (cancelled(cancel))
+        const bool stop = cancel != nullptr && cancel();
+        if (stop && events != POLLIN) {
+            setLastFileError(ECANCELED);
             return false;
+        }
         struct pollfd p {};
         p.fd = handle;
         p.events = events;
         const int left = remainingMs(deadline);
-        int n = ::poll(&p, 1, cancel == nullptr ? left : std::min(left, kCancelCheckMs));
+        int n = ::poll(&p, 1, stop ? 0 : cancel == nullptr ? left : std::min(left, kCancelCheckMs));
         if (n > 0)
             return true;
+        if (stop) {
+            setLastFileError(ECANCELED);
+            return false;
+        }
         if (n == 0 && (cancel == nullptr || left <= kCancelCheckMs)) {
             setLastFileError(ETIMEDOUT);
             return false;
@@ -176,6 +185,9 @@ TcpConnection::ConnectResult TcpConnection::connect(const std::string& host, int
 }
 
 TcpConnection::Status TcpConnection::sendAll(const char* data, std::size_t size, SocketDeadline deadline) {
+    // Once the caller wants to stop, nothing more goes out.
+    if (cancelled(cancel_))
+        return Status::Failed;
     std::size_t done = 0;
     while (done < size) {
         ssize_t sent = ::send(handle_, data + done, size - done, MSG_NOSIGNAL);

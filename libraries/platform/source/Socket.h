@@ -5,10 +5,12 @@
 // takes the time left until the caller's deadline, so a silent or stalled peer ends the
 // step at that deadline instead of holding the caller. A caller that may be asked to stop
 // (by a signal) gives a question that ends every wait as well, within a tenth of a second,
-// with ECANCELED as its reason, instead of sitting out the deadline. Small writes go out at once
-// (TCP_NODELAY), and a send to a peer that has gone fails with an error instead of raising
-// a signal. A step that fails records its error number (ETIMEDOUT for a deadline that
-// passed) for lastFileError() and lastFileErrorText() of FileError.h.
+// with ECANCELED as its reason, instead of sitting out the deadline: once it says stop, a
+// send sends nothing more, and a receive takes only what has already arrived (so that an
+// answer the peer sent before the stop is not dropped) and waits for nothing. Small writes
+// go out at once (TCP_NODELAY), and a send to a peer that has gone fails with an error
+// instead of raising a signal. A step that fails records its error number (ETIMEDOUT for a
+// deadline that passed) for lastFileError() and lastFileErrorText() of FileError.h.
 
 #include <chrono>
 #include <cstddef>

@@ -162,6 +162,23 @@ TEST(TcpConnection, WaitsEndWhenTheCallerWantsToStop) {
         asker.join();
     }
     stopAsked = false;
+
+    // What the peer sent before the stop is still taken, without waiting for more, and
+    // nothing more goes out: an answer that came before the stop is not lost.
+    char buffer[16];
+    std::size_t got = 0;
+    ASSERT_EQ(send(peer, "OK", 2, 0), 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    stopAsked = true;
+    EXPECT_EQ(connection.receive(buffer, sizeof buffer, in(60000), got), Status::Done);
+    EXPECT_EQ(std::string(buffer, got), "OK");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(connection.receive(buffer, sizeof buffer, in(60000), got), Status::Failed);
+    EXPECT_LT(secondsSince(start), 0.5) << "nothing is waited for";
+    EXPECT_EQ(ZarvelPlatform::lastFileError(), ECANCELED);
+    EXPECT_EQ(connection.sendAll("more", 4, in(5000)), Status::Failed);
+    EXPECT_EQ(ZarvelPlatform::lastFileError(), ECANCELED);
+    stopAsked = false;
     close(peer);
 }
 

@@ -53,7 +53,8 @@ public:
     // directory named by "-l" or the configuration file cannot be read, or a failure that
     // would leave a file unsent or send it again has been said on standard error (a
     // directory whose files cannot be renamed or removed, a file that cannot be read,
-    // queued, removed or set aside); else 0 (nothing to send included).
+    // queued, removed or set aside, a file set aside, an entry that is no regular file);
+    // else 0 (nothing to send included).
     int Run();
     void PrintUsage();
     void AddDefaultLogDir();
@@ -116,17 +117,24 @@ private:
     // every wait within it.
     class Exchange;
     // Renames a file that is not to be offered again to its path followed by `suffix`
-    // (never over an existing file) and names it on standard output; false when it
-    // cannot be moved and stays queued, which standard error says with the reason.
-    static bool setAside(const std::string& path, const char* suffix);
-    // A log directory's entries matching `pattern`. A directory named by "-l" or the
-    // configuration file that cannot be read is named on standard error with the reason,
-    // once, and counts as unreadable; false for any directory that cannot be read.
+    // (never over an existing file), names it on standard output and says on standard
+    // error why (`reason`); false when it cannot be moved and stays queued, which
+    // standard error says with the system's reason.
+    static bool setAside(const std::string& path, const char* suffix, const std::string& reason);
+    // A log directory's regular files and directories matching `pattern`; every other
+    // entry that matches (a symbolic link, a FIFO, ...) is said with what it is and fails
+    // the run. A directory named by "-l" or the configuration file that cannot be read is
+    // named on standard error with the reason, once, and counts as unreadable; false for
+    // any directory that cannot be read.
     bool listLogDirectory(const std::string& directory, const std::string& pattern,
                           std::vector<FileOps::DirectoryEntry>& entries);
     void addNamedLogDir(const std::string& path);
     // Says a failure on standard error ("tessel: " and the line) and fails the run.
     void reportFailure(const std::string& line);
+    // Says an entry named like a data or queued file that is no regular file, with what
+    // it is (`what`, "" for one that has gone, which is not said); it is never followed,
+    // opened or sent, and fails the run.
+    void reportNotRegular(const std::string& path, const std::string& what);
     // Whether the file at the path can be read; one that cannot is said on standard
     // error with the reason and what becomes of it, one that has gone is not.
     bool readableOrSaid(const std::string& path, const char* consequence);

@@ -2,6 +2,7 @@
 
 #include "Tessel.h"
 
+#include "FileError.h"
 #include "FileUtils.h"
 #include "Signals.h"
 #include "SpecialFolders.h"
@@ -172,9 +173,24 @@ bool Tessel::ParseArguments(int argc, const char* const* argv) {
     if (!server_.empty())
         return true;
 
-    if (configPath.empty() || !FileUtils::exists(configPath))
+    // A file named with "-c" that is not found gives way to the one in the current
+    // directory, which may hold another server and other directories: said, so that the
+    // wrong file is not read without a word.
+    const std::string given = configPath;
+    std::string notFound;
+    ZarvelPlatform::clearLastFileError();
+    if (!configPath.empty() && !FileUtils::exists(configPath))
+        notFound = ZarvelPlatform::lastFileError() != 0 ? ZarvelPlatform::lastFileErrorText()
+                                                        : "it is no regular file that can be read";
+    if (configPath.empty() || !notFound.empty())
         configPath = FileUtils::currentDirectory() + "/tessel.conf";
-    if (!FileUtils::exists(configPath))
+    const bool found = FileUtils::exists(configPath);
+    if (!notFound.empty())
+        std::cerr << "tessel: the configuration file \"" << given << "\" given with -c is not found ("
+                  << notFound << "); " << (found ? "" : "there is no ") << "\"" << configPath << "\""
+                  << (found ? " is read instead" : " either") << "\n"
+                  << std::flush;
+    if (!found)
         configPath.clear();
     if (configPath.empty()) {
         std::cout << "ERROR: Have no configuration file\n" << std::flush;

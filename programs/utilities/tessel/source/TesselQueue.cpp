@@ -4,6 +4,7 @@
 #include "Tessel.h"
 
 #include "FileError.h"
+#include "FileSystem.h"
 #include "FileUtils.h"
 
 #include <cerrno>
@@ -34,8 +35,12 @@ std::vector<FileOps::DirectoryEntry> Tessel::ListDirectory(const std::string& di
 
 bool Tessel::listLogDirectory(const std::string& directory, const std::string& pattern,
                               std::vector<FileOps::DirectoryEntry>& entries) {
-    if (FileOps::list(directory, pattern, entries))
+    std::vector<std::string> others;
+    if (FileOps::list(directory, pattern, entries, &others)) {
+        for (const std::string& name : others)
+            reportNotRegular(directory + name, ZarvelPlatform::pathKindText(directory + name));
         return true;
+    }
     if (namedLogDirectories_.count(directory) != 0 && unreadableLogDirectories_.insert(directory).second)
         std::cerr << "tessel: cannot read log directory \"" << directory
                   << "\": " << ZarvelPlatform::lastFileErrorText() << "\n"
@@ -46,6 +51,13 @@ bool Tessel::listLogDirectory(const std::string& directory, const std::string& p
 void Tessel::reportFailure(const std::string& line) {
     failed_ = true;
     std::cerr << "tessel: " << line << "\n" << std::flush;
+}
+
+void Tessel::reportNotRegular(const std::string& path, const std::string& what) {
+    // One that has gone meanwhile is nothing to send either.
+    if (!what.empty())
+        reportFailure("\"" + path + "\" is " + what +
+                      ", not a regular file: it is left as it is and not sent");
 }
 
 bool Tessel::readableOrSaid(const std::string& path, const char* consequence) {
@@ -90,9 +102,11 @@ void Tessel::RenameDataFiles() {
             std::cout << "No new data to send in " << directory << ". Looking for send files...\n"
                       << std::flush;
         for (const FileOps::DirectoryEntry& entry : entries) {
-            if (entry.kind != 1)
-                continue;
             const std::string path = directory + entry.name;
+            if (entry.kind != 1) {
+                reportNotRegular(path, "a directory");
+                continue;
+            }
             // The listing has found a regular file; one that cannot be read stays.
             if (!readableOrSaid(path, "it is not queued"))
                 continue;
@@ -124,9 +138,11 @@ int Tessel::SendCollectedFiles() {
             continue;
         listLogDirectory(directory, "*.send", entries);
         for (const FileOps::DirectoryEntry& entry : entries) {
-            if (entry.kind != 1)
-                continue;
             const std::string path = directory + entry.name;
+            if (entry.kind != 1) {
+                reportNotRegular(path, "a directory");
+                continue;
+            }
             if (!anyReadable) {
                 if (!readableOrSaid(path, "it stays queued") || !FileUtils::exists(path))
                     continue;

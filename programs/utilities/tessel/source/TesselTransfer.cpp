@@ -63,6 +63,34 @@ std::string unreadableReason() {
     return "it became shorter while it was read";
 }
 
+// Why the exchange of a file broke off, for the line that sets it aside: the step that
+// failed and the system's reason recorded since the exchange began, if any.
+std::string breakOffReason(const Exception& error) {
+    const bool recorded = ZarvelPlatform::lastFileError() != 0;
+    const std::string why = recorded ? ": " + ZarvelPlatform::lastFileErrorText() : std::string();
+    if (dynamic_cast<const FileException*>(&error) != nullptr)
+        return error.type() == FileException::FL_EOF ? "it became shorter while it was sent"
+                                                     : "it could not be read while it was sent" + why;
+    if (dynamic_cast<const ProtocolException*>(&error) == nullptr)
+        return error.message();
+    switch (error.type()) {
+    case ProtocolException::PR_SEND:
+        return "sending it to the server failed" + why;
+    case ProtocolException::PR_RECEIVE:
+        if (!error.detail().empty())
+            return error.detail();
+        return recorded ? "the server's answer did not come" + why : "the server closed the connection";
+    default:
+        return error.message();
+    }
+}
+
+// The size as it stands in the line that sets a file of 4 GiB or more aside.
+std::string tooLargeReason(std::int64_t size) {
+    return "its size of " + std::to_string(size) +
+           " bytes cannot be announced: sizes are sent in 32 bits (4294967295 bytes at most)";
+}
+
 } // namespace
 
 class Tessel::Exchange {
@@ -266,7 +294,9 @@ std::string Tessel::ReceiveString() {
     // A length no server answer needs would make the client wait for (and hold) data
     // that never comes: the session ends instead.
     if (length > Wire::kMaxStringLength)
-        ZARVEL_THROW(ProtocolException, ProtocolException::PR_RECEIVE, "");
+        ZARVEL_THROW(ProtocolException, ProtocolException::PR_RECEIVE,
+                     "the server announced an answer of " + std::to_string(length) + " bytes (" +
+                         std::to_string(Wire::kMaxStringLength) + " at most)");
     std::string text(length, '\0');
     for (std::size_t have = 0; have < length;) {
         std::size_t got = 0;
@@ -282,6 +312,8 @@ std::string Tessel::ReceiveString() {
 }
 
 bool Tessel::SendFile(QueuedFile& queued) {
+    // A reason recorded from here on is this exchange's.
+    ZarvelPlatform::clearLastFileError();
     SendString(std::to_string(queued.hash));
     if (ReceiveString() != "OK")
         return false;
@@ -289,7 +321,9 @@ bool Tessel::SendFile(QueuedFile& queued) {
     std::vector<char> piece(held ? 0 : static_cast<std::size_t>(std::min(queued.size, kFilePiece)));
     for (int attempt = 1;; ++attempt) {
         if (attempt >= kMaxAttempts) {
-            queued.setAside = setAside(queued.path, ".failsend");
+            queued.setAside = setAside(queued.path, ".failsend",
+                                       "the server answered \"RESEND\" to it " +
+                                           std::to_string(kMaxAttempts - 1) + " times");
             queued.setAsideFailed = !queued.setAside;
             return false;
         }
@@ -320,7 +354,7 @@ bool Tessel::SendFile(QueuedFile& queued) {
     }
 }
 
-bool Tessel::setAside(const std::string& path, const char* suffix) {
+bool Tessel::setAside(const std::string& path, const char* suffix, const std::string& reason) {
     // Never over a file set aside earlier; a file that cannot be moved stays queued.
     if (!FileUtils::rename(path, path + suffix, false)) {
         std::cerr << "tessel: cannot set \"" << path << "\" aside as \"" << path << suffix
@@ -329,6 +363,8 @@ bool Tessel::setAside(const std::string& path, const char* suffix) {
         return false;
     }
     std::cout << "Set aside: " << path << suffix << "\n" << std::flush;
+    std::cerr << "tessel: \"" << path << "\" is set aside as \"" << path << suffix << "\": " << reason << "\n"
+              << std::flush;
     return true;
 }
 
@@ -368,12 +404,11 @@ int Tessel::TransferSession(const std::vector<std::string>& paths, const std::st
                 settled += removeOrSay(path, "it stays queued") ? 1 : 0;
                 continue;
             }
+            // A file set aside, or one that cannot be, fails the run.
             if (preparation == Preparation::TooLarge) {
                 queued.file.reset();
-                if (setAside(path, ".problem"))
-                    ++settled;
-                else
-                    failed_ = true;
+                settled += setAside(path, ".problem", tooLargeReason(queued.size)) ? 1 : 0;
+                failed_ = true;
                 continue;
             }
             // A file that cannot be read is not offered: offering it would leave client
@@ -410,24 +445,29 @@ int Tessel::TransferSession(const std::vector<std::string>& paths, const std::st
                 // waiting for its acknowledgement would leave client and server each
                 // waiting for the other. The file is set aside and the session ends;
                 // unless a stop asked for from outside broke it off, which is not the
-                // file's fault: it stays queued.
+                // file's fault: it stays queued. A file set aside fails the run.
+                const std::string reason = breakOffReason(e);
                 queued.file.reset();
-                if (!StopRequested() && !setAside(path, ".problem"))
+                if (!StopRequested()) {
+                    setAside(path, ".problem", reason);
                     failed_ = true;
+                }
                 e.addTrace(__FILE__, __LINE__);
                 throw;
             } catch (...) {
                 queued.file.reset();
-                if (!StopRequested() && !setAside(path, ".problem"))
+                if (!StopRequested()) {
+                    setAside(path, ".problem", "an unexpected failure of the client (no memory, say)");
                     failed_ = true;
+                }
                 throw;
             }
             queued.file.reset();
+            if (queued.setAside || queued.setAsideFailed)
+                failed_ = true;
             if (queued.setAside)
                 ++settled;
-            else if (queued.setAsideFailed)
-                failed_ = true;
-            else if (!sent)
+            else if (!sent && !queued.setAsideFailed)
                 refused = true;
             // From its "OK" to the data on the server has the file: it leaves the queue
             // now, before the acknowledgement, so that neither a stop asked for from

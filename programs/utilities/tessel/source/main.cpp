@@ -24,7 +24,12 @@ void reportGuardRefused(const Zarvel::Monopoly& monopoly) {
 
 int main(int argc, char** argv) {
     Zarvel::Monopoly monopoly(Zarvel::Tessel::kInstanceName);
-    if (!monopoly.enforce()) {
+    const bool guarded = monopoly.enforce();
+    // A lock in the temporary directory does not keep out a run of another user that uses
+    // the system's lock directory: said, so that it is mended.
+    if (!monopoly.fallback().empty())
+        std::cerr << "tessel: " << monopoly.fallback() << "\n" << std::flush;
+    if (!guarded) {
         reportGuardRefused(monopoly);
         return 21;
     }

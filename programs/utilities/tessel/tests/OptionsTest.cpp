@@ -1,5 +1,6 @@
 // Command line and configuration file of the built tessel, and its single instance.
 
+#include "ChildProcess.h"
 #include "CollectorStandin.h"
 #include "TesselTestSupport.h"
 
@@ -136,12 +137,24 @@ INSTANTIATE_TEST_SUITE_P(
                    "[tessel]\r\nserver=127.0.0.1\r\nport={port}\r\nlog-dir={logs}\r\n",
                    kNoDefaultData + kNoData + kNoFiles,
                    0},
-        OptionCase{"MissingConfigurationPathFallsBackToCurrentDirectory",
-                   {"-c", "{root}/nowhere.conf", "-l", "{root}/extra"},
-                   "\xEF\xBB\xBF[tessel]\nserver=127.0.0.1\nport={port}\nlog-dir={logs}\n",
-                   kNoData + kNoFiles,
-                   7,
-                   "tessel: cannot read log directory \"{root}/extra/\": No such file or directory\n"},
+        // A "-c" file that is not found gives way to the current directory's, which is said.
+        OptionCase{
+            "MissingConfigurationPathFallsBackToCurrentDirectory",
+            {"-c", "{root}/nowhere.conf", "-l", "{root}/extra"},
+            "\xEF\xBB\xBF[tessel]\nserver=127.0.0.1\nport={port}\nlog-dir={logs}\n",
+            kNoData + kNoFiles,
+            7,
+            "tessel: the configuration file \"{root}/nowhere.conf\" given with -c is not found (No such "
+            "file or directory); \"{root}//tessel.conf\" is read instead\n"
+            "tessel: cannot read log directory \"{root}/extra/\": No such file or directory\n"},
+        OptionCase{
+            "MissingConfigurationPathAndNoneInCurrentDirectory",
+            {"-c", "{root}/nowhere.conf"},
+            "",
+            "ERROR: Have no configuration file\n",
+            2,
+            "tessel: the configuration file \"{root}/nowhere.conf\" given with -c is not found (No such "
+            "file or directory); there is no \"{root}//tessel.conf\" either\n"},
         // The file's port wins over "-p", and standard error says so.
         OptionCase{
             "ConfigurationPortReplacesOption",
@@ -249,6 +262,43 @@ TEST(SingleInstance, SecondInstanceExitsWith21AndSaysSo) {
     EXPECT_EQ(first.exitCode, 5);
     EXPECT_EQ(first.out, "Error Code:5\nSomething's wrong with the networking.\n");
     EXPECT_EQ(scratch.left(), (FileMap{{"a-01.send", "alpha"}}));
+}
+
+// Without ZARVEL_LOCK_DIR, when /run/lock/zarvel cannot be made (here /run/lock is a
+// read-only file system) the lock goes to the temporary directory, where a run of another
+// user may not meet it: said, with both places and the reason; the run goes on.
+TEST(SingleInstance, LockInTheTemporaryDirectoryIsSaid) {
+    Scratch scratch;
+    scratch.put({{"a-01.data", "alpha"}});
+    const std::string temporary = scratch.root() + "/tmp";
+    ASSERT_EQ(mkdir(temporary.c_str(), 0755), 0);
+    ZarvelTest::Environment env = scratch.environment();
+    env.set.erase("ZARVEL_LOCK_DIR");
+    env.unset.push_back("ZARVEL_LOCK_DIR");
+    env.set["TMPDIR"] = temporary;
+    ZarvelStandin::CollectorStandin server;
+    bool possible = false;
+    const ZarvelTest::ProcessResult result =
+        ZarvelTest::resultFromReport(ZarvelTest::inChildWithReadOnlyDirectory(
+            "/run/lock",
+            [&] {
+                return ZarvelTest::resultReport(
+                    ZarvelTest::runProcess({ZarvelTest::programPath("tessel"), "-s", "127.0.0.1", "-p",
+                                            std::to_string(server.port()), "-l", scratch.logs()},
+                                           env, scratch.root(), "", 60));
+            },
+            possible));
+    if (!possible)
+        GTEST_SKIP() << "this process cannot make a mount namespace of its own";
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "tessel: cannot use the lock directory \"/run/lock/zarvel\": Read-only file system; "
+              "the lock is taken in \"" +
+                  temporary + "\" instead, where a run of another user may not meet it\n");
+    struct stat st {};
+    EXPECT_EQ(stat((temporary + "/ZarvelTessel.lock").c_str(), &st), 0);
+    EXPECT_EQ(scratch.left(), FileMap{});
 }
 
 // A lock file that cannot be made keeps the run out as another instance does, and says so

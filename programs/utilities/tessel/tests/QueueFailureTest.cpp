@@ -38,17 +38,6 @@ private:
     mode_t mode_;
 };
 
-// How often the server accepted ("OK" to the data) each content, over every session.
-std::map<std::string, int> acceptances(const std::vector<const CollectorStandin*>& servers) {
-    std::map<std::string, int> counts;
-    for (const CollectorStandin* server : servers)
-        for (const SessionRecord& session : server->sessions())
-            for (const ReceivedFile& file : session.files)
-                if (file.answer == "OK")
-                    ++counts[file.bytes];
-    return counts;
-}
-
 std::vector<std::string> arguments(int port, const std::vector<std::string>& directories) {
     std::vector<std::string> result{"-s", "127.0.0.1", "-p", std::to_string(port)};
     for (const std::string& directory : directories) {

@@ -7,11 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <regex>
 #include <sys/stat.h>
 #include <thread>
@@ -47,7 +45,8 @@ struct ServerCase {
     const char* types;    // the client's message types in order, as letters of kTypeLetters
     std::string out;      // exact; "{error}" stands for a socket error number on a line of its
                           // own or nothing, "{logs}" for the log directory
-    std::string err = ""; // exact; a refusal's count of files that stay queued
+    std::string err = ""; // the same; a refusal's count of files that stay queued, the lines of
+                          // files set aside; "{any}" stands for any text within a line
 };
 
 Behaviour with(std::vector<Fault> faults, int resends = 0) {
@@ -58,10 +57,17 @@ Behaviour with(std::vector<Fault> faults, int resends = 0) {
 }
 
 // The expected output as a regular expression: the text itself, with "{error}" for the
-// number that a socket error on a receive prints on a line of its own, when one occurred.
+// number that a socket error on a receive prints on a line of its own, when one occurred,
+// and "{any}" for any text within a line.
 std::string outputPattern(const std::string& text) {
     std::string escaped = std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+    escaped = std::regex_replace(escaped, std::regex(R"(\\\{any\\\})"), "[^\n]*");
     return std::regex_replace(escaped, std::regex(R"(\\\{error\\\})"), "([0-9]+\n)?");
+}
+
+// A file's line on standard error when it is set aside.
+std::string setAsideLine(const std::string& name, const std::string& suffix, const std::string& reason) {
+    return "tessel: \"{logs}" + name + "\" is set aside as \"{logs}" + name + suffix + "\": " + reason + "\n";
 }
 
 // A refusal's line on standard error.
@@ -91,11 +97,13 @@ TEST_P(ServerBehaviour, LeavesFilesAndOutput) {
     auto result = scratch.runAgainst(server.port());
     ASSERT_FALSE(result.timedOut);
     // Every session of this table that ends early ends as a network failure; one that
-    // ends with refused files queued, with 6.
-    EXPECT_EQ(result.exitCode, !c.completed ? 5 : c.err.empty() ? 0 : 6) << result.out;
+    // ends with refused files queued, with 6; one that sets a file aside, with 7.
+    const bool refused = c.err.find("refused") != std::string::npos;
+    EXPECT_EQ(result.exitCode, !c.completed ? 5 : c.err.empty() ? 0 : refused ? 6 : 7) << result.out;
     const std::string out = std::regex_replace(c.out, std::regex(R"(\{logs\})"), scratch.logs());
     EXPECT_TRUE(std::regex_match(result.out, std::regex(outputPattern(out)))) << result.out;
-    EXPECT_EQ(result.err, c.err);
+    const std::string err = std::regex_replace(c.err, std::regex(R"(\{logs\})"), scratch.logs());
+    EXPECT_TRUE(std::regex_match(result.err, std::regex(outputPattern(err)))) << result.err;
     EXPECT_EQ(scratch.left(), c.after);
 
     ASSERT_TRUE(server.waitForSessions(1, 10000));
@@ -140,6 +148,9 @@ const FileMap kTwo = {{"a-01.data", "alpha\n"}, {"b-01.data", kBBytes}};
 const Arrival kA{"alpha\n", "OK", 1};
 const Arrival kB{kBBytes, "OK", 1};
 const FileMap kBothQueued = {{"a-01.send", "alpha\n"}, {"b-01.send", kBBytes}};
+// Why a file is set aside.
+const std::string kHugeAnswer = "the server announced an answer of 4294967280 bytes (65536 at most)";
+const std::string kResentTooOften = "the server answered \"RESEND\" to it 999 times";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ServerBehaviour,
@@ -254,7 +265,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  {{"alpha\n", "abandoned", 999}},
                                  true,
                                  "BLOET",
-                                 "Set aside: {logs}a-01.send.failsend\n"},
+                                 "Set aside: {logs}a-01.send.failsend\n",
+                                 setAsideLine("a-01.send", ".failsend", kResentTooOften)},
                       ServerCase{"ClosedAtBegin",
                                  with({{Step::BeginAnswer, Misbehaviour::Close}}),
                                  kTwo,
@@ -286,7 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  {},
                                  false,
                                  "BLO",
-                                 "Set aside: {logs}a-01.send.problem\n" + std::string(kNetwork)},
+                                 "Set aside: {logs}a-01.send.problem\n" + std::string(kNetwork),
+                                 setAsideLine("a-01.send", ".problem", "the server closed the connection")},
                       ServerCase{"HugeLengthAtHashAnswer",
                                  with({{Step::HashAnswer, Misbehaviour::HugeLength, 0}}),
                                  kTwo,
@@ -294,7 +307,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  {},
                                  false,
                                  "BLO",
-                                 "Set aside: {logs}a-01.send.problem\n" + std::string(kNetwork)},
+                                 "Set aside: {logs}a-01.send.problem\n" + std::string(kNetwork),
+                                 setAsideLine("a-01.send", ".problem", kHugeAnswer)},
                       ServerCase{"HugeLengthAtDataAnswer",
                                  with({{Step::DataAnswer, Misbehaviour::HugeLength, 1}}),
                                  kTwo,
@@ -302,7 +316,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  {kA},
                                  false,
                                  "BLOO",
-                                 "Set aside: {logs}b-01.send.problem\n" + std::string(kNetwork)},
+                                 "Set aside: {logs}b-01.send.problem\n" + std::string(kNetwork),
+                                 setAsideLine("b-01.send", ".problem", kHugeAnswer)},
                       ServerCase{"ClosedDuringData",
                                  with({{Step::Data, Misbehaviour::Close, 0}}),
                                  {{"big-01.data", kBig}},
@@ -310,7 +325,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  {},
                                  false,
                                  "BLO",
-                                 std::string("{error}Set aside: {logs}big-01.send.problem\n") + kNetwork},
+                                 std::string("{error}Set aside: {logs}big-01.send.problem\n") + kNetwork,
+                                 // The connection is reset while the data go out or before
+                                 // the answer comes.
+                                 setAsideLine("big-01.send", ".problem", "{any}")},
                       ServerCase{"AnswerFaultDuringDataIsPassedOver",
                                  with({{Step::Data, Misbehaviour::Refuse, 0}}),
                                  {{"large-01.data", kLarge}},
@@ -365,13 +383,18 @@ TEST(ServerBehaviourOther, EmptyQueueMakesNoConnection) {
     EXPECT_FALSE(server.waitForSessions(1, 300));
 }
 
+// A directory named like a data file is no data file: it is said and the run fails (it
+// would never be sent), but it is listed, so the line that says no data came is not printed.
 TEST(ServerBehaviourOther, DirectoryNamedLikeDataFileSuppressesTheNoDataLineAndStays) {
     Scratch scratch;
     ASSERT_EQ(mkdir((scratch.logs() + "d-01.data").c_str(), 0755), 0);
     CollectorStandin server;
     auto result = scratch.runAgainst(server.port());
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, 7);
     EXPECT_EQ(result.out, "Error Code:4\nNo files to send\n");
+    EXPECT_EQ(result.err,
+              "tessel: \"" + scratch.logs() +
+                  "d-01.data\" is a directory, not a regular file: it is left as it is and not sent\n");
     EXPECT_EQ(scratch.left(), (FileMap{{"d-01.data", "<special>"}}));
 }
 
@@ -421,23 +444,42 @@ TEST(ServerBehaviourOther, PortBeyond16BitsDoesNotWrapOntoAnotherPort) {
     EXPECT_EQ(scratch.left(), (FileMap{{"a-01.data", "alpha\n"}}));
 }
 
+// Entries named like data or queued files that are no regular files are never followed,
+// opened (a FIFO would hold the run) or sent: each is said with what it is, stays as it is,
+// and the run fails once the regular files are sent.
 TEST(ServerBehaviourOther, LinksFifosAndDirectoriesAreNeitherFollowedNorSent) {
     Scratch scratch;
     ZarvelTest::writeFile(scratch.root() + "/outside", "not a log");
     scratch.put({{"a-01.data", "alpha\n"}});
     ASSERT_EQ(symlink((scratch.root() + "/outside").c_str(), (scratch.logs() + "link-01.data").c_str()), 0);
     ASSERT_EQ(symlink((scratch.root() + "/outside").c_str(), (scratch.logs() + "link-02.send").c_str()), 0);
+    ASSERT_EQ(symlink((scratch.root() + "/gone").c_str(), (scratch.logs() + "link-03.send").c_str()), 0);
     ASSERT_EQ(mkfifo((scratch.logs() + "pipe-01.data").c_str(), 0600), 0);
     ASSERT_EQ(mkfifo((scratch.logs() + "pipe-02.send").c_str(), 0600), 0);
     ASSERT_EQ(mkdir((scratch.logs() + "dir-01.data").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((scratch.logs() + "dir-02.send").c_str(), 0755), 0);
     CollectorStandin server;
     auto result = scratch.runAgainst(server.port());
     EXPECT_FALSE(result.timedOut);
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, 7);
     EXPECT_EQ(result.out, "");
+    std::string said;
+    for (const auto& [name, what] :
+         std::vector<std::pair<std::string, std::string>>{{"link-01.data", "a symbolic link"},
+                                                          {"pipe-01.data", "a FIFO"},
+                                                          {"dir-01.data", "a directory"},
+                                                          {"link-02.send", "a symbolic link"},
+                                                          {"link-03.send", "a symbolic link"},
+                                                          {"pipe-02.send", "a FIFO"},
+                                                          {"dir-02.send", "a directory"}})
+        said += "tessel: \"" + scratch.logs() + name + "\" is " + what +
+                ", not a regular file: it is left as it is and not sent\n";
+    EXPECT_EQ(result.err, said);
     EXPECT_EQ(scratch.left(), (FileMap{{"dir-01.data", "<special>"},
+                                       {"dir-02.send", "<special>"},
                                        {"link-01.data", "<special>"},
                                        {"link-02.send", "<special>"},
+                                       {"link-03.send", "<special>"},
                                        {"pipe-01.data", "<special>"},
                                        {"pipe-02.send", "<special>"}}));
     ASSERT_TRUE(server.waitForSessions(1, 10000));
@@ -477,7 +519,8 @@ TEST(ServerBehaviourOther, OtherFailureExitsWith7) {
     EXPECT_EQ(result.out, "No new data to send in " + scratch.logs() +
                               ". Looking for send files...\nSet aside: " + path +
                               ".problem\nError Code:7\nUnknown Error\n");
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, "tessel: \"" + path + "\" is set aside as \"" + path +
+                              ".problem\": it became shorter while it was sent\n");
     EXPECT_EQ(scratch.left(), (FileMap{{"a-01.send.problem", std::string(100000, 'a')}}));
 }
 
@@ -490,8 +533,13 @@ TEST(ServerBehaviourOther, FileOf4GiBIsSetAsideNotOffered) {
         GTEST_SKIP() << "no sparse files here";
     CollectorStandin server;
     auto result = scratch.runAgainst(server.port());
-    EXPECT_EQ(result.exitCode, 0);
+    // The other file is sent; the run fails for the one set aside.
+    EXPECT_EQ(result.exitCode, 7);
     EXPECT_EQ(result.out, "Set aside: " + scratch.logs() + "huge-01.send.problem\n");
+    EXPECT_EQ(result.err,
+              "tessel: \"" + scratch.logs() + "huge-01.send\" is set aside as \"" + scratch.logs() +
+                  "huge-01.send.problem\": its size of 4294967296 bytes cannot be announced: sizes "
+                  "are sent in 32 bits (4294967295 bytes at most)\n");
     struct stat st {};
     ASSERT_EQ(stat((scratch.logs() + "huge-01.send.problem").c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 4294967296LL);
@@ -524,39 +572,19 @@ TEST_P(StopFromOutside, EndsTheTransferAndKeepsWhatWasNotSent) {
     const StopCase& c = GetParam();
     Scratch scratch;
     scratch.put({{"a-01.data", kLarge}, {"b-01.data", "beta\n"}});
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool reached = false;
-    int pid = 0;
+    Flag reached;
     Behaviour behaviour = with({c.fault});
-    (c.afterData ? behaviour.onDataAccepted : behaviour.onHashReceived) = [&](int) {
-        std::lock_guard<std::mutex> lock(mutex);
-        reached = true;
-        changed.notify_all();
-    };
+    (c.afterData ? behaviour.onDataAccepted : behaviour.onHashReceived) = [&](int) { reached.raise(); };
     CollectorStandin server(behaviour);
-    ZarvelTest::ProcessResult result;
-    std::thread runner([&] {
-        result = scratch.runAgainst(server.port(), [&](int started) {
-            std::lock_guard<std::mutex> lock(mutex);
-            pid = started;
-        });
-    });
-    bool arrived = false;
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        arrived = changed.wait_for(lock, std::chrono::seconds(20), [&] { return reached; });
-    }
+    BackgroundRun run;
+    run.start(scratch, server.port());
+    const bool arrived = reached.waitFor(std::chrono::seconds(20));
     // Well into the held exchange.
     if (arrived)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto signalled = std::chrono::steady_clock::now();
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (pid > 0)
-            kill(pid, c.signal);
-    }
-    runner.join();
+    run.signal(c.signal);
+    const ZarvelTest::ProcessResult result = run.finish();
     ASSERT_TRUE(arrived);
     const auto took = std::chrono::steady_clock::now() - signalled;
     EXPECT_LT(took, std::chrono::seconds(3));
@@ -575,12 +603,7 @@ TEST_P(StopFromOutside, EndsTheTransferAndKeepsWhatWasNotSent) {
     // The held session ends with the stand-in.
     server.stop();
     ASSERT_TRUE(next.waitForSessions(1, 10000));
-    std::map<std::string, int> accepted;
-    for (const CollectorStandin* each : {&server, &next})
-        for (const SessionRecord& session : each->sessions())
-            for (const ReceivedFile& file : session.files)
-                accepted[file.bytes] += file.answer == "OK" ? 1 : 0;
-    EXPECT_EQ(accepted, (std::map<std::string, int>{{kLarge, 1}, {"beta\n", 1}}));
+    EXPECT_EQ(acceptances({&server, &next}), (std::map<std::string, int>{{kLarge, 1}, {"beta\n", 1}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -596,6 +619,86 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"IntBeforeAcknowledgement", {Step::Acknowledge, Misbehaviour::Stall, 0}, SIGINT, true},
         StopCase{"HupBeforeAcknowledgement", {Step::Acknowledge, Misbehaviour::Stall, 0}, SIGHUP, true}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+// A stop that comes after the server's answer has arrived but before tessel has read it
+// (tessel is paused while the answer comes, and the stop waits until it goes on): the
+// answer is still read, and nothing more is sent. An "OK" to the data removes the file,
+// which the next run then does not send again; an "OK" to the hash sends no data, and the
+// file stays queued for the next run.
+struct PausedCase {
+    const char* name;
+    bool afterData;            // paused when the server has accepted the data, else when the hash came
+    std::vector<Fault> faults; // what the server holds back after the answer
+};
+
+void PrintTo(const PausedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Waits until the process has stopped (its state is "T").
+bool waitUntilStopped(int pid) {
+    for (int tries = 0; tries < 500; ++tries) {
+        const std::string stat = ZarvelTest::readFile("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t end = stat.rfind(')');
+        if (end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'T')
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+class StopWithTheAnswerArrived : public ::testing::TestWithParam<PausedCase> {};
+
+TEST_P(StopWithTheAnswerArrived, TheAnswerIsTakenAndNothingMoreIsSent) {
+    const PausedCase& c = GetParam();
+    Scratch scratch;
+    scratch.put({{"a-01.data", "alpha\n"}, {"b-01.data", "beta\n"}});
+    BackgroundRun run;
+    Flag paused;
+    Behaviour behaviour = with(c.faults);
+    // The server pauses tessel before its answer goes out.
+    (c.afterData ? behaviour.onDataAccepted : behaviour.onHashReceived) = [&](int offer) {
+        if (offer != 0 || run.pid() <= 0)
+            return;
+        run.signal(SIGSTOP);
+        if (waitUntilStopped(run.pid()))
+            paused.raise();
+    };
+    CollectorStandin server(behaviour);
+    run.start(scratch, server.port());
+    const bool reached = paused.waitFor(std::chrono::seconds(20));
+    // The answer has gone out and waits in tessel's socket; the stop comes before tessel
+    // goes on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    run.signal(SIGTERM);
+    run.signal(SIGCONT);
+    const ZarvelTest::ProcessResult result = run.finish();
+    ASSERT_TRUE(reached);
+    EXPECT_EQ(result.exitCode, 128 + SIGTERM);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "tessel: stopped by SIGTERM: the transfer has ended; the files not sent stay queued\n");
+    const FileMap queued = {{"a-01.send", "alpha\n"}, {"b-01.send", "beta\n"}};
+    EXPECT_EQ(scratch.left(), (c.afterData ? FileMap{{"b-01.send", "beta\n"}} : queued));
+    server.stop();
+    const std::vector<SessionRecord> first = server.sessions();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].types, typesOf("BLO")) << "nothing is sent after the stop";
+
+    CollectorStandin next;
+    const auto again = scratch.runAgainst(next.port());
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(scratch.left(), FileMap{});
+    ASSERT_TRUE(next.waitForSessions(1, 10000));
+    EXPECT_EQ(acceptances({&server, &next}), (std::map<std::string, int>{{"alpha\n", 1}, {"beta\n", 1}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StopWithTheAnswerArrived,
+    ::testing::Values(PausedCase{"OkToTheData", true, {{Step::Acknowledge, Misbehaviour::Stall, 0}}},
+                      // Data sent after the stop would be accepted, and again by the next run.
+                      PausedCase{"OkToTheHash", false, {}}),
+    [](const ::testing::TestParamInfo<PausedCase>& info) { return std::string(info.param.name); });
 
 // A log directory named by "-l" that cannot be read: what the other directories hold is
 // still sent, then the run fails with 7, naming the directory and the system's reason.

@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <pwd.h>
-#include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,21 +55,8 @@ ZarvelTest::ProcessResult Scratch::runUnprivileged(const std::vector<std::string
         for (const std::string& path : handOver)
             EXPECT_EQ(lchown(path.c_str(), user, group), 0) << path;
     }
-    // The result travels back as the exit code, the length of standard output, and both outputs.
-    const std::string report = ZarvelTest::inUnprivilegedChild(root(), [&] {
-        const ZarvelTest::ProcessResult result = run(arguments);
-        return std::to_string(result.exitCode) + "\n" + std::to_string(result.out.size()) + "\n" +
-               result.out + result.err;
-    });
-    ZarvelTest::ProcessResult result;
-    std::istringstream in(report);
-    std::size_t outSize = 0;
-    if (!(in >> result.exitCode >> outSize) || in.get() != '\n')
-        return result;
-    const std::string rest = report.substr(static_cast<std::size_t>(in.tellg()));
-    result.out = rest.substr(0, outSize);
-    result.err = rest.substr(std::min(outSize, rest.size()));
-    return result;
+    return ZarvelTest::resultFromReport(
+        ZarvelTest::inUnprivilegedChild(root(), [&] { return ZarvelTest::resultReport(run(arguments)); }));
 }
 
 int closedPort() {
@@ -83,6 +69,57 @@ int closedPort() {
     getsockname(s, reinterpret_cast<struct sockaddr*>(&address), &length);
     close(s);
     return ntohs(address.sin_port);
+}
+
+std::map<std::string, int> acceptances(const std::vector<const ZarvelStandin::CollectorStandin*>& servers) {
+    std::map<std::string, int> counts;
+    for (const ZarvelStandin::CollectorStandin* server : servers)
+        for (const ZarvelStandin::SessionRecord& session : server->sessions())
+            for (const ZarvelStandin::ReceivedFile& file : session.files)
+                if (file.answer == "OK")
+                    ++counts[file.bytes];
+    return counts;
+}
+
+BackgroundRun::~BackgroundRun() {
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void BackgroundRun::start(const Scratch& scratch, int port) {
+    thread_ = std::thread([this, &scratch, port] {
+        result_ = scratch.runAgainst(port, [this](int started) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            pid_ = started;
+        });
+    });
+}
+
+int BackgroundRun::pid() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pid_;
+}
+
+void BackgroundRun::signal(int signal) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pid_ > 0)
+        kill(pid_, signal);
+}
+
+ZarvelTest::ProcessResult BackgroundRun::finish() {
+    thread_.join();
+    return result_;
+}
+
+void Flag::raise() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    raised_ = true;
+    changed_.notify_all();
+}
+
+bool Flag::waitFor(std::chrono::seconds time) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, time, [this] { return raised_; });
 }
 
 } // namespace TesselTest

@@ -240,18 +240,25 @@ std::vector<DirectoryEntry> list(const std::string& directory, const std::string
     return entries;
 }
 
-bool list(const std::string& directory, const std::string& pattern, std::vector<DirectoryEntry>& entries) {
+bool list(const std::string& directory, const std::string& pattern, std::vector<DirectoryEntry>& entries,
+          std::vector<std::string>* others) {
     entries.clear();
+    if (others != nullptr)
+        others->clear();
     const std::string base = directory.empty() ? std::string(".") : systemPath(directory);
     const bool listed = ZarvelPlatform::listDirectory(base, [&](const char* name, FileKind kind) {
         // A name holding a backslash would stand for another file in every operation.
-        if ((kind != FileKind::Regular && kind != FileKind::Directory) ||
-            std::strchr(name, '\\') != nullptr || !matches(name, pattern))
+        if (std::strchr(name, '\\') != nullptr || !matches(name, pattern))
             return;
-        entries.push_back({name, kind == FileKind::Regular ? 1 : 0});
+        if (kind == FileKind::Regular || kind == FileKind::Directory)
+            entries.push_back({name, kind == FileKind::Regular ? 1 : 0});
+        else if (others != nullptr)
+            others->push_back(name);
     });
     if (!listed)
         return false;
+    if (others != nullptr)
+        std::sort(others->begin(), others->end());
     // A directory's own entries, which the listing leaves out, are directories too.
     for (const char* own : {".", ".."})
         if (matches(own, pattern))

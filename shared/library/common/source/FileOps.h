@@ -63,8 +63,10 @@ bool readable(const std::string& path);
 std::vector<DirectoryEntry> list(const std::string& directory, const std::string& pattern);
 // The same into `entries`; false, with the reason recorded for lastFileErrorText() of
 // FileError.h, when the directory cannot be read (it is missing, is no directory, may not
-// be read).
-bool list(const std::string& directory, const std::string& pattern, std::vector<DirectoryEntry>& entries);
+// be read). `others`, when given, gets the matching names that the listing leaves out
+// (symbolic links, FIFOs, sockets, devices), sorted by name bytes.
+bool list(const std::string& directory, const std::string& pattern, std::vector<DirectoryEntry>& entries,
+          std::vector<std::string>* others = nullptr);
 // Whether this process can rename and remove the files of the directory: asked of the
 // directory itself once it is open, so that rights, a read-only file system and a
 // directory marked against change all count. False, with the reason recorded for

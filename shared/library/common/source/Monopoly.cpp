@@ -28,12 +28,14 @@ bool Monopoly::enforce() {
         return true;
     heldElsewhere_ = false;
     failure_.clear();
+    fallback_.clear();
     if (name_.empty()) {
         failure_ = "the guard has no name";
         return false;
     }
     lock_.reset(new ZarvelPlatform::NamedLock(name_));
     const ZarvelPlatform::NamedLock::Result result = lock_->acquire();
+    fallback_ = lock_->fallbackNote();
     if (result != ZarvelPlatform::NamedLock::Result::Acquired) {
         heldElsewhere_ = result == ZarvelPlatform::NamedLock::Result::AlreadyExists;
         failure_ = lock_->failureReason();

@@ -31,6 +31,10 @@ public:
     // could not be made (in the system's words).
     bool heldElsewhere() const { return heldElsewhere_; }
     const std::string& failure() const { return failure_; }
+    // After enforce(): when the lock file went to the temporary directory because the
+    // system's lock directory cannot be used, a text naming both and the reason, for the
+    // program to say; empty otherwise.
+    const std::string& fallback() const { return fallback_; }
     // The lock file that stands for the guard.
     std::string lockPath() const;
 
@@ -38,6 +42,7 @@ private:
     std::string name_;
     bool heldElsewhere_ = false;
     std::string failure_;
+    std::string fallback_;
     std::unique_ptr<ZarvelPlatform::NamedLock> lock_;
     bool held_ = false;
 };
