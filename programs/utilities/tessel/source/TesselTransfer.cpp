@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <iostream>
 #include <system_error>
 #include <thread>
@@ -32,6 +33,40 @@ constexpr int kMaxAttempts = 1000;
 constexpr std::int64_t kUnannounceableSize = std::int64_t(1) << 32;
 // A file's data may take the bound once, and once more for every started MiB of it.
 constexpr std::int64_t kBytesPerBound = std::int64_t(1) << 20;
+// How long a stop that comes while the server's answer to a file's data is on its way
+// waits for that answer: the server may have the file already (and be storing it), and a
+// file left queued then would be sent to it again by the next run.
+constexpr std::chrono::milliseconds kAnswerGrace(2000);
+
+// The stop question while the answer to a file's data is awaited: a stop holds only once
+// kAnswerGrace has passed since it was first seen.
+std::chrono::steady_clock::time_point stopSeenAt;
+bool stopSeen = false;
+bool stopAfterAnswerGrace() {
+    if (!Tessel::StopRequested())
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (!stopSeen) {
+        stopSeen = true;
+        stopSeenAt = now;
+    }
+    return now - stopSeenAt >= kAnswerGrace;
+}
+
+// While it lives, a stop waits up to kAnswerGrace for the answer the connection awaits.
+class AnswerGrace {
+public:
+    explicit AnswerGrace(ZarvelPlatform::TcpConnection& connection) : connection_(connection) {
+        stopSeen = false;
+        connection_.setCancel(&stopAfterAnswerGrace);
+    }
+    ~AnswerGrace() { connection_.setCancel(&Tessel::StopRequested); }
+    AnswerGrace(const AnswerGrace&) = delete;
+    AnswerGrace& operator=(const AnswerGrace&) = delete;
+
+private:
+    ZarvelPlatform::TcpConnection& connection_;
+};
 
 // The hash of the bytes [from, to) of the open file; false when they cannot all be read.
 bool hashRange(const FilePlain& file, std::int64_t from, std::int64_t to, std::uint64_t& hash) {
@@ -346,7 +381,11 @@ bool Tessel::SendFile(QueuedFile& queued) {
                 sent += got;
             }
         }
-        std::string answer = ReceiveString();
+        std::string answer;
+        {
+            const AnswerGrace grace(connection_);
+            answer = ReceiveString();
+        }
         if (answer == "OK")
             return true;
         if (answer != "RESEND")

@@ -700,6 +700,72 @@ INSTANTIATE_TEST_SUITE_P(
                       PausedCase{"OkToTheHash", false, {}}),
     [](const ::testing::TestParamInfo<PausedCase>& info) { return std::string(info.param.name); });
 
+// A stop that comes while the answer to a file's data is on its way (the server has the
+// data and is storing it): the stop waits for that answer a short while. An "OK" within it
+// removes the file, which the server then has only once; an answer that does not come
+// leaves the file queued, and the stop ends after the wait.
+struct AnswerOnItsWayCase {
+    const char* name;
+    std::vector<Fault> faults;
+    std::chrono::milliseconds answerAfter; // how long after the stop the server answers
+    bool removed;                          // whether the first file has left the queue
+};
+
+void PrintTo(const AnswerOnItsWayCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StopWithTheAnswerOnItsWay : public ::testing::TestWithParam<AnswerOnItsWayCase> {};
+
+TEST_P(StopWithTheAnswerOnItsWay, TheAnswerIsWaitedForAShortWhile) {
+    const AnswerOnItsWayCase& c = GetParam();
+    Scratch scratch;
+    scratch.put({{"a-01.data", "alpha\n"}, {"b-01.data", "beta\n"}});
+    BackgroundRun run;
+    Flag stopped;
+    std::chrono::steady_clock::time_point signalled;
+    Behaviour behaviour = with(c.faults);
+    behaviour.onDataReceived = [&](int offer) {
+        if (offer != 0)
+            return;
+        signalled = std::chrono::steady_clock::now();
+        run.signal(SIGTERM);
+        stopped.raise();
+        std::this_thread::sleep_for(c.answerAfter);
+    };
+    CollectorStandin server(behaviour);
+    run.start(scratch, server.port());
+    const bool reached = stopped.waitFor(std::chrono::seconds(20));
+    const ZarvelTest::ProcessResult result = run.finish();
+    ASSERT_TRUE(reached);
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    EXPECT_LT(took, std::chrono::seconds(6));
+    if (!c.removed) {
+        EXPECT_GE(took, std::chrono::milliseconds(1900));
+    }
+    EXPECT_EQ(result.exitCode, 128 + SIGTERM);
+    EXPECT_EQ(result.err,
+              "tessel: stopped by SIGTERM: the transfer has ended; the files not sent stay queued\n");
+    const FileMap queued = {{"a-01.send", "alpha\n"}, {"b-01.send", "beta\n"}};
+    EXPECT_EQ(scratch.left(), (c.removed ? FileMap{{"b-01.send", "beta\n"}} : queued));
+    server.stop();
+
+    CollectorStandin next;
+    const auto again = scratch.runAgainst(next.port());
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(scratch.left(), FileMap{});
+    ASSERT_TRUE(next.waitForSessions(1, 10000));
+    EXPECT_EQ(acceptances({&server, &next}), (std::map<std::string, int>{{"alpha\n", 1}, {"beta\n", 1}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StopWithTheAnswerOnItsWay,
+    ::testing::Values(AnswerOnItsWayCase{"OkComesSoon", {{Step::Acknowledge, Misbehaviour::Stall, 0}},
+                                         std::chrono::milliseconds(500), true},
+                      AnswerOnItsWayCase{"AnswerNeverComes", {{Step::DataAnswer, Misbehaviour::Stall, 0}},
+                                         std::chrono::milliseconds(0), false}),
+    [](const ::testing::TestParamInfo<AnswerOnItsWayCase>& info) { return std::string(info.param.name); });
+
 // A log directory named by "-l" that cannot be read: what the other directories hold is
 // still sent, then the run fails with 7, naming the directory and the system's reason.
 struct DirectoryCase {

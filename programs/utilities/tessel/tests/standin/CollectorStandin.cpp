@@ -315,6 +315,8 @@ private:
                 file.answer = "abandoned";
                 break;
             }
+            if (owner_.behaviour_.onDataReceived)
+                owner_.behaviour_.onDataReceived(offer);
             accepted = answerString(Step::DataAnswer, offer, "OK", "BAD");
             file.answer = accepted ? "OK" : "BAD";
             if (accepted) {
