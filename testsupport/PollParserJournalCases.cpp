@@ -159,7 +159,8 @@ void expectJournalOfAGoneSourceDirectoryCompleted(PollParserSandbox& sandbox, co
     EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
     EXPECT_NE(next.err.find(away), std::string::npos) << next.out << next.err;
     EXPECT_EQ(sandbox.names(sandbox.sourceDir()), std::vector<std::string>{});
-    EXPECT_NE(readFile(sandbox.targetDir() + "/" + list).find(gone + "/a.data\t10:20\t\n"), std::string::npos);
+    EXPECT_NE(readFile(sandbox.targetDir() + "/" + list).find(gone + "/a.data\t10:20\t\n"),
+              std::string::npos);
 }
 
 void expectSyncsOnlyWhatTheRunWrote(PollParserSandbox& sandbox, const std::string& dumpText,

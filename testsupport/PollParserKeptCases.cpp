@@ -94,7 +94,8 @@ std::vector<KeptCase> keptCases() {
     std::vector<KeptCase> cases;
     for (const char* format : {"csv", "zarvel"})
         for (const char* record : {"journal", "pending"})
-            for (const char* event : {"away", "rotated", "rotated, third directory", "remounted", "renamed by hand"})
+            for (const char* event :
+                 {"away", "rotated", "rotated, third directory", "remounted", "renamed by hand"})
                 cases.push_back({std::string(format) + " " + record + " " + event, format, record, event});
     return cases;
 }
@@ -121,8 +122,9 @@ void runKeptCase(const std::string& program, const std::string& dumpDataType, co
     std::string record = target + "/" + program + ".journal";
     if (c.record == "pending") {
         // Completing the journal cannot rename the sources: both go onto the list.
-        const std::string blockers[] = {source + "/" + sources[0].substr(0, sources[0].size() - 5) + ".parsed",
-                                        source + "/" + sources[1].substr(0, sources[1].size() - 5) + ".parsed"};
+        const std::string blockers[] = {
+            source + "/" + sources[0].substr(0, sources[0].size() - 5) + ".parsed",
+            source + "/" + sources[1].substr(0, sources[1].size() - 5) + ".parsed"};
         for (const std::string& blocker : blockers)
             std::filesystem::create_directory(blocker);
         const ProcessResult completing = stage.run();
@@ -157,8 +159,8 @@ void runKeptCase(const std::string& program, const std::string& dumpDataType, co
             std::filesystem::create_directory(third);
             const ProcessResult overThird = stage.runOver(third);
             EXPECT_EQ(overThird.exitCode, 2) << overThird.out << overThird.err;
-            EXPECT_EQ(occurrences(overThird.err, awayLine(source, "another directory is at that path now", 2)),
-                      1u)
+            EXPECT_EQ(
+                occurrences(overThird.err, awayLine(source, "another directory is at that path now", 2)), 1u)
                 << overThird.err;
         }
         const ProcessResult overNew = stage.run();
@@ -191,7 +193,9 @@ void expectRenamedDuringRunKept(const std::string& program, const std::string& d
                                 const std::string& longDump, const std::string& shortDump,
                                 const std::string& format, bool remade) {
     const Scenario scenario{
-        format, {}, {{longDump, dumpAt(jan15), "a.data"}, {shortDump, dumpAt(jan15 + 300, "hostB"), "b.data"}}};
+        format,
+        {},
+        {{longDump, dumpAt(jan15), "a.data"}, {shortDump, dumpAt(jan15 + 300, "hostB"), "b.data"}}};
     const Outcome& clean = cleanOutcome(program, dumpDataType, "renamed during the run " + format, scenario);
     const PollParserStage stage(program, dumpDataType, scenario);
     const std::filesystem::path root = std::filesystem::path(stage.sourceDir()).parent_path();
@@ -200,21 +204,19 @@ void expectRenamedDuringRunKept(const std::string& program, const std::string& d
     stage.restore();
 
     Environment environment = stage.environment();
-    const ProcessResult renamed = runProcess(
-        {programPath(program), "--srcdir", source, "--trgdir", (root / "out").string(), "--format", format,
-         "--srcfilehandling", "rename", "--srcpattern", "*.data"},
-        environment, root.string(), "", 120, [&](int) {
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            std::filesystem::rename(source, moved);
-            if (remade)
-                std::filesystem::create_directory(source);
-        });
+    const ProcessResult renamed =
+        runProcess({programPath(program), "--srcdir", source, "--trgdir", (root / "out").string(), "--format",
+                    format, "--srcfilehandling", "rename", "--srcpattern", "*.data"},
+                   environment, root.string(), "", 120, [&](int) {
+                       std::this_thread::sleep_for(std::chrono::seconds(1));
+                       std::filesystem::rename(source, moved);
+                       if (remade)
+                           std::filesystem::create_directory(source);
+                   });
     // The short dump could not be opened any more; the long one is published and kept.
     EXPECT_EQ(renamed.exitCode, 2) << renamed.out << renamed.err;
-    EXPECT_NE(renamed.err.find(awayLine(source,
-                                        remade ? "another directory is at that path now"
-                                               : "No such file or directory",
-                                        1)),
+    EXPECT_NE(renamed.err.find(awayLine(
+                  source, remade ? "another directory is at that path now" : "No such file or directory", 1)),
               std::string::npos)
         << renamed.err;
     EXPECT_TRUE(std::filesystem::exists(root / "out" / (program + ".pending")));

@@ -36,11 +36,12 @@ TEST_P(RenamedDuringRun, KeepsWhatTheRunConvertedForTheRenamedDirectory) {
     for (int product = 1; product <= 60; ++product)
         products += "PC=" + std::to_string(product) + "; used=0; total=1; ProductItemText=P\n";
     const std::string longDump = dump("serial=3-1; hardware_version=1.0;\nFC=5; firmname=F;\n" + products);
-    ZarvelTest::expectRenamedDuringRunKept("caddow", "codemeter-dump", longDump, goodDump(), GetParam().format,
-                                           GetParam().remade);
+    ZarvelTest::expectRenamedDuringRunKept("caddow", "codemeter-dump", longDump, goodDump(),
+                                           GetParam().format, GetParam().remade);
 }
 INSTANTIATE_TEST_SUITE_P(Caddow, RenamedDuringRun,
-                         testing::Values(RenamedCase{"csv", "csv", false}, RenamedCase{"csv remade", "csv", true},
+                         testing::Values(RenamedCase{"csv", "csv", false},
+                                         RenamedCase{"csv remade", "csv", true},
                                          RenamedCase{"zarvel", "zarvel", false},
                                          RenamedCase{"zarvel remade", "zarvel", true}),
                          caseName<RenamedCase>);

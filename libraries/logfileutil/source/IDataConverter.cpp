@@ -158,8 +158,8 @@ void IDataConverter::openSource(DataLog& reader) {
                                              openedStatus_.writeSeconds, openedStatus_.writeNanoseconds);
     if (converted_ && !openedIdentity_.empty() && converted_(openedIdentity_))
         ZARVEL_THROW(OpenSource_Converted,
-                     "@data-converter.open-source.converted{The source file \"%\" was converted by an earlier "
-                     "run};",
+                     "@data-converter.open-source.converted{The source file \"%\" was converted by an "
+                     "earlier run};",
                      sourcePath_);
     if (reader.getLogType() != DataLog::LogTypeRaw) {
         const std::string type = reader.getMeta("log.type");

@@ -63,7 +63,8 @@ bool PollParserApp::processSourceFiles() {
     }
     // The directory as the run lists it: the one its sources are converted from, also when
     // it is renamed or replaced before they are handled.
-    sourceDirectoryIdentity_ = directoryIdentity(DirectoryAnchor(withoutTrailingSeparators(sourceDirectory_)));
+    sourceDirectoryIdentity_ =
+        directoryIdentity(DirectoryAnchor(withoutTrailingSeparators(sourceDirectory_)));
     {
         LogFilesLoader loader(cmdParser_);
         // A run that writes into its source directory never takes its own output for a source.

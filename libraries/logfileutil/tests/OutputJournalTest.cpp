@@ -77,8 +77,8 @@ struct DeadRun {
         journal.setStatusStep(directory + "/x.status", OutputJournal::StatusReplaced);
         if (commit)
             commitRun(journal, directory + "/",
-                           {converted(directory + "/src-a"), converted(directory + "/src-b")},
-                           Zarvel::SourceFileHandling::Delete);
+                      {converted(directory + "/src-a"), converted(directory + "/src-b")},
+                      Zarvel::SourceFileHandling::Delete);
     }
 };
 
@@ -263,7 +263,7 @@ TEST(OutputJournal, MatchesSourceDirectoriesByIdentity) {
     {
         OutputJournal journal(dir / "out", "prog");
         commitRun(journal, dir / "src/", {converted(dir / "src/a"), converted(dir / "src/b")},
-                       Zarvel::SourceFileHandling::Delete);
+                  Zarvel::SourceFileHandling::Delete);
     }
     {
         // Another run over "gone" committed into the same target, then the directory went.
@@ -302,7 +302,7 @@ TEST(OutputJournal, KeepsTheSourceFilesOfAnotherSourceDirectory) {
     {
         OutputJournal journal(dir / "out", "prog");
         commitRun(journal, dir / "srclink//", {converted(dir / "srclink//a")},
-                       Zarvel::SourceFileHandling::Delete);
+                  Zarvel::SourceFileHandling::Delete);
     }
     const std::string text = readFile(dir / "out/prog.journal");
     const std::string other = Zarvel::directoryIdentity(ZarvelPlatform::DirectoryAnchor(dir / "other"));
@@ -437,6 +437,89 @@ TEST(OutputJournal, CsvWriterChangesTheStatusFileOnlyOnCompletion) {
     EXPECT_EQ(readFile(dir / "w.status"), "new\n");
     EXPECT_EQ(readFile(dir / "Dev-1-2024.csv"), "h\nold row\nnew row\n");
     EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"Dev-1-2024.csv", "w.status"}));
+}
+
+} // namespace
+
+namespace {
+
+// The device numbers of the source lines' identities made another, as a remount does.
+std::string remounted(const std::string& journal) {
+    std::string text;
+    std::size_t start = 0;
+    for (std::size_t end = journal.find('\n'); end != std::string::npos; end = journal.find('\n', start)) {
+        std::string line = journal.substr(start, end - start);
+        start = end + 1;
+        if (line.compare(0, 7, "source\t") == 0) {
+            const std::size_t identity = line.find('\t', 7) + 1;
+            line.replace(identity, line.find(':', identity) - identity, "4242");
+            const std::size_t directory = line.find('\t', identity) + 1;
+            line.replace(directory, line.find(':', directory) - directory, "4243");
+        }
+        text += line + "\n";
+    }
+    return text;
+}
+
+// The sources a run converted are placed once it commits, as a later run would place them:
+// a source directory replaced at its name while the run converted keeps its sources, with
+// the reason; the journal records the directory as the run listed it.
+TEST(OutputJournal, KeepsTheSourcesOfADirectoryReplacedDuringTheRun) {
+    TempDirectory dir;
+    for (const char* name : {"src", "out"})
+        ZarvelCorelib::FileTools::createDirectory(dir / name, false);
+    writeFile(dir / "src/a", "a");
+    const Zarvel::ConvertedSource source = converted(dir / "src/a");
+    const std::string listed = directoryIdentity(dir / "src");
+    ASSERT_EQ(rename((dir / "src").c_str(), (dir / "src.old").c_str()), 0);
+    ZarvelCorelib::FileTools::createDirectory(dir / "src", false);
+    writeFile(dir / "out/x.csv", "");
+    OutputJournal journal(dir / "out", "prog");
+    journal.noteCsvFile(dir / "out/x.csv");
+    journal.commit(dir / "src/", listed, {source}, Zarvel::SourceFileHandling::Delete);
+    EXPECT_TRUE(journal.sourcesToHandle().empty());
+    ASSERT_EQ(journal.keptSources().size(), 1u);
+    EXPECT_EQ(journal.keptSources()[0].path, dir / "src/a");
+    EXPECT_EQ(journal.keptSources()[0].identity, source.identity);
+    EXPECT_EQ(journal.keptSources()[0].directoryIdentity, listed);
+    EXPECT_EQ(journal.keptSources()[0].awayReason, "another directory is at that path now");
+    const std::string text = readFile(dir / "out/prog.journal");
+    EXPECT_NE(text.find("source\t" + (dir / "src/a") + "\t" + source.identity + "\t" + listed + "\n"),
+              std::string::npos)
+        << text;
+
+    // A later run over the renamed directory finds them as its own.
+    OutputJournal later(dir / "out", "prog");
+    ASSERT_TRUE(later.load(dir / "src.old/"));
+    EXPECT_EQ(paths(later.sourcesToHandle()), std::vector<std::string>{dir / "src.old/a"});
+}
+
+// A journal read after its file system was mounted again (other device numbers): its source
+// directory is still the run's and its sources the files converted. A source renamed by
+// hand since is missing at its name, with the identity it was converted with.
+TEST(OutputJournal, FindsItsSourcesAfterARemountAndTellsThoseNotAtTheirNames) {
+    TempDirectory dir;
+    for (const char* name : {"src", "out"})
+        ZarvelCorelib::FileTools::createDirectory(dir / name, false);
+    writeFile(dir / "src/a", "a");
+    writeFile(dir / "src/b", "b");
+    const Zarvel::ConvertedSource b = converted(dir / "src/b");
+    {
+        OutputJournal journal(dir / "out", "prog");
+        commitRun(journal, dir / "src/", {converted(dir / "src/a"), b}, Zarvel::SourceFileHandling::Rename);
+    }
+    writeFile(dir / "out/prog.journal", remounted(readFile(dir / "out/prog.journal")));
+    ASSERT_EQ(rename((dir / "src/b").c_str(), (dir / "src/c").c_str()), 0);
+    OutputJournal journal(dir / "out", "prog");
+    ASSERT_TRUE(journal.load(dir / "src/"));
+    EXPECT_EQ(paths(journal.sourcesToHandle()), std::vector<std::string>{dir / "src/a"});
+    EXPECT_TRUE(journal.keptSources().empty());
+    const std::vector<OutputJournal::RecordedSource> missing = journal.missingSources();
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_EQ(missing[0].path, dir / "src/b");
+    EXPECT_TRUE(Zarvel::sameFileIdentity(missing[0].identity, b.identity));
+    EXPECT_NE(missing[0].identity, b.identity);
+    EXPECT_TRUE(Zarvel::sameFileIdentity(missing[0].identity, Zarvel::sourceFileIdentityAt(dir / "src/c")));
 }
 
 } // namespace

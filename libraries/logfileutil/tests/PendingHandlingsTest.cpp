@@ -293,3 +293,46 @@ TEST(PendingHandlings, NamesItsFilesFromAnyWorkingDirectory) {
 }
 
 } // namespace
+
+namespace {
+
+// An entry records the identity that was converted, not the file as it is when its handling
+// failed: a file changed in between is not the converted one, and is never handled for it.
+TEST(PendingHandlings, RecordsTheIdentityThatWasConverted) {
+    Directories dirs;
+    writeFile(dirs.sources + "/a", "a");
+    const std::string convertedIdentity = Zarvel::sourceFileIdentityAt(dirs.sources + "/a");
+    writeFile(dirs.sources + "/a", "appended after the conversion");
+    {
+        PendingHandlings list(dirs.target, "prog");
+        list.load(dirs.sources + "/");
+        list.add(dirs.sources + "/a", convertedIdentity, identityOfDirectory(dirs.sources),
+                 Zarvel::SourceFileHandling::Delete);
+        list.save();
+    }
+    EXPECT_NE(readFile(dirs.target + "/prog.pending").find("\t" + convertedIdentity + "\t"),
+              std::string::npos);
+    PendingHandlings list(dirs.target, "prog");
+    list.load(dirs.sources + "/");
+    ASSERT_EQ(list.entries().size(), 1u);
+    EXPECT_FALSE(list.holds(dirs.sources + "/a"));
+}
+
+// A list read after the file system was mounted again (other device numbers in every
+// identity): its entries are still the run's and their files the converted ones.
+TEST(PendingHandlings, HoldsItsFilesAfterARemount) {
+    Directories dirs;
+    writeFile(dirs.sources + "/a", "a");
+    const std::string file = Zarvel::sourceFileIdentityAt(dirs.sources + "/a");
+    const std::string directory = identityOfDirectory(dirs.sources);
+    writeFile(dirs.target + "/prog.pending", "zarvel-pending-handling\t2\ndelete\t" + dirs.sources +
+                                                 "/a\t4242" + file.substr(file.find(':')) + "\t4243" +
+                                                 directory.substr(directory.find(':')) + "\n");
+    PendingHandlings list(dirs.target, "prog");
+    list.load(dirs.sources + "/");
+    ASSERT_EQ(list.entries().size(), 1u);
+    EXPECT_TRUE(list.entries()[0].ownDirectory);
+    EXPECT_TRUE(list.holds(dirs.sources + "/a"));
+}
+
+} // namespace
