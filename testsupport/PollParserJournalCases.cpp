@@ -161,6 +161,20 @@ void expectJournalOfAGoneSourceDirectoryCompleted(PollParserSandbox& sandbox, co
     EXPECT_EQ(sandbox.names(sandbox.sourceDir()), std::vector<std::string>{});
     EXPECT_NE(readFile(sandbox.targetDir() + "/" + list).find(gone + "/a.data\t10:20\t\n"),
               std::string::npos);
+
+    // The directory gone for good: its entries removed from the list as the README says.
+    const ProcessResult removed =
+        runProcess({"/bin/sh", "-c",
+                    "awk -F '\\t' -v dir=\"$1/\" 'NR == 1 || index($2, dir) != 1' \"$2\" > \"$2.new\" && mv "
+                    "\"$2.new\" \"$2\"",
+                    "sh", gone, list},
+                   {}, sandbox.targetDir());
+    ASSERT_EQ(removed.exitCode, 0) << removed.err;
+    sandbox.addDump(dumpText, DumpMeta(), "c.data");
+    const ProcessResult last = sandbox.convert("csv", {"--srcfilehandling", "delete"});
+    EXPECT_EQ(last.exitCode, 0) << last.out << last.err;
+    EXPECT_EQ(last.err.find("cannot be seen"), std::string::npos) << last.err;
+    EXPECT_EQ(sandbox.names(sandbox.targetDir()).size(), 2u) << "the CSV and the status file, no list";
 }
 
 void expectSyncsOnlyWhatTheRunWrote(PollParserSandbox& sandbox, const std::string& dumpText,

@@ -1,8 +1,8 @@
 #pragma once
 // Run journals that an earlier run did not write, end to end for every poll parser: a
 // journal naming a file outside the run's directories is refused whole before anything
-// is touched, and a finished run whose source directory has gone since does not block
-// the runs after it. And what the runs report: the file that cannot be converted, the
+// is touched, and a finished run whose source directory cannot be seen keeps its sources
+// and does not block the runs after it. And what the runs report: the file that cannot be converted, the
 // reason of a failed write (once), and a target directory that is missing.
 
 #include "PollParserSandbox.h"

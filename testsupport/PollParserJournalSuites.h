@@ -18,7 +18,6 @@
 #include "PollParserDirectoryCases.h"
 #include "PollParserHandling.h"
 #include "PollParserJournalCases.h"
-#include "PollParserKeptCases.h"
 #include "PollParserStage.h"
 
 #include <gtest/gtest.h>

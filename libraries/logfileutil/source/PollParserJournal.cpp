@@ -110,8 +110,7 @@ void PollParserApp::reportNotRegularSource(const std::string& path, SourceFileHa
 }
 
 void PollParserApp::retryPendingHandlings() {
-    if (pending_->entries().empty() && pending_->notRegular().empty())
-        return;
+    // Also a list without entries (emptied by hand) is removed.
     std::vector<PendingHandlings::Entry> still;
     for (const PendingHandlings::Entry& entry : pending_->entries()) {
         // Another source directory's files wait for a run over it.
