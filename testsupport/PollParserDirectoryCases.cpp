@@ -375,7 +375,6 @@ void runTwoDirectoriesCase(const std::string& program, const std::string& dumpDa
     expectPublishedDataLogsVerify(runs.sandbox().environment(), runs.sandbox().targetDir());
 }
 
-
 namespace {
 
 Snapshot directoryFiles(const std::string& directory) {

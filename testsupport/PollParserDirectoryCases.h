@@ -74,7 +74,6 @@ std::vector<TwoDirectoriesCase> twoDirectoriesCases();
 void runTwoDirectoriesCase(const std::string& program, const std::string& dumpDataType,
                            const std::string& dumpText, const TwoDirectoriesCase& c);
 
-
 // A run over two dumps of two hosts, renaming, killed after it committed; its sources then
 // recorded by the journal ("journal") or, their renames blocked by a directory at the
 // ".parsed" names while a run completed it, on the list of pending handlings ("pending");

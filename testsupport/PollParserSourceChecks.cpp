@@ -536,8 +536,9 @@ void runAfterCommitCase(const SandboxMaker& makeSandbox, const std::string& form
         EXPECT_TRUE(sandbox->names(sourceDir).empty()) << message;
         const std::string list = sandbox->program() + ".pending";
         if (c.change == "pending gone") {
-            EXPECT_NE(run.err.find("\"" + gone + "\" cannot be seen (No such file or directory): 1 converted"),
-                      std::string::npos)
+            EXPECT_NE(
+                run.err.find("\"" + gone + "\" cannot be seen (No such file or directory): 1 converted"),
+                std::string::npos)
                 << message;
             Files files = filesIn(*sandbox, targetDir);
             EXPECT_NE(files[list].find(pendingSource), std::string::npos) << files[list];
