@@ -146,14 +146,35 @@ void expectJournalOfAGoneSourceDirectoryCompleted(PollParserSandbox& sandbox, co
     const ProcessResult first = sandbox.run({"--srcdir", gone, "--trgdir", sandbox.targetDir(), "--format",
                                              "csv", "--srcfilehandling", "delete"});
     EXPECT_EQ(first.exitCode, 2) << first.out << first.err;
-    EXPECT_NE((first.out + first.err).find(gone + "/a.data"), std::string::npos) << first.out << first.err;
-    EXPECT_EQ(sandbox.names(sandbox.targetDir()), std::vector<std::string>{})
+    // Its source is not proven gone: it is kept on the list of pending handlings, said once.
+    const std::string away = "The source directory \"" + gone +
+                             "\" cannot be seen (No such file or directory): 1 converted source file(s)";
+    EXPECT_NE(first.err.find(away), std::string::npos) << first.out << first.err;
+    const std::string list = sandbox.program() + ".pending";
+    EXPECT_EQ(sandbox.names(sandbox.targetDir()), std::vector<std::string>{list})
         << "journal and status file gone";
 
     sandbox.addDump(dumpText, DumpMeta(), "b.data");
     const ProcessResult next = sandbox.convert("csv", {"--srcfilehandling", "delete"});
     EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
+    EXPECT_NE(next.err.find(away), std::string::npos) << next.out << next.err;
     EXPECT_EQ(sandbox.names(sandbox.sourceDir()), std::vector<std::string>{});
+    EXPECT_NE(readFile(sandbox.targetDir() + "/" + list).find(gone + "/a.data\t10:20\t\n"),
+              std::string::npos);
+
+    // The directory gone for good: its entries removed from the list as the README says.
+    const ProcessResult removed =
+        runProcess({"/bin/sh", "-c",
+                    "awk -F '\\t' -v dir=\"$1/\" 'NR == 1 || index($2, dir) != 1' \"$2\" > \"$2.new\" && mv "
+                    "\"$2.new\" \"$2\"",
+                    "sh", gone, list},
+                   {}, sandbox.targetDir());
+    ASSERT_EQ(removed.exitCode, 0) << removed.err;
+    sandbox.addDump(dumpText, DumpMeta(), "c.data");
+    const ProcessResult last = sandbox.convert("csv", {"--srcfilehandling", "delete"});
+    EXPECT_EQ(last.exitCode, 0) << last.out << last.err;
+    EXPECT_EQ(last.err.find("cannot be seen"), std::string::npos) << last.err;
+    EXPECT_EQ(sandbox.names(sandbox.targetDir()).size(), 2u) << "the CSV and the status file, no list";
 }
 
 void expectSyncsOnlyWhatTheRunWrote(PollParserSandbox& sandbox, const std::string& dumpText,

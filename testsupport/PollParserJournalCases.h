@@ -1,8 +1,8 @@
 #pragma once
 // Run journals that an earlier run did not write, end to end for every poll parser: a
 // journal naming a file outside the run's directories is refused whole before anything
-// is touched, and a finished run whose source directory has gone since does not block
-// the runs after it. And what the runs report: the file that cannot be converted, the
+// is touched, and a finished run whose source directory cannot be seen keeps its sources
+// and does not block the runs after it. And what the runs report: the file that cannot be converted, the
 // reason of a failed write (once), and a target directory that is missing.
 
 #include "PollParserSandbox.h"
@@ -28,9 +28,9 @@ std::vector<PlantedJournalCase> plantedJournalCases();
 // journal as they were, and the message names the journal and the line.
 void runPlantedJournalCase(PollParserSandbox& sandbox, const PlantedJournalCase& c);
 
-// A committed journal whose source directory is gone: the run completes what it can
-// (the status file step), reports the source file it cannot reach and removes the
-// journal; the next run is not blocked.
+// A committed journal whose source directory cannot be seen: the run completes what it can
+// (the status file step), keeps the source file on the list of pending handlings, says so
+// on standard error and removes the journal; the next run is not blocked, and says it too.
 void expectJournalOfAGoneSourceDirectoryCompleted(PollParserSandbox& sandbox, const std::string& dumpText,
                                                   const std::string& statusName);
 

@@ -11,7 +11,9 @@
 // - only the held data logs a journal names are published; the source directory named
 //   another way is the same directory, also for a run started in another working
 //   directory; runs over two source directories into one target keep each other's source
-//   files apart.
+//   files apart;
+// - what a run converted stays known while its source directory cannot be seen (moved
+//   away, rotated), after a remount, and when a source is renamed by hand.
 
 #include "PollParserDirectoryCases.h"
 #include "PollParserHandling.h"
@@ -93,4 +95,10 @@
     }                                                                                                        \
     INSTANTIATE_TEST_SUITE_P(Prefix, TwoSourceDirectories,                                                   \
                              testing::ValuesIn(ZarvelTest::twoDirectoriesCases()),                           \
-                             caseName<ZarvelTest::TwoDirectoriesCase>)
+                             caseName<ZarvelTest::TwoDirectoriesCase>);                                      \
+    class KeptConverted : public testing::TestWithParam<ZarvelTest::KeptCase> {};                            \
+    TEST_P(KeptConverted, EachSourceIsConvertedOnce) {                                                       \
+        ZarvelTest::runKeptCase(program, dumpKind, goodDump(), GetParam());                                  \
+    }                                                                                                        \
+    INSTANTIATE_TEST_SUITE_P(Prefix, KeptConverted, testing::ValuesIn(ZarvelTest::keptCases()),              \
+                             caseName<ZarvelTest::KeptCase>)

@@ -477,7 +477,7 @@ std::vector<AfterCommitCase> afterCommitCases() {
             {"target moved", "target moved", false},
             {"link", "link", false},
             {"pending then source directory renamed", "pending renamed", false},
-            {"pending of a directory gone for good", "pending gone", false}};
+            {"pending of a directory that cannot be seen", "pending gone", false}};
 }
 
 void runAfterCommitCase(const SandboxMaker& makeSandbox, const std::string& format, const AfterCommitCase& c,
@@ -508,7 +508,8 @@ void runAfterCommitCase(const SandboxMaker& makeSandbox, const std::string& form
     mkdir(targetDir.c_str(), 0755);
     if (c.change == "pending renamed" || c.change == "pending gone") {
         // A converted source whose handling is pending: in the run's directory, renamed
-        // since; or in another directory, removed for good since.
+        // since; or in another directory, removed since (which the run cannot tell from one
+        // unmounted or moved aside: the entry stays).
         std::string pendingSource = a;
         const std::string gone = sandbox->path("gone");
         if (c.change == "pending gone") {
@@ -533,13 +534,18 @@ void runAfterCommitCase(const SandboxMaker& makeSandbox, const std::string& form
         const std::string message = run.out + run.err + logText(*sandbox);
         EXPECT_EQ(run.exitCode, 0) << message;
         EXPECT_TRUE(sandbox->names(sourceDir).empty()) << message;
-        EXPECT_FALSE(std::filesystem::exists(targetDir + "/" + sandbox->program() + ".pending")) << message;
+        const std::string list = sandbox->program() + ".pending";
         if (c.change == "pending gone") {
-            EXPECT_NE(message.find("\"" + pendingSource + "\" is no longer handled: its directory exists no more"),
-                      std::string::npos)
+            EXPECT_NE(
+                run.err.find("\"" + gone + "\" cannot be seen (No such file or directory): 1 converted"),
+                std::string::npos)
                 << message;
-            EXPECT_EQ(filesIn(*sandbox, targetDir), cleanRun({dumpA, dumpB})) << message;
+            Files files = filesIn(*sandbox, targetDir);
+            EXPECT_NE(files[list].find(pendingSource), std::string::npos) << files[list];
+            files.erase(list);
+            EXPECT_EQ(files, cleanRun({dumpA, dumpB})) << message;
         } else {
+            EXPECT_FALSE(std::filesystem::exists(targetDir + "/" + list)) << message;
             // Handled as pending, not converted again.
             EXPECT_EQ(filesIn(*sandbox, targetDir), cleanRun({dumpB})) << message;
         }

@@ -156,6 +156,11 @@ void IDataConverter::openSource(DataLog& reader) {
     if (openedStatus_.known)
         openedIdentity_ = sourceFileIdentity(openedStatus_.device, openedStatus_.inode, openedStatus_.size,
                                              openedStatus_.writeSeconds, openedStatus_.writeNanoseconds);
+    if (converted_ && !openedIdentity_.empty() && converted_(openedIdentity_))
+        ZARVEL_THROW(OpenSource_Converted,
+                     "@data-converter.open-source.converted{The source file \"%\" was converted by an "
+                     "earlier run};",
+                     sourcePath_);
     if (reader.getLogType() != DataLog::LogTypeRaw) {
         const std::string type = reader.getMeta("log.type");
         ZARVEL_THROW(OpenSource_NotRawLog,

@@ -23,6 +23,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Zarvel {
@@ -33,6 +34,7 @@ public:
     ZARVEL_ERROR_CLASS(RootNode_NotSetup);
     ZARVEL_ERROR_CLASS(OpenSource_NotDataLog);
     ZARVEL_ERROR_CLASS(OpenSource_NotRawLog);
+    ZARVEL_ERROR_CLASS(OpenSource_Converted);
 
     IDataConverter();
     IDataConverter(const IDataConverter&) = delete;
@@ -51,6 +53,12 @@ public:
     // The identity of the source file opened last (sourceFileIdentity), taken from the open
     // itself: what the file was when it was converted. "" when it could not be told.
     const std::string& openedIdentity() const { return openedIdentity_; }
+    // Tells by its identity, as the open takes it, a file that an earlier run converted
+    // (under this name or another): such a file is not read, and its open ends with
+    // OpenSource_Converted. None by default.
+    void setConvertedCheck(std::function<bool(const std::string& identity)> converted) {
+        converted_ = std::move(converted);
+    }
 
     // Creates the root once; later calls only log.
     void setupRootNode(const std::string& name);
@@ -128,6 +136,7 @@ private:
     ZarvelCorelib::DataLogFile::Status openedStatus_;
     std::string openedPath_;
     std::string openedIdentity_;
+    std::function<bool(const std::string& identity)> converted_;
     // The source file's node as toFileNode found it last, for that path (forgotten when
     // the next source file is opened).
     Node fileNode_;

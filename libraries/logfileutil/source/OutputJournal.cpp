@@ -250,18 +250,26 @@ void OutputJournal::syncWritten() {
     syncTargetDirectory();
 }
 
-void OutputJournal::commit(const std::string& sourceDirectory, const std::vector<ConvertedSource>& sources,
-                           SourceFileHandling handling) {
+void OutputJournal::commit(const std::string& sourceDirectory, const std::string& sourceDirectoryIdentity,
+                           const std::vector<ConvertedSource>& sources, SourceFileHandling handling) {
     handling_ = handling;
     sourceDirectory_ = sourceDirectory;
     // Each source with its identity as it was converted: a file that has taken its place
     // since is not the one to handle.
+    std::vector<Source> recorded;
     if (changesSource(handling_))
         for (const ConvertedSource& source : sources)
-            sources_.push_back(
-                {source.path.substr(std::min(sourceDirectory.size(), source.path.size())), source.identity});
+            recorded.push_back({source.path.substr(std::min(sourceDirectory.size(), source.path.size())),
+                                source.identity, sourceDirectoryIdentity});
+    // The sources are placed as a later run would place them: a source directory renamed
+    // or replaced while the run converted is not the run's directory any more.
+    directories_ = std::make_unique<SourceDirectories>(sourceDirectory_);
+    const std::string parent = withoutTrailingSeparators(sourceDirectory_);
+    for (const Source& source : recorded)
+        placeSource(sourceDirectory_ + source.name, parent, source.name, source.identity,
+                    source.directoryIdentity);
     const bool output = begun_;
-    const bool steps = statusStep_ != StatusKept || !sources_.empty();
+    const bool steps = statusStep_ != StatusKept || !recorded.empty();
     // A run that wrote nothing has nothing on disk to publish; where the directory does
     // not even exist, its source files are handled without a journal (converting them
     // again would make no output either).
@@ -275,11 +283,9 @@ void OutputJournal::commit(const std::string& sourceDirectory, const std::vector
     writeLine({"handling", sourceFileHandlingName(handling_)});
     // Each source with its directory's identity: a directory renamed since is still found
     // as the run's directory.
-    const std::string directory =
-        sources_.empty() ? std::string()
-                         : directoryIdentity(DirectoryAnchor(withoutTrailingSeparators(sourceDirectory_)));
-    for (const Source& source : sources_)
-        writeLine({"source", journalPath(sourceDirectory_ + source.name), source.identity, directory});
+    for (const Source& source : recorded)
+        writeLine({"source", journalPath(sourceDirectory_ + source.name), source.identity,
+                   source.directoryIdentity});
     if (statusStep_ != StatusKept)
         writeLine({"status", journalPath(statusPath_), statusStep_ == StatusRemoved ? "remove" : "replace"});
     writeLine({"commit"});
@@ -312,7 +318,6 @@ bool OutputJournal::load(const std::string& sourceDirectory) {
     forEachRecordLine(text, form, [this](const std::vector<std::string>& fields, std::size_t lineNumber) {
         parseLine(fields, lineNumber);
     });
-    directories_.reset();
     return true;
 }
 
@@ -378,17 +383,18 @@ void OutputJournal::parseSourceLine(const std::string& path, const std::string& 
     splitSourcePath(path, parent, name);
     if (!DirectoryAnchor::isPlainName(name))
         refuse(lineNumber, "the source path \"" + path + "\" does not end in the name of a file");
-    switch (directories_->place(parent, directoryIdentity)) {
-    case SourceDirectories::Place::Gone:
-        droppedSources_.push_back(journalPath(path));
+    placeSource(path, parent, name, identity, directoryIdentity);
+}
+
+void OutputJournal::placeSource(const std::string& path, const std::string& parent, const std::string& name,
+                                const std::string& identity, const std::string& directoryIdentity) {
+    const SourceDirectories::Found& found = directories_->place(parent, directoryIdentity);
+    if (found.place != SourceDirectories::Place::Run) {
+        // A source file of another source directory, or of one that cannot be seen now, is
+        // no business of this run: it is kept, named from anywhere from now on, as this run
+        // reads it, until a run that sees its directory handles it.
+        keptSources_.push_back({journalPath(path), identity, directoryIdentity, found.reason});
         return;
-    case SourceDirectories::Place::Other:
-        // A source file of another source directory is no business of this run: it is
-        // kept, named from anywhere from now on, as this run reads it.
-        keptSources_.push_back({journalPath(path), identity, directoryIdentity});
-        return;
-    case SourceDirectories::Place::Run:
-        break;
     }
     // A link or other entry at the name since the commit is not the file converted: only
     // its handling is refused.
@@ -399,7 +405,7 @@ void OutputJournal::parseSourceLine(const std::string& path, const std::string& 
         notRegularSources_.push_back(sourceDirectory_ + name);
         return;
     }
-    sources_.push_back({name, identity});
+    sources_.push_back({name, identity, directoryIdentity});
 }
 
 void OutputJournal::parseLine(const std::vector<std::string>& fields, std::size_t lineNumber) {
@@ -477,32 +483,29 @@ void OutputJournal::publish() {
         ZARVEL_THROW(Journal_PublishFailed, publishFailedTemplate, statusPath_, lastError());
 }
 
-std::vector<std::string> OutputJournal::sourcesMatching(SourceFileMatch match) const {
-    std::vector<std::string> paths;
-    if (sources_.empty())
-        return paths;
-    const DirectoryAnchor directory(withoutTrailingSeparators(sourceDirectory_));
+std::vector<OutputJournal::RecordedSource> OutputJournal::sourcesWhere(bool (*holds)(SourceFileMatch)) const {
+    std::vector<RecordedSource> found;
+    // The run's sources are looked up in the directory that was found as the run's.
     for (const Source& source : sources_)
-        if (sourceFileMatch(directory, source.name, source.identity) == match)
-            paths.push_back(sourceDirectory_ + source.name);
-    return paths;
+        if (holds(sourceFileMatch(*directories_->run(), source.name, source.identity)))
+            found.push_back({sourceDirectory_ + source.name, source.identity, source.directoryIdentity, ""});
+    return found;
 }
 
-std::vector<std::string> OutputJournal::sourcesToHandle() const {
-    return sourcesMatching(SourceFileMatch::Same);
+std::vector<OutputJournal::RecordedSource> OutputJournal::sourcesToHandle() const {
+    return sourcesWhere([](SourceFileMatch match) { return match == SourceFileMatch::Same; });
 }
 
 std::vector<std::string> OutputJournal::changedSources() const {
-    return sourcesMatching(SourceFileMatch::Other);
+    std::vector<std::string> paths;
+    for (const RecordedSource& source :
+         sourcesWhere([](SourceFileMatch match) { return match == SourceFileMatch::Other; }))
+        paths.push_back(source.path);
+    return paths;
 }
 
-std::vector<std::string> OutputJournal::unreachableSources() const {
-    std::vector<std::string> paths;
-    if (sources_.empty() || DirectoryAnchor(withoutTrailingSeparators(sourceDirectory_)).isOpen())
-        return paths;
-    for (const Source& source : sources_)
-        paths.push_back(sourceDirectory_ + source.name);
-    return paths;
+std::vector<OutputJournal::RecordedSource> OutputJournal::missingSources() const {
+    return sourcesWhere([](SourceFileMatch match) { return match != SourceFileMatch::Same; });
 }
 
 void OutputJournal::finish() {
@@ -511,11 +514,8 @@ void OutputJournal::finish() {
     syncTargetDirectory();
     // The handled source files are gone from their directory before the journal is; a
     // source directory that is gone has nothing to sync.
-    if (!sources_.empty()) {
-        const DirectoryAnchor sources(withoutTrailingSeparators(sourceDirectory_));
-        if (sources.isOpen() && !sources.sync())
-            ZARVEL_THROW(Journal_SyncFailed, syncFailedTemplate, sourceDirectory_, lastError());
-    }
+    if (!sources_.empty() && !directories_->run()->sync())
+        ZARVEL_THROW(Journal_SyncFailed, syncFailedTemplate, sourceDirectory_, lastError());
     removeJournal();
 }
 

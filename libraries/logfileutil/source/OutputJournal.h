@@ -23,8 +23,9 @@
 // their old length, new CSV files, held data logs and the temporary status file removed,
 // the status file left as it was). Both are safe to repeat after any further failure.
 // The source files of a committed journal that lie in another source directory than the
-// run's (the journal of a run over another directory into the same target) are not
-// touched: the caller keeps them (keptSources) for a run over their own directory.
+// run's (the journal of a run over another directory into the same target), or in one that
+// cannot be seen now (unmounted, moved aside, rotated, renamed during the run), are not
+// touched: the caller keeps them (keptSources) for a run that sees their directory.
 //
 // A journal is read as untrusted text: it is refused whole (Journal_Refused, before
 // anything is done) unless each line names only the files its kind stands for, each an
@@ -35,11 +36,12 @@
 // journal's own directory, whatever directory the lines name: a target directory moved
 // with its journal is still completed. The source directory of a source line is matched
 // to the run's by its identity (SourceDirectories): a renamed source directory is still
-// the run's; the files of a directory that exists nowhere any more are dropped (for the
-// caller to warn of). A source of the run's directory at whose name a link or another
-// entry than a regular file is now is not handled (notRegularSources); the rest of the
-// journal is completed. Every step on the entries goes through the directory held open
-// (DirectoryAnchor), never following a link.
+// the run's; the files of a directory that cannot be seen are kept, never forgotten. A
+// source of the run's directory at whose name a link or another entry than a regular file
+// is now is not handled (notRegularSources); the rest of the journal is completed. Every
+// step on the entries goes through the directory held open (DirectoryAnchor), never
+// following a link. The run's own sources are placed so as well once it commits: a source
+// directory renamed or replaced while the run converted keeps its sources.
 //
 // Every path is written absolute (a relative one with the run's working directory in
 // front, as given otherwise: nothing collapsed, no link resolved), so that a run started
@@ -64,7 +66,8 @@
 //   handling leave|delete|rename         from here on written by commit
 //   source <path> <identity> <directory identity>   as the file was opened for the
 //                                        conversion (sourceFileIdentity), and its
-//                                        directory (directoryIdentity); version 2 without
+//                                        directory as the run listed it
+//                                        (directoryIdentity); version 2 without
 //                                        the directory, the identity of size and time
 //   status <status path> remove|replace
 //   commit
@@ -123,10 +126,11 @@ public:
     void setStatusStep(const std::string& statusPath, StatusStep step);
     // Every output is written and closed: syncs it, then records the source files (paths
     // in the source directory, given as the paths begin, each with its identity as it was
-    // converted) with their handling (0 leave, 1 delete, 2 rename), the status step and
-    // "commit", synced.
-    void commit(const std::string& sourceDirectory, const std::vector<ConvertedSource>& sources,
-                SourceFileHandling handling);
+    // converted, and the directory's identity as the run listed it) with their handling
+    // (0 leave, 1 delete, 2 rename), the status step and "commit", synced. The sources are
+    // then placed as those of a journal that is read.
+    void commit(const std::string& sourceDirectory, const std::string& sourceDirectoryIdentity,
+                const std::vector<ConvertedSource>& sources, SourceFileHandling handling);
 
     // --- a journal left by an earlier run ---------------------------------------------
 
@@ -141,31 +145,34 @@ public:
     // A committed journal: the held data logs get their final names and the status step
     // is taken. Journal_PublishFailed leaves the journal for the next run.
     void publish();
-    // The source files that are still the files the run converted (a handled one is gone
-    // or renamed), as paths, and their handling; for the caller to handle after publish.
-    std::vector<std::string> sourcesToHandle() const;
-    // The source files that another file has taken the place of since they were converted
-    // (replaced, appended to): they are not handled, and are reported.
-    std::vector<std::string> changedSources() const;
-    SourceFileHandling sourceHandling() const { return handling_; }
-    // The source files when their directory cannot be opened (it has gone since): they
-    // cannot be handled, and are reported.
-    std::vector<std::string> unreachableSources() const;
-    // The source files of the run's directory at whose names a link or another entry than
-    // a regular file is now: not handled, and reported.
-    const std::vector<std::string>& notRegularSources() const { return notRegularSources_; }
-    // The source files of a directory that exists nowhere any more (neither the run's nor
-    // at the name the journal gives it): dropped, and warned of.
-    const std::vector<std::string>& droppedSources() const { return droppedSources_; }
-    // A source file of the committed journal in another source directory than the run's,
-    // as the journal names it (from the working directory when relative), with its identity
-    // and its directory's: not handled by this run.
-    struct KeptSource {
+    // A source file as the journal records it: its path, its identity as it was converted
+    // and its directory's; for a source that cannot be seen, why its directory cannot be
+    // ("" otherwise).
+    struct RecordedSource {
         std::string path;
         std::string identity;
         std::string directoryIdentity;
+        std::string awayReason;
     };
-    const std::vector<KeptSource>& keptSources() const { return keptSources_; }
+    // The source files of the run's directory that are still the files the run converted
+    // (a handled one is gone or renamed), as the run names its files; for the caller to
+    // handle after publish.
+    std::vector<RecordedSource> sourcesToHandle() const;
+    // The source files that another file has taken the place of since they were converted
+    // (replaced, appended to): they are not handled, and are reported.
+    std::vector<std::string> changedSources() const;
+    // The source files of the run's directory that are not at their names as they were
+    // converted (handled already, replaced, or renamed by hand): a listed file of the same
+    // identity is one of them, under another name.
+    std::vector<RecordedSource> missingSources() const;
+    SourceFileHandling sourceHandling() const { return handling_; }
+    // The source files of the run's directory at whose names a link or another entry than
+    // a regular file is now: not handled, and reported.
+    const std::vector<std::string>& notRegularSources() const { return notRegularSources_; }
+    // The source files of the committed journal in another source directory than the
+    // run's, or in a directory that cannot be seen now, as the journal names them (from the
+    // working directory when relative): not handled by this run, and kept.
+    const std::vector<RecordedSource>& keptSources() const { return keptSources_; }
     // Syncs what publish and the source handling changed and removes the journal.
     void finish();
     // A journal that did not commit: undoes the output it names, syncs and removes the
@@ -187,6 +194,7 @@ private:
     struct Source {
         std::string name;
         std::string identity;
+        std::string directoryIdentity;
     };
 
     // Creates the journal with its first line (and the directory entry) on disk, once.
@@ -211,8 +219,11 @@ private:
     std::string targetName(const std::string& path, FileKind kind, std::size_t lineNumber);
     void parseSourceLine(const std::string& path, const std::string& identity,
                          const std::string& directoryIdentity, std::size_t lineNumber);
-    // The run's source files that the file at their name now matches so.
-    std::vector<std::string> sourcesMatching(SourceFileMatch match) const;
+    // Puts a source file (a plain name in its directory) with the run's, or among the kept.
+    void placeSource(const std::string& path, const std::string& parent, const std::string& name,
+                     const std::string& identity, const std::string& directoryIdentity);
+    // The run's source files (as recorded) that the file at their name now matches so.
+    std::vector<RecordedSource> sourcesWhere(bool (*holds)(SourceFileMatch)) const;
     [[noreturn]] void refuse(std::size_t lineNumber, const std::string& reason) const;
     void removeJournal();
     // The names of the held data logs of the journal that are in the target directory.
@@ -241,12 +252,12 @@ private:
     // The source directory as its paths begin (with a trailing separator).
     std::string sourceDirectory_;
     std::vector<Source> sources_;
-    std::vector<KeptSource> keptSources_;
+    std::vector<RecordedSource> keptSources_;
     std::vector<std::string> notRegularSources_;
-    std::vector<std::string> droppedSources_;
-    // While a journal is read: its version is the present one, and where its source
-    // directories lie.
+    // While a journal is read: its version is the present one.
     bool current_ = false;
+    // Where the source directories lie, from the load or the commit on: the run's source
+    // directory held open, through which its sources are handled.
     std::unique_ptr<SourceDirectories> directories_;
 };
 

@@ -44,7 +44,6 @@ void PendingHandlings::refuse(std::size_t lineNumber, const std::string& reason)
 void PendingHandlings::load(const std::string& sourceDirectory) {
     sourceDirectory_ = sourceDirectory;
     entries_.clear();
-    dropped_.clear();
     notRegular_.clear();
     const DirectoryAnchor target(directory_);
     if (!target.isOpen())
@@ -90,15 +89,10 @@ void PendingHandlings::parseLine(const std::vector<std::string>& fields, std::si
     splitSourcePath(path, directory, name);
     if (!DirectoryAnchor::isPlainName(name))
         refuse(lineNumber, "the path \"" + path + "\" does not end in the name of a file");
-    switch (directories_->place(directory, directoryIdentity)) {
-    case SourceDirectories::Place::Gone:
-        dropped_.push_back({listPath(path), fields[2], handling, directoryIdentity, false});
+    const SourceDirectories::Found& found = directories_->place(directory, directoryIdentity);
+    if (found.place != SourceDirectories::Place::Run) {
+        entries_.push_back({listPath(path), fields[2], handling, directoryIdentity, false, found.reason});
         return;
-    case SourceDirectories::Place::Other:
-        entries_.push_back({listPath(path), fields[2], handling, directoryIdentity, false});
-        return;
-    case SourceDirectories::Place::Run:
-        break;
     }
     // Named as the run names its source files, so that they are found by their paths.
     Entry entry{sourceDirectory_ + name, fields[2], handling, directories_->runIdentity(), true};
@@ -120,24 +114,26 @@ bool PendingHandlings::holds(const std::string& path) const {
     return false;
 }
 
-void PendingHandlings::add(const std::string& path, SourceFileHandling handling) {
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                  [&path](const Entry& entry) { return entry.path == path; }),
-                   entries_.end());
-    std::string directory;
-    std::string name;
-    splitSourcePath(path, directory, name);
-    const DirectoryAnchor anchor(directory);
-    entries_.push_back({path, sourceFileIdentity(anchor, name), handling, directoryIdentity(anchor), true});
+void PendingHandlings::add(const std::string& path, const std::string& identity,
+                           const std::string& directoryIdentity, SourceFileHandling handling) {
+    remove(path);
+    // The identity that was converted, not a look at the file now: a file changed since
+    // its conversion is not converted output, and its handling must not be done for it.
+    entries_.push_back({path, identity, handling, directoryIdentity, true});
 }
 
 void PendingHandlings::keep(const std::string& path, const std::string& identity,
-                            const std::string& directoryIdentity, SourceFileHandling handling) {
+                            const std::string& directoryIdentity, SourceFileHandling handling,
+                            const std::string& awayReason) {
     const std::string named = listPath(path);
+    remove(named);
+    entries_.push_back({named, identity, handling, directoryIdentity, false, awayReason});
+}
+
+void PendingHandlings::remove(const std::string& path) {
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                  [&named](const Entry& entry) { return entry.path == named; }),
+                                  [&path](const Entry& entry) { return entry.path == path; }),
                    entries_.end());
-    entries_.push_back({named, identity, handling, directoryIdentity, false});
 }
 
 void PendingHandlings::failToWrite(const std::string& file) const {

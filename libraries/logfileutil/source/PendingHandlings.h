@@ -1,17 +1,19 @@
 #pragma once
 // The source files whose output a run has published but which could not be handled as
-// asked afterwards (deleted or renamed: the file became undeletable, an I/O error):
-// "<program>.pending" in the target directory. They count as converted: while a file
-// still has the size and last write time it had when it was converted, no run converts
-// it again, and each run first tries its handling once more. A file that was handled
-// meanwhile, or changed, leaves the list.
+// asked afterwards (deleted or renamed: the file became undeletable, an I/O error, its
+// directory could not be seen): "<program>.pending" in the target directory. They count
+// as converted: while a file is still the file it was when it was converted (its identity,
+// the device left out), no run converts it again, also under another name, and each run
+// that sees its directory first tries its handling once more. An entry leaves the list
+// only when a run sees its directory and the file is not there as it was converted
+// (handled meanwhile, changed, or found under another name by the caller).
 //
 // The list holds the files of every source directory converted into the target
 // directory: a run acts only on the entries of its own source directory (the same
 // directory of the file system, however either names it, also renamed since: each entry
 // carries its directory's identity, SourceDirectories) and keeps the others as they are,
-// for a run over theirs. Entries of a directory that exists nowhere any more (neither the
-// run's nor at the name recorded) leave the list (dropped, for the caller to warn of).
+// for a run over theirs: also those of a directory that cannot be seen (unmounted, moved
+// aside, rotated), with the reason, for the caller to say.
 //
 // Format: text lines of tab-separated fields (RecordLines: "\\", "\t", "\n", "\r"):
 //   zarvel-pending-handling 2
@@ -54,6 +56,9 @@ public:
         // In the run's source directory (the path then as the run's paths begin); the
         // others are only kept.
         bool ownDirectory = true;
+        // Why its directory cannot be seen; "" for the run's directory and for another one
+        // that is at its recorded name.
+        std::string awayReason = std::string();
     };
 
     PendingHandlings(const std::string& directory, const std::string& program);
@@ -63,20 +68,22 @@ public:
     // the run's paths begin ("" when the run has none).
     void load(const std::string& sourceDirectory);
     const std::vector<Entry>& entries() const { return entries_; }
-    // The entries of directories that exist nowhere any more, and those of the run's
-    // directory with a link or another entry than a regular file at their names: left out
-    // of the list at load.
-    const std::vector<Entry>& dropped() const { return dropped_; }
+    // The entries of the run's directory with a link or another entry than a regular file
+    // at their names: left out of the list at load.
     const std::vector<Entry>& notRegular() const { return notRegular_; }
     // Whether the source file at the path is on the list and still the file it was.
     bool holds(const std::string& path) const;
-    // Puts a source file on the list with its present identity and its directory's
-    // (replacing an older entry).
-    void add(const std::string& path, SourceFileHandling handling);
-    // Keeps a converted source file of another source directory with the identities it had
-    // (named from the working directory when relative).
+    // Puts a source file of the run's directory on the list with its identity as it was
+    // converted and its directory's (replacing an older entry of the path).
+    void add(const std::string& path, const std::string& identity, const std::string& directoryIdentity,
+             SourceFileHandling handling);
+    // Keeps a converted source file of another source directory, or of one that cannot be
+    // seen (why, in `awayReason`), with the identities it had (named from the working
+    // directory when relative).
     void keep(const std::string& path, const std::string& identity, const std::string& directoryIdentity,
-              SourceFileHandling handling);
+              SourceFileHandling handling, const std::string& awayReason = std::string());
+    // Takes the entry of the path off the list.
+    void remove(const std::string& path);
     void replace(std::vector<Entry> entries) { entries_ = std::move(entries); }
     // Writes the list (Pending_WriteFailed, with the reason, when it cannot).
     void save();
@@ -91,7 +98,6 @@ private:
     std::string path_;
     std::string sourceDirectory_;
     std::vector<Entry> entries_;
-    std::vector<Entry> dropped_;
     std::vector<Entry> notRegular_;
     // While the list is read: where its directories lie.
     std::unique_ptr<SourceDirectories> directories_;

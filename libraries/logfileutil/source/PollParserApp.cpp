@@ -56,10 +56,16 @@ int PollParserApp::run() {
         return failureExitCode;
     // A CSV file still open is closed first: the commit covers only output that is whole.
     csvWriter_->closeCSV();
-    journal_->commit(sourceDirectory_, convertedSources_, sourceFileHandling_);
+    journal_->commit(sourceDirectory_, sourceDirectoryIdentity_, convertedSources_, sourceFileHandling_);
     // All output made from the source files is committed: only now is it published and
     // are the source files handled.
     const std::vector<std::string> failed = completeOutput(*journal_);
+    // Sources whose directory was renamed or replaced while they were converted wait on the
+    // list of pending handlings for a run that sees it: not handled as asked.
+    if (!journal_->keptSources().empty()) {
+        handlingFailed_ = true;
+        reportAwayDirectories();
+    }
     if (!failed.empty()) {
         const std::string names = ZarvelCorelib::StringTools::join(failed, ',');
         if (sourceFileHandling_ == SourceFileHandling::Delete)

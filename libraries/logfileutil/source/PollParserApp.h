@@ -18,13 +18,18 @@
 // Before anything is converted, the run checks that each source file can be handled as
 // asked (checkSourceHandling); when one cannot, the run ends with exit code 2 and touches
 // nothing. Only when all three steps went through are the converted source files left,
-// deleted or renamed to ".parsed" (handleParsedSourceFiles): a failure before leaves
+// deleted or renamed to ".parsed" (handleParsedSourceFile): a failure before leaves
 // every source file as it was. A rename replaces a regular file at the ".parsed" name
 // (a source that an earlier run converted), never anything else. A source that is no
 // longer the file that was converted (replaced or appended to since it was opened) is
 // left where it is, with a warning, for the next run. A handling that still
 // fails after the output is published puts the file on the list of pending handlings
 // (PendingHandlings): no run converts it again, and every run tries its handling again.
+// A source is the file, not its name: a listed file that a journal or the list records as
+// converted (renamed by hand since, or moved from another source directory) is handled as
+// its entry says, not converted again. Sources whose directory cannot be seen (unmounted,
+// moved aside, rotated, renamed during the run) stay on the list, never forgotten, and
+// each run says so once per directory on standard error.
 // The per-run objects are released on every way out of the run, the file-node handles
 // before the converter that frees them.
 //
@@ -69,6 +74,7 @@
 #include "StandardLogWriter.h"
 
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -154,6 +160,15 @@ private:
     std::vector<std::string> completeOutput(OutputJournal& journal);
     // Tries the handling of the pending source files again.
     void retryPendingHandlings();
+    // Says once per directory, in the log and on standard error, which directories the
+    // list of pending handlings keeps converted source files of that the run cannot see,
+    // how many, and why.
+    void reportAwayDirectories();
+    // A listed source file that the open found to be the file of an entry converted before
+    // (convertedElsewhere_ or an entry of the list kept for another directory): handled
+    // as the entry says, under its present name, instead of converted; the entry leaves
+    // the list, or names the file under its present name when the handling fails.
+    void handleConvertedSource(const std::string& path, const PendingHandlings::Entry& entry);
     // The journal's file name without its ending: the program's file base name in lower case.
     static std::string journalName();
     void logFixed(int level, const char* text);
@@ -170,10 +185,7 @@ private:
     // Parse_HandlingNotPossible, naming the first source file that cannot be handled as
     // asked and why, before anything is converted.
     void checkSourceHandling(const std::vector<std::string>& paths) const;
-    // Leaves, deletes or renames every file given; answers those that failed, each
-    // reported with the reason.
-    std::vector<std::string> handleParsedSourceFiles(const std::vector<std::string>& paths,
-                                                     SourceFileHandling handling);
+    // Leaves, deletes or renames the file; false, reported with the reason, when it fails.
     bool handleParsedSourceFile(const std::string& path, SourceFileHandling handling);
     bool renameSourceFile(const ZarvelPlatform::DirectoryAnchor& directory, const std::string& path,
                           const std::string& name);
@@ -183,8 +195,6 @@ private:
     // that the error is or wraps; null when it is none. The log failing is a failure of
     // the run, never of the source being converted.
     static const ZarvelCorelib::Exception* findLogFailure(const ZarvelCorelib::Exception& error);
-    // A converted source file of a directory that exists no more: a warning.
-    void reportDroppedSource(const std::string& path);
     // A converted source file with a link or other entry at its name: not handled, an error.
     void reportNotRegularSource(const std::string& path, SourceFileHandling handling);
     // Reports the source files that are no longer the files the journal's run converted:
@@ -203,7 +213,15 @@ private:
     // out of the output, and the run ends with 2.
     std::vector<std::string> skippedSources_;
     std::string sourceDirectory_;
+    // The source directory's identity as the run lists it.
+    std::string sourceDirectoryIdentity_;
     std::unique_ptr<PendingHandlings> pending_;
+    // Source files of the run's directory that a journal or the list recorded as converted
+    // but that are not at their names as they were: a listed file of the same identity is
+    // one of them (renamed by hand), and is not converted again.
+    std::vector<PendingHandlings::Entry> convertedElsewhere_;
+    // The directories that the run said it cannot see.
+    std::set<std::string> reportedAway_;
     // A source file of an earlier run that still cannot be handled: the run ends with 2.
     bool handlingFailed_ = false;
     std::vector<Node> fileNodes_;

@@ -9,6 +9,9 @@
 #include "SourceFileHandling.h"
 #include "StringTools.h"
 
+#include <map>
+#include <utility>
+
 namespace Zarvel {
 
 using ZarvelCorelib::Exception;
@@ -50,8 +53,6 @@ void PollParserApp::recoverUnfinishedRun() {
     pending_ = std::make_unique<PendingHandlings>(csvWriter_->targetDir(), journalName());
     const bool found = journal.load(sourceDirectory_);
     pending_->load(sourceDirectory_);
-    for (const PendingHandlings::Entry& entry : pending_->dropped())
-        reportDroppedSource(entry.path);
     for (const PendingHandlings::Entry& entry : pending_->notRegular())
         reportNotRegularSource(entry.path, entry.handling);
     if (found && !journal.isCommitted()) {
@@ -67,13 +68,36 @@ void PollParserApp::recoverUnfinishedRun() {
             handlingFailed_ = true;
     }
     retryPendingHandlings();
+    reportAwayDirectories();
 }
 
-void PollParserApp::reportDroppedSource(const std::string& path) {
-    appLogger_.warning("@poll-parser.recover.directory-gone{The converted source file \"%\" is no longer "
-                       "handled: its directory exists no more (neither as the run's source directory nor "
-                       "at its recorded name)};",
-                       ParamStream::of(path));
+void PollParserApp::reportAwayDirectories() {
+    // Each directory with the number of its entries and the reason, in name order.
+    std::map<std::string, std::pair<std::size_t, std::string>> away;
+    for (const PendingHandlings::Entry& entry : pending_->entries()) {
+        if (entry.awayReason.empty())
+            continue;
+        std::string directory;
+        std::string name;
+        splitSourcePath(entry.path, directory, name);
+        auto& found = away[directory];
+        ++found.first;
+        found.second = entry.awayReason;
+    }
+    const char* const text =
+        "@poll-parser.recover.directory-away{The source directory \"%\" cannot be seen (%): % converted "
+        "source file(s) of it wait on the list of pending handlings \"%\"; they are not converted again, "
+        "and a run that sees the directory handles them};";
+    for (const auto& directory : away) {
+        if (!reportedAway_.insert(directory.first).second)
+            continue;
+        const ParamStream values = ParamStream::of(
+            directory.first, directory.second.second,
+            ZarvelCorelib::StringTools::toString(static_cast<unsigned long long>(directory.second.first)),
+            pending_->path());
+        appLogger_.warning(text, values);
+        tellRunFailure(ParamStream(values).format(Exception::extractText(text)));
+    }
 }
 
 void PollParserApp::reportNotRegularSource(const std::string& path, SourceFileHandling handling) {
@@ -86,8 +110,7 @@ void PollParserApp::reportNotRegularSource(const std::string& path, SourceFileHa
 }
 
 void PollParserApp::retryPendingHandlings() {
-    if (pending_->entries().empty() && pending_->dropped().empty() && pending_->notRegular().empty())
-        return;
+    // Also a list without entries (emptied by hand) is removed.
     std::vector<PendingHandlings::Entry> still;
     for (const PendingHandlings::Entry& entry : pending_->entries()) {
         // Another source directory's files wait for a run over it.
@@ -95,9 +118,12 @@ void PollParserApp::retryPendingHandlings() {
             still.push_back(entry);
             continue;
         }
-        // A file handled meanwhile, or changed since, leaves the list.
-        if (!pending_->holds(entry.path))
+        // A file handled meanwhile, or changed since, leaves the list; one renamed by hand
+        // is still known by its identity when the run lists it.
+        if (!pending_->holds(entry.path)) {
+            convertedElsewhere_.push_back(entry);
             continue;
+        }
         appLogger_.info("@poll-parser.pending.retry{Handling the converted source file \"%\" again (%)};",
                         ParamStream::of(entry.path, std::string(sourceFileHandlingName(entry.handling))));
         if (!handleParsedSourceFile(entry.path, entry.handling)) {
@@ -127,29 +153,27 @@ void PollParserApp::reportChangedSources(const OutputJournal& journal) {
 std::vector<std::string> PollParserApp::completeOutput(OutputJournal& journal) {
     journal.publish();
     reportChangedSources(journal);
-    for (const std::string& path : journal.droppedSources())
-        reportDroppedSource(path);
     for (const std::string& path : journal.notRegularSources())
         reportNotRegularSource(path, journal.sourceHandling());
-    for (const std::string& path : journal.unreachableSources())
-        reportError(ZarvelCorelib::makeError<Parse_HandlingNotPossible>(
-            ZARVEL_LOGSRC,
-            "@poll-parser.recover.source-unreachable{The source file \"%\" of a finished run cannot be "
-            "handled "
-            "(%): its directory cannot be opened};",
-            path, std::string(sourceFileHandlingName(journal.sourceHandling()))));
-    const std::vector<std::string> failed =
-        handleParsedSourceFiles(journal.sourcesToHandle(), journal.sourceHandling());
+    const SourceFileHandling handling = journal.sourceHandling();
     // The output is published: a source file that could not be handled counts as
-    // converted, on the list of pending handlings, before the journal goes; so does one of
-    // another source directory, whose handling waits for a run over that directory.
-    if (!failed.empty() || !journal.keptSources().empty()) {
-        for (const std::string& path : failed)
-            pending_->add(path, journal.sourceHandling());
-        for (const OutputJournal::KeptSource& kept : journal.keptSources())
-            pending_->keep(kept.path, kept.identity, kept.directoryIdentity, journal.sourceHandling());
+    // converted, on the list of pending handlings with the identity that was converted,
+    // before the journal goes; so does one of another source directory, or of one that
+    // cannot be seen, whose handling waits for a run that sees that directory.
+    std::vector<std::string> failed;
+    for (const OutputJournal::RecordedSource& source : journal.sourcesToHandle())
+        if (!handleParsedSourceFile(source.path, handling)) {
+            failed.push_back(source.path);
+            pending_->add(source.path, source.identity, source.directoryIdentity, handling);
+        }
+    for (const OutputJournal::RecordedSource& kept : journal.keptSources())
+        pending_->keep(kept.path, kept.identity, kept.directoryIdentity, handling, kept.awayReason);
+    if (!failed.empty() || !journal.keptSources().empty())
         pending_->save();
-    }
+    // A source not at its name as it was converted may be listed under another name.
+    for (const OutputJournal::RecordedSource& missing : journal.missingSources())
+        convertedElsewhere_.push_back(
+            {missing.path, missing.identity, handling, missing.directoryIdentity, true});
     journal.finish();
     return failed;
 }

@@ -61,6 +61,10 @@ bool PollParserApp::processSourceFiles() {
         tellRunFailure(ZarvelCorelib::Exception::extractText(text));
         return false;
     }
+    // The directory as the run lists it: the one its sources are converted from, also when
+    // it is renamed or replaced before they are handled.
+    sourceDirectoryIdentity_ =
+        directoryIdentity(DirectoryAnchor(withoutTrailingSeparators(sourceDirectory_)));
     {
         LogFilesLoader loader(cmdParser_);
         // A run that writes into its source directory never takes its own output for a source.
@@ -91,6 +95,30 @@ bool PollParserApp::processSourceFiles() {
             return false;
     }
     checkSourceHandling(paths);
+    // The files converted before whose entries name no file at their names (renamed by
+    // hand) or lie in another directory: a listed file that the open finds to be one of
+    // them is handled as its entry says, not converted again. The entries are few; the
+    // identity is the one the open takes anyway.
+    std::vector<PendingHandlings::Entry> known = std::move(convertedElsewhere_);
+    convertedElsewhere_.clear();
+    if (pending_)
+        for (const PendingHandlings::Entry& entry : pending_->entries())
+            if (!entry.ownDirectory)
+                known.push_back(entry);
+    const auto findKnown = [&known](const std::string& identity) {
+        return std::find_if(known.begin(), known.end(), [&identity](const PendingHandlings::Entry& entry) {
+            return sameFileIdentity(entry.identity, identity);
+        });
+    };
+    // The check goes with the list it looks at, on every way out of the loop.
+    struct Check {
+        IDataConverter& converter;
+        ~Check() { converter.setConvertedCheck(nullptr); }
+    } check{*converter_};
+    if (!known.empty())
+        converter_->setConvertedCheck(
+            [&known, &findKnown](const std::string& identity) { return findKnown(identity) != known.end(); });
+    bool listChanged = false;
     std::vector<ConvertedSource> converted;
     converted.reserve(paths.size());
     for (std::string& path : paths) {
@@ -103,6 +131,13 @@ bool PollParserApp::processSourceFiles() {
         // output is made.
         try {
             converter_->parse();
+        } catch (const IDataConverter::OpenSource_Converted&) {
+            // Each entry is one file: a second name of it is a source of its own.
+            const auto entry = findKnown(converter_->openedIdentity());
+            handleConvertedSource(path, *entry);
+            known.erase(entry);
+            listChanged = true;
+            continue;
         } catch (const Exception& error) {
             // The program's own log failing is a failure of the run, not of this source:
             // said once, and no source is skipped for it (the run ends before anything is
@@ -121,6 +156,8 @@ bool PollParserApp::processSourceFiles() {
         }
         converted.push_back({std::move(path), converter_->openedIdentity()});
     }
+    if (listChanged)
+        pending_->save();
     convertedSources_ = std::move(converted);
     return !convertedSources_.empty();
 }
@@ -214,13 +251,15 @@ void PollParserApp::checkSourceHandling(const std::vector<std::string>& paths) c
     }
 }
 
-std::vector<std::string> PollParserApp::handleParsedSourceFiles(const std::vector<std::string>& paths,
-                                                                SourceFileHandling handling) {
-    std::vector<std::string> failed;
-    for (const std::string& path : paths)
-        if (!handleParsedSourceFile(path, handling))
-            failed.push_back(path);
-    return failed;
+void PollParserApp::handleConvertedSource(const std::string& path, const PendingHandlings::Entry& entry) {
+    appLogger_.info("@poll-parser.source-converted-before{The source file \"%\" is the file \"%\" that an "
+                    "earlier run converted: it is handled (%), not converted again};",
+                    ParamStream::of(path, entry.path, std::string(sourceFileHandlingName(entry.handling))));
+    pending_->remove(entry.path);
+    if (!handleParsedSourceFile(path, entry.handling)) {
+        pending_->add(path, converter_->openedIdentity(), sourceDirectoryIdentity_, entry.handling);
+        handlingFailed_ = true;
+    }
 }
 
 bool PollParserApp::handleParsedSourceFile(const std::string& path, SourceFileHandling handling) {

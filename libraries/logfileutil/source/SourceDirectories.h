@@ -1,15 +1,19 @@
 #pragma once
 // Where a source file named by a run journal or by the list of pending handlings lies,
 // against the run that reads the record: in the run's own source directory, in another
-// source directory that is still where the record names it, or in a directory that exists
-// nowhere any more. The one answer to "is this the run's directory" for both records.
+// source directory that is still where the record names it, or in a directory that the
+// run cannot see (nothing can be opened at the recorded name, or another directory is
+// there now). The one answer to "is this the run's directory" for both records.
 //
 // Directories are told apart by what they are, not by how they are spelt: a record names
-// each directory with its identity (device and inode, directoryIdentity), so that a
-// renamed source directory is still the run's directory, and a directory made anew at an
-// old name is not the one recorded. Records of earlier versions carry no identity: their
-// directory is compared with the run's as a directory where both can be opened, else as
-// spelt (from the working directory when relative).
+// each directory with its identity (device and inode, directoryIdentity; compared by the
+// inode alone, as a remount changes the device), so that a renamed source directory is
+// still the run's directory, and a directory made anew at an old name is not the one
+// recorded. Records of earlier versions carry no identity: their directory is compared
+// with the run's as a directory where both can be opened (else it cannot be seen).
+//
+// A directory that cannot be seen is not proven gone (unmounted, moved aside, rotated):
+// what the records say of its files is kept, never forgotten, for a run that sees it.
 
 #include "DirectoryAnchor.h"
 
@@ -25,7 +29,13 @@ public:
     enum class Place {
         Run,   // the run's source directory: its files are the run's to handle
         Other, // another directory, still at the recorded name: kept for a run over it
-        Gone   // neither: the recorded directory exists nowhere any more
+        Away   // the recorded directory cannot be seen: kept until a run sees it
+    };
+    struct Found {
+        Place place = Place::Away;
+        // Why an Away directory cannot be seen: the system's reason for the recorded name,
+        // or that another directory is at that name now.
+        std::string reason;
     };
 
     // The run's source directory as its paths begin ("" when the run has none).
@@ -39,16 +49,14 @@ public:
 
     // The place of a record's directory, as the record spells it, with the identity it
     // recorded ("" for a record of an earlier version). Each directory is looked at once.
-    Place place(const std::string& directory, const std::string& identity);
+    const Found& place(const std::string& directory, const std::string& identity);
 
 private:
-    Place lookUp(const std::string& directory, const std::string& identity) const;
-    bool isSpeltAsRun(const std::string& directory) const;
+    Found lookUp(const std::string& directory, const std::string& identity) const;
 
-    std::string runDirectory_;
     std::unique_ptr<ZarvelPlatform::DirectoryAnchor> run_;
     std::string runIdentity_;
-    std::map<std::pair<std::string, std::string>, Place> known_;
+    std::map<std::pair<std::string, std::string>, Found> known_;
 };
 
 } // namespace Zarvel

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string_view>
 
 namespace Zarvel {
 
@@ -107,8 +108,8 @@ SourceFileMatch sourceFileMatch(const ZarvelPlatform::DirectoryAnchor& directory
     const ZarvelPlatform::DirectoryAnchor::EntryStatus entry = directory.status(name);
     if (entry.kind != ZarvelPlatform::DirectoryAnchor::EntryKind::Regular)
         return SourceFileMatch::None;
-    return !identity.empty() && identityLike(entry, identity) == identity ? SourceFileMatch::Same
-                                                                          : SourceFileMatch::Other;
+    return sameFileIdentity(identity, identityLike(entry, identity)) ? SourceFileMatch::Same
+                                                                     : SourceFileMatch::Other;
 }
 
 std::string directoryIdentity(const ZarvelPlatform::DirectoryAnchor& directory) {
@@ -116,6 +117,26 @@ std::string directoryIdentity(const ZarvelPlatform::DirectoryAnchor& directory) 
     if (!directory.identity(identity))
         return std::string();
     return number(identity.device) + ":" + number(identity.inode);
+}
+
+namespace {
+
+// An identity without its first field, the device, when it has `fields` fields; else as
+// it is.
+std::string_view withoutDevice(std::string_view identity, std::size_t fields) {
+    if (static_cast<std::size_t>(std::count(identity.begin(), identity.end(), ':')) + 1 != fields)
+        return identity;
+    return identity.substr(identity.find(':') + 1);
+}
+
+} // namespace
+
+bool sameFileIdentity(const std::string& recorded, const std::string& present) {
+    return !recorded.empty() && withoutDevice(recorded, 4) == withoutDevice(present, 4);
+}
+
+bool sameDirectoryIdentity(const std::string& recorded, const std::string& present) {
+    return !recorded.empty() && withoutDevice(recorded, 2) == withoutDevice(present, 2);
 }
 
 void splitSourcePath(const std::string& path, std::string& directory, std::string& name) {

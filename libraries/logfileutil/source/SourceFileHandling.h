@@ -39,7 +39,9 @@ bool isParsedName(const std::string& name);
 // device and inode, its size and its last write time in full resolution
 // ("<device>:<inode>:<size>:<seconds>.<nanoseconds>"); "" when no regular file is at the
 // name. A file renamed over the source is another file; the same file written to or
-// touched since has another size or time.
+// touched since has another size or time. Identities are compared without the device
+// (sameFileIdentity): a network file system, a btrfs subvolume or a device-mapper volume
+// gets another device number when it is mounted again, and its files stay what they were.
 std::string sourceFileIdentity(const ZarvelPlatform::DirectoryAnchor& directory, const std::string& name);
 // The same of the file at a path (its directory opened for the look-up).
 std::string sourceFileIdentityAt(const std::string& path);
@@ -60,6 +62,13 @@ SourceFileMatch sourceFileMatch(const ZarvelPlatform::DirectoryAnchor& directory
 
 // What tells a directory from every other ("<device>:<inode>"); "" when it is not open.
 std::string directoryIdentity(const ZarvelPlatform::DirectoryAnchor& directory);
+
+// Whether a recorded identity is that of the file (or directory) whose present identity is
+// given: inode, size and last write time for a file, the inode for a directory, the device
+// left out; an identity of an earlier version of size and time is compared whole. "" is
+// the identity of nothing.
+bool sameFileIdentity(const std::string& recorded, const std::string& present);
+bool sameDirectoryIdentity(const std::string& recorded, const std::string& present);
 
 // A source file that the run converted: its path, and its identity as the file was when it
 // was opened for the conversion ("" when unknown: such a file is never handled).

@@ -33,6 +33,25 @@ Zarvel::ConvertedSource converted(const std::string& path) {
     return {path, Zarvel::sourceFileIdentity(ZarvelPlatform::DirectoryAnchor(directory), name)};
 }
 
+// The identity of a directory as a run records it.
+std::string directoryIdentity(const std::string& path) {
+    return Zarvel::directoryIdentity(ZarvelPlatform::DirectoryAnchor(path));
+}
+
+// Commits the journal as a run over the source directory that listed it as it is now.
+void commitRun(OutputJournal& journal, const std::string& sourceDirectory,
+               const std::vector<Zarvel::ConvertedSource>& sources, Zarvel::SourceFileHandling handling) {
+    journal.commit(sourceDirectory, directoryIdentity(sourceDirectory), sources, handling);
+}
+
+// The paths of recorded sources.
+std::vector<std::string> paths(const std::vector<OutputJournal::RecordedSource>& sources) {
+    std::vector<std::string> found;
+    for (const OutputJournal::RecordedSource& source : sources)
+        found.push_back(source.path);
+    return found;
+}
+
 // A run's output in a directory: an appended CSV file, a new one, a held data log and a
 // new status file under its temporary name; the journal object goes as a dying run's
 // would, without undoing anything.
@@ -57,9 +76,9 @@ struct DeadRun {
         writeFile(directory + "/x.status.tmp", "new status\n");
         journal.setStatusStep(directory + "/x.status", OutputJournal::StatusReplaced);
         if (commit)
-            journal.commit(directory + "/",
-                           {converted(directory + "/src-a"), converted(directory + "/src-b")},
-                           Zarvel::SourceFileHandling::Delete);
+            commitRun(journal, directory + "/",
+                      {converted(directory + "/src-a"), converted(directory + "/src-b")},
+                      Zarvel::SourceFileHandling::Delete);
     }
 };
 
@@ -90,7 +109,7 @@ TEST(OutputJournal, CompletesARunThatCommittedOnce) {
         EXPECT_TRUE(journal.isCommitted());
         journal.publish();
         EXPECT_EQ(journal.sourceHandling(), Zarvel::SourceFileHandling::Delete);
-        const std::vector<std::string> sources = journal.sourcesToHandle();
+        const std::vector<std::string> sources = paths(journal.sourcesToHandle());
         EXPECT_EQ(sources,
                   completion == 0 ? std::vector<std::string>{dir / "src-b"} : std::vector<std::string>{});
         for (const std::string& source : sources)
@@ -224,7 +243,7 @@ TEST(OutputJournal, CompletesAJournalWhoseDirectoryWasMoved) {
     ASSERT_TRUE(journal.load(dir / "moved/"));
     ASSERT_TRUE(journal.isCommitted());
     journal.publish();
-    EXPECT_EQ(journal.sourcesToHandle(),
+    EXPECT_EQ(paths(journal.sourcesToHandle()),
               (std::vector<std::string>{dir / "moved/src-a", dir / "moved/src-b"}));
     journal.finish();
     EXPECT_EQ(readFile(dir / "moved/Zarvel-Prog.m.d-5-00.data"), "signed data log");
@@ -243,8 +262,8 @@ TEST(OutputJournal, MatchesSourceDirectoriesByIdentity) {
         writeFile(dir / name, name);
     {
         OutputJournal journal(dir / "out", "prog");
-        journal.commit(dir / "src/", {converted(dir / "src/a"), converted(dir / "src/b")},
-                       Zarvel::SourceFileHandling::Delete);
+        commitRun(journal, dir / "src/", {converted(dir / "src/a"), converted(dir / "src/b")},
+                  Zarvel::SourceFileHandling::Delete);
     }
     {
         // Another run over "gone" committed into the same target, then the directory went.
@@ -261,10 +280,12 @@ TEST(OutputJournal, MatchesSourceDirectoriesByIdentity) {
     ASSERT_EQ(symlink((dir / "victim").c_str(), (dir / "renamed/b").c_str()), 0);
     OutputJournal journal(dir / "out", "prog");
     ASSERT_TRUE(journal.load(dir / "renamed/"));
-    EXPECT_EQ(journal.sourcesToHandle(), std::vector<std::string>{dir / "renamed/a"});
+    EXPECT_EQ(paths(journal.sourcesToHandle()), std::vector<std::string>{dir / "renamed/a"});
     EXPECT_EQ(journal.notRegularSources(), std::vector<std::string>{dir / "renamed/b"});
-    EXPECT_EQ(journal.droppedSources(), std::vector<std::string>{dir / "gone/c"});
-    EXPECT_TRUE(journal.keptSources().empty());
+    // The directory that cannot be seen at its recorded name: its source is kept, with why.
+    ASSERT_EQ(journal.keptSources().size(), 1u);
+    EXPECT_EQ(journal.keptSources()[0].path, dir / "gone/c");
+    EXPECT_EQ(journal.keptSources()[0].awayReason, "No such file or directory");
     EXPECT_TRUE(journal.changedSources().empty());
 }
 
@@ -280,8 +301,8 @@ TEST(OutputJournal, KeepsTheSourceFilesOfAnotherSourceDirectory) {
     ASSERT_EQ(symlink((dir / "src").c_str(), (dir / "srclink").c_str()), 0);
     {
         OutputJournal journal(dir / "out", "prog");
-        journal.commit(dir / "srclink//", {converted(dir / "srclink//a")},
-                       Zarvel::SourceFileHandling::Delete);
+        commitRun(journal, dir / "srclink//", {converted(dir / "srclink//a")},
+                  Zarvel::SourceFileHandling::Delete);
     }
     const std::string text = readFile(dir / "out/prog.journal");
     const std::string other = Zarvel::directoryIdentity(ZarvelPlatform::DirectoryAnchor(dir / "other"));
@@ -291,11 +312,11 @@ TEST(OutputJournal, KeepsTheSourceFilesOfAnotherSourceDirectory) {
     OutputJournal journal(dir / "out", "prog");
     ASSERT_TRUE(journal.load(dir / "src/"));
     ASSERT_TRUE(journal.isCommitted());
-    EXPECT_EQ(journal.sourcesToHandle(), std::vector<std::string>{dir / "src/a"});
+    EXPECT_EQ(paths(journal.sourcesToHandle()), std::vector<std::string>{dir / "src/a"});
     ASSERT_EQ(journal.keptSources().size(), 1u);
     EXPECT_EQ(journal.keptSources()[0].path, dir / "other/b");
     EXPECT_EQ(journal.keptSources()[0].identity, "1:2");
-    EXPECT_EQ(journal.unreachableSources(), std::vector<std::string>{});
+    EXPECT_EQ(journal.keptSources()[0].awayReason, "");
 }
 
 // A run started with relative directories names every file absolute: a run started in
@@ -318,7 +339,7 @@ TEST(OutputJournal, NamesItsFilesFromAnyWorkingDirectory) {
         journal.noteStatusTemporary("out/x.status");
         writeFile(dir / "a/out/x.status.tmp", "new status\n");
         journal.setStatusStep("out/x.status", OutputJournal::StatusReplaced);
-        journal.commit("src/", {converted("src/s")}, Zarvel::SourceFileHandling::Delete);
+        commitRun(journal, "src/", {converted("src/s")}, Zarvel::SourceFileHandling::Delete);
     }
     const std::string text = readFile(dir / "a/out/prog.journal");
     for (const std::string& line :
@@ -338,7 +359,7 @@ TEST(OutputJournal, NamesItsFilesFromAnyWorkingDirectory) {
         OutputJournal journal(spelling.target, "prog");
         ASSERT_TRUE(journal.load(spelling.sources));
         EXPECT_TRUE(journal.isCommitted());
-        EXPECT_EQ(journal.sourcesToHandle(), std::vector<std::string>{spelling.sources + "s"});
+        EXPECT_EQ(paths(journal.sourcesToHandle()), std::vector<std::string>{spelling.sources + "s"});
         EXPECT_TRUE(journal.keptSources().empty());
     }
 
@@ -355,16 +376,19 @@ TEST(OutputJournal, NamesItsFilesFromAnyWorkingDirectory) {
     relative.insert(relative.size() - committed.size(), "source\tother/t\t1:2\n");
     writeFile(dir / "a/out/prog.journal", relative);
     {
-        // From elsewhere its source directories are found nowhere.
+        // From elsewhere its source directories cannot be seen: the sources are kept.
         ZarvelTest::ScopedWorkingDirectory inB(dir / "b");
         OutputJournal journal(dir / "a/out", "prog");
         ASSERT_TRUE(journal.load(dir / "a/src/"));
-        EXPECT_EQ(journal.droppedSources(), (std::vector<std::string>{dir / "b/src/s", dir / "b/other/t"}));
+        EXPECT_TRUE(journal.sourcesToHandle().empty());
+        ASSERT_EQ(journal.keptSources().size(), 2u);
+        EXPECT_EQ(journal.keptSources()[0].path, dir / "b/src/s");
+        EXPECT_EQ(journal.keptSources()[1].path, dir / "b/other/t");
     }
     ZarvelTest::ScopedWorkingDirectory inA(dir / "a");
     OutputJournal journal("out", "prog");
     ASSERT_TRUE(journal.load("src/"));
-    EXPECT_EQ(journal.sourcesToHandle(), std::vector<std::string>{"src/s"});
+    EXPECT_EQ(paths(journal.sourcesToHandle()), std::vector<std::string>{"src/s"});
     ASSERT_EQ(journal.keptSources().size(), 1u);
     EXPECT_EQ(journal.keptSources()[0].path, dir / "a/other/t");
     journal.publish();
@@ -379,9 +403,9 @@ TEST(OutputJournal, RunWithoutOutputInAMissingDirectory) {
     TempDirectory dir;
     writeFile(dir / "src", "s");
     OutputJournal journal(dir / "missing", "prog");
-    journal.commit(dir.path() + "/", {converted(dir / "src")}, Zarvel::SourceFileHandling::Rename);
+    commitRun(journal, dir.path() + "/", {converted(dir / "src")}, Zarvel::SourceFileHandling::Rename);
     EXPECT_TRUE(journal.isCommitted());
-    EXPECT_EQ(journal.sourcesToHandle(), std::vector<std::string>{dir / "src"});
+    EXPECT_EQ(paths(journal.sourcesToHandle()), std::vector<std::string>{dir / "src"});
     journal.finish();
     EXPECT_FALSE(ZarvelCorelib::FileTools::fileExists(dir / "missing"));
 }
@@ -407,12 +431,95 @@ TEST(OutputJournal, CsvWriterChangesTheStatusFileOnlyOnCompletion) {
         writer.createStatusFile("new");
     }
     EXPECT_EQ(readFile(dir / "w.status"), "old\n");
-    journal.commit(dir.path() + "/", {}, Zarvel::SourceFileHandling::Leave);
+    commitRun(journal, dir.path() + "/", {}, Zarvel::SourceFileHandling::Leave);
     journal.publish();
     journal.finish();
     EXPECT_EQ(readFile(dir / "w.status"), "new\n");
     EXPECT_EQ(readFile(dir / "Dev-1-2024.csv"), "h\nold row\nnew row\n");
     EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"Dev-1-2024.csv", "w.status"}));
+}
+
+} // namespace
+
+namespace {
+
+// The device numbers of the source lines' identities made another, as a remount does.
+std::string remounted(const std::string& journal) {
+    std::string text;
+    std::size_t start = 0;
+    for (std::size_t end = journal.find('\n'); end != std::string::npos; end = journal.find('\n', start)) {
+        std::string line = journal.substr(start, end - start);
+        start = end + 1;
+        if (line.compare(0, 7, "source\t") == 0) {
+            const std::size_t identity = line.find('\t', 7) + 1;
+            line.replace(identity, line.find(':', identity) - identity, "4242");
+            const std::size_t directory = line.find('\t', identity) + 1;
+            line.replace(directory, line.find(':', directory) - directory, "4243");
+        }
+        text += line + "\n";
+    }
+    return text;
+}
+
+// The sources a run converted are placed once it commits, as a later run would place them:
+// a source directory replaced at its name while the run converted keeps its sources, with
+// the reason; the journal records the directory as the run listed it.
+TEST(OutputJournal, KeepsTheSourcesOfADirectoryReplacedDuringTheRun) {
+    TempDirectory dir;
+    for (const char* name : {"src", "out"})
+        ZarvelCorelib::FileTools::createDirectory(dir / name, false);
+    writeFile(dir / "src/a", "a");
+    const Zarvel::ConvertedSource source = converted(dir / "src/a");
+    const std::string listed = directoryIdentity(dir / "src");
+    ASSERT_EQ(rename((dir / "src").c_str(), (dir / "src.old").c_str()), 0);
+    ZarvelCorelib::FileTools::createDirectory(dir / "src", false);
+    writeFile(dir / "out/x.csv", "");
+    OutputJournal journal(dir / "out", "prog");
+    journal.noteCsvFile(dir / "out/x.csv");
+    journal.commit(dir / "src/", listed, {source}, Zarvel::SourceFileHandling::Delete);
+    EXPECT_TRUE(journal.sourcesToHandle().empty());
+    ASSERT_EQ(journal.keptSources().size(), 1u);
+    EXPECT_EQ(journal.keptSources()[0].path, dir / "src/a");
+    EXPECT_EQ(journal.keptSources()[0].identity, source.identity);
+    EXPECT_EQ(journal.keptSources()[0].directoryIdentity, listed);
+    EXPECT_EQ(journal.keptSources()[0].awayReason, "another directory is at that path now");
+    const std::string text = readFile(dir / "out/prog.journal");
+    EXPECT_NE(text.find("source\t" + (dir / "src/a") + "\t" + source.identity + "\t" + listed + "\n"),
+              std::string::npos)
+        << text;
+
+    // A later run over the renamed directory finds them as its own.
+    OutputJournal later(dir / "out", "prog");
+    ASSERT_TRUE(later.load(dir / "src.old/"));
+    EXPECT_EQ(paths(later.sourcesToHandle()), std::vector<std::string>{dir / "src.old/a"});
+}
+
+// A journal read after its file system was mounted again (other device numbers): its source
+// directory is still the run's and its sources the files converted. A source renamed by
+// hand since is missing at its name, with the identity it was converted with.
+TEST(OutputJournal, FindsItsSourcesAfterARemountAndTellsThoseNotAtTheirNames) {
+    TempDirectory dir;
+    for (const char* name : {"src", "out"})
+        ZarvelCorelib::FileTools::createDirectory(dir / name, false);
+    writeFile(dir / "src/a", "a");
+    writeFile(dir / "src/b", "b");
+    const Zarvel::ConvertedSource b = converted(dir / "src/b");
+    {
+        OutputJournal journal(dir / "out", "prog");
+        commitRun(journal, dir / "src/", {converted(dir / "src/a"), b}, Zarvel::SourceFileHandling::Rename);
+    }
+    writeFile(dir / "out/prog.journal", remounted(readFile(dir / "out/prog.journal")));
+    ASSERT_EQ(rename((dir / "src/b").c_str(), (dir / "src/c").c_str()), 0);
+    OutputJournal journal(dir / "out", "prog");
+    ASSERT_TRUE(journal.load(dir / "src/"));
+    EXPECT_EQ(paths(journal.sourcesToHandle()), std::vector<std::string>{dir / "src/a"});
+    EXPECT_TRUE(journal.keptSources().empty());
+    const std::vector<OutputJournal::RecordedSource> missing = journal.missingSources();
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_EQ(missing[0].path, dir / "src/b");
+    EXPECT_TRUE(Zarvel::sameFileIdentity(missing[0].identity, b.identity));
+    EXPECT_NE(missing[0].identity, b.identity);
+    EXPECT_TRUE(Zarvel::sameFileIdentity(missing[0].identity, Zarvel::sourceFileIdentityAt(dir / "src/c")));
 }
 
 } // namespace

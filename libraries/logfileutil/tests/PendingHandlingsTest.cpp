@@ -34,6 +34,14 @@ struct Directories {
     }
 };
 
+// Puts a file on the list as a run does that converted it as it is now.
+void addConverted(PendingHandlings& list, const std::string& path, Zarvel::SourceFileHandling handling) {
+    std::string directory, name;
+    Zarvel::splitSourcePath(path, directory, name);
+    const ZarvelPlatform::DirectoryAnchor anchor(directory);
+    list.add(path, Zarvel::sourceFileIdentity(anchor, name), Zarvel::directoryIdentity(anchor), handling);
+}
+
 TEST(PendingHandlings, KeepsConvertedFilesUntilTheyChangeOrGo) {
     Directories dirs;
     for (const char* name : {"a", "b", "c"})
@@ -41,9 +49,9 @@ TEST(PendingHandlings, KeepsConvertedFilesUntilTheyChangeOrGo) {
     {
         PendingHandlings list(dirs.target, "prog");
         list.load(dirs.sources + "/");
-        list.add(dirs.sources + "/a", Zarvel::SourceFileHandling::Delete);
-        list.add(dirs.sources + "/b", Zarvel::SourceFileHandling::Rename);
-        list.add(dirs.sources + "/c", Zarvel::SourceFileHandling::Delete);
+        addConverted(list, dirs.sources + "/a", Zarvel::SourceFileHandling::Delete);
+        addConverted(list, dirs.sources + "/b", Zarvel::SourceFileHandling::Rename);
+        addConverted(list, dirs.sources + "/c", Zarvel::SourceFileHandling::Delete);
         list.save();
     }
     writeFile(dirs.sources + "/b", "another file");
@@ -83,9 +91,10 @@ TEST(PendingHandlings, RefusesWhatIsNoFileOfADirectory) {
         }
 }
 
-// An entry of the run's directory with a link (or another entry) at its name now, and an
-// entry of a directory that exists nowhere any more, leave the list; the rest is read.
-TEST(PendingHandlings, LeavesOutLinksAndDirectoriesThatAreGone) {
+// An entry of the run's directory with a link (or another entry) at its name now leaves the
+// list; the entries of a directory that cannot be seen (nothing at its recorded name, or
+// another directory there now) stay, with the reason; the rest is read.
+TEST(PendingHandlings, LeavesOutLinksAndKeepsDirectoriesThatCannotBeSeen) {
     Directories dirs;
     writeFile(dirs.root / "victim", "v");
     writeFile(dirs.sources + "/a", "a");
@@ -113,14 +122,26 @@ TEST(PendingHandlings, LeavesOutLinksAndDirectoriesThatAreGone) {
                                                  dirs.sources + "/a\t1:2:3:4.5\t" + sources + "\n");
     PendingHandlings list(dirs.target, "prog");
     list.load(dirs.sources + "/");
-    ASSERT_EQ(list.entries().size(), 1u);
-    EXPECT_EQ(list.entries()[0].path, dirs.sources + "/a");
+    ASSERT_EQ(list.entries().size(), 3u);
+    EXPECT_EQ(list.entries()[0].path, dirs.root / "gone/x");
+    EXPECT_EQ(list.entries()[0].awayReason, "No such file or directory");
+    EXPECT_EQ(list.entries()[1].path, dirs.root / "remade/x");
+    EXPECT_EQ(list.entries()[1].awayReason, "another directory is at that path now");
+    EXPECT_EQ(list.entries()[2].path, dirs.sources + "/a");
+    EXPECT_TRUE(list.entries()[2].ownDirectory);
+    EXPECT_EQ(list.entries()[2].awayReason, "");
     ASSERT_EQ(list.notRegular().size(), 1u);
     EXPECT_EQ(list.notRegular()[0].path, dirs.sources + "/link");
-    ASSERT_EQ(list.dropped().size(), 2u);
-    EXPECT_EQ(list.dropped()[0].path, dirs.root / "gone/x");
-    EXPECT_EQ(list.dropped()[1].path, dirs.root / "remade/x");
     EXPECT_EQ(readFile(dirs.root / "victim"), "v");
+    // Kept as they were written.
+    list.save();
+    const std::string saved = readFile(dirs.target + "/prog.pending");
+    EXPECT_NE(saved.find("delete\t" + (dirs.root / "gone/x") + "\t1:2:3:4.5\t" + goneIdentity + "\n"),
+              std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find("delete\t" + (dirs.root / "remade/x") + "\t1:2:3:4.5\t" + remadeIdentity + "\n"),
+              std::string::npos)
+        << saved;
 }
 
 // A renamed source directory is still the directory: its entries are the run's over the
@@ -131,7 +152,7 @@ TEST(PendingHandlings, FollowsARenamedSourceDirectory) {
     {
         PendingHandlings list(dirs.target, "prog");
         list.load(dirs.sources + "/");
-        list.add(dirs.sources + "/a", Zarvel::SourceFileHandling::Delete);
+        addConverted(list, dirs.sources + "/a", Zarvel::SourceFileHandling::Delete);
         list.save();
     }
     rename(dirs.sources.c_str(), (dirs.root / "moved").c_str());
@@ -140,7 +161,7 @@ TEST(PendingHandlings, FollowsARenamedSourceDirectory) {
     ASSERT_EQ(list.entries().size(), 1u);
     EXPECT_TRUE(list.entries()[0].ownDirectory);
     EXPECT_TRUE(list.holds(dirs.root / "moved/a"));
-    EXPECT_TRUE(list.dropped().empty());
+    EXPECT_EQ(list.entries()[0].awayReason, "");
 }
 
 // A list that is not whole was not written by a run: its entries cannot be told, so it
@@ -151,7 +172,7 @@ TEST(PendingHandlings, RefusesAListThatIsNotWhole) {
     {
         PendingHandlings list(dirs.target, "prog");
         list.load(dirs.sources + "/");
-        list.add(dirs.sources + "/a", Zarvel::SourceFileHandling::Delete);
+        addConverted(list, dirs.sources + "/a", Zarvel::SourceFileHandling::Delete);
         list.save();
     }
     const std::string whole = readFile(dirs.target + "/prog.pending");
@@ -177,7 +198,7 @@ TEST(PendingHandlings, KeepsTheEntriesOfOtherSourceDirectories) {
     {
         PendingHandlings list(dirs.target, "prog");
         list.load(dirs.root / "other/");
-        list.add(dirs.root / "other/a", Zarvel::SourceFileHandling::Delete);
+        addConverted(list, dirs.root / "other/a", Zarvel::SourceFileHandling::Delete);
         list.keep(dirs.root / "victim", "1:2", identityOfDirectory(dirs.root.path()),
                   Zarvel::SourceFileHandling::Rename);
         list.save();
@@ -198,7 +219,7 @@ TEST(PendingHandlings, KeepsTheEntriesOfOtherSourceDirectories) {
     {
         PendingHandlings list(dirs.target, "prog");
         list.load(dirs.root / "srclink//");
-        list.add(dirs.root / "srclink//a", Zarvel::SourceFileHandling::Delete);
+        addConverted(list, dirs.root / "srclink//a", Zarvel::SourceFileHandling::Delete);
         list.save();
     }
     PendingHandlings list(dirs.target, "prog");
@@ -229,7 +250,7 @@ TEST(PendingHandlings, NamesItsFilesFromAnyWorkingDirectory) {
         ZarvelTest::ScopedWorkingDirectory inRoot(dirs.root.path());
         PendingHandlings list("out", "prog");
         list.load("src/");
-        list.add("src/a", Zarvel::SourceFileHandling::Delete);
+        addConverted(list, "src/a", Zarvel::SourceFileHandling::Delete);
         list.keep("other/b", "1:2", other, Zarvel::SourceFileHandling::Rename);
         identity = list.entries()[0].identity;
         list.save();
@@ -269,6 +290,49 @@ TEST(PendingHandlings, NamesItsFilesFromAnyWorkingDirectory) {
     const std::string resaved = readFile(dirs.target + "/prog.pending");
     EXPECT_EQ(resaved.substr(0, resaved.find('\n') + 1), "zarvel-pending-handling\t2\n");
     EXPECT_NE(resaved.find("\nrename\t" + (dirs.root / "other/b") + "\t1:2\t\n"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// An entry records the identity that was converted, not the file as it is when its handling
+// failed: a file changed in between is not the converted one, and is never handled for it.
+TEST(PendingHandlings, RecordsTheIdentityThatWasConverted) {
+    Directories dirs;
+    writeFile(dirs.sources + "/a", "a");
+    const std::string convertedIdentity = Zarvel::sourceFileIdentityAt(dirs.sources + "/a");
+    writeFile(dirs.sources + "/a", "appended after the conversion");
+    {
+        PendingHandlings list(dirs.target, "prog");
+        list.load(dirs.sources + "/");
+        list.add(dirs.sources + "/a", convertedIdentity, identityOfDirectory(dirs.sources),
+                 Zarvel::SourceFileHandling::Delete);
+        list.save();
+    }
+    EXPECT_NE(readFile(dirs.target + "/prog.pending").find("\t" + convertedIdentity + "\t"),
+              std::string::npos);
+    PendingHandlings list(dirs.target, "prog");
+    list.load(dirs.sources + "/");
+    ASSERT_EQ(list.entries().size(), 1u);
+    EXPECT_FALSE(list.holds(dirs.sources + "/a"));
+}
+
+// A list read after the file system was mounted again (other device numbers in every
+// identity): its entries are still the run's and their files the converted ones.
+TEST(PendingHandlings, HoldsItsFilesAfterARemount) {
+    Directories dirs;
+    writeFile(dirs.sources + "/a", "a");
+    const std::string file = Zarvel::sourceFileIdentityAt(dirs.sources + "/a");
+    const std::string directory = identityOfDirectory(dirs.sources);
+    writeFile(dirs.target + "/prog.pending", "zarvel-pending-handling\t2\ndelete\t" + dirs.sources +
+                                                 "/a\t4242" + file.substr(file.find(':')) + "\t4243" +
+                                                 directory.substr(directory.find(':')) + "\n");
+    PendingHandlings list(dirs.target, "prog");
+    list.load(dirs.sources + "/");
+    ASSERT_EQ(list.entries().size(), 1u);
+    EXPECT_TRUE(list.entries()[0].ownDirectory);
+    EXPECT_TRUE(list.holds(dirs.sources + "/a"));
 }
 
 } // namespace
