@@ -132,20 +132,37 @@ std::string inUnprivilegedChild(const std::string& handOver, const std::function
         body);
 }
 
-std::string inChildWithReadOnlyDirectory(const std::string& directory,
-                                         const std::function<std::string()>& body, bool& possible) {
-    // The first byte of what the child returns: whether the directory could be covered.
+namespace {
+
+// Runs body in a child in a mount namespace of its own, with an empty file system (the
+// mount flags given) at each directory; `possible` tells whether that could be arranged.
+std::string inChildWithMounts(const std::vector<std::string>& directories, unsigned long flags,
+                              const std::function<std::string()>& body, bool& possible) {
+    // The first byte of what the child returns: whether the directories could be covered.
     const std::string report = runInChild(
         [] {},
         [&] {
-            if (unshare(CLONE_NEWNS) != 0 ||
-                mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                mount("tmpfs", directory.c_str(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV, "size=16k") != 0)
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
                 return std::string("N");
+            for (const std::string& directory : directories)
+                if (mount("tmpfs", directory.c_str(), "tmpfs", flags | MS_NOSUID | MS_NODEV, "size=64k") != 0)
+                    return std::string("N");
             return "Y" + body();
         });
     possible = !report.empty() && report[0] == 'Y';
     return possible ? report.substr(1) : std::string();
+}
+
+} // namespace
+
+std::string inChildWithReadOnlyDirectory(const std::string& directory,
+                                         const std::function<std::string()>& body, bool& possible) {
+    return inChildWithMounts({directory}, MS_RDONLY, body, possible);
+}
+
+std::string inChildWithFileSystemsAt(const std::vector<std::string>& directories,
+                                     const std::function<std::string()>& body, bool& possible) {
+    return inChildWithMounts(directories, 0, body, possible);
 }
 
 } // namespace ZarvelTest

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace ZarvelTest {
 
@@ -25,5 +26,11 @@ std::string inUnprivilegedChild(const std::string& handOver, const std::function
 // it (it needs root's privileges); body does not run when it could not.
 std::string inChildWithReadOnlyDirectory(const std::string& directory,
                                          const std::function<std::string()>& body, bool& possible);
+
+// The same in a child that sees each of `directories` as an empty writable file system of
+// its own (so two of them are the roots of two mounts), in a mount namespace of its own;
+// `possible` as above.
+std::string inChildWithFileSystemsAt(const std::vector<std::string>& directories,
+                                     const std::function<std::string()>& body, bool& possible);
 
 } // namespace ZarvelTest

@@ -25,8 +25,17 @@ const SourceDirectories::Found& SourceDirectories::place(const std::string& dire
 
 SourceDirectories::Found SourceDirectories::lookUp(const std::string& directory,
                                                    const std::string& identity) const {
-    if (!identity.empty() && sameDirectoryIdentity(identity, runIdentity_))
+    if (!identity.empty() && sameDirectoryIdentity(identity, runIdentity_)) {
+        if (identity == runIdentity_)
+            return {Place::Run, std::string()};
+        // The inode alone does not tell directories of two file systems apart (the roots of
+        // two mounts share theirs): where the recorded name still holds exactly the recorded
+        // directory, device and all, and that is not the run's, the record means that one.
+        const DirectoryAnchor named(directory);
+        if (named.isOpen() && directoryIdentity(named) == identity && !named.isSameDirectory(*run_))
+            return {Place::Other, std::string()};
         return {Place::Run, std::string()};
+    }
     const DirectoryAnchor named(directory);
     if (!named.isOpen())
         return {Place::Away, ZarvelPlatform::lastFileErrorText()};

@@ -7,7 +7,9 @@
 //
 // Directories are told apart by what they are, not by how they are spelt: a record names
 // each directory with its identity (device and inode, directoryIdentity; compared by the
-// inode alone, as a remount changes the device), so that a renamed source directory is
+// inode alone, as a remount changes the device; where the recorded name still holds the
+// recorded device and inode, that directory is meant, since two file systems may share an
+// inode), so that a renamed source directory is
 // still the run's directory, and a directory made anew at an old name is not the one
 // recorded. Records of earlier versions carry no identity: their directory is compared
 // with the run's as a directory where both can be opened (else it cannot be seen).

@@ -5,6 +5,7 @@
 #include "SourceDirectories.h"
 
 #include "SourceFileHandling.h"
+#include "ChildProcess.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -98,3 +99,33 @@ TEST(SourceDirectories, PlacesRecordedDirectoriesByIdentity) {
 }
 
 } // namespace
+
+// Two source directories on two file systems may share an inode (the roots of two mounts
+// do): the one at a record's name with the recorded device and inode is that record's
+// directory, not the run's; the run's own directory with another device (a remount) is
+// still the run's.
+TEST(SourceDirectories, SameInodeOnAnotherFileSystemIsAnotherDirectory) {
+    TempDirectory root;
+    mkdir((root / "run").c_str(), 0755);
+    mkdir((root / "other").c_str(), 0755);
+    bool possible = false;
+    const std::string outcome = ZarvelTest::inChildWithFileSystemsAt(
+        {root / "run", root / "other"},
+        [&] {
+            struct stat run {};
+            struct stat other {};
+            if (stat((root / "run").c_str(), &run) != 0 || stat((root / "other").c_str(), &other) != 0 ||
+                run.st_ino != other.st_ino || run.st_dev == other.st_dev)
+                return std::string("no shared inode");
+            SourceDirectories directories(root / "run/");
+            const auto& elsewhere = directories.place(root / "other", identityOf(root / "other"));
+            EXPECT_EQ(elsewhere.place, SourceDirectories::Place::Other);
+            const auto& remount = directories.place(root / "run", remounted(identityOf(root / "run")));
+            EXPECT_EQ(remount.place, SourceDirectories::Place::Run);
+            return std::string("checked");
+        },
+        possible);
+    if (!possible || outcome == "no shared inode")
+        GTEST_SKIP() << "two file systems with one inode for their roots cannot be made here";
+    EXPECT_EQ(outcome, "checked");
+}
