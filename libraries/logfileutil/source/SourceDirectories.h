@@ -9,9 +9,8 @@
 // each directory with its identity (device and inode, directoryIdentity; compared by the
 // inode alone, as a remount changes the device; where the recorded name still holds the
 // recorded device and inode, that directory is meant, since two file systems may share an
-// inode), so that a renamed source directory is
-// still the run's directory, and a directory made anew at an old name is not the one
-// recorded. Records of earlier versions carry no identity: their directory is compared
+// inode), so that a renamed source directory is still the run's directory, and a
+// directory made anew at an old name is not the one recorded. Records of earlier versions carry no identity: their directory is compared
 // with the run's as a directory where both can be opened (else it cannot be seen).
 //
 // A directory that cannot be seen is not proven gone (unmounted, moved aside, rotated):
