@@ -198,6 +198,20 @@ bool DataLogFile::openAppend() {
     return openWriter(ZarvelPlatform::WriteMode::Append);
 }
 
+bool DataLogFile::openMemory() {
+    if (isOpen())
+        return false;
+    memory_.clear();
+    inMemory_ = true;
+    return true;
+}
+
+bool DataLogFile::createWith(const std::string& path, const std::string& bytes) {
+    DataLogFile file(path);
+    // Closed here, so that a failed close is seen.
+    return file.openCreate() && file.write(bytes.data(), bytes.size()) && file.close();
+}
+
 bool DataLogFile::openWriter(ZarvelPlatform::WriteMode mode) {
     if (isOpen())
         return false;
@@ -230,6 +244,10 @@ bool DataLogFile::close() {
     }
     if (writer_.isOpen())
         closed = writer_.close();
+    if (inMemory_) {
+        inMemory_ = false;
+        closed = true;
+    }
     if (file_) {
         closed = file_->close();
         file_.reset();
@@ -242,7 +260,7 @@ bool DataLogFile::isReadable() const {
 }
 
 bool DataLogFile::isWritable() const {
-    return writer_.isOpen();
+    return writer_.isOpen() || inMemory_;
 }
 
 bool DataLogFile::atEnd() {
@@ -329,6 +347,8 @@ std::int64_t DataLogFile::tell() const {
         return static_cast<std::int64_t>(ftello(reader_));
     if (writer_.isOpen())
         return writer_.tell();
+    if (inMemory_)
+        return static_cast<std::int64_t>(memory_.size());
     return file_ ? file_->tell() : 0;
 }
 
@@ -341,7 +361,7 @@ bool DataLogFile::writeChar(char ch) {
 }
 
 bool DataLogFile::flush() {
-    return writer_.isOpen() && writer_.flush();
+    return inMemory_ || (writer_.isOpen() && writer_.flush());
 }
 
 std::string_view DataLogFile::wholeLine() {

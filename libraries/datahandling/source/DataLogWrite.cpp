@@ -40,7 +40,9 @@ bool DataLog::openWriteFile(std::int32_t mode, const DateTime& time) {
     Crypto::SignatureKeys::current();
     const std::string name = writeFileName(time);
     const std::string path = saveDir_ + name;
-    bool existed = FileTools::fileExists(path);
+    // A held name made in memory was free when it was given out: nothing is created now.
+    const bool inMemory = holdFiles_ && heldFileKeeper_ && mode != OpenAppend;
+    bool existed = !inMemory && FileTools::fileExists(path);
     if (mode == OpenNew && existed) {
         // A working file of this name is a leftover of an earlier run (this log has no file
         // attached). Finished as such, it no longer blocks every open of the same period.
@@ -53,7 +55,7 @@ bool DataLog::openWriteFile(std::int32_t mode, const DateTime& time) {
     }
     if (holdFiles_ && heldFileNotice_)
         heldFileNotice_(path);
-    createWriteFile(path, mode, existed);
+    createWriteFile(path, mode, existed, inMemory);
     if (runNames_ && !holdFiles_)
         runNames_->noteWorkingFile(saveDir_, name);
     existingMeta_.clear();
@@ -90,14 +92,17 @@ void DataLog::checkWriteFile() {
             "open};");
 }
 
-void DataLog::createWriteFile(const std::string& path, std::int32_t mode, bool existed) {
+void DataLog::createWriteFile(const std::string& path, std::int32_t mode, bool existed, bool inMemory) {
     file_.reset(new (std::nothrow) DataLogFile(path));
     if (!file_)
         ZARVEL_THROW(OpenWriteFile_OutOfMemory, outOfMemoryTemplate);
     appending_ = false;
     openForReading_ = false;
     bool opened = false;
-    switch (mode) {
+    switch (inMemory ? -1 : mode) {
+    case -1:
+        opened = file_->openMemory();
+        break;
     case OpenNew:
         opened = !existed && file_->openCreate();
         break;
@@ -406,11 +411,18 @@ bool DataLog::finishFile(bool conditional) {
         failFinish(error);
     }
     const bool finalize = !conditional || getCollectionInterval().compare(getRotationPeriod()) == 0;
+    // A held file made in memory goes to its keeper whole, to be created later.
+    const bool inMemory = file_->isInMemory();
+    std::string bytes = inMemory ? file_->takeBytes() : std::string();
     // Closing writes what is still buffered: only a file that closed cleanly is complete.
     if (!releaseFile()) {
         writeFailed_ = true;
         failFinish(WriteLine_WriteError(writeErrorTemplate, ZARVEL_LOGSRC,
                                         ParamStream::of(workingPath, ZarvelPlatform::lastFileErrorText())));
+    }
+    if (inMemory) {
+        heldFileKeeper_(workingPath, std::move(bytes));
+        return true;
     }
     // A held file keeps its name until it is published with the other files of its run.
     if (!finalize || holdFiles_)
@@ -432,6 +444,11 @@ bool DataLog::finishFile(bool conditional) {
     if (runNames_ && workingPath.compare(0, saveDir_.size(), saveDir_) == 0)
         runNames_->forgetWorkingFile(saveDir_, workingPath.substr(saveDir_.size()));
     return true;
+}
+
+void DataLog::writeHeldFile(const std::string& path, const std::string& bytes) {
+    if (!DataLogFile::createWith(path, bytes))
+        ZARVEL_THROW(WriteLine_WriteError, writeErrorTemplate, path, ZarvelPlatform::lastFileErrorText());
 }
 
 void DataLog::restartSignature() {

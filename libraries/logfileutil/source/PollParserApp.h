@@ -144,6 +144,9 @@ private:
     // Reads the signature key file (once for the process); false, said in the log and on
     // standard error with the file and the reason, when it cannot be read.
     bool readSignatureKeys();
+    // Writes the held data logs that the output left in memory; false, logged, when that
+    // fails.
+    bool writeHeldDataLogs();
     // Completes or undoes the journal that an earlier run left in the target directory.
     void recoverUnfinishedRun();
     // Makes the run's journal and gives it to the writers.

@@ -114,11 +114,15 @@ void StandardLogWriter::prepareDataLog(DataLog& log) {
     if (!log.makeReadyToOpenWriteFile(target_.directory, lead, true, true))
         logger_.error("StandardLogWriter::prepareDataLog: Failed to prepare for log file in target dir \"" +
                       target_.directory + "\"");
-    // Each held file is named in the journal before it is created: publication gives
-    // final names to these files and to nothing else.
+    // Each held file is made in memory and named in the journal before it is created
+    // (writeHeldDataLogs): publication gives final names to these files and to nothing else.
     if (journal_) {
-        OutputJournal* journal = journal_;
-        log.setHoldFiles(true, [journal](const std::string& path) { journal->noteHeldDataLog(path); });
+        log.setHoldFiles(true);
+        log.keepHeldFiles([this](const std::string& path, std::string&& bytes) {
+            heldSize_ += bytes.size();
+            heldPaths_.push_back(path);
+            heldBytes_.push_back(std::move(bytes));
+        });
     }
     if (!log.openWriteFile(DataLog::OpenNew, DateTime(0)))
         logger_.error("StandardLogWriter::logWriter: Failed to open data log file for target dir \"" +
@@ -176,9 +180,31 @@ void StandardLogWriter::logWriter(Headers& headers, DataLogRows& rows, bool nume
     // A data log that could not be finished is not written: the run must fail.
     if (!log.closeFile(false))
         failToWrite();
+    if (heldSize_ >= heldBatchBytes)
+        writeHeldDataLogs();
     logger_.debug("StandardLogWriter::logWriter: Done logging data to disk.");
     headers.clear();
     rows.clear();
+}
+
+const std::size_t StandardLogWriter::heldBatchBytes = std::size_t(16) << 20;
+
+void StandardLogWriter::writeHeldDataLogs() {
+    // Taken out first: a batch that fails is not tried again (the run fails, and its journal
+    // undoes what the batch made).
+    std::vector<std::string> paths;
+    std::vector<std::string> bytes;
+    paths.swap(heldPaths_);
+    bytes.swap(heldBytes_);
+    heldSize_ = 0;
+    if (paths.empty())
+        return;
+    journal_->noteHeldDataLogs(paths);
+    for (std::size_t held = 0; held < paths.size(); ++held) {
+        DataLog::writeHeldFile(paths[held], bytes[held]);
+        // Written: its memory goes at once.
+        std::string().swap(bytes[held]);
+    }
 }
 
 } // namespace Zarvel
