@@ -99,12 +99,9 @@ void DataLog::createWriteFile(const std::string& path, std::int32_t mode, bool e
     appending_ = false;
     openForReading_ = false;
     bool opened = false;
-    switch (inMemory ? -1 : mode) {
-    case -1:
-        opened = file_->openMemory();
-        break;
+    switch (mode) {
     case OpenNew:
-        opened = !existed && file_->openCreate();
+        opened = !existed && (inMemory ? file_->openMemory() : file_->openCreate());
         break;
     case OpenAppend:
         // An existing file is opened for reading first: its signature is checked before
@@ -114,7 +111,7 @@ void DataLog::createWriteFile(const std::string& path, std::int32_t mode, bool e
             File::kindFromName(path) != File::kindGzip && (existed ? file_->openRead() : file_->openAppend());
         break;
     case OpenOverwrite:
-        opened = file_->openWrite();
+        opened = inMemory ? file_->openMemory() : file_->openWrite();
         break;
     default:
         // No such mode: nothing was tried.

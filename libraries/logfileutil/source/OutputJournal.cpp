@@ -235,10 +235,13 @@ void OutputJournal::syncWritten() {
     for (const std::string& name : written)
         if (directory.kind(name) != DirectoryAnchor::EntryKind::None)
             syncEntry(name);
-    // Every held data log that the run named it has written by now (a failed write ends
-    // the run before its commit): each is synced without a look at its name first.
+    // The held data logs that the run named it has written (a failed write ends the run
+    // before its commit): each is synced without a look at its name first, and one that is
+    // not there has nothing to sync.
     for (const std::string& name : heldNames_)
-        syncEntry(name);
+        if (!directory.syncEntry(name) && ZarvelPlatform::lastFileError() != ENOENT)
+            ZARVEL_THROW(Journal_SyncFailed, syncFailedTemplate, joinTargetPath(directory_, name),
+                         lastError());
     syncTargetDirectory();
 }
 
@@ -463,9 +466,12 @@ void OutputJournal::publish() {
         const std::size_t heldLength = std::string(heldEnding).size();
         for (const std::string& name : heldNames_) {
             const std::string finalName = name.substr(0, name.size() - heldLength) + finalEnding;
-            if (!directory.renameNoReplace(name, finalName) &&
-                (ZarvelPlatform::lastFileError() != EEXIST ||
-                 DataLog::publishHeldFile(joinTargetPath(directory_, name)).empty()))
+            if (directory.renameNoReplace(name, finalName))
+                continue;
+            // Nothing at the held name: nothing to publish.
+            const int error = ZarvelPlatform::lastFileError();
+            if (error != ENOENT &&
+                (error != EEXIST || DataLog::publishHeldFile(joinTargetPath(directory_, name)).empty()))
                 ZARVEL_THROW(Journal_PublishFailed, publishFailedTemplate, joinTargetPath(directory_, name),
                              lastError());
         }
