@@ -187,7 +187,7 @@ void StandardLogWriter::logWriter(Headers& headers, DataLogRows& rows, bool nume
     rows.clear();
 }
 
-const std::size_t StandardLogWriter::heldBatchBytes = std::size_t(16) << 20;
+const std::size_t StandardLogWriter::heldBatchBytes = std::size_t(4) << 20;
 
 void StandardLogWriter::writeHeldDataLogs() {
     // Taken out first: a batch that fails is not tried again (the run fails, and its journal
