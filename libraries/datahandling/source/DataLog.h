@@ -172,10 +172,15 @@ public:
     // Held files made in memory (with setHoldFiles, for a file opened new or overwritten):
     // each one is written, signed and finished in memory, nothing is created, and the keeper
     // is given its held path and bytes, to create it later with writeHeldFile once its name
-    // is recorded. The run names (setRunNames) must be set: a held name given out counts as
-    // taken from then on, before anything is at it. Kept by reset.
+    // is recorded. A file of more than limit bytes is created when it grows beyond them,
+    // the notice of setHoldFiles given its path first, and written on as any held file. The
+    // run names (setRunNames) must be set: a held name given out counts as taken from then
+    // on, before anything is at it. Kept by reset.
     using HeldFileKeeper = std::function<void(const std::string& path, std::string&& bytes)>;
-    void keepHeldFiles(HeldFileKeeper keeper) { heldFileKeeper_ = std::move(keeper); }
+    void keepHeldFiles(HeldFileKeeper keeper, std::size_t limit) {
+        heldFileKeeper_ = std::move(keeper);
+        heldMemoryLimit_ = limit;
+    }
     // Creates a held file that a keeper was given (never over anything, never through a
     // link) with its bytes; WriteLine_WriteError, naming the file and why, when that fails.
     static void writeHeldFile(const std::string& path, const std::string& bytes);
@@ -310,6 +315,9 @@ private:
 
     void checkWriteFile();
     void createWriteFile(const std::string& path, std::int32_t mode, bool existed, bool inMemory);
+    // Opens the new file in memory (keepHeldFiles), to be named and created at the path
+    // when it grows beyond the limit.
+    bool openInMemory(const std::string& path);
     // True to go on with the open; restarted when the file was moved aside and the open
     // started over (its result is then the open's result).
     bool checkAppendFile(const std::string& path, std::int32_t mode, bool& restarted);
@@ -462,6 +470,7 @@ private:
     bool holdFiles_ = false;
     HeldFileNotice heldFileNotice_;
     HeldFileKeeper heldFileKeeper_;
+    std::size_t heldMemoryLimit_ = 0;
     DataLogRunNames* runNames_ = nullptr;
 };
 

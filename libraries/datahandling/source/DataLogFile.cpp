@@ -198,12 +198,23 @@ bool DataLogFile::openAppend() {
     return openWriter(ZarvelPlatform::WriteMode::Append);
 }
 
-bool DataLogFile::openMemory() {
+bool DataLogFile::openMemory(std::size_t limit, std::function<void()> beforeCreate) {
     if (isOpen())
         return false;
     memory_.clear();
+    memoryLimit_ = limit;
+    beforeCreate_ = std::move(beforeCreate);
     inMemory_ = true;
     return true;
+}
+
+bool DataLogFile::moveToFile() {
+    if (beforeCreate_)
+        beforeCreate_();
+    inMemory_ = false;
+    std::string bytes;
+    bytes.swap(memory_);
+    return openCreate() && writer_.write(bytes.data(), bytes.size());
 }
 
 bool DataLogFile::createWith(const std::string& path, const std::string& bytes) {

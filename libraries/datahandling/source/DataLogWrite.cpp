@@ -53,7 +53,8 @@ bool DataLog::openWriteFile(std::int32_t mode, const DateTime& time) {
             existed = false;
         }
     }
-    if (holdFiles_ && heldFileNotice_)
+    // A held file made in memory is named when it is created, if ever (openMemory).
+    if (holdFiles_ && heldFileNotice_ && !inMemory)
         heldFileNotice_(path);
     createWriteFile(path, mode, existed, inMemory);
     if (runNames_ && !holdFiles_)
@@ -101,7 +102,7 @@ void DataLog::createWriteFile(const std::string& path, std::int32_t mode, bool e
     bool opened = false;
     switch (mode) {
     case OpenNew:
-        opened = !existed && (inMemory ? file_->openMemory() : file_->openCreate());
+        opened = !existed && (inMemory ? openInMemory(path) : file_->openCreate());
         break;
     case OpenAppend:
         // An existing file is opened for reading first: its signature is checked before
@@ -111,7 +112,7 @@ void DataLog::createWriteFile(const std::string& path, std::int32_t mode, bool e
             File::kindFromName(path) != File::kindGzip && (existed ? file_->openRead() : file_->openAppend());
         break;
     case OpenOverwrite:
-        opened = inMemory ? file_->openMemory() : file_->openWrite();
+        opened = inMemory ? openInMemory(path) : file_->openWrite();
         break;
     default:
         // No such mode: nothing was tried.
@@ -441,6 +442,14 @@ bool DataLog::finishFile(bool conditional) {
     if (runNames_ && workingPath.compare(0, saveDir_.size(), saveDir_) == 0)
         runNames_->forgetWorkingFile(saveDir_, workingPath.substr(saveDir_.size()));
     return true;
+}
+
+bool DataLog::openInMemory(const std::string& path) {
+    HeldFileNotice notice = heldFileNotice_;
+    return file_->openMemory(heldMemoryLimit_, [notice, path] {
+        if (notice)
+            notice(path);
+    });
 }
 
 void DataLog::writeHeldFile(const std::string& path, const std::string& bytes) {

@@ -599,9 +599,11 @@ TEST(DataLogWriter, LogsOfARunShareWhatTheyFoundOfTheirNames) {
             log.setRunNames(&runNames);
             log.setHoldFiles(hold);
             if (mode == Mode::HeldInMemory)
-                log.keepHeldFiles([&kept](const std::string& path, std::string&& bytes) {
-                    kept.emplace_back(path, std::move(bytes));
-                });
+                log.keepHeldFiles(
+                    [&kept](const std::string& path, std::string&& bytes) {
+                        kept.emplace_back(path, std::move(bytes));
+                    },
+                    1 << 20);
             log.makeReadyToOpenWriteFile(dir.path(), "Zarvel", true, true);
             ASSERT_TRUE(log.openWriteFile(DataLog::OpenNew, DateTime(0)));
             writeRecord(log, n < logs ? at(9, 10) : at(10, 10), n);
@@ -635,6 +637,43 @@ TEST(DataLogWriter, LogsOfARunShareWhatTheyFoundOfTheirNames) {
             else
                 EXPECT_EQ(readFile(dir / name), heldOnDisk[name]) << name;
         }
+    }
+}
+
+// A held file made in memory that grows beyond its limit is named (the notice, while
+// nothing is at its name yet), created and written on: the same bytes as a held file
+// written directly, and nothing for the keeper.
+TEST(DataLogWriter, AHeldFileInMemoryGrowingBeyondItsLimitIsNamedThenCreated) {
+    std::string direct;
+    for (const bool inMemory : {false, true}) {
+        SCOPED_TRACE(inMemory ? "in memory" : "direct");
+        TempDirectory dir;
+        DataLogRunNames runNames;
+        std::vector<std::string> named;
+        int kept = 0;
+        std::string path;
+        {
+            DataLog log;
+            prepare(log, dir.path(), 300000, 3600000, at(9, 0));
+            log.setRunNames(&runNames);
+            log.setHoldFiles(true, [&named](const std::string& held) {
+                EXPECT_FALSE(ZarvelCorelib::FileTools::fileExists(held)) << "named before it is made";
+                named.push_back(held);
+            });
+            if (inMemory)
+                log.keepHeldFiles([&kept](const std::string&, std::string&&) { ++kept; }, 300);
+            ASSERT_TRUE(log.openWriteFile(DataLog::OpenNew, DateTime(0)));
+            for (int n = 0; n < 20; ++n)
+                writeRecord(log, at(9, 1 + n), n);
+            path = log.getCurrentPath();
+            ASSERT_TRUE(log.closeFile(false));
+        }
+        EXPECT_EQ(named, std::vector<std::string>{path});
+        EXPECT_EQ(kept, 0);
+        if (!inMemory)
+            direct = readFile(path);
+        else
+            EXPECT_EQ(readFile(path), direct);
     }
 }
 

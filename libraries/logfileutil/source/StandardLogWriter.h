@@ -8,8 +8,9 @@
 // is created, and gets its final name only when the run's journal is completed. The held
 // data logs are made in memory first (DataLog::keepHeldFiles) and created in batches: the
 // journal names a whole batch with one sync, then its files are written. A batch is
-// written once it holds about heldBatchBytes, and what is left by writeHeldDataLogs at the
-// end of the output; the memory they take is so bounded.
+// written once it holds heldBatchBytes, and what is left by writeHeldDataLogs at the end of
+// the output; a data log that grows beyond heldBatchBytes is named with the batch and then
+// written straight to its file. The memory they take is so bounded.
 
 #include "CmdParser.h"
 #include "DataLog.h"
@@ -94,14 +95,17 @@ public:
     // data log's error, naming the file and why).
     void writeHeldDataLogs();
 
-    // The bytes of held data logs kept in memory at most before they are written (but for
-    // one data log larger than that).
+    // The bytes of held data logs kept in memory at most before they are written, and of
+    // one data log.
     static const std::size_t heldBatchBytes;
 
 private:
     // Stores the trimmed text; true when it is not empty.
     static bool storeTrimmed(std::string& member, const std::string& text);
     [[noreturn]] void failToWrite() const;
+    // writeHeldDataLogs, with the path of a held data log that grows too large to be kept
+    // in memory (null: none) named in the same sync, for its writer to create.
+    void writeHeldBatch(const std::string* growing);
 
     Headers headerMap_;
     std::string columns_;
