@@ -282,6 +282,38 @@ TEST_F(StandardLogWriterTest, HeldDataLogsAreNamedTogetherBeforeAnyIsCreated) {
     EXPECT_EQ(listDirectory(dir_.path()), published);
 }
 
+// A held data log that grows beyond a batch is not kept in memory whole: it is named
+// together with the data logs held so far (one journal line each), which are written, and
+// is then written on in its own file.
+TEST_F(StandardLogWriterTest, AHeldDataLogLargerThanABatchIsNamedWithItAndWrittenToItsFile) {
+    writer_.setColumns("time:time|name:string");
+    Zarvel::OutputJournal journal(dir_.path(), "moltrap");
+    writer_.setJournal(&journal);
+    StandardLogWriter::Headers small{{"host", "a"}, {"time", at(0)}};
+    StandardLogWriter::Rows row{{0, {at(1), "x"}}};
+    writer_.logWriter(small, row, false);
+    StandardLogWriter::Headers large{{"host", "b"}, {"time", at(0)}};
+    StandardLogWriter::Rows rows;
+    const std::string value(100, 'x');
+    for (int n = 0; static_cast<std::size_t>(n) * value.size() <= StandardLogWriter::heldBatchBytes; ++n)
+        rows[n] = {at(2), value};
+    writer_.logWriter(large, rows, false);
+    const std::string stem = "Zarvel-Moltrap.license.wibukey-" + at(0);
+    const std::vector<std::string> held = {stem + "-00.pending", stem + "-01.pending"};
+    const std::string lines =
+        "zarvel-output-journal\t3\ndatalog\t" + (dir_ / held[0]) + "\ndatalog\t" + (dir_ / held[1]) + "\n";
+    EXPECT_EQ(ZarvelTest::readFile(dir_ / "moltrap.journal"), lines);
+    EXPECT_EQ(listDirectory(dir_.path()), (std::vector<std::string>{held[0], held[1], "moltrap.journal"}));
+    EXPECT_GT(ZarvelTest::readFile(dir_ / held[1]).size(), StandardLogWriter::heldBatchBytes);
+    writer_.writeHeldDataLogs();
+    EXPECT_EQ(ZarvelTest::readFile(dir_ / "moltrap.journal"), lines) << "nothing left to name";
+    for (const std::string& name : held) {
+        ZarvelCorelib::DataLog reader;
+        ASSERT_TRUE(reader.openFileForReading(dir_ / name));
+        EXPECT_FALSE(reader.isSignatureInvalid()) << name;
+    }
+}
+
 TEST_F(StandardLogWriterTest, EmptyBatchWritesNothing) {
     writer_.setColumns("time:time|n:int32");
     StandardLogWriter::Headers headers{{"host", "h1"}};
