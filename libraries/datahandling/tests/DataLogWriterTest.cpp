@@ -20,8 +20,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 using namespace ZarvelCorelib;
 using namespace ZarvelTest;
@@ -599,11 +599,9 @@ TEST(DataLogWriter, LogsOfARunShareWhatTheyFoundOfTheirNames) {
             log.setRunNames(&runNames);
             log.setHoldFiles(hold);
             if (mode == Mode::HeldInMemory)
-                log.keepHeldFiles(
-                    [&kept](const std::string& path, std::string&& bytes) {
-                        kept.emplace_back(path, std::move(bytes));
-                    },
-                    1 << 20);
+                log.keepHeldFiles([&kept](const std::string& path,
+                                          std::string&& bytes) { kept.emplace_back(path, std::move(bytes)); },
+                                  1 << 20);
             log.makeReadyToOpenWriteFile(dir.path(), "Zarvel", true, true);
             ASSERT_TRUE(log.openWriteFile(DataLog::OpenNew, DateTime(0)));
             writeRecord(log, n < logs ? at(9, 10) : at(10, 10), n);

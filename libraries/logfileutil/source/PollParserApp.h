@@ -14,7 +14,8 @@
 //      ends with 2. When no file could be converted the run ends with 2 and publishes
 //      nothing.
 //   3. produceOutput (the program's own): walks the tree and writes every output; false
-//      ends the run with 2.
+//      ends the run with 2. The data logs that the writer still holds in memory are
+//      written after it (StandardLogWriter::writeHeldDataLogs).
 // Before anything is converted, the run checks that each source file can be handled as
 // asked (checkSourceHandling); when one cannot, the run ends with exit code 2 and touches
 // nothing. Only when all three steps went through are the converted source files left,

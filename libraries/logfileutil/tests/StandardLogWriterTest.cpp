@@ -246,7 +246,8 @@ TEST_F(StandardLogWriterTest, HeldDataLogsAreNamedTogetherBeforeAnyIsCreated) {
     Zarvel::OutputJournal journal(dir_.path(), "moltrap");
     writer_.setJournal(&journal);
     // Three hosts at times of their own, two at one time.
-    const std::vector<std::pair<std::string, int>> logs = {{"a", 7}, {"b", 13}, {"c", 0}, {"d", 0}, {"e", 29}};
+    const std::vector<std::pair<std::string, int>> logs = {
+        {"a", 7}, {"b", 13}, {"c", 0}, {"d", 0}, {"e", 29}};
     for (const auto& log : logs) {
         StandardLogWriter::Headers headers{{"host", log.first}, {"time", at(log.second)}};
         StandardLogWriter::Rows rows{{0, {at(log.second + 1), "1"}}};
