@@ -169,6 +169,21 @@ public:
         holdFiles_ = hold;
         heldFileNotice_ = std::move(notice);
     }
+    // Held files made in memory (with setHoldFiles, for a file opened new or overwritten):
+    // each one is written, signed and finished in memory, nothing is created, and the keeper
+    // is given its held path and bytes, to create it later with writeHeldFile once its name
+    // is recorded. A file of more than limit bytes is created when it grows beyond them,
+    // the notice of setHoldFiles given its path first, and written on as any held file. The
+    // run names (setRunNames) must be set: a held name given out counts as taken from then
+    // on, before anything is at it. Kept by reset.
+    using HeldFileKeeper = std::function<void(const std::string& path, std::string&& bytes)>;
+    void keepHeldFiles(HeldFileKeeper keeper, std::size_t limit) {
+        heldFileKeeper_ = std::move(keeper);
+        heldMemoryLimit_ = limit;
+    }
+    // Creates a held file that a keeper was given (never over anything, never through a
+    // link) with its bytes; WriteLine_WriteError, naming the file and why, when that fails.
+    static void writeHeldFile(const std::string& path, const std::string& bytes);
     // The held files in a directory whose names begin with the lead and an application
     // (the first part of the base), as paths, in name order; regular files only.
     static std::vector<std::string> listHeldFiles(const std::string& directory, const std::string& lead,
@@ -299,7 +314,10 @@ private:
     std::string freeFinalName(const std::string& stem) const;
 
     void checkWriteFile();
-    void createWriteFile(const std::string& path, std::int32_t mode, bool existed);
+    void createWriteFile(const std::string& path, std::int32_t mode, bool existed, bool inMemory);
+    // Opens the new file in memory (keepHeldFiles), to be named and created at the path
+    // when it grows beyond the limit.
+    bool openInMemory(const std::string& path);
     // True to go on with the open; restarted when the file was moved aside and the open
     // started over (its result is then the open's result).
     bool checkAppendFile(const std::string& path, std::int32_t mode, bool& restarted);
@@ -451,6 +469,8 @@ private:
     // Files are held for a later publication (setHoldFiles).
     bool holdFiles_ = false;
     HeldFileNotice heldFileNotice_;
+    HeldFileKeeper heldFileKeeper_;
+    std::size_t heldMemoryLimit_ = 0;
     DataLogRunNames* runNames_ = nullptr;
 };
 

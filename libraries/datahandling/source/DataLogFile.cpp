@@ -198,6 +198,31 @@ bool DataLogFile::openAppend() {
     return openWriter(ZarvelPlatform::WriteMode::Append);
 }
 
+bool DataLogFile::openMemory(std::size_t limit, std::function<void()> beforeCreate) {
+    if (isOpen())
+        return false;
+    memory_.clear();
+    memoryLimit_ = limit;
+    beforeCreate_ = std::move(beforeCreate);
+    inMemory_ = true;
+    return true;
+}
+
+bool DataLogFile::moveToFile() {
+    if (beforeCreate_)
+        beforeCreate_();
+    inMemory_ = false;
+    std::string bytes;
+    bytes.swap(memory_);
+    return openCreate() && writer_.write(bytes.data(), bytes.size());
+}
+
+bool DataLogFile::createWith(const std::string& path, const std::string& bytes) {
+    DataLogFile file(path);
+    // Closed here, so that a failed close is seen.
+    return file.openCreate() && file.write(bytes.data(), bytes.size()) && file.close();
+}
+
 bool DataLogFile::openWriter(ZarvelPlatform::WriteMode mode) {
     if (isOpen())
         return false;
@@ -230,6 +255,10 @@ bool DataLogFile::close() {
     }
     if (writer_.isOpen())
         closed = writer_.close();
+    if (inMemory_) {
+        inMemory_ = false;
+        closed = true;
+    }
     if (file_) {
         closed = file_->close();
         file_.reset();
@@ -242,7 +271,7 @@ bool DataLogFile::isReadable() const {
 }
 
 bool DataLogFile::isWritable() const {
-    return writer_.isOpen();
+    return writer_.isOpen() || inMemory_;
 }
 
 bool DataLogFile::atEnd() {
@@ -329,6 +358,8 @@ std::int64_t DataLogFile::tell() const {
         return static_cast<std::int64_t>(ftello(reader_));
     if (writer_.isOpen())
         return writer_.tell();
+    if (inMemory_)
+        return static_cast<std::int64_t>(memory_.size());
     return file_ ? file_->tell() : 0;
 }
 
@@ -341,7 +372,7 @@ bool DataLogFile::writeChar(char ch) {
 }
 
 bool DataLogFile::flush() {
-    return writer_.isOpen() && writer_.flush();
+    return inMemory_ || (writer_.isOpen() && writer_.flush());
 }
 
 std::string_view DataLogFile::wholeLine() {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,6 +62,17 @@ public:
     bool openCreate();
     bool openWrite();
     bool openAppend();
+    // Writing into memory instead of a file: nothing is created; the bytes written are kept
+    // until takeBytes (a data log made first and created later, see DataLog::keepHeldFiles).
+    // Once they are more than limit, beforeCreate is called (what it throws leaves the
+    // write), the file is created as openCreate does, and they and all later bytes go to it.
+    bool openMemory(std::size_t limit, std::function<void()> beforeCreate);
+    bool isInMemory() const { return inMemory_; }
+    // The bytes of a file written into memory, taken out of it.
+    std::string takeBytes() { return std::move(memory_); }
+    // Creates the regular file at the path (never over anything, never through a link) and
+    // writes the bytes into it; false, with the system's error, when a step failed.
+    static bool createWith(const std::string& path, const std::string& bytes);
 
     // The name is a regular file itself, not a link, pipe or device.
     static bool isRegularFile(const std::string& path);
@@ -114,7 +126,13 @@ public:
     bool writeString(const std::string& text);
     // As fwrite to the file open for writing, with its buffering (a data log is written by
     // one thread, for every line: without the stream's locking and general cases).
-    bool write(const char* data, std::size_t size) { return writer_.isOpen() && writer_.write(data, size); }
+    bool write(const char* data, std::size_t size) {
+        if (inMemory_) {
+            memory_.append(data, size);
+            return memory_.size() <= memoryLimit_ || moveToFile();
+        }
+        return writer_.isOpen() && writer_.write(data, size);
+    }
     bool writeChar(char ch);
     bool flush();
 
@@ -152,6 +170,14 @@ private:
     Status status_;
     // Writing.
     ZarvelPlatform::StreamWriter writer_;
+    // Writing into memory (openMemory), up to the limit.
+    bool inMemory_ = false;
+    std::string memory_;
+    std::size_t memoryLimit_ = 0;
+    std::function<void()> beforeCreate_;
+    // The bytes in memory over the limit: they go to the file, created now; false when that
+    // failed.
+    bool moveToFile();
     // The buffer of a large file's reader; it outlives the stream.
     std::unique_ptr<char[]> readBuffer_;
     char* lineBuffer_ = nullptr;

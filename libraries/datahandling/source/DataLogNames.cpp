@@ -118,8 +118,12 @@ std::string DataLog::writeFileName(const DateTime& time) const {
     if (!holdFiles_)
         return stem + workingEnding;
     // The number is free among the final names (so that the file can keep it when it is
-    // published) and among the files held already.
-    return stem + "-" + pad2(firstFreeNumber(saveDir_ + stem, true)) + heldEnding;
+    // published) and among the files held already. Given out, it is taken for the run's
+    // later held names of the stem, also while its file is made in memory (keepHeldFiles).
+    const unsigned long long number = firstFreeNumber(saveDir_ + stem, true);
+    if (runNames_)
+        runNames_->noteFree(saveDir_ + stem, true, number + 1);
+    return stem + "-" + pad2(number) + heldEnding;
 }
 
 std::vector<std::string> DataLog::listHeldFiles(const std::string& directory, const std::string& lead,

@@ -5,9 +5,10 @@
 // each directory, listed once. The writer of a run keeps one and lends it to every data log
 // it writes (DataLog::setRunNames).
 //
-// Numbers below the one found free last were all taken when they were probed. While no file
-// of the stem disappears during the run, they still are, and a probe from there finds what
-// a probe from 0 would; a number freed below it is taken again only by a later run.
+// Numbers below the one found free last were all taken when they were probed (or, for held
+// names, given out by the run). While no file of the stem disappears during the run, they
+// still are, and a probe from there finds what a probe from 0 would; a number freed below
+// it is taken again only by a later run.
 
 #include <map>
 #include <set>

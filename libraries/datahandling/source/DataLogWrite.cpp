@@ -40,7 +40,9 @@ bool DataLog::openWriteFile(std::int32_t mode, const DateTime& time) {
     Crypto::SignatureKeys::current();
     const std::string name = writeFileName(time);
     const std::string path = saveDir_ + name;
-    bool existed = FileTools::fileExists(path);
+    // A held name made in memory was free when it was given out: nothing is created now.
+    const bool inMemory = holdFiles_ && heldFileKeeper_ && mode != OpenAppend;
+    bool existed = !inMemory && FileTools::fileExists(path);
     if (mode == OpenNew && existed) {
         // A working file of this name is a leftover of an earlier run (this log has no file
         // attached). Finished as such, it no longer blocks every open of the same period.
@@ -51,9 +53,10 @@ bool DataLog::openWriteFile(std::int32_t mode, const DateTime& time) {
             existed = false;
         }
     }
-    if (holdFiles_ && heldFileNotice_)
+    // A held file made in memory is named when it is created, if ever (openMemory).
+    if (holdFiles_ && heldFileNotice_ && !inMemory)
         heldFileNotice_(path);
-    createWriteFile(path, mode, existed);
+    createWriteFile(path, mode, existed, inMemory);
     if (runNames_ && !holdFiles_)
         runNames_->noteWorkingFile(saveDir_, name);
     existingMeta_.clear();
@@ -90,7 +93,7 @@ void DataLog::checkWriteFile() {
             "open};");
 }
 
-void DataLog::createWriteFile(const std::string& path, std::int32_t mode, bool existed) {
+void DataLog::createWriteFile(const std::string& path, std::int32_t mode, bool existed, bool inMemory) {
     file_.reset(new (std::nothrow) DataLogFile(path));
     if (!file_)
         ZARVEL_THROW(OpenWriteFile_OutOfMemory, outOfMemoryTemplate);
@@ -99,7 +102,7 @@ void DataLog::createWriteFile(const std::string& path, std::int32_t mode, bool e
     bool opened = false;
     switch (mode) {
     case OpenNew:
-        opened = !existed && file_->openCreate();
+        opened = !existed && (inMemory ? openInMemory(path) : file_->openCreate());
         break;
     case OpenAppend:
         // An existing file is opened for reading first: its signature is checked before
@@ -109,7 +112,7 @@ void DataLog::createWriteFile(const std::string& path, std::int32_t mode, bool e
             File::kindFromName(path) != File::kindGzip && (existed ? file_->openRead() : file_->openAppend());
         break;
     case OpenOverwrite:
-        opened = file_->openWrite();
+        opened = inMemory ? openInMemory(path) : file_->openWrite();
         break;
     default:
         // No such mode: nothing was tried.
@@ -406,11 +409,18 @@ bool DataLog::finishFile(bool conditional) {
         failFinish(error);
     }
     const bool finalize = !conditional || getCollectionInterval().compare(getRotationPeriod()) == 0;
+    // A held file made in memory goes to its keeper whole, to be created later.
+    const bool inMemory = file_->isInMemory();
+    std::string bytes = inMemory ? file_->takeBytes() : std::string();
     // Closing writes what is still buffered: only a file that closed cleanly is complete.
     if (!releaseFile()) {
         writeFailed_ = true;
         failFinish(WriteLine_WriteError(writeErrorTemplate, ZARVEL_LOGSRC,
                                         ParamStream::of(workingPath, ZarvelPlatform::lastFileErrorText())));
+    }
+    if (inMemory) {
+        heldFileKeeper_(workingPath, std::move(bytes));
+        return true;
     }
     // A held file keeps its name until it is published with the other files of its run.
     if (!finalize || holdFiles_)
@@ -432,6 +442,19 @@ bool DataLog::finishFile(bool conditional) {
     if (runNames_ && workingPath.compare(0, saveDir_.size(), saveDir_) == 0)
         runNames_->forgetWorkingFile(saveDir_, workingPath.substr(saveDir_.size()));
     return true;
+}
+
+bool DataLog::openInMemory(const std::string& path) {
+    HeldFileNotice notice = heldFileNotice_;
+    return file_->openMemory(heldMemoryLimit_, [notice, path] {
+        if (notice)
+            notice(path);
+    });
+}
+
+void DataLog::writeHeldFile(const std::string& path, const std::string& bytes) {
+    if (!DataLogFile::createWith(path, bytes))
+        ZARVEL_THROW(WriteLine_WriteError, writeErrorTemplate, path, ZarvelPlatform::lastFileErrorText());
 }
 
 void DataLog::restartSignature() {

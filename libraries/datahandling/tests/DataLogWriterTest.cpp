@@ -15,11 +15,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <map>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 using namespace ZarvelCorelib;
 using namespace ZarvelTest;
@@ -562,18 +564,24 @@ TEST(DataLogWriter, HeldFilesGetAFinalNameOnlyWhenPublished) {
 // about one number each and list the save directory once, and get the names that a probe
 // from 0 gives while no file of the stem goes away: the first number free among final
 // names (and held ones, for held files), and a leftover of an earlier run finalized by the
-// first log whose current name it is not.
+// first log whose current name it is not. Held files made in memory get the same names
+// (a number given out is taken, though nothing is at it yet) and the same bytes, and
+// nothing is created until each is written.
 TEST(DataLogWriter, LogsOfARunShareWhatTheyFoundOfTheirNames) {
     const std::string nine = stemOf(at(9, 0));
     const std::string ten = stemOf(at(10, 0));
     const int logs = 40;
-    for (const bool hold : {true, false}) {
-        SCOPED_TRACE(hold ? "held" : "final");
+    enum class Mode { Held, HeldInMemory, Final };
+    std::map<std::string, std::string> heldOnDisk;
+    for (const Mode mode : {Mode::Held, Mode::HeldInMemory, Mode::Final}) {
+        const bool hold = mode != Mode::Final;
+        SCOPED_TRACE(mode == Mode::Held ? "held" : mode == Mode::Final ? "final" : "held in memory");
         TempDirectory dir;
         for (const char* taken : {"-00.data", "-02.pending", "-05.send"})
             writeFile(dir / (nine + taken), "an earlier run's");
         if (hold)
             writeFile(dir / (nine + ".make"), "@META:\nlog.type=zarvel\n");
+        const std::vector<std::string> before = listDirectory(dir.path());
         const std::string ending = hold ? ".pending" : ".data";
         std::vector<std::string> expected;
         for (int number = 0; static_cast<int>(expected.size()) < logs; ++number)
@@ -582,13 +590,18 @@ TEST(DataLogWriter, LogsOfARunShareWhatTheyFoundOfTheirNames) {
         expected.push_back(ten + "-00" + ending);
 
         DataLogRunNames runNames;
-        const DataLog::NameWork before = DataLog::nameWork();
+        const DataLog::NameWork work = DataLog::nameWork();
         std::vector<std::string> written;
+        std::vector<std::pair<std::string, std::string>> kept;
         for (int n = 0; n <= logs; ++n) {
             DataLog log;
             setUpRecordLog(log, "time:time|n:int32", 300000, 3600000, n < logs ? at(9, 5) : at(10, 5));
             log.setRunNames(&runNames);
             log.setHoldFiles(hold);
+            if (mode == Mode::HeldInMemory)
+                log.keepHeldFiles([&kept](const std::string& path,
+                                          std::string&& bytes) { kept.emplace_back(path, std::move(bytes)); },
+                                  1 << 20);
             log.makeReadyToOpenWriteFile(dir.path(), "Zarvel", true, true);
             ASSERT_TRUE(log.openWriteFile(DataLog::OpenNew, DateTime(0)));
             writeRecord(log, n < logs ? at(9, 10) : at(10, 10), n);
@@ -598,12 +611,67 @@ TEST(DataLogWriter, LogsOfARunShareWhatTheyFoundOfTheirNames) {
         }
         const DataLog::NameWork after = DataLog::nameWork();
         EXPECT_EQ(written, expected);
-        EXPECT_LT(after.numbersProbed - before.numbersProbed, 3u * (logs + 1));
-        EXPECT_EQ(after.directoriesListed - before.directoriesListed, 1u);
+        EXPECT_LT(after.numbersProbed - work.numbersProbed, 3u * (logs + 1));
+        EXPECT_EQ(after.directoriesListed - work.directoriesListed, 1u);
         if (hold) {
             EXPECT_EQ(readFile(dir / (nine + ".data")), "@META:\nlog.type=zarvel\n")
                 << "finalized by the log of the next hour";
         }
+        if (mode == Mode::HeldInMemory) {
+            std::vector<std::string> finalized = before;
+            finalized.erase(std::find(finalized.begin(), finalized.end(), nine + ".make"));
+            finalized.push_back(nine + ".data");
+            std::sort(finalized.begin(), finalized.end());
+            EXPECT_EQ(listDirectory(dir.path()), finalized) << "nothing created before it is written";
+            ASSERT_EQ(kept.size(), expected.size());
+            for (const auto& file : kept)
+                DataLog::writeHeldFile(file.first, file.second);
+            EXPECT_THROW(DataLog::writeHeldFile(kept[0].first, "again"), DataLog::WriteLine_WriteError)
+                << "never over a file";
+        }
+        for (const std::string& name : hold ? expected : std::vector<std::string>()) {
+            if (mode == Mode::Held)
+                heldOnDisk[name] = readFile(dir / name);
+            else
+                EXPECT_EQ(readFile(dir / name), heldOnDisk[name]) << name;
+        }
+    }
+}
+
+// A held file made in memory that grows beyond its limit is named (the notice, while
+// nothing is at its name yet), created and written on: the same bytes as a held file
+// written directly, and nothing for the keeper.
+TEST(DataLogWriter, AHeldFileInMemoryGrowingBeyondItsLimitIsNamedThenCreated) {
+    std::string direct;
+    for (const bool inMemory : {false, true}) {
+        SCOPED_TRACE(inMemory ? "in memory" : "direct");
+        TempDirectory dir;
+        DataLogRunNames runNames;
+        std::vector<std::string> named;
+        int kept = 0;
+        std::string path;
+        {
+            DataLog log;
+            prepare(log, dir.path(), 300000, 3600000, at(9, 0));
+            log.setRunNames(&runNames);
+            log.setHoldFiles(true, [&named](const std::string& held) {
+                EXPECT_FALSE(ZarvelCorelib::FileTools::fileExists(held)) << "named before it is made";
+                named.push_back(held);
+            });
+            if (inMemory)
+                log.keepHeldFiles([&kept](const std::string&, std::string&&) { ++kept; }, 300);
+            ASSERT_TRUE(log.openWriteFile(DataLog::OpenNew, DateTime(0)));
+            for (int n = 0; n < 20; ++n)
+                writeRecord(log, at(9, 1 + n), n);
+            path = log.getCurrentPath();
+            ASSERT_TRUE(log.closeFile(false));
+        }
+        EXPECT_EQ(named, std::vector<std::string>{path});
+        EXPECT_EQ(kept, 0);
+        if (!inMemory)
+            direct = readFile(path);
+        else
+            EXPECT_EQ(readFile(path), direct);
     }
 }
 

@@ -58,7 +58,7 @@ bool CSVWriter::setCSVFileName(const std::string& deviceName, const ZarvelCoreli
     // the path in use is the normalised one, a row only looks whether the file exists.
     if (named_ && when.month == nameMonth_ && when.year == nameYear_ && deviceName == nameDevice_) {
         if (pathSettled_)
-            return !FileTools::fileExists(csvPath_);
+            return !csvFileExists();
     } else {
         named_ = true;
         nameDevice_ = deviceName;
@@ -74,7 +74,17 @@ bool CSVWriter::setCSVFileName(const std::string& deviceName, const ZarvelCoreli
     // make every second row look like a new file. Another file is new.
     pathSettled_ = name_ == csvPath_ || normalisedName_ == csvPath_;
     csvPath_ = pathSettled_ ? normalisedName_ : name_;
-    return !pathSettled_ || !FileTools::fileExists(csvPath_);
+    return !pathSettled_ || !csvFileExists();
+}
+
+bool CSVWriter::csvFileExists() {
+    // Looked up once a run: after that only the run itself makes the file (createCSV).
+    const auto known = csvFilesExisting_.find(normalisedName_);
+    if (known != csvFilesExisting_.end())
+        return known->second;
+    const bool exists = FileTools::fileExists(csvPath_);
+    csvFilesExisting_.emplace(normalisedName_, exists);
+    return exists;
 }
 
 void CSVWriter::createCSV(const std::string& header) {
@@ -84,6 +94,8 @@ void CSVWriter::createCSV(const std::string& header) {
     if (journal_)
         journal_->noteCsvFile(csvPath_);
     useCsvFile();
+    // From here on the file is there (the open below makes it, or the run fails).
+    csvFilesExisting_[normalisedName_] = true;
     // The open itself refuses a link or another non-regular file put at the name since the
     // look above: nothing is ever written through it.
     if (entry.exists) {

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,7 +58,8 @@ public:
 
     // The CSV file of the device and the month of `when`: "<device>-<month>-<year>.csv"
     // in the target directory. True when the application must start a new CSV file
-    // (another file than before, or the file does not exist).
+    // (another file than before, or the file does not exist). Whether a file exists is
+    // looked up once a run; after that it is what the run itself made (createCSV).
     bool setCSVFileName(const std::string& deviceName, const ZarvelCorelib::DateTimeDetails& when);
     // Opens the current CSV file: an existing one for appending, a new one for writing
     // with the header line first.
@@ -122,6 +124,8 @@ private:
     void startWriting();
     // Makes the file object of the current CSV file the one in use.
     void useCsvFile();
+    // Whether the CSV file last named exists: looked up once a run, then as the run made it.
+    bool csvFileExists();
 
     // The CSV file object, kept after its file is closed for the next file of its path, and
     // that path; whether it is in use (from createCSV to closeCSV).
@@ -138,6 +142,8 @@ private:
     std::string name_;
     std::string normalisedName_;
     bool pathSettled_ = false;
+    // The CSV files of the run (by normalised path) and whether each exists.
+    std::map<std::string, bool> csvFilesExisting_;
     std::unique_ptr<ZarvelCorelib::File> statusFile_;
     std::string statusPath_;
     std::string applicationName_;

@@ -12,6 +12,7 @@
 #include "TargetDirectory.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <tuple>
 
 namespace Zarvel {
@@ -51,9 +52,7 @@ const char* const version = "3";
 const char* const secondVersion = "2";
 const char* const firstVersion = "1";
 const char* const heldEnding = ".pending";
-// The held names of one stem that the writer gives next are named with the first of them,
-// in one sync: a run of many data logs of one stem syncs the journal once for so many.
-const unsigned heldBatch = 64;
+const char* const finalEnding = ".data";
 
 std::string lengthText(std::uint64_t length) {
     return StringTools::toString(static_cast<unsigned long long>(length));
@@ -102,13 +101,6 @@ bool splitHeldName(const std::string& name, std::string& stem, unsigned long lon
     digits = end - dash - 1;
     number = StringTools::toUInt64(name.substr(dash + 1, digits));
     return true;
-}
-
-// The held name of the number in the stem, with at least as many digits as given.
-std::string heldName(const std::string& stem, unsigned long long number, std::size_t digits) {
-    std::string text = StringTools::toString(number);
-    text.insert(0, text.size() < digits ? digits - text.size() : 0, '0');
-    return stem + "-" + text + heldEnding;
 }
 
 } // namespace
@@ -181,32 +173,26 @@ void OutputJournal::noteCsvFile(const std::string& csvPath) {
     notedCsvPaths_.insert(csvPath);
 }
 
-void OutputJournal::noteHeldDataLog(const std::string& path) {
-    const std::string name = entryName(path);
-    // Named already, with an earlier one of its stem.
-    if (notedHeldNames_.count(name) != 0)
+void OutputJournal::noteHeldDataLogs(const std::vector<std::string>& paths) {
+    if (paths.empty())
         return;
     begin();
-    const auto note = [this](const std::string& held) {
-        writeLine({"datalog", journalPath(joinTargetPath(directory_, held))});
-        heldNames_.push_back(held);
-        notedHeldNames_.insert(held);
-    };
-    note(name);
-    // The names that the writer gives next to data logs of the same stem (the first free
-    // numbers after this one) are named in the same sync. Only a name at which nothing
-    // is now: whatever is at a name named so was made by this run (the single-instance
-    // lock keeps every other writer of the program's data logs out), and a name left
-    // unused is never published or removed, as nothing is at it.
-    std::string stem;
-    unsigned long long number = 0;
-    std::size_t digits = 0;
-    if (splitHeldName(name, stem, number, digits))
-        for (unsigned step = 1; step < heldBatch; ++step) {
-            const std::string next = heldName(stem, number + step, digits);
-            if (notedHeldNames_.count(next) == 0 && target().kind(next) == DirectoryAnchor::EntryKind::None)
-                note(next);
+    // The directory as the journal names it, worked out once for the batch (a relative one
+    // from the working directory).
+    std::string directory;
+    bool directoryKnown = false;
+    for (const std::string& path : paths) {
+        const std::string name = entryName(path);
+        if (!notedHeldNames_.insert(name).second)
+            continue;
+        if (!directoryKnown) {
+            const std::string first = journalPath(joinTargetPath(directory_, name));
+            directory = first.substr(0, first.size() - name.size());
+            directoryKnown = true;
         }
+        writeLine({"datalog", directory + name});
+        heldNames_.push_back(name);
+    }
     sync();
 }
 
@@ -238,13 +224,22 @@ void OutputJournal::syncWritten() {
     std::vector<std::string> written;
     for (const CsvFile& csv : csvFiles_)
         written.push_back(csv.name);
-    const std::vector<std::string> held = heldDataLogs();
-    written.insert(written.end(), held.begin(), held.end());
     for (const std::string& status : statusTemporaries_)
         written.push_back(statusTemporaryPath(status));
     const DirectoryAnchor& directory = target();
+    const auto syncEntry = [this, &directory](const std::string& name) {
+        if (!directory.syncEntry(name))
+            ZARVEL_THROW(Journal_SyncFailed, syncFailedTemplate, joinTargetPath(directory_, name),
+                         lastError());
+    };
     for (const std::string& name : written)
-        if (directory.kind(name) != DirectoryAnchor::EntryKind::None && !directory.syncEntry(name))
+        if (directory.kind(name) != DirectoryAnchor::EntryKind::None)
+            syncEntry(name);
+    // The held data logs that the run named it has written (a failed write ends the run
+    // before its commit): each is synced without a look at its name first, and one that is
+    // not there has nothing to sync.
+    for (const std::string& name : heldNames_)
+        if (!directory.syncEntry(name) && ZarvelPlatform::lastFileError() != ENOENT)
             ZARVEL_THROW(Journal_SyncFailed, syncFailedTemplate, joinTargetPath(directory_, name),
                          lastError());
     syncTargetDirectory();
@@ -311,6 +306,7 @@ bool OutputJournal::load(const std::string& sourceDirectory) {
     if (!target_->readFile(name_, text))
         ZARVEL_THROW(Journal_Unreadable, unreadableTemplate, path_, 1);
     begun_ = true;
+    loaded_ = true;
     directories_ = std::make_unique<SourceDirectories>(sourceDirectory_);
     // Journals of earlier versions wrote a backslash as it is.
     const RecordForm form = startsWithRecord(text, {firstLine, version}) ? RecordForm::BackslashEscaped
@@ -467,7 +463,26 @@ std::vector<std::string> OutputJournal::heldDataLogs() const {
 }
 
 void OutputJournal::publish() {
-    for (const std::string& name : heldDataLogs()) {
+    // The run's own held data logs (not read from a journal) each take their final name
+    // straight away: the run gave out their numbers while the final names were free, and
+    // the single-instance lock keeps every other writer of them out. Only a final name
+    // found taken after all is looked for, as for the data logs of a journal read back.
+    if (!loaded_) {
+        const DirectoryAnchor& directory = target();
+        const std::size_t heldLength = std::string(heldEnding).size();
+        for (const std::string& name : heldNames_) {
+            const std::string finalName = name.substr(0, name.size() - heldLength) + finalEnding;
+            if (directory.renameNoReplace(name, finalName))
+                continue;
+            // Nothing at the held name: nothing to publish.
+            const int error = ZarvelPlatform::lastFileError();
+            if (error != ENOENT &&
+                (error != EEXIST || DataLog::publishHeldFile(joinTargetPath(directory_, name)).empty()))
+                ZARVEL_THROW(Journal_PublishFailed, publishFailedTemplate, joinTargetPath(directory_, name),
+                             lastError());
+        }
+    }
+    for (const std::string& name : loaded_ ? heldDataLogs() : std::vector<std::string>()) {
         const std::string path = joinTargetPath(directory_, name);
         if (DataLog::publishHeldFile(path).empty())
             ZARVEL_THROW(Journal_PublishFailed, publishFailedTemplate, path, lastError());

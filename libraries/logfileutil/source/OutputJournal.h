@@ -48,11 +48,12 @@
 // in another working directory reads the same files; a relative path in a journal of an
 // earlier version is read from the reading run's working directory.
 //
-// Durability: the journal is synced before the output its lines describe. A held data
-// log is named before it is made, together with the names that the writer gives next to
-// data logs of the same stem (one sync for a batch of them). Commit syncs each file the
-// run wrote and the target directory, finish the directories whose entries publication
-// and the source handling changed.
+// Durability: the journal is synced before the output its lines describe. Held data logs
+// are named before they are made, many at once: the writer makes them in memory first and
+// names the batch with one sync (StandardLogWriter). Commit syncs each file the run wrote
+// and the target directory, finish the directories whose entries publication and the
+// source handling changed. The run's own held data logs are synced and published by their
+// names without looking them up again; those of a journal read back are looked up first.
 //
 // Format: text lines of tab-separated fields, with the backslash, tab, line feed and
 // carriage return of each field written as "\\", "\t", "\n" and "\r" (RecordLines.h;
@@ -118,8 +119,9 @@ public:
     // Before the CSV file is opened for writing: its present length (or that it is new),
     // once per file and run; synced.
     void noteCsvFile(const std::string& csvPath);
-    // Before a held data log is created at the path (in the target directory); synced.
-    void noteHeldDataLog(const std::string& path);
+    // Before held data logs are created at the paths (in the target directory): all of
+    // them, in one sync.
+    void noteHeldDataLogs(const std::vector<std::string>& paths);
     // Before the new status file is written under its temporary name.
     void noteStatusTemporary(const std::string& statusPath);
     // The step for the status file at commit; the last one set holds.
@@ -238,6 +240,8 @@ private:
     std::unique_ptr<ZarvelCorelib::File> file_;
     bool begun_ = false;
     bool committed_ = false;
+    // Read back from disk (load), not written by this run.
+    bool loaded_ = false;
     std::vector<CsvFile> csvFiles_;
     std::set<std::string> notedCsvPaths_;
     // Version 1 journals only.

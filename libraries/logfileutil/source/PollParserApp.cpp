@@ -52,7 +52,7 @@ int PollParserApp::run() {
         return failureExitCode;
     beginOutput();
     // A failed output is undone on the way out (releaseRunObjects).
-    if (!produceOutput())
+    if (!produceOutput() || !writeHeldDataLogs())
         return failureExitCode;
     // A CSV file still open is closed first: the commit covers only output that is whole.
     csvWriter_->closeCSV();
@@ -105,6 +105,17 @@ bool PollParserApp::getConfiguration() {
             tellRunFailure(ZarvelCorelib::errorLineText(error));
             return false;
         }
+    }
+    return true;
+}
+
+bool PollParserApp::writeHeldDataLogs() {
+    try {
+        logWriter_->writeHeldDataLogs();
+    } catch (const Exception& error) {
+        // As a data log that could not be written during the output: the run fails.
+        appLogger_.error(error);
+        return false;
     }
     return true;
 }

@@ -14,7 +14,8 @@
 //      ends with 2. When no file could be converted the run ends with 2 and publishes
 //      nothing.
 //   3. produceOutput (the program's own): walks the tree and writes every output; false
-//      ends the run with 2.
+//      ends the run with 2. The data logs that the writer still holds in memory are
+//      written after it (StandardLogWriter::writeHeldDataLogs).
 // Before anything is converted, the run checks that each source file can be handled as
 // asked (checkSourceHandling); when one cannot, the run ends with exit code 2 and touches
 // nothing. Only when all three steps went through are the converted source files left,
@@ -150,6 +151,9 @@ private:
     // Reads the signature key file (once for the process); false, said in the log and on
     // standard error with the file and the reason, when it cannot be read.
     bool readSignatureKeys();
+    // Writes the held data logs that the output left in memory; false, logged, when that
+    // fails.
+    bool writeHeldDataLogs();
     // Completes or undoes the journal that an earlier run left in the target directory.
     void recoverUnfinishedRun();
     // Makes the run's journal and gives it to the writers.

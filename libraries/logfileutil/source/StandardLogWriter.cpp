@@ -114,11 +114,23 @@ void StandardLogWriter::prepareDataLog(DataLog& log) {
     if (!log.makeReadyToOpenWriteFile(target_.directory, lead, true, true))
         logger_.error("StandardLogWriter::prepareDataLog: Failed to prepare for log file in target dir \"" +
                       target_.directory + "\"");
-    // Each held file is named in the journal before it is created: publication gives
-    // final names to these files and to nothing else.
+    // Each held file is made in memory and named in the journal before it is created
+    // (writeHeldDataLogs): publication gives final names to these files and to nothing else.
     if (journal_) {
-        OutputJournal* journal = journal_;
-        log.setHoldFiles(true, [journal](const std::string& path) { journal->noteHeldDataLog(path); });
+        // A data log larger than a batch is named (with the batch) and created as it grows
+        // beyond it, and written on in its file.
+        log.setHoldFiles(true, [this](const std::string& path) { writeHeldBatch(&path); });
+        // Also the files of one data log's rows that the rotation splits count at once: a
+        // full batch is written as soon as it is full.
+        log.keepHeldFiles(
+            [this](const std::string& path, std::string&& bytes) {
+                heldSize_ += bytes.size();
+                heldPaths_.push_back(path);
+                heldBytes_.push_back(std::move(bytes));
+                if (heldSize_ >= heldBatchBytes)
+                    writeHeldDataLogs();
+            },
+            heldBatchBytes);
     }
     if (!log.openWriteFile(DataLog::OpenNew, DateTime(0)))
         logger_.error("StandardLogWriter::logWriter: Failed to open data log file for target dir \"" +
@@ -179,6 +191,32 @@ void StandardLogWriter::logWriter(Headers& headers, DataLogRows& rows, bool nume
     logger_.debug("StandardLogWriter::logWriter: Done logging data to disk.");
     headers.clear();
     rows.clear();
+}
+
+const std::size_t StandardLogWriter::heldBatchBytes = std::size_t(4) << 20;
+
+void StandardLogWriter::writeHeldDataLogs() {
+    writeHeldBatch(nullptr);
+}
+
+void StandardLogWriter::writeHeldBatch(const std::string* growing) {
+    // Taken out first: a batch that fails is not tried again (the run fails, and its journal
+    // undoes what the batch made).
+    std::vector<std::string> paths;
+    std::vector<std::string> bytes;
+    paths.swap(heldPaths_);
+    bytes.swap(heldBytes_);
+    heldSize_ = 0;
+    if (growing)
+        paths.push_back(*growing);
+    if (paths.empty())
+        return;
+    journal_->noteHeldDataLogs(paths);
+    for (std::size_t held = 0; held < bytes.size(); ++held) {
+        DataLog::writeHeldFile(paths[held], bytes[held]);
+        // Written: its memory goes at once.
+        std::string().swap(bytes[held]);
+    }
 }
 
 } // namespace Zarvel

@@ -5,7 +5,12 @@
 //
 // With a run journal (setJournal) the data logs are held: each one is written, signed and
 // closed under a held name (DataLog::setHoldFiles) that the journal names before the file
-// is created, and gets its final name only when the run's journal is completed.
+// is created, and gets its final name only when the run's journal is completed. The held
+// data logs are made in memory first (DataLog::keepHeldFiles) and created in batches: the
+// journal names a whole batch with one sync, then its files are written. A batch is
+// written once it holds heldBatchBytes, and what is left by writeHeldDataLogs at the end of
+// the output; a data log that grows beyond heldBatchBytes is named with the batch and then
+// written straight to its file. The memory they take is so bounded.
 
 #include "CmdParser.h"
 #include "DataLog.h"
@@ -85,11 +90,22 @@ public:
     void logWriter(Headers& headers, Rows& rows, bool numericTail);
     // The same for rows kept compactly, in their order.
     void logWriter(Headers& headers, DataLogRows& rows, bool numericTail);
+    // Names the held data logs made in memory in the journal (one sync) and creates them;
+    // the run's output is whole only after it. What fails throws (the journal's or the
+    // data log's error, naming the file and why).
+    void writeHeldDataLogs();
+
+    // The bytes of held data logs kept in memory at most before they are written, and of
+    // one data log.
+    static const std::size_t heldBatchBytes;
 
 private:
     // Stores the trimmed text; true when it is not empty.
     static bool storeTrimmed(std::string& member, const std::string& text);
     [[noreturn]] void failToWrite() const;
+    // writeHeldDataLogs, with the path of a held data log that grows too large to be kept
+    // in memory (null: none) named in the same sync, for its writer to create.
+    void writeHeldBatch(const std::string* growing);
 
     Headers headerMap_;
     std::string columns_;
@@ -101,6 +117,10 @@ private:
     OutputJournal* journal_ = nullptr;
     // What the run's data logs know of their names (one writer per run).
     ZarvelCorelib::DataLogRunNames runNames_;
+    // Held data logs made in memory and not yet written: their paths and bytes.
+    std::vector<std::string> heldPaths_;
+    std::vector<std::string> heldBytes_;
+    std::size_t heldSize_ = 0;
 };
 
 } // namespace Zarvel

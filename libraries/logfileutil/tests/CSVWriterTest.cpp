@@ -100,7 +100,9 @@ TEST_F(CSVWriterTest, OneFilePerDeviceAndMonthAppendedAcrossRuns) {
               readFile(dir_ / "WibuKey-1-2024.csv"));
 }
 
-TEST_F(CSVWriterTest, SameFileAnswersFalseWhileItExists) {
+// Whether a file exists is looked up once a run (not once a row): after that it is what the
+// run itself made, so that a file removed behind the run's back is not looked at again.
+TEST_F(CSVWriterTest, SameFileAnswersFalseWhileItExistsLookedUpOnceARun) {
     EXPECT_TRUE(writer_.setCSVFileName("Dev", month(2023, 12)));
     writer_.createCSV("h");
     writer_.closeCSV();
@@ -109,14 +111,23 @@ TEST_F(CSVWriterTest, SameFileAnswersFalseWhileItExists) {
     EXPECT_FALSE(writer_.setCSVFileName("Dev", month(2023, 12)));
     EXPECT_FALSE(writer_.setCSVFileName("Dev", month(2023, 12)));
     ASSERT_EQ(0, unlink((dir_ / "Dev-12-2023.csv").c_str()));
-    EXPECT_TRUE(writer_.setCSVFileName("Dev", month(2023, 12)));
+    EXPECT_FALSE(writer_.setCSVFileName("Dev", month(2023, 12))) << "made by the run: not looked up again";
+    // A file that was there before the run: another file than the one before, then the
+    // same one, which exists.
+    writeFile(dir_ / "Dev-1-2024.csv", "h\nrow\n");
+    EXPECT_TRUE(writer_.setCSVFileName("Dev", month(2024, 1)));
+    EXPECT_FALSE(writer_.setCSVFileName("Dev", month(2024, 1)));
+    // A missing one stays missing until the run makes it.
+    EXPECT_TRUE(writer_.setCSVFileName("Other", month(2023, 12)));
+    EXPECT_TRUE(writer_.setCSVFileName("Other", month(2023, 12)));
+    writeFile(dir_ / "Other-12-2023.csv", "h\n");
+    EXPECT_TRUE(writer_.setCSVFileName("Other", month(2023, 12))) << "looked up once a run";
     writer_.createCSV("h");
     writer_.closeCSV();
-    EXPECT_TRUE(writer_.setCSVFileName("Dev", month(2024, 1)));
-    // Back to the existing file: another file than the one before, then the same one.
+    EXPECT_FALSE(writer_.setCSVFileName("Other", month(2023, 12)));
+    // Back to the first file: another file than the one before, then the same one.
     EXPECT_TRUE(writer_.setCSVFileName("Dev", month(2023, 12)));
     EXPECT_FALSE(writer_.setCSVFileName("Dev", month(2023, 12)));
-    EXPECT_TRUE(writer_.setCSVFileName("Other", month(2023, 12)));
 }
 
 // A "trgdir" written in another form than the plain path: the suffix after a temporary

@@ -68,10 +68,10 @@ struct DeadRun {
         writeFile(directory + "/new\tname\n.csv", "h\nrow\n");
         // A held data log that no journal names (its run's journal was removed by hand).
         writeFile(directory + "/Zarvel-Prog.m.d-4-00.pending", "half-written");
-        journal.noteHeldDataLog(directory + "/Zarvel-Prog.m.d-5-00.pending");
+        journal.noteHeldDataLogs({directory + "/Zarvel-Prog.m.d-5-00.pending"});
         writeFile(directory + "/Zarvel-Prog.m.d-5-00.pending", "signed data log");
         // Named, but the run died before it was created.
-        journal.noteHeldDataLog(directory + "/Zarvel-Prog.m.d-6-00.pending");
+        journal.noteHeldDataLogs({directory + "/Zarvel-Prog.m.d-6-00.pending"});
         journal.noteStatusTemporary(directory + "/x.status");
         writeFile(directory + "/x.status.tmp", "new status\n");
         journal.setStatusStep(directory + "/x.status", OutputJournal::StatusReplaced);
@@ -334,7 +334,7 @@ TEST(OutputJournal, NamesItsFilesFromAnyWorkingDirectory) {
         OutputJournal journal("out", "prog");
         journal.noteCsvFile("out/x.csv");
         writeFile(dir / "a/out/x.csv", "h\nrow\n");
-        journal.noteHeldDataLog("out/" + held);
+        journal.noteHeldDataLogs({"out/" + held});
         writeFile(dir / ("a/out/" + held), "signed data log");
         journal.noteStatusTemporary("out/x.status");
         writeFile(dir / "a/out/x.status.tmp", "new status\n");

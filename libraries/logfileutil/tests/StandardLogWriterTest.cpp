@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sstream>
 #include <sys/resource.h>
+#include <utility>
+#include <vector>
 
 using Zarvel::StandardLogWriter;
 using ZarvelTest::listDirectory;
@@ -231,6 +234,85 @@ TEST_F(StandardLogWriterTest, ManyHostsOfOneTimeCostTheSameEach) {
     EXPECT_EQ(expected, finishedFiles(dir_.path()));
     EXPECT_LT(after.numbersProbed - before.numbersProbed, 3u * hosts);
     EXPECT_EQ(after.directoriesListed - before.directoriesListed, 1u);
+}
+
+// Under a journal the data logs are held, made in memory: none is created until the writer
+// writes them, and then the journal names all of them (a line each, no other name) before
+// they are there, each under the held name it published with.
+TEST_F(StandardLogWriterTest, HeldDataLogsAreNamedTogetherBeforeAnyIsCreated) {
+    writer_.setColumns("time:time|n:int32");
+    // Polled hourly: a data log's stem is its own time, not its hour.
+    writer_.setTargetInterval("3600000");
+    Zarvel::OutputJournal journal(dir_.path(), "moltrap");
+    writer_.setJournal(&journal);
+    // Three hosts at times of their own, two at one time.
+    const std::vector<std::pair<std::string, int>> logs = {
+        {"a", 7}, {"b", 13}, {"c", 0}, {"d", 0}, {"e", 29}};
+    for (const auto& log : logs) {
+        StandardLogWriter::Headers headers{{"host", log.first}, {"time", at(log.second)}};
+        StandardLogWriter::Rows rows{{0, {at(log.second + 1), "1"}}};
+        writer_.logWriter(headers, rows, false);
+    }
+    EXPECT_TRUE(listDirectory(dir_.path()).empty()) << "made in memory";
+    writer_.writeHeldDataLogs();
+    const std::string stem = "Zarvel-Moltrap.license.wibukey-";
+    const std::vector<std::string> held = {stem + at(0) + "-00.pending", stem + at(0) + "-01.pending",
+                                           stem + at(13) + "-00.pending", stem + at(29) + "-00.pending",
+                                           stem + at(7) + "-00.pending"};
+    std::string lines = "zarvel-output-journal\t3\n";
+    for (const std::string& name : {held[4], held[2], held[0], held[1], held[3]})
+        lines += "datalog\t" + (dir_ / name) + "\n";
+    EXPECT_EQ(ZarvelTest::readFile(dir_ / "moltrap.journal"), lines);
+    std::vector<std::string> present = held;
+    present.push_back("moltrap.journal");
+    std::sort(present.begin(), present.end());
+    EXPECT_EQ(listDirectory(dir_.path()), present);
+    writer_.writeHeldDataLogs();
+    EXPECT_EQ(ZarvelTest::readFile(dir_ / "moltrap.journal"), lines) << "nothing left to name";
+    journal.commit(dir_.path() + "/", {}, Zarvel::SourceFileHandling::Leave);
+    journal.publish();
+    journal.finish();
+    std::vector<std::string> published;
+    for (const std::string& name : held) {
+        published.push_back(name.substr(0, name.size() - 8) + ".data");
+        ZarvelCorelib::DataLog reader;
+        ASSERT_TRUE(reader.openFileForReading(dir_ / published.back()));
+        EXPECT_FALSE(reader.isSignatureInvalid()) << published.back();
+    }
+    std::sort(published.begin(), published.end());
+    EXPECT_EQ(listDirectory(dir_.path()), published);
+}
+
+// A held data log that grows beyond a batch is not kept in memory whole: it is named
+// together with the data logs held so far (one journal line each), which are written, and
+// is then written on in its own file.
+TEST_F(StandardLogWriterTest, AHeldDataLogLargerThanABatchIsNamedWithItAndWrittenToItsFile) {
+    writer_.setColumns("time:time|name:string");
+    Zarvel::OutputJournal journal(dir_.path(), "moltrap");
+    writer_.setJournal(&journal);
+    StandardLogWriter::Headers small{{"host", "a"}, {"time", at(0)}};
+    StandardLogWriter::Rows row{{0, {at(1), "x"}}};
+    writer_.logWriter(small, row, false);
+    StandardLogWriter::Headers large{{"host", "b"}, {"time", at(0)}};
+    StandardLogWriter::Rows rows;
+    const std::string value(100, 'x');
+    for (int n = 0; static_cast<std::size_t>(n) * value.size() <= StandardLogWriter::heldBatchBytes; ++n)
+        rows[n] = {at(2), value};
+    writer_.logWriter(large, rows, false);
+    const std::string stem = "Zarvel-Moltrap.license.wibukey-" + at(0);
+    const std::vector<std::string> held = {stem + "-00.pending", stem + "-01.pending"};
+    const std::string lines =
+        "zarvel-output-journal\t3\ndatalog\t" + (dir_ / held[0]) + "\ndatalog\t" + (dir_ / held[1]) + "\n";
+    EXPECT_EQ(ZarvelTest::readFile(dir_ / "moltrap.journal"), lines);
+    EXPECT_EQ(listDirectory(dir_.path()), (std::vector<std::string>{held[0], held[1], "moltrap.journal"}));
+    EXPECT_GT(ZarvelTest::readFile(dir_ / held[1]).size(), StandardLogWriter::heldBatchBytes);
+    writer_.writeHeldDataLogs();
+    EXPECT_EQ(ZarvelTest::readFile(dir_ / "moltrap.journal"), lines) << "nothing left to name";
+    for (const std::string& name : held) {
+        ZarvelCorelib::DataLog reader;
+        ASSERT_TRUE(reader.openFileForReading(dir_ / name));
+        EXPECT_FALSE(reader.isSignatureInvalid()) << name;
+    }
 }
 
 TEST_F(StandardLogWriterTest, EmptyBatchWritesNothing) {
