@@ -28,6 +28,21 @@ std::vector<PlantedJournalCase> plantedJournalCases();
 // journal as they were, and the message names the journal and the line.
 void runPlantedJournalCase(PollParserSandbox& sandbox, const PlantedJournalCase& c);
 
+// A journal in a target directory that several programs share, naming another program's
+// output files (its CSV file, status file or held data logs): refused before anything is
+// done, the other program's files as they were.
+struct AnotherProgramsFilesCase {
+    std::string name;
+    std::string version; // of the journal
+    std::string lines;   // after the first line
+    int line;            // the line the journal is refused at
+};
+std::ostream& operator<<(std::ostream& out, const AnotherProgramsFilesCase& c);
+std::vector<AnotherProgramsFilesCase> anotherProgramsFilesCases();
+// Plants the case's journal, naming each other poll parser's files in turn, and runs the
+// program (deleting).
+void runAnotherProgramsFilesCase(PollParserSandbox& sandbox, const AnotherProgramsFilesCase& c);
+
 // A committed journal whose source directory is gone: the run completes what it can
 // (the status file step), reports the source file it cannot reach and removes the
 // journal; the next run is not blocked.

@@ -113,8 +113,8 @@ bool Vennick::createStatusFile() {
     return true;
 }
 
-bool Vennick::isOwnCsvOutput(const std::string& name) const {
-    return isCsvOutputName(name, csvDeviceName, statusFileName);
+CsvOutputNames Vennick::csvOutputNames() const {
+    return {csvDeviceName, statusFileName};
 }
 
 } // namespace Zarvel

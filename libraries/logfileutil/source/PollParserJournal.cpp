@@ -46,7 +46,7 @@ void PollParserApp::recoverUnfinishedRun() {
     // Both records are read, and refused when they name anything that is no file of a
     // directory or a link, before either is acted on; what belongs to another source
     // directory is kept for a run over it.
-    OutputJournal journal(csvWriter_->targetDir(), journalName());
+    OutputJournal journal(csvWriter_->targetDir(), journalName(), csvOutputNames());
     pending_ = std::make_unique<PendingHandlings>(csvWriter_->targetDir(), journalName());
     const bool found = journal.load(sourceDirectory_);
     pending_->load(sourceDirectory_);
@@ -110,7 +110,7 @@ void PollParserApp::retryPendingHandlings() {
 }
 
 void PollParserApp::beginOutput() {
-    journal_ = std::make_unique<OutputJournal>(csvWriter_->targetDir(), journalName());
+    journal_ = std::make_unique<OutputJournal>(csvWriter_->targetDir(), journalName(), csvOutputNames());
     csvWriter_->setJournal(journal_.get());
     logWriter_->setJournal(journal_.get());
 }

@@ -149,17 +149,7 @@ bool PollParserApp::isOwnOutput(const std::string& name) const {
     if (name.compare(0, dataLogStart.size(), dataLogStart) == 0 &&
         (endsWith(".data") || endsWith(".pending")))
         return true;
-    return isOwnCsvOutput(name);
-}
-
-bool PollParserApp::isCsvOutputName(const std::string& name, const std::string& device,
-                                    const std::string& statusName) {
-    if (name == statusName || name == statusName + ".tmp")
-        return true;
-    const std::string start = device + "-";
-    const std::string ending = ".csv";
-    return name.size() > start.size() + ending.size() && name.compare(0, start.size(), start) == 0 &&
-           name.compare(name.size() - ending.size(), ending.size(), ending) == 0;
+    return isCsvOutputName(name, csvOutputNames());
 }
 
 void PollParserApp::checkSourceHandling(const std::vector<std::string>& paths) const {
