@@ -28,6 +28,7 @@ const char* const writeFailedTemplate =
     "@output-journal.write-failed{Could not write the run journal \"%\": %};";
 const char* const unreadableTemplate =
     "@output-journal.unreadable{The run journal \"%\" cannot be read at line %};";
+const char* const notReadTemplate = "@output-journal.not-read{The run journal \"%\" cannot be read: %};";
 const char* const refusedTemplate =
     "@output-journal.refused{The run journal \"%\" is refused at line %: %; it is left as it is};";
 const char* const notRegularTemplate = "@output-journal.not-regular{The run journal \"%\" is refused: it is "
@@ -305,7 +306,7 @@ bool OutputJournal::load(const std::string& sourceDirectory) {
     }
     std::string text;
     if (!target_->readFile(name_, text))
-        ZARVEL_THROW(Journal_Unreadable, unreadableTemplate, path_, 1);
+        ZARVEL_THROW(Journal_Unreadable, notReadTemplate, path_, lastError());
     begun_ = true;
     directories_ = std::make_unique<SourceDirectories>(sourceDirectory_);
     // Journals of earlier versions wrote a backslash as it is.

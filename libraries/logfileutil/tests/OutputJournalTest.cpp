@@ -4,10 +4,12 @@
 
 #include "OutputJournal.h"
 #include "CSVWriter.h"
+#include "ChildProcess.h"
 #include "DateTimeDetails.h"
 #include "FileContents.h"
 #include "FileTools.h"
 #include "OutputTestSupport.h"
+#include "PendingHandlings.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -247,6 +250,37 @@ TEST(OutputJournal, FindsItsOwnFilesByNameAndOnlyOfTheirKind) {
     EXPECT_EQ(readFile(target + "/x.status"), "status");
     for (const char* name : {"Zarvel-Other.m.d-5-00.pending", "Other-3-2024.csv", "other.status"})
         EXPECT_EQ(readFile(target + "/" + name), "another program's");
+}
+
+// A journal or list of pending handlings that the run's user may not read is refused with
+// the system's reason, not as a journal that breaks off at its first line.
+TEST(OutputJournal, AJournalThatCannotBeReadIsRefusedWithTheReason) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user's unreadable file needs root to be made";
+    TempDirectory dir;
+    const std::string journal = "zarvel-output-journal\t3\ncommit\n";
+    writeFile(dir / "prog.journal", journal);
+    writeFile(dir / "prog.pending", "zarvel-pending-handling\t2\n");
+    for (const char* name : {"prog.journal", "prog.pending"})
+        ASSERT_EQ(chmod((dir / name).c_str(), 0600), 0);
+    const std::string report = ZarvelTest::inUnprivilegedChild(dir.path(), [&] {
+        std::string messages;
+        try {
+            OutputJournal(dir.path(), "prog", names).load("");
+        } catch (const OutputJournal::Journal_Unreadable& error) {
+            messages += error.getMessage(false) + "\n";
+        }
+        try {
+            Zarvel::PendingHandlings(dir.path(), "prog").load("");
+        } catch (const Zarvel::PendingHandlings::Pending_Refused& error) {
+            messages += error.getMessage(false) + "\n";
+        }
+        return messages;
+    });
+    EXPECT_EQ(report, " The run journal \"" + (dir / "prog.journal") + "\" cannot be read: Permission denied\n" +
+                          " The list of pending source-file handlings \"" + (dir / "prog.pending") +
+                          "\" is refused at line 0: it cannot be read: Permission denied; it is left as it is\n");
+    EXPECT_EQ(readFile(dir / "prog.journal"), journal);
 }
 
 // A target directory moved with a committed journal in it: the journal is completed in
