@@ -299,11 +299,20 @@ void expectFailuresReported(PollParserSandbox& sandbox, const std::string& dumpT
         mkdir(sandbox.targetDir().c_str(), 0755);
         ImmutableEntry locked(sandbox.targetDir());
         if (locked.isSet()) {
-            const ProcessResult result = sandbox.convert("csv", {"--srcfilehandling", "leave"});
-            EXPECT_EQ(result.exitCode, 2) << result.out << result.err << sandboxLogText(sandbox);
-            const std::string log = sandboxLogText(sandbox);
-            EXPECT_EQ(occurrences(log, "Could not write the run journal"), 1u) << log;
-            EXPECT_NE(log.find("Operation not permitted"), std::string::npos) << log;
+            for (const char* format : {"csv", "zarvel"}) {
+                SCOPED_TRACE(format);
+                const std::size_t logged = sandboxLogText(sandbox).size();
+                const ProcessResult result = sandbox.convert(format, {"--srcfilehandling", "leave"});
+                EXPECT_EQ(result.exitCode, 2) << result.out << result.err << sandboxLogText(sandbox);
+                const std::string log = sandboxLogText(sandbox).substr(logged);
+                EXPECT_EQ(occurrences(log, "Could not write the run journal"), 1u) << log;
+                EXPECT_NE(log.find("Operation not permitted"), std::string::npos) << log;
+                // Once on standard error too, where a scheduler sees it.
+                EXPECT_EQ(occurrences(result.err, "Could not write the run journal \"" + sandbox.targetDir() +
+                                                      "/" + sandbox.program() + ".journal\": Operation not permitted"),
+                          1u)
+                    << result.err;
+            }
         }
     }
     {

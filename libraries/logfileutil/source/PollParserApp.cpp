@@ -1,7 +1,10 @@
 #include "PollParserApp.h"
 
 #include "ConsoleOutput.h"
+#include "DirectoryAnchor.h"
+#include "FileError.h"
 #include "LogFilesLoader.h"
+#include "RunFailure.h"
 #include "Signals.h"
 #include "SignatureKeys.h"
 #include "StringTools.h"
@@ -107,8 +110,7 @@ bool PollParserApp::readSignatureKeys() {
     try {
         ZarvelCorelib::Crypto::SignatureKeys::current();
     } catch (const Exception& error) {
-        appLogger_.error(error);
-        tellRunFailure(ZarvelCorelib::errorLineText(error));
+        reportRunFailure(appLogger_, error);
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 
 #include "ConsoleOutput.h"
 #include "LogFilesLoader.h"
+#include "RunFailure.h"
 #include "SourceFileHandling.h"
 #include "StringTools.h"
 
@@ -35,9 +36,7 @@ std::string PollParserApp::journalName() {
 }
 
 void PollParserApp::reportError(const Exception& error) {
-    appLogger_.error(error);
-    // Named after the program, like every other line it says on standard error.
-    tellRunFailure(ZarvelCorelib::errorLineText(error));
+    reportRunFailure(appLogger_, error);
 }
 
 void PollParserApp::recoverUnfinishedRun() {

@@ -3,10 +3,12 @@
 
 #include "PollParserApp.h"
 
+#include "ConsoleOutput.h"
 #include "FileError.h"
 #include "FileLogger.h"
 #include "LogFilesLoader.h"
 #include "Probe.h"
+#include "RunFailure.h"
 #include "SourceFileHandling.h"
 #include "StringTools.h"
 
@@ -57,8 +59,7 @@ bool PollParserApp::processSourceFiles() {
         // Without it the run has nothing to convert: said where a scheduler sees it.
         const char* const text =
             "@poll-parser.no-source-directory{No source directory given (option --srcdir)};";
-        appLogger_.error(text);
-        tellRunFailure(ZarvelCorelib::Exception::extractText(text));
+        reportRunFailure(appLogger_, text, ParamStream());
         return false;
     }
     {
@@ -87,8 +88,13 @@ bool PollParserApp::processSourceFiles() {
             if (!pending_->holds(path))
                 fresh.push_back(std::move(path));
         paths = std::move(fresh);
-        if (paths.empty())
+        if (paths.empty()) {
+            reportRunFailure(appLogger_,
+                             "@poll-parser.parse.all-pending{No source file in \"%\" is converted: each one "
+                             "waits for its handling on the list of pending handlings \"%\"};",
+                             ParamStream::of(sourceDirectory_, pending_->path()));
             return false;
+        }
     }
     checkSourceHandling(paths);
     std::vector<ConvertedSource> converted;
