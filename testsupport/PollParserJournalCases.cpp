@@ -323,6 +323,21 @@ void expectFailuresReported(PollParserSandbox& sandbox, const std::string& dumpT
         const std::string log = sandboxLogText(sandbox);
         EXPECT_NE(log.find("The target directory \"" + sandbox.path("logs")), std::string::npos) << log;
         EXPECT_NE(log.find("No such file or directory"), std::string::npos) << log;
+        EXPECT_NE(result.err.find("The target directory \"" + sandbox.path("logs")), std::string::npos) << result.err;
+    }
+    for (const char* format : {"csv", "zarvel"}) {
+        SCOPED_TRACE(std::string("a --trgdir whose parent is missing, ") + format);
+        const std::string target = sandbox.path("missing/out");
+        const ProcessResult result = sandbox.run({"--srcdir", sandbox.sourceDir(), "--trgdir", target, "--format",
+                                                  format, "--srcfilehandling", "delete"});
+        EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
+        EXPECT_EQ(occurrences(result.err, "\n"), 1u) << result.err;
+        EXPECT_NE(result.err.find("The target directory \"" + target + "/\" cannot be used: No such file or "
+                                  "directory; it is made only when its parent directory exists\n"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_FALSE(std::filesystem::exists(sandbox.path("missing")));
+        EXPECT_EQ(sandbox.names(sandbox.sourceDir()), (std::vector<std::string>{"a.data", "b.data", "c.data"}));
     }
     {
         SCOPED_TRACE("an empty source file");

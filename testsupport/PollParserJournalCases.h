@@ -50,8 +50,9 @@ void expectJournalOfAGoneSourceDirectoryCompleted(PollParserSandbox& sandbox, co
                                                   const std::string& statusName);
 
 // The reports of failed runs: an empty source file named in the log; a target where no
-// journal can be written (file-size limit) reported once, with the reason; a default
-// target directory that does not exist reported as such.
+// journal can be written reported once, with the reason, in the log and on standard
+// error; a default target directory that does not exist reported as such; a --trgdir
+// whose parent is missing refused before anything is converted, in both formats.
 void expectFailuresReported(PollParserSandbox& sandbox, const std::string& dumpText);
 
 // A run (in a format, renaming) traced with strace where the machine has it: it syncs
