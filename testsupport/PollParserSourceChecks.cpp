@@ -148,7 +148,9 @@ void runUnconvertibleCase(const SandboxMaker& makeSandbox, const UnconvertibleCa
     switch (c.bad) {
     case BadSource::PlainText:
         writeFile(bad, "plain text, no data log\n");
-        reason = "is not a data log";
+        // In words, without the error's class name, the file named once.
+        reason = "\"" + bad + "\" cannot be converted: it is not a data log (it does not begin with a meta "
+                 "block); it is left as it is and skipped\n";
         break;
     case BadSource::Empty:
         writeFile(bad, "");
@@ -176,6 +178,7 @@ void runUnconvertibleCase(const SandboxMaker& makeSandbox, const UnconvertibleCa
     EXPECT_NE(result.err.find(named), std::string::npos) << result.err;
     EXPECT_NE(logText(*sandbox).find(named), std::string::npos);
     EXPECT_NE(result.err.find(reason), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("OpenSource_"), std::string::npos) << result.err;
     // The failed source is released: the next one opens.
     EXPECT_EQ(result.err.find("HaveFileAlready"), std::string::npos) << result.err;
     // The bad file is left alone; the others are handled; the output is theirs only.

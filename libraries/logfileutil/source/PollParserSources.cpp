@@ -121,7 +121,7 @@ bool PollParserApp::processSourceFiles() {
                 ZARVEL_LOGSRC,
                 "@poll-parser.parse.source-not-converted{The source file \"%\" cannot be converted: %; it "
                 "is left as it is and skipped};",
-                path, error.getMessage(true)));
+                path, ZarvelCorelib::errorLineText(error)));
             skippedSources_.push_back(std::move(path));
             continue;
         }
