@@ -60,6 +60,12 @@
     }                                                                                                        \
     INSTANTIATE_TEST_SUITE_P(Prefix, BlockedHandling, testing::ValuesIn(ZarvelTest::blockedHandlingCases()), \
                              caseName<ZarvelTest::BlockedHandlingCase>);                                     \
+    class StickySourceDirectory : public testing::TestWithParam<std::string> {};                             \
+    TEST_P(StickySourceDirectory, AnotherUsersSourceIsRefusedBeforeConverting) {                             \
+        Sandbox sandbox;                                                                                     \
+        ZarvelTest::expectAnotherUsersSourceInAStickyDirectoryRefused(sandbox, goodDump(), GetParam());      \
+    }                                                                                                        \
+    INSTANTIATE_TEST_SUITE_P(Prefix, StickySourceDirectory, testing::Values("delete", "rename"));            \
     /* Two dumps of two hosts, renamed once converted. */                                                    \
     class BlockedAfterCommit : public testing::TestWithParam<std::string> {};                                \
     TEST_P(BlockedAfterCommit, SourcesStayConvertedUntilTheirRenameSucceeds) {                               \

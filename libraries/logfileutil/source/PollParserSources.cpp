@@ -185,6 +185,12 @@ void PollParserApp::checkSourceHandling(const std::vector<std::string>& paths) c
         }
         if (directory->isLockedAgainstChange(name))
             refuse(path, "the file is marked immutable or append-only");
+        // A directory whose entries the run can change can still keep another user's file
+        // from it: in a sticky directory (like /tmp) only the file's owner may remove it.
+        if (!directory->canRemoveEntry(name))
+            refuse(path, "it is another user's file in the sticky directory \"" + directoryPath +
+                             "\", which only its owner can remove or rename: " +
+                             ZarvelPlatform::lastFileErrorText());
         if (handling != SourceFileHandling::Rename)
             continue;
         const std::string newName = parsedName(name);
@@ -201,6 +207,10 @@ void PollParserApp::checkSourceHandling(const std::vector<std::string>& paths) c
             refuse(path, "its new name \"" + newPath +
                              "\" is taken by a directory, link or other entry, which is "
                              "never replaced");
+        if (taken == DirectoryAnchor::EntryKind::Regular && !directory->canRemoveEntry(newName))
+            refuse(path, "its new name \"" + newPath + "\" is taken by another user's file in the sticky directory \"" +
+                             directoryPath + "\", which only its owner can replace: " +
+                             ZarvelPlatform::lastFileErrorText());
         if (names.count(newPath) != 0)
             refuse(path, "its new name \"" + newPath + "\" is the name of another source file of this run");
         const auto given = newNames.emplace(newPath, path);
