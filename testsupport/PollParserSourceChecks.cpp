@@ -149,7 +149,8 @@ void runUnconvertibleCase(const SandboxMaker& makeSandbox, const UnconvertibleCa
     case BadSource::PlainText:
         writeFile(bad, "plain text, no data log\n");
         // In words, without the error's class name, the file named once.
-        reason = "\"" + bad + "\" cannot be converted: it is not a data log (it does not begin with a meta "
+        reason = "\"" + bad +
+                 "\" cannot be converted: it is not a data log (it does not begin with a meta "
                  "block); it is left as it is and skipped\n";
         break;
     case BadSource::Empty:
@@ -739,7 +740,7 @@ void runOtherKindCase(const SandboxMaker& makeSandbox, const OtherKindCase& c, c
     }
     EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
     const std::string named = "The source file \"" + bad +
-                              "\" cannot be converted: Convert_OtherKind: it is no " +
+                              "\" cannot be converted: it is no " +
                               dumperInfo(ownDumper).kind + " dump: ";
     EXPECT_NE(result.err.find(named), std::string::npos) << result.err;
     // Left byte for byte; the output is exactly that of a clean run over the good ones.
