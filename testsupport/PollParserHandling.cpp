@@ -194,7 +194,8 @@ void expectBlockedRenameAfterCommitNotConvertedAgain(const PollParserStage& stag
     EXPECT_TRUE(keptPending);
 }
 
-void expectAnotherUsersSourceInAStickyDirectoryRefused(PollParserSandbox& sandbox, const std::string& dumpText,
+void expectAnotherUsersSourceInAStickyDirectoryRefused(PollParserSandbox& sandbox,
+                                                       const std::string& dumpText,
                                                        const std::string& handling) {
     if (geteuid() != 0)
         GTEST_SKIP() << "another user's file needs root to be made";

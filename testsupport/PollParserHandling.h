@@ -58,7 +58,8 @@ std::size_t rowCount(const PollParserSandbox& sandbox);
 // user cannot delete or rename although it can change the directory: a run (CSV and data
 // logs, deleting or renaming) as an unprivileged user ends with 2 before it converts
 // anything, naming the file and why, and leaves every file as it was.
-void expectAnotherUsersSourceInAStickyDirectoryRefused(PollParserSandbox& sandbox, const std::string& dumpText,
+void expectAnotherUsersSourceInAStickyDirectoryRefused(PollParserSandbox& sandbox,
+                                                       const std::string& dumpText,
                                                        const std::string& handling);
 
 // The run killed at each of its last steps (after it committed, some of its source files

@@ -183,11 +183,11 @@ void runAnotherProgramsFilesCase(PollParserSandbox& sandbox, const AnotherProgra
         for (const auto& file : files)
             writeFile(sandbox.targetDir() + "/" + file.first, file.second);
         std::string text = "zarvel-output-journal\t" + c.version + "\n" + c.lines;
-        for (const auto& mark : std::vector<std::pair<std::string, std::string>>{
-                 {"{out}", sandbox.targetDir()},
-                 {"{app}", other.application},
-                 {"{device}", other.csvDevice},
-                 {"{status}", other.statusFile}})
+        for (const auto& mark :
+             std::vector<std::pair<std::string, std::string>>{{"{out}", sandbox.targetDir()},
+                                                              {"{app}", other.application},
+                                                              {"{device}", other.csvDevice},
+                                                              {"{status}", other.statusFile}})
             for (std::size_t at = text.find(mark.first); at != std::string::npos; at = text.find(mark.first))
                 text.replace(at, mark.first.size(), mark.second);
         writeFile(journal, text);
@@ -309,7 +309,8 @@ void expectFailuresReported(PollParserSandbox& sandbox, const std::string& dumpT
                 EXPECT_NE(log.find("Operation not permitted"), std::string::npos) << log;
                 // Once on standard error too, where a scheduler sees it.
                 EXPECT_EQ(occurrences(result.err, "Could not write the run journal \"" + sandbox.targetDir() +
-                                                      "/" + sandbox.program() + ".journal\": Operation not permitted"),
+                                                      "/" + sandbox.program() +
+                                                      ".journal\": Operation not permitted"),
                           1u)
                     << result.err;
             }
@@ -323,21 +324,24 @@ void expectFailuresReported(PollParserSandbox& sandbox, const std::string& dumpT
         const std::string log = sandboxLogText(sandbox);
         EXPECT_NE(log.find("The target directory \"" + sandbox.path("logs")), std::string::npos) << log;
         EXPECT_NE(log.find("No such file or directory"), std::string::npos) << log;
-        EXPECT_NE(result.err.find("The target directory \"" + sandbox.path("logs")), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("The target directory \"" + sandbox.path("logs")), std::string::npos)
+            << result.err;
     }
     for (const char* format : {"csv", "zarvel"}) {
         SCOPED_TRACE(std::string("a --trgdir whose parent is missing, ") + format);
         const std::string target = sandbox.path("missing/out");
-        const ProcessResult result = sandbox.run({"--srcdir", sandbox.sourceDir(), "--trgdir", target, "--format",
-                                                  format, "--srcfilehandling", "delete"});
+        const ProcessResult result = sandbox.run({"--srcdir", sandbox.sourceDir(), "--trgdir", target,
+                                                  "--format", format, "--srcfilehandling", "delete"});
         EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
         EXPECT_EQ(occurrences(result.err, "\n"), 1u) << result.err;
-        EXPECT_NE(result.err.find("The target directory \"" + target + "/\" cannot be used: No such file or "
+        EXPECT_NE(result.err.find("The target directory \"" + target +
+                                  "/\" cannot be used: No such file or "
                                   "directory; it is made only when its parent directory exists\n"),
                   std::string::npos)
             << result.err;
         EXPECT_FALSE(std::filesystem::exists(sandbox.path("missing")));
-        EXPECT_EQ(sandbox.names(sandbox.sourceDir()), (std::vector<std::string>{"a.data", "b.data", "c.data"}));
+        EXPECT_EQ(sandbox.names(sandbox.sourceDir()),
+                  (std::vector<std::string>{"a.data", "b.data", "c.data"}));
     }
     {
         SCOPED_TRACE("an empty source file");

@@ -9,7 +9,8 @@ void Moltrap::addDataLogRow() {
     // A row of another host opens a new group; the pending one is written first, and a
     // group that could not be written (its target not set, or a write failed) fails the run,
     // and no further group is tried, so that the failure is said once.
-    if (!sameHost_ && !outputFailed_ && !group_.startGroup(row_.groupHeader(), *logWriter_, getApplicationName(), appLogger_))
+    if (!sameHost_ && !outputFailed_ &&
+        !group_.startGroup(row_.groupHeader(), *logWriter_, getApplicationName(), appLogger_))
         outputFailed_ = true;
     row_.addTo(group_);
     sameHost_ = true;

@@ -41,13 +41,14 @@ TEST(ScheduleCycle, IdleCycleEndsWith2AndSaysSoForEachRun) {
     std::string script = readmeCycle();
     ASSERT_FALSE(script.empty()) << "no cycle in the README";
     replaceAll(script, "/var/lib/zarvel/raw/wibukey", sandbox.sourceDir());
-    replaceAll(script, "/var/lib/zarvel/", sandbox.path("") );
+    replaceAll(script, "/var/lib/zarvel/", sandbox.path(""));
     ZarvelTest::writeFile(sandbox.path("cycle.sh"), script);
     ZarvelTest::Environment environment = sandbox.environment();
     const std::string program = ZarvelTest::programPath("moltrap");
     environment.set["PATH"] = program.substr(0, program.rfind('/')) + ":/usr/bin:/bin";
     const auto cycle = [&] {
-        return ZarvelTest::runProcess({"/bin/sh", sandbox.path("cycle.sh")}, environment, sandbox.root(), "", 120);
+        return ZarvelTest::runProcess({"/bin/sh", sandbox.path("cycle.sh")}, environment, sandbox.root(), "",
+                                      120);
     };
 
     // No dump: 2, and each run says that no source file matches its pattern.
@@ -66,7 +67,8 @@ TEST(ScheduleCycle, IdleCycleEndsWith2AndSaysSoForEachRun) {
     EXPECT_EQ(busy.exitCode, 0) << busy.err;
     EXPECT_EQ(busy.err, "");
     EXPECT_EQ(sandbox.names(sandbox.sourceDir()), std::vector<std::string>{});
-    EXPECT_EQ(sandbox.names(sandbox.path("csv")), (std::vector<std::string>{"WibuKey-1-2024.csv", "wibukey.status"}));
+    EXPECT_EQ(sandbox.names(sandbox.path("csv")),
+              (std::vector<std::string>{"WibuKey-1-2024.csv", "wibukey.status"}));
     ASSERT_EQ(sandbox.names(sandbox.path("temp")).size(), 1u);
 
     // Idle again.

@@ -87,7 +87,8 @@ bool Vennick::loadStatusFile() {
     if (!FileTools::readRegularList(path, statusList_, ',', true, true)) {
         const std::string reason = ZarvelPlatform::lastFileErrorText();
         appLogger_.error("@vennick.loadstatusfile.failed-to-load-status-file{Failed to load statusfile.}");
-        reportRunFailure(appLogger_, "@vennick.loadstatusfile.status-file{Could not read the status file \"%\": %};",
+        reportRunFailure(appLogger_,
+                         "@vennick.loadstatusfile.status-file{Could not read the status file \"%\": %};",
                          ParamStream::of(path, reason));
         return false;
     }

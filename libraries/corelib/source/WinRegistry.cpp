@@ -126,8 +126,8 @@ std::string get(const std::string& rootName, const std::string& keyPath, const s
     // as a value reads as missing.
     if (status == RegistryStatus::AccessDenied)
         ZARVEL_THROW(Get_AccessDenied,
-                     "@winregistry.get.access-denied{Access denied when trying to get \"%\"->\"%\"%};", keyName,
-                     valueName, storeFailure(store));
+                     "@winregistry.get.access-denied{Access denied when trying to get \"%\"->\"%\"%};",
+                     keyName, valueName, storeFailure(store));
     if (status != RegistryStatus::Ok)
         ZARVEL_THROW(Get_NotFound, "@winregistry.get.not-found{Could not find registry key \"%\"->\"%\"};",
                      keyName, valueName);

@@ -222,7 +222,8 @@ TEST_F(SystemBaseTest, RefusedAccessToTheStoreGivesTheAccessResults) {
     EXPECT_EQ(report.substr(0, report.find('\n')), "6 untouched 10 10");
     EXPECT_NE(report.find("failed to get access to it: Access denied when trying to get "
                           "\"HKEY_LOCAL_MACHINE\"->\"SOFTWARE\\Zarvel\\Resources\": " +
-                          registry.root() + "/HKEY_LOCAL_MACHINE/software/zarvel/resources: Permission denied"),
+                          registry.root() +
+                          "/HKEY_LOCAL_MACHINE/software/zarvel/resources: Permission denied"),
               std::string::npos)
         << report;
     EXPECT_EQ(WinRegistry::getString("HKEY_LOCAL_MACHINE", "SOFTWARE\\Zarvel\\Resources", "Dir"), "/x");

@@ -27,13 +27,14 @@
 // touched: the caller keeps them (keptSources) for a run over their own directory.
 //
 // A journal is read as untrusted text: it is refused whole (Journal_Refused, before
-// anything is done) unless each line names only the program's own files of its kind,
-// each an entry of the journal's own directory (a "csv" line one of the program's monthly
-// CSV files, a "status" or "status-temporary" line its status file, a "datalog" line a
-// held data log of the program, a "datalogs" line of a version-1 journal the program's
-// own lead and application) with no link or other non-regular file at it, and every
-// source line a plain name in a directory. So a journal planted in a target directory
-// that several programs share cannot reach another program's files. The journal's own files are found by their names in the
+// anything is done) unless each line names only the program's own files of its kind (a
+// journal planted in a target directory that several programs share cannot reach another
+// program's files), each an entry of the journal's own directory (a "csv" line one of the
+// program's monthly CSV files, a "status" or "status-temporary" line its status file, a
+// "datalog" line a held data log of the program, a "datalogs" line of a version-1 journal
+// the program's own lead and application) with no link or other non-regular file at it,
+// and every source line a
+// plain name in a directory. The journal's own files are found by their names in the
 // journal's own directory, whatever directory the lines name: a target directory moved
 // with its journal is still completed. The source directory of a source line is matched
 // to the run's by its identity (SourceDirectories): a renamed source directory is still

@@ -89,10 +89,11 @@ bool PollParserApp::getConfiguration() {
     // and data logs alike: one whose parent is missing (a mistyped path) ends the run before
     // anything is converted, rather than a data log making the whole path.
     if (cmdParser_.isSet("trgdir") && !ZarvelPlatform::DirectoryAnchor(csvWriter_->targetDir()).isOpen()) {
-        reportRunFailure(appLogger_,
-                         "@poll-parser.target-directory-missing{The target directory \"%\" cannot be used: %; "
-                         "it is made only when its parent directory exists};",
-                         ZarvelCorelib::ParamStream::of(csvWriter_->targetDir(), ZarvelPlatform::lastFileErrorText()));
+        reportRunFailure(
+            appLogger_,
+            "@poll-parser.target-directory-missing{The target directory \"%\" cannot be used: %; "
+            "it is made only when its parent directory exists};",
+            ZarvelCorelib::ParamStream::of(csvWriter_->targetDir(), ZarvelPlatform::lastFileErrorText()));
         return false;
     }
     // The keys that every source's signature is checked with, read once before any source

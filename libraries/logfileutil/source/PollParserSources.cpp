@@ -208,9 +208,9 @@ void PollParserApp::checkSourceHandling(const std::vector<std::string>& paths) c
                              "\" is taken by a directory, link or other entry, which is "
                              "never replaced");
         if (taken == DirectoryAnchor::EntryKind::Regular && !directory->canRemoveEntry(newName))
-            refuse(path, "its new name \"" + newPath + "\" is taken by another user's file in the sticky directory \"" +
-                             directoryPath + "\", which only its owner can replace: " +
-                             ZarvelPlatform::lastFileErrorText());
+            refuse(path, "its new name \"" + newPath +
+                             "\" is taken by another user's file in the sticky directory \"" + directoryPath +
+                             "\", which only its owner can replace: " + ZarvelPlatform::lastFileErrorText());
         if (names.count(newPath) != 0)
             refuse(path, "its new name \"" + newPath + "\" is the name of another source file of this run");
         const auto given = newNames.emplace(newPath, path);

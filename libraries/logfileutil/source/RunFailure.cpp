@@ -10,7 +10,8 @@ void reportRunFailure(ZarvelCorelib::Logger& logger, const ZarvelCorelib::Except
     ZarvelCorelib::AppFrame::tellRunFailure(ZarvelCorelib::errorLineText(error));
 }
 
-void reportRunFailure(ZarvelCorelib::Logger& logger, const char* text, const ZarvelCorelib::ParamStream& values) {
+void reportRunFailure(ZarvelCorelib::Logger& logger, const char* text,
+                      const ZarvelCorelib::ParamStream& values) {
     logger.error(text, values);
     ZarvelCorelib::AppFrame::tellRunFailure(
         ZarvelCorelib::ParamStream(values).format(ZarvelCorelib::Exception::extractText(text)));

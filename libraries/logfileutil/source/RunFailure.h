@@ -13,6 +13,7 @@ namespace Zarvel {
 
 void reportRunFailure(ZarvelCorelib::Logger& logger, const ZarvelCorelib::Exception& error);
 // A failure in words: a message template and its values.
-void reportRunFailure(ZarvelCorelib::Logger& logger, const char* text, const ZarvelCorelib::ParamStream& values);
+void reportRunFailure(ZarvelCorelib::Logger& logger, const char* text,
+                      const ZarvelCorelib::ParamStream& values);
 
 } // namespace Zarvel

@@ -76,8 +76,9 @@ TEST(OutputJournal, UndoesARunThatDidNotCommit) {
     ASSERT_TRUE(journal.load(dir.path() + "/"));
     EXPECT_FALSE(journal.isCommitted());
     journal.rollBack();
-    EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"Dev-1-2024.csv", "Zarvel-Prog.m.d-4-00.pending",
-                                                                   "src-a", "src-b", "x.status"}));
+    EXPECT_EQ(listDirectory(dir.path()),
+              (std::vector<std::string>{"Dev-1-2024.csv", "Zarvel-Prog.m.d-4-00.pending", "src-a", "src-b",
+                                        "x.status"}));
     EXPECT_EQ(readFile(dir / "Dev-1-2024.csv"), "h\nrow 1\n");
     EXPECT_EQ(readFile(dir / "x.status"), "old status\n");
     EXPECT_FALSE(OutputJournal(dir.path(), "prog", names).load(dir.path() + "/"));
@@ -116,7 +117,8 @@ TEST(OutputJournal, CompletesARunThatCommittedOnce) {
 TEST(OutputJournal, ALineCutOffDoesNotCount) {
     TempDirectory dir;
     writeFile(dir / "Dev-3-2024.csv", "h\nrow 1\nrow 2\n");
-    writeFile(dir / "prog.journal", "zarvel-output-journal\t1\ncsv\t" + (dir / "Dev-3-2024.csv") + "\t8\ncommit");
+    writeFile(dir / "prog.journal",
+              "zarvel-output-journal\t1\ncsv\t" + (dir / "Dev-3-2024.csv") + "\t8\ncommit");
     OutputJournal journal(dir.path(), "prog", names);
     ASSERT_TRUE(journal.load(dir.path() + "/"));
     EXPECT_FALSE(journal.isCommitted());
@@ -195,11 +197,11 @@ TEST(OutputJournal, FindsItsOwnFilesByNameAndOnlyOfTheirKind) {
     };
     for (const std::string& directory :
          {target + "/", dir / "link", dir / "elsewhere", dir / "out/sub", dir.path()})
-        for (const Line& line : {Line{"3", "csv\t{}/Dev-3-2024.csv\tnew"}, Line{"3", "csv\t{}/Dev-12--1.csv\t0"},
-                                 Line{"3", "datalog\t{}/Zarvel-Prog.m.d-5-00.pending"},
-                                 Line{"1", "datalogs\t{}\tZarvel\tProg"}, Line{"1", "datalogs\t{}\tzarvel\tprog"},
-                                 Line{"3", "status-temporary\t{}/x.status"},
-                                 Line{"3", "status\t{}/x.status\tremove"}}) {
+        for (const Line& line :
+             {Line{"3", "csv\t{}/Dev-3-2024.csv\tnew"}, Line{"3", "csv\t{}/Dev-12--1.csv\t0"},
+              Line{"3", "datalog\t{}/Zarvel-Prog.m.d-5-00.pending"}, Line{"1", "datalogs\t{}\tZarvel\tProg"},
+              Line{"1", "datalogs\t{}\tzarvel\tprog"}, Line{"3", "status-temporary\t{}/x.status"},
+              Line{"3", "status\t{}/x.status\tremove"}}) {
             std::string text = line.text;
             text.replace(text.find("{}"), 2, directory);
             SCOPED_TRACE(text);
@@ -214,22 +216,35 @@ TEST(OutputJournal, FindsItsOwnFilesByNameAndOnlyOfTheirKind) {
     writeFile(target + "/Zarvel-Other.m.d-5-00.pending", "another program's");
     writeFile(target + "/Other-3-2024.csv", "another program's");
     writeFile(target + "/other.status", "another program's");
-    for (const Line& line :
-         {Line{"3", "csv\t{}/Zarvel-Prog.m.d-5-00.data\t1"}, Line{"3", "csv\t{}/prog.pending\t1"},
-          Line{"3", "csv\t{}/prog.journal\tnew"}, Line{"3", "csv\t{}/x.status\t1"},
-          Line{"3", "csv\t{}/Other-3-2024.csv\t0"}, Line{"3", "csv\t{}/a.csv\tnew"},
-          Line{"3", "csv\t{}/Dev-0-2024.csv\tnew"}, Line{"3", "csv\t{}/Dev-13-2024.csv\tnew"},
-          Line{"3", "csv\t{}/Dev-03-2024.csv\tnew"}, Line{"3", "csv\t{}/Dev-3-2024.csv.csv\tnew"},
-          Line{"3", "csv\t{}/Dev-3-.csv\tnew"}, Line{"3", "csv\t{}/Dev-x-2024.csv\tnew"},
-          Line{"3", "datalog\t{}/prog.pending"}, Line{"3", "datalog\t{}/Dev-3-2024.csv"},
-          Line{"3", "datalog\t{}/Zarvel-Other.m.d-5-00.pending"}, Line{"3", "datalog\t{}/Zarvel-Prog.m.d-5-00.data"},
-          Line{"1", "datalogs\t{}\tZarvel\tOther"}, Line{"1", "datalogs\t{}\tOther\tProg"},
-          Line{"1", "datalogs\t{}\t..\tProg"}, Line{"2", "datalogs\t{}\tZarvel\tProg"},
-          Line{"3", "datalogs\t{}\tZarvel\tProg"}, Line{"3", "status\t{}/Dev-3-2024.csv\tremove"},
-          Line{"3", "status\t{}/prog.journal\tremove"}, Line{"3", "status\t{}/other.status\tremove"},
-          Line{"1", "status\t{}/other.status\treplace"}, Line{"3", "status-temporary\t{}/other.status"},
-          Line{"3", "status-temporary\t{}/Zarvel-Prog.m.d-5-00.data"}, Line{"3", "csv\t{}/\tnew"},
-          Line{"3", "datalog\t{}/.."}}) {
+    for (const Line& line : {Line{"3", "csv\t{}/Zarvel-Prog.m.d-5-00.data\t1"},
+                             Line{"3", "csv\t{}/prog.pending\t1"},
+                             Line{"3", "csv\t{}/prog.journal\tnew"},
+                             Line{"3", "csv\t{}/x.status\t1"},
+                             Line{"3", "csv\t{}/Other-3-2024.csv\t0"},
+                             Line{"3", "csv\t{}/a.csv\tnew"},
+                             Line{"3", "csv\t{}/Dev-0-2024.csv\tnew"},
+                             Line{"3", "csv\t{}/Dev-13-2024.csv\tnew"},
+                             Line{"3", "csv\t{}/Dev-03-2024.csv\tnew"},
+                             Line{"3", "csv\t{}/Dev-3-2024.csv.csv\tnew"},
+                             Line{"3", "csv\t{}/Dev-3-.csv\tnew"},
+                             Line{"3", "csv\t{}/Dev-x-2024.csv\tnew"},
+                             Line{"3", "datalog\t{}/prog.pending"},
+                             Line{"3", "datalog\t{}/Dev-3-2024.csv"},
+                             Line{"3", "datalog\t{}/Zarvel-Other.m.d-5-00.pending"},
+                             Line{"3", "datalog\t{}/Zarvel-Prog.m.d-5-00.data"},
+                             Line{"1", "datalogs\t{}\tZarvel\tOther"},
+                             Line{"1", "datalogs\t{}\tOther\tProg"},
+                             Line{"1", "datalogs\t{}\t..\tProg"},
+                             Line{"2", "datalogs\t{}\tZarvel\tProg"},
+                             Line{"3", "datalogs\t{}\tZarvel\tProg"},
+                             Line{"3", "status\t{}/Dev-3-2024.csv\tremove"},
+                             Line{"3", "status\t{}/prog.journal\tremove"},
+                             Line{"3", "status\t{}/other.status\tremove"},
+                             Line{"1", "status\t{}/other.status\treplace"},
+                             Line{"3", "status-temporary\t{}/other.status"},
+                             Line{"3", "status-temporary\t{}/Zarvel-Prog.m.d-5-00.data"},
+                             Line{"3", "csv\t{}/\tnew"},
+                             Line{"3", "datalog\t{}/.."}}) {
         std::string text = line.text;
         text.replace(text.find("{}"), 2, target);
         SCOPED_TRACE(text);
@@ -242,7 +257,8 @@ TEST(OutputJournal, FindsItsOwnFilesByNameAndOnlyOfTheirKind) {
         } catch (const OutputJournal::Journal_Refused& error) {
             // The message names the journal and the line.
             const std::string message = error.getMessage(true);
-            EXPECT_NE(message.find(target + "/prog.journal\" is refused at line 3"), std::string::npos) << message;
+            EXPECT_NE(message.find(target + "/prog.journal\" is refused at line 3"), std::string::npos)
+                << message;
         }
         EXPECT_EQ(readFile(target + "/prog.journal"), journal);
     }
@@ -277,9 +293,10 @@ TEST(OutputJournal, AJournalThatCannotBeReadIsRefusedWithTheReason) {
         }
         return messages;
     });
-    EXPECT_EQ(report, " The run journal \"" + (dir / "prog.journal") + "\" cannot be read: Permission denied\n" +
-                          " The list of pending source-file handlings \"" + (dir / "prog.pending") +
-                          "\" is refused at line 0: it cannot be read: Permission denied; it is left as it is\n");
+    EXPECT_EQ(report,
+              " The run journal \"" + (dir / "prog.journal") + "\" cannot be read: Permission denied\n" +
+                  " The list of pending source-file handlings \"" + (dir / "prog.pending") +
+                  "\" is refused at line 0: it cannot be read: Permission denied; it is left as it is\n");
     EXPECT_EQ(readFile(dir / "prog.journal"), journal);
 }
 
@@ -392,7 +409,8 @@ TEST(OutputJournal, NamesItsFilesFromAnyWorkingDirectory) {
     }
     const std::string text = readFile(dir / "a/out/prog.journal");
     for (const std::string& line :
-         {"csv\t" + (dir / "a/out/Dev-4-2024.csv") + "\tnew\n", "datalog\t" + (dir / ("a/out/" + held)) + "\n",
+         {"csv\t" + (dir / "a/out/Dev-4-2024.csv") + "\tnew\n",
+          "datalog\t" + (dir / ("a/out/" + held)) + "\n",
           "status-temporary\t" + (dir / "a/out/x.status") + "\n", "source\t" + (dir / "a/src/s") + "\t",
           "status\t" + (dir / "a/out/x.status")})
         EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;

@@ -301,7 +301,8 @@ RegistryStatus RegistryStore::readValue(const std::string& hive, const std::stri
     RegistryStatus status = openKeyDirectory(hive, keyPath, allLevels, key);
     if (status != RegistryStatus::Ok)
         return status;
-    const std::string path = directoryPath(directoryNames(hive, keyPath), allLevels) + "/" + valueFileName(name);
+    const std::string path =
+        directoryPath(directoryNames(hive, keyPath), allLevels) + "/" + valueFileName(name);
     Descriptor file(
         openat(key.get(), valueFileName(name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0)

@@ -148,8 +148,9 @@ TEST_F(ZarvelRegTest, AStoreThatCannotBeReadIsNamedWithTheReason) {
     ZarvelTest::writeFile(key + "/@broken", "no type line");
     ProcessResult broken = reg({"get", resources, "broken"});
     EXPECT_EQ(broken.exitCode, 3);
-    EXPECT_NE(broken.err.find("the store failed (" + key + "/@broken: it is not a value file of the store)\n"),
-              std::string::npos)
+    EXPECT_NE(
+        broken.err.find("the store failed (" + key + "/@broken: it is not a value file of the store)\n"),
+        std::string::npos)
         << broken.err;
     ASSERT_EQ(mkdir((key + "/@folder").c_str(), 0755), 0);
     EXPECT_NE(reg({"get", resources, "folder"}).err.find(key + "/@folder: it is not a regular file"),
@@ -166,7 +167,8 @@ TEST_F(ZarvelRegTest, AStoreThatCannotBeReadIsNamedWithTheReason) {
     });
     const std::string refused = ": access denied (" + software + "/zarvel: Permission denied)\n";
     EXPECT_EQ(report.substr(0, 2), "3 ") << report;
-    EXPECT_NE(report.find("\"A\" of key \"" + resources + "\"" + refused + "3 "), std::string::npos) << report;
+    EXPECT_NE(report.find("\"A\" of key \"" + resources + "\"" + refused + "3 "), std::string::npos)
+        << report;
     EXPECT_NE(report.find("\"B\" of key \"" + resources + "\"" + refused), std::string::npos) << report;
 }
 
