@@ -1,5 +1,6 @@
 #include "PollParserHandling.h"
 
+#include "ChildProcess.h"
 #include "FileContents.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,10 @@
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <linux/fs.h>
+#include <pwd.h>
+#include <sstream>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -188,6 +192,48 @@ void expectBlockedRenameAfterCommitNotConvertedAgain(const PollParserStage& stag
     }
     // Some of the kills came after the commit: the renames failed only then.
     EXPECT_TRUE(keptPending);
+}
+
+void expectAnotherUsersSourceInAStickyDirectoryRefused(PollParserSandbox& sandbox,
+                                                       const std::string& dumpText,
+                                                       const std::string& handling) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user's file needs root to be made";
+    sandbox.addDump(dumpText, dumpAt(1705312800), "a.data");
+    const std::string others = sandbox.addDump(dumpText, dumpAt(1705313100, "hostB"), "b.data");
+    // The sandbox is the unprivileged user's; the source directory is root's and sticky,
+    // like /tmp, and so is one of the sources in it.
+    const struct passwd* nobody = getpwnam("nobody");
+    const uid_t user = nobody != nullptr ? nobody->pw_uid : 65534;
+    const gid_t group = nobody != nullptr ? nobody->pw_gid : 65534;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(sandbox.root()))
+        EXPECT_EQ(lchown(entry.path().c_str(), user, group), 0) << entry.path();
+    ASSERT_EQ(chown(sandbox.sourceDir().c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(sandbox.sourceDir().c_str(), 01777), 0);
+    ASSERT_EQ(chown(others.c_str(), 0, 0), 0);
+    const std::map<std::string, std::string> sources = {{"a.data", readFile(sandbox.sourceDir() + "/a.data")},
+                                                        {"b.data", readFile(others)}};
+
+    for (const char* format : {"csv", "zarvel"}) {
+        SCOPED_TRACE(format);
+        // The exit code, then standard error.
+        const std::string report = inUnprivilegedChild(sandbox.root(), [&] {
+            const ProcessResult result = sandbox.convert(format, {"--srcfilehandling", handling});
+            return std::to_string(result.exitCode) + "\n" + result.err;
+        });
+        std::istringstream in(report);
+        int exitCode = -1;
+        in >> exitCode;
+        // Decided before anything is converted: the file is named with the reason, and
+        // nothing is converted, published or handled.
+        EXPECT_EQ(exitCode, 2) << report;
+        EXPECT_NE(report.find("\"" + others + "\" cannot be handled (" + handling +
+                              "): it is another user's file in the sticky directory"),
+                  std::string::npos)
+            << report;
+        sandbox.expectFiles(sandbox.sourceDir(), sources);
+        EXPECT_EQ(sandbox.names(sandbox.targetDir()), std::vector<std::string>{});
+    }
 }
 
 } // namespace ZarvelTest

@@ -54,6 +54,14 @@ void runBlockedHandlingCase(PollParserSandbox& sandbox, const BlockedHandlingCas
 // The rows in the target directory: CSV lines after each file's header, data-log records.
 std::size_t rowCount(const PollParserSandbox& sandbox);
 
+// A source file of another user in a sticky source directory (like /tmp), which the run's
+// user cannot delete or rename although it can change the directory: a run (CSV and data
+// logs, deleting or renaming) as an unprivileged user ends with 2 before it converts
+// anything, naming the file and why, and leaves every file as it was.
+void expectAnotherUsersSourceInAStickyDirectoryRefused(PollParserSandbox& sandbox,
+                                                       const std::string& dumpText,
+                                                       const std::string& handling);
+
 // The run killed at each of its last steps (after it committed, some of its source files
 // not yet renamed); then a directory made at the ".parsed" name of each source file still
 // there, so that completing the run cannot rename them: two runs, each ending with 2 and

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,14 +114,6 @@ void runPlantedJournalCase(PollParserSandbox& sandbox, const PlantedJournalCase&
         EXPECT_EQ(readFile(sandbox.sourceDir() + "/a.data"), "a source file\n");
         return;
     }
-    if (c.kind == "datalogs") {
-        // The held data logs of a journal lie in its own directory, whatever directory the
-        // line names: the one outside is not the journal's, and the unfinished journal is
-        // undone in its own directory.
-        EXPECT_FALSE(std::filesystem::exists(journal));
-        EXPECT_EQ(readFile(sandbox.sourceDir() + "/a.data"), "a source file\n");
-        return;
-    }
     EXPECT_EQ(readFile(journal), text);
     const std::string message = result.out + result.err;
     EXPECT_NE(message.find(journal), std::string::npos) << message;
@@ -132,6 +125,88 @@ void runPlantedJournalCase(PollParserSandbox& sandbox, const PlantedJournalCase&
         EXPECT_EQ(readFile(sandbox.targetDir() + "/x.csv"), "h\nrow\n");
     }
     EXPECT_EQ(readFile(sandbox.sourceDir() + "/a.data"), "a source file\n");
+}
+
+namespace {
+
+// What a poll parser's own files are called in a target directory.
+struct ProgramFiles {
+    std::string program;
+    std::string application;
+    std::string csvDevice;
+    std::string statusFile;
+};
+
+const std::vector<ProgramFiles>& programFiles() {
+    static const std::vector<ProgramFiles> files = {{"moltrap", "Moltrap", "WibuKey", "wibukey.status"},
+                                                    {"vennick", "Vennick", "Vector", "vector.status"},
+                                                    {"caddow", "Caddow", "CodeMeter", "codemeter.status"}};
+    return files;
+}
+
+} // namespace
+
+std::ostream& operator<<(std::ostream& out, const AnotherProgramsFilesCase& c) {
+    return out << c.name;
+}
+
+std::vector<AnotherProgramsFilesCase> anotherProgramsFilesCases() {
+    // "{out}" is the target directory; "{app}", "{device}" and "{status}" the other
+    // program's application name, CSV device and status file.
+    return {
+        {"held data logs of a version 1 journal, undone", "1", "datalogs\t{out}/\tZarvel\t{app}\n", 2},
+        {"held data logs of a version 1 journal, published", "1",
+         "datalogs\t{out}/\tZarvel\t{app}\nhandling\tleave\ncommit\n", 2},
+        {"held data log, published", "3",
+         "datalog\t{out}/Zarvel-{app}.license.x-2024011510-00.pending\nhandling\tleave\ncommit\n", 2},
+        {"CSV file cut back", "3", "csv\t{out}/{device}-1-2024.csv\t0\n", 2},
+        {"CSV file removed", "3", "csv\t{out}/{device}-1-2024.csv\tnew\n", 2},
+        {"status file removed", "3", "handling\tleave\nstatus\t{out}/{status}\tremove\ncommit\n", 3},
+        {"status file replaced", "3", "handling\tleave\nstatus\t{out}/{status}\treplace\ncommit\n", 3},
+        {"temporary status file removed", "3", "status-temporary\t{out}/{status}\n", 2},
+    };
+}
+
+void runAnotherProgramsFilesCase(PollParserSandbox& sandbox, const AnotherProgramsFilesCase& c) {
+    writeFile(sandbox.sourceDir() + "/a.data", "a source file\n");
+    const std::string journal = sandbox.targetDir() + "/" + sandbox.program() + ".journal";
+    for (const ProgramFiles& other : programFiles()) {
+        if (other.program == sandbox.program())
+            continue;
+        SCOPED_TRACE(other.program);
+        // The other program's output in the target directory that both share.
+        const std::map<std::string, std::string> files = {
+            {"Zarvel-" + other.application + ".license.x-2024011510-00.pending", "held data log\n"},
+            {other.csvDevice + "-1-2024.csv", "h\nrow\n"},
+            {other.statusFile, "status\n"},
+            {other.statusFile + ".tmp", "new status\n"}};
+        for (const auto& file : files)
+            writeFile(sandbox.targetDir() + "/" + file.first, file.second);
+        std::string text = "zarvel-output-journal\t" + c.version + "\n" + c.lines;
+        for (const auto& mark :
+             std::vector<std::pair<std::string, std::string>>{{"{out}", sandbox.targetDir()},
+                                                              {"{app}", other.application},
+                                                              {"{device}", other.csvDevice},
+                                                              {"{status}", other.statusFile}})
+            for (std::size_t at = text.find(mark.first); at != std::string::npos; at = text.find(mark.first))
+                text.replace(at, mark.first.size(), mark.second);
+        writeFile(journal, text);
+
+        const ProcessResult result = sandbox.convert("csv", {"--srcfilehandling", "delete"});
+        EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
+        // Refused before anything is done: the journal, the other program's files and the
+        // source as they were; the message names the journal and the line.
+        std::map<std::string, std::string> expected = files;
+        expected[sandbox.program() + ".journal"] = text;
+        sandbox.expectFiles(sandbox.targetDir(), expected);
+        EXPECT_EQ(readFile(sandbox.sourceDir() + "/a.data"), "a source file\n");
+        EXPECT_NE(result.err.find("The run journal \"" + journal + "\" is refused at line " +
+                                  std::to_string(c.line)),
+                  std::string::npos)
+            << result.err;
+        std::filesystem::remove_all(sandbox.targetDir());
+        std::filesystem::create_directory(sandbox.targetDir());
+    }
 }
 
 void expectJournalOfAGoneSourceDirectoryCompleted(PollParserSandbox& sandbox, const std::string& dumpText,
@@ -245,11 +320,21 @@ void expectFailuresReported(PollParserSandbox& sandbox, const std::string& dumpT
         mkdir(sandbox.targetDir().c_str(), 0755);
         ImmutableEntry locked(sandbox.targetDir());
         if (locked.isSet()) {
-            const ProcessResult result = sandbox.convert("csv", {"--srcfilehandling", "leave"});
-            EXPECT_EQ(result.exitCode, 2) << result.out << result.err << sandboxLogText(sandbox);
-            const std::string log = sandboxLogText(sandbox);
-            EXPECT_EQ(occurrences(log, "Could not write the run journal"), 1u) << log;
-            EXPECT_NE(log.find("Operation not permitted"), std::string::npos) << log;
+            for (const char* format : {"csv", "zarvel"}) {
+                SCOPED_TRACE(format);
+                const std::size_t logged = sandboxLogText(sandbox).size();
+                const ProcessResult result = sandbox.convert(format, {"--srcfilehandling", "leave"});
+                EXPECT_EQ(result.exitCode, 2) << result.out << result.err << sandboxLogText(sandbox);
+                const std::string log = sandboxLogText(sandbox).substr(logged);
+                EXPECT_EQ(occurrences(log, "Could not write the run journal"), 1u) << log;
+                EXPECT_NE(log.find("Operation not permitted"), std::string::npos) << log;
+                // Once on standard error too, where a scheduler sees it.
+                EXPECT_EQ(occurrences(result.err, "Could not write the run journal \"" + sandbox.targetDir() +
+                                                      "/" + sandbox.program() +
+                                                      ".journal\": Operation not permitted"),
+                          1u)
+                    << result.err;
+            }
         }
     }
     {
@@ -260,6 +345,24 @@ void expectFailuresReported(PollParserSandbox& sandbox, const std::string& dumpT
         const std::string log = sandboxLogText(sandbox);
         EXPECT_NE(log.find("The target directory \"" + sandbox.path("logs")), std::string::npos) << log;
         EXPECT_NE(log.find("No such file or directory"), std::string::npos) << log;
+        EXPECT_NE(result.err.find("The target directory \"" + sandbox.path("logs")), std::string::npos)
+            << result.err;
+    }
+    for (const char* format : {"csv", "zarvel"}) {
+        SCOPED_TRACE(std::string("a --trgdir whose parent is missing, ") + format);
+        const std::string target = sandbox.path("missing/out");
+        const ProcessResult result = sandbox.run({"--srcdir", sandbox.sourceDir(), "--trgdir", target,
+                                                  "--format", format, "--srcfilehandling", "delete"});
+        EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
+        EXPECT_EQ(occurrences(result.err, "\n"), 1u) << result.err;
+        EXPECT_NE(result.err.find("The target directory \"" + target +
+                                  "/\" cannot be used: No such file or "
+                                  "directory; it is made only when its parent directory exists\n"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_FALSE(std::filesystem::exists(sandbox.path("missing")));
+        EXPECT_EQ(sandbox.names(sandbox.sourceDir()),
+                  (std::vector<std::string>{"a.data", "b.data", "c.data"}));
     }
     {
         SCOPED_TRACE("an empty source file");

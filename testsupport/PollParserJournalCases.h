@@ -28,6 +28,21 @@ std::vector<PlantedJournalCase> plantedJournalCases();
 // journal as they were, and the message names the journal and the line.
 void runPlantedJournalCase(PollParserSandbox& sandbox, const PlantedJournalCase& c);
 
+// A journal in a target directory that several programs share, naming another program's
+// output files (its CSV file, status file or held data logs): refused before anything is
+// done, the other program's files as they were.
+struct AnotherProgramsFilesCase {
+    std::string name;
+    std::string version; // of the journal
+    std::string lines;   // after the first line
+    int line;            // the line the journal is refused at
+};
+std::ostream& operator<<(std::ostream& out, const AnotherProgramsFilesCase& c);
+std::vector<AnotherProgramsFilesCase> anotherProgramsFilesCases();
+// Plants the case's journal, naming each other poll parser's files in turn, and runs the
+// program (deleting).
+void runAnotherProgramsFilesCase(PollParserSandbox& sandbox, const AnotherProgramsFilesCase& c);
+
 // A committed journal whose source directory cannot be seen: the run completes what it can
 // (the status file step), keeps the source file on the list of pending handlings, says so
 // on standard error and removes the journal; the next run is not blocked, and says it too.
@@ -35,8 +50,9 @@ void expectJournalOfAGoneSourceDirectoryCompleted(PollParserSandbox& sandbox, co
                                                   const std::string& statusName);
 
 // The reports of failed runs: an empty source file named in the log; a target where no
-// journal can be written (file-size limit) reported once, with the reason; a default
-// target directory that does not exist reported as such.
+// journal can be written reported once, with the reason, in the log and on standard
+// error; a default target directory that does not exist reported as such; a --trgdir
+// whose parent is missing refused before anything is converted, in both formats.
 void expectFailuresReported(PollParserSandbox& sandbox, const std::string& dumpText);
 
 // A run (in a format, renaming) traced with strace where the machine has it: it syncs

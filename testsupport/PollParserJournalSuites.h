@@ -3,7 +3,8 @@
 // program. The cases live in PollParserJournalCases and PollParserHandling; a program's
 // test file gives its sandbox type `Sandbox`, its `caseName` and a `goodDump()` in the
 // enclosing namespace, and expands the macro there:
-// - planted journals are refused before anything is touched; a finished run whose source
+// - planted journals are refused before anything is touched, also those naming another
+//   program's files in a shared target directory; a finished run whose source
 //   directory has gone is completed; a run syncs only what it wrote; failures name the
 //   file and the reason once;
 // - source files whose deletion or rename cannot be done are converted once, also when
@@ -32,6 +33,14 @@
     }                                                                                                        \
     INSTANTIATE_TEST_SUITE_P(Prefix, PlantedJournal, testing::ValuesIn(ZarvelTest::plantedJournalCases()),   \
                              caseName<ZarvelTest::PlantedJournalCase>);                                      \
+    class AnotherProgramsFiles : public testing::TestWithParam<ZarvelTest::AnotherProgramsFilesCase> {};     \
+    TEST_P(AnotherProgramsFiles, AreNeverReachedByAJournal) {                                                \
+        Sandbox sandbox;                                                                                     \
+        ZarvelTest::runAnotherProgramsFilesCase(sandbox, GetParam());                                        \
+    }                                                                                                        \
+    INSTANTIATE_TEST_SUITE_P(Prefix, AnotherProgramsFiles,                                                   \
+                             testing::ValuesIn(ZarvelTest::anotherProgramsFilesCases()),                     \
+                             caseName<ZarvelTest::AnotherProgramsFilesCase>);                                \
     TEST(GoneSourceDirectory, FinishedRunIsCompletedAndDoesNotBlock) {                                       \
         Sandbox sandbox;                                                                                     \
         ZarvelTest::expectJournalOfAGoneSourceDirectoryCompleted(sandbox, goodDump(), statusName);           \
@@ -53,6 +62,12 @@
     }                                                                                                        \
     INSTANTIATE_TEST_SUITE_P(Prefix, BlockedHandling, testing::ValuesIn(ZarvelTest::blockedHandlingCases()), \
                              caseName<ZarvelTest::BlockedHandlingCase>);                                     \
+    class StickySourceDirectory : public testing::TestWithParam<std::string> {};                             \
+    TEST_P(StickySourceDirectory, AnotherUsersSourceIsRefusedBeforeConverting) {                             \
+        Sandbox sandbox;                                                                                     \
+        ZarvelTest::expectAnotherUsersSourceInAStickyDirectoryRefused(sandbox, goodDump(), GetParam());      \
+    }                                                                                                        \
+    INSTANTIATE_TEST_SUITE_P(Prefix, StickySourceDirectory, testing::Values("delete", "rename"));            \
     /* Two dumps of two hosts, renamed once converted. */                                                    \
     class BlockedAfterCommit : public testing::TestWithParam<std::string> {};                                \
     TEST_P(BlockedAfterCommit, SourcesStayConvertedUntilTheirRenameSucceeds) {                               \

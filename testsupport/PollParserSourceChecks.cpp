@@ -148,7 +148,10 @@ void runUnconvertibleCase(const SandboxMaker& makeSandbox, const UnconvertibleCa
     switch (c.bad) {
     case BadSource::PlainText:
         writeFile(bad, "plain text, no data log\n");
-        reason = "is not a data log";
+        // In words, without the error's class name, the file named once.
+        reason = "\"" + bad +
+                 "\" cannot be converted: it is not a data log (it does not begin with a meta "
+                 "block); it is left as it is and skipped\n";
         break;
     case BadSource::Empty:
         writeFile(bad, "");
@@ -176,6 +179,7 @@ void runUnconvertibleCase(const SandboxMaker& makeSandbox, const UnconvertibleCa
     EXPECT_NE(result.err.find(named), std::string::npos) << result.err;
     EXPECT_NE(logText(*sandbox).find(named), std::string::npos);
     EXPECT_NE(result.err.find(reason), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("OpenSource_"), std::string::npos) << result.err;
     // The failed source is released: the next one opens.
     EXPECT_EQ(result.err.find("HaveFileAlready"), std::string::npos) << result.err;
     // The bad file is left alone; the others are handled; the output is theirs only.
@@ -742,7 +746,7 @@ void runOtherKindCase(const SandboxMaker& makeSandbox, const OtherKindCase& c, c
     }
     EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
     const std::string named = "The source file \"" + bad +
-                              "\" cannot be converted: Convert_OtherKind: it is no " +
+                              "\" cannot be converted: it is no " +
                               dumperInfo(ownDumper).kind + " dump: ";
     EXPECT_NE(result.err.find(named), std::string::npos) << result.err;
     // Left byte for byte; the output is exactly that of a clean run over the good ones.

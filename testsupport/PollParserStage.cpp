@@ -272,10 +272,11 @@ void expectEachFailedStepUndone(const PollParserStage& stage, const Outcome& cle
         const std::string said = failed.out + failed.err + stage.logText().substr(logged);
         EXPECT_EQ(failed.exitCode, 2) << said;
         undone = failed.exitCode == 2;
-        EXPECT_NE(said.find("No space left on device"), std::string::npos) << said;
-        // A file of the run: in the sandbox, whose directories all lie beside the lock
-        // directory.
-        EXPECT_NE(said.find(root.substr(0, root.rfind('/') + 1)), std::string::npos) << said;
+        // Said on standard error, where a scheduler sees it, not only in the log: the
+        // system's reason and a file of the run (in the sandbox, whose directories all lie
+        // beside the lock directory).
+        EXPECT_NE(failed.err.find("No space left on device"), std::string::npos) << said;
+        EXPECT_NE(failed.err.find(root.substr(0, root.rfind('/') + 1)), std::string::npos) << said;
         stage.runToTheEnd();
         const Outcome rerun = stage.outcome();
         expectSameOutcome(rerun, clean);
@@ -379,7 +380,7 @@ void expectEachFailedRecoveryStepReported(const PollParserStage& stage, const Ou
         EXPECT_EQ(failed.signal, 0);
         EXPECT_EQ(failed.exitCode, 2) << said;
         EXPECT_TRUE(saysAny(said, recoveryMessages)) << said;
-        EXPECT_NE(said.find("No space left on device"), std::string::npos) << said;
+        EXPECT_NE(failed.err.find("No space left on device"), std::string::npos) << said;
         // A source file not handled is on the list of pending handlings, unless the retry of
         // that list in the same run handled it after all.
         if (!journalLeft) {

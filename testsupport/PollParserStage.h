@@ -186,9 +186,9 @@ void expectKilledRunsCompleted(const PollParserStage& stage, const Outcome& clea
                                const StepShare& share = StepShare());
 
 // The run with each of its file steps (of the share) made to fail in turn: each such run
-// must end with exit code 2 and a message naming a file of the sandbox and the system's
-// reason ("No space left on device"), and a clean rerun must leave what one clean run
-// leaves.
+// must end with exit code 2 and say on standard error a file of the sandbox and the
+// system's reason ("No space left on device"), and a clean rerun must leave what one
+// clean run leaves.
 void expectEachFailedStepUndone(const PollParserStage& stage, const Outcome& clean,
                                 const StepShare& share = StepShare());
 

@@ -26,7 +26,7 @@ public:
 protected:
     std::unique_ptr<IDataConverter> createConverter() override;
     bool produceOutput() override;
-    bool isOwnCsvOutput(const std::string& name) const override;
+    CsvOutputNames csvOutputNames() const override;
 
 private:
     // The walk over the tree (CaddowRows.cpp).

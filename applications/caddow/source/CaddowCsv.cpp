@@ -30,8 +30,8 @@ bool Caddow::writeCsv() {
     return csv_->finish(lastHostKey_);
 }
 
-bool Caddow::isOwnCsvOutput(const std::string& name) const {
-    return isCsvOutputName(name, deviceName, statusFileName);
+CsvOutputNames Caddow::csvOutputNames() const {
+    return {deviceName, statusFileName};
 }
 
 } // namespace Zarvel

@@ -319,7 +319,7 @@ TEST_F(Converter, NoDataLogIsRefusedWithoutNodes) {
         converter().parse();
         FAIL() << "nothing thrown";
     } catch (const RawPollCvtrCodeMtr::OpenSource_NotDataLog& error) {
-        EXPECT_NE(error.getMessage(true).find(path), std::string::npos) << error.getMessage(true);
+        EXPECT_EQ(error.getMessage(false), " it is not a data log (it does not begin with a meta block)");
     }
     EXPECT_EQ(converter().getRootNode().getName(), "");
     // The converter goes on with the next file.

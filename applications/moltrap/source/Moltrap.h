@@ -27,7 +27,7 @@ public:
 protected:
     std::unique_ptr<IDataConverter> createConverter() override;
     bool produceOutput() override;
-    bool isOwnCsvOutput(const std::string& name) const override;
+    CsvOutputNames csvOutputNames() const override;
 
 private:
     // The walk over the tree (MoltrapRows.cpp).

@@ -27,8 +27,8 @@ bool Moltrap::writeCsv() {
     return csv_->finish(lastHostKey_);
 }
 
-bool Moltrap::isOwnCsvOutput(const std::string& name) const {
-    return isCsvOutputName(name, deviceName, statusFileName);
+CsvOutputNames Moltrap::csvOutputNames() const {
+    return {deviceName, statusFileName};
 }
 
 } // namespace Zarvel

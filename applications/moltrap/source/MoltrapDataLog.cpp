@@ -7,8 +7,10 @@ namespace Zarvel {
 
 void Moltrap::addDataLogRow() {
     // A row of another host opens a new group; the pending one is written first, and a
-    // group that could not be written (its target not set, or a write failed) fails the run.
-    if (!sameHost_ && !group_.startGroup(row_.groupHeader(), *logWriter_, getApplicationName(), appLogger_))
+    // group that could not be written (its target not set, or a write failed) fails the run,
+    // and no further group is tried, so that the failure is said once.
+    if (!sameHost_ && !outputFailed_ &&
+        !group_.startGroup(row_.groupHeader(), *logWriter_, getApplicationName(), appLogger_))
         outputFailed_ = true;
     row_.addTo(group_);
     sameHost_ = true;
@@ -17,7 +19,7 @@ void Moltrap::addDataLogRow() {
 
 bool Moltrap::writeDataLogs() {
     getWibuKeyData();
-    const bool lastWritten = group_.finish(*logWriter_, getApplicationName(), appLogger_);
+    const bool lastWritten = !outputFailed_ && group_.finish(*logWriter_, getApplicationName(), appLogger_);
     return lastWritten && !outputFailed_;
 }
 

@@ -3,6 +3,7 @@
 #include "FileError.h"
 #include "FileTools.h"
 #include "RawPollCvtrVector.h"
+#include "RunFailure.h"
 #include "StatusFileWrite.h"
 #include "TargetDirectory.h"
 
@@ -63,7 +64,7 @@ bool Vennick::produceOutput() {
         return createStatusFile();
     } catch (const Exception& error) {
         // The data-log writer's errors and a file node without "meta", "dll" or "dongles".
-        appLogger_.error(error);
+        reportRunFailure(appLogger_, error);
         return false;
     }
 }
@@ -86,7 +87,9 @@ bool Vennick::loadStatusFile() {
     if (!FileTools::readRegularList(path, statusList_, ',', true, true)) {
         const std::string reason = ZarvelPlatform::lastFileErrorText();
         appLogger_.error("@vennick.loadstatusfile.failed-to-load-status-file{Failed to load statusfile.}");
-        appLogger_.error("Vennick::loadStatusFile: Status file \"%\": %", ParamStream::of(path, reason));
+        reportRunFailure(appLogger_,
+                         "@vennick.loadstatusfile.status-file{Could not read the status file \"%\": %};",
+                         ParamStream::of(path, reason));
         return false;
     }
     appLogger_.info("Vennick::loadStatusFile: Done loading status file.");
@@ -105,7 +108,8 @@ bool Vennick::createStatusFile() {
     if (result != StatusWriteResult::Written) {
         appLogger_.error(
             "@vennick.createstatusfile.failed-to-create-status-file{Failed to create statusfile.}");
-        appLogger_.error("Vennick::createStatusFile: Status file \"%\": %",
+        reportRunFailure(appLogger_,
+                         "@vennick.createstatusfile.status-file{Could not write the status file \"%\": %};",
                          ParamStream::of(path, ZarvelPlatform::lastFileErrorText()));
         return false;
     }
@@ -113,8 +117,8 @@ bool Vennick::createStatusFile() {
     return true;
 }
 
-bool Vennick::isOwnCsvOutput(const std::string& name) const {
-    return isCsvOutputName(name, csvDeviceName, statusFileName);
+CsvOutputNames Vennick::csvOutputNames() const {
+    return {csvDeviceName, statusFileName};
 }
 
 } // namespace Zarvel

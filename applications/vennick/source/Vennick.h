@@ -34,7 +34,7 @@ protected:
     // The shared conversion of the source files, between the entries that mark it.
     bool parse() override;
     bool produceOutput() override;
-    bool isOwnCsvOutput(const std::string& name) const override;
+    CsvOutputNames csvOutputNames() const override;
     // The device part of the monthly CSV files' names.
     static const char* const csvDeviceName;
 

@@ -7,6 +7,7 @@
 #include "Vennick.h"
 
 #include "CSVWriter.h"
+#include "RunFailure.h"
 #include "UnixSeconds.h"
 
 namespace Zarvel {
@@ -88,7 +89,7 @@ bool Vennick::processCSVOutput() {
         csvLineEnds_.clear();
         csv_->close();
     } catch (const Exception& error) {
-        appLogger_.error(error);
+        reportRunFailure(appLogger_, error);
         return false;
     }
     logInfo("Vennick::processCSVOutput: Done preparing output file...");

@@ -64,7 +64,9 @@ void Vennick::addZarvelMetaData() {
 
 void Vennick::writeZarvelOutput() {
     appLogger_.info("Vennick::writeZarvelOutput: Writing Zarvel standard output.");
-    if (batch_.empty())
+    // Once a batch has failed the run has failed: no further one is tried, so that the
+    // failure is said once.
+    if (batch_.empty() || outputFailed_)
         return;
     addZarvelMetaData();
     // A batch that could not be written (its target not set, or a write failed) fails the run.

@@ -174,8 +174,10 @@ TEST(CsvRuns, TheStatusFileReplacesALinkAtItsName) {
     std::string log;
     for (const std::string& name : sandbox.names(sandbox.path("logs")))
         log += ZarvelTest::readFile(sandbox.path("logs/" + name));
-    EXPECT_NE(log.find("Status file \"" + sandbox.targetDir() + "/" + status + "\": "), std::string::npos)
-        << log;
+    const std::string said =
+        "Could not read the status file \"" + sandbox.targetDir() + "/" + status + "\": ";
+    EXPECT_NE(log.find(said), std::string::npos) << log;
+    EXPECT_NE(result.err.find(said), std::string::npos) << result.err;
 
     ASSERT_EQ(unlink((sandbox.targetDir() + "/" + status).c_str()), 0);
     ZarvelTest::writeFile(sandbox.path("elsewhere"), "kept");

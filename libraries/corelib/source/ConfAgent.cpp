@@ -64,6 +64,7 @@ void ConfAgent::getLocal(SystemQueryParam* given) {
     const std::string key = parameter->key;
     const int type = parameter->type;
     const int result = parameter->result;
+    const std::string failure = parameter->failure;
     parameter.reset();
     if (!handled)
         ZARVEL_THROW(
@@ -89,9 +90,8 @@ void ConfAgent::getLocal(SystemQueryParam* given) {
     case SystemQueryParam::ResultNoAccess:
         ZARVEL_THROW(GetLocal_NoAccess,
                      "@conf-agent.get-local.no-access{Got request for configuration key \"%\" of type %, but "
-                     "failed to "
-                     "get access to it};",
-                     key, confTypeName(type));
+                     "failed to get access to it: %};",
+                     key, confTypeName(type), failure);
     default:
         break;
     }

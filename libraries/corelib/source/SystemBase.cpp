@@ -240,8 +240,11 @@ int SystemBase::getLocal(SystemQueryParam& parameter) {
         parameter.result = SystemQueryParam::ResultNotFound;
     } catch (const WinRegistry::Get_WrongType&) {
         parameter.result = SystemQueryParam::ResultWrongType;
-    } catch (const Exception&) {
+    } catch (const Exception& error) {
         parameter.result = SystemQueryParam::ResultNoAccess;
+        // The shown message without its leading blank.
+        const std::string shown = error.getMessage(false);
+        parameter.failure = shown.empty() ? shown : shown.substr(1);
     }
     return HandledStop;
 }

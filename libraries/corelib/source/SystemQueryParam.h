@@ -31,6 +31,9 @@ public:
     void* value;
     bool perUser;
     int result = ResultSuccess;
+    // With ResultNoAccess: why the local setting could not be read (the store's error,
+    // naming the file or directory at which it failed and the system's reason).
+    std::string failure;
 };
 
 } // namespace ZarvelCorelib

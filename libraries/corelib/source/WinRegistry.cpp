@@ -19,19 +19,25 @@ namespace {
 
 std::atomic<std::uint64_t> writes{0};
 
+// Where the store failed and why, after the text of the error.
+std::string storeFailure(const RegistryStore& store) {
+    return store.failure().empty() ? std::string() : ": " + store.failure();
+}
+
 // Raises the error of a failed key creation or value write.
-void raiseSetFailure(RegistryStatus status, const std::string& first, const std::string& second) {
+void raiseSetFailure(const RegistryStore& store, RegistryStatus status, const std::string& first,
+                     const std::string& second) {
     switch (status) {
     case RegistryStatus::AccessDenied:
         ZARVEL_THROW(Set_AccessDenied,
-                     "@winregistry.set.access-denied{Access denied when trying to set \"%\"->\"%\"};", first,
-                     second);
+                     "@winregistry.set.access-denied{Access denied when trying to set \"%\"->\"%\"%};", first,
+                     second, storeFailure(store));
     case RegistryStatus::OutOfMemory:
         ZARVEL_THROW(Set_OutOfMemory, outOfMemoryTemplate);
     default:
         ZARVEL_THROW(Set_UnknownError,
-                     "@winregistry.set.unknown-error{Unknown error when trying to set \"%\"->\"%\"};", first,
-                     second);
+                     "@winregistry.set.unknown-error{Unknown error when trying to set \"%\"->\"%\"%};", first,
+                     second, storeFailure(store));
     }
 }
 
@@ -62,7 +68,7 @@ void set(const std::string& rootName, const std::string& keyPath, const std::str
     RegistryStore store = RegistryStore::fromEnvironment();
     RegistryStatus status = store.createKey(rootName, path);
     if (status != RegistryStatus::Ok)
-        raiseSetFailure(status, rootName, path);
+        raiseSetFailure(store, status, rootName, path);
     RegistryValue value;
     try {
         value.type = type;
@@ -72,7 +78,7 @@ void set(const std::string& rootName, const std::string& keyPath, const std::str
     }
     status = store.writeValue(rootName, path, valueName, value);
     if (status != RegistryStatus::Ok)
-        raiseSetFailure(status, rootName + "\\" + keyPath, valueName);
+        raiseSetFailure(store, status, rootName + "\\" + keyPath, valueName);
 }
 
 void setString(const std::string& rootName, const std::string& keyPath, const std::string& valueName,
@@ -99,8 +105,8 @@ std::string get(const std::string& rootName, const std::string& keyPath, const s
         break;
     case RegistryStatus::AccessDenied:
         ZARVEL_THROW(Get_AccessDenied,
-                     "@winregistry.get.access-denied{Access denied when trying to get \"%\"->\"%\"};",
-                     rootName, path);
+                     "@winregistry.get.access-denied{Access denied when trying to get \"%\"->\"%\"%};",
+                     rootName, path, storeFailure(store));
     case RegistryStatus::NotFound:
         ZARVEL_THROW(Get_NotFound, "@winregistry.get.not-found{Could not find registry key \"%\"->\"%\"};",
                      rootName, path);
@@ -108,14 +114,20 @@ std::string get(const std::string& rootName, const std::string& keyPath, const s
         ZARVEL_THROW(Get_OutOfMemory, outOfMemoryTemplate);
     default:
         ZARVEL_THROW(Get_UnknownError,
-                     "@winregistry.get.unknown-error{Unknown error when trying to get \"%\"->\"%\"};",
-                     rootName, path);
+                     "@winregistry.get.unknown-error{Unknown error when trying to get \"%\"->\"%\"%};",
+                     rootName, path, storeFailure(store));
     }
     const std::string keyName = rootName + "\\" + keyPath;
     RegistryValue value;
     RegistryStatus status = store.readValue(rootName, path, valueName, value);
     if (status == RegistryStatus::OutOfMemory)
         ZARVEL_THROW(Get_OutOfMemory, outOfMemoryTemplate);
+    // A value file the process may not read is no missing value; one that cannot be read
+    // as a value reads as missing.
+    if (status == RegistryStatus::AccessDenied)
+        ZARVEL_THROW(Get_AccessDenied,
+                     "@winregistry.get.access-denied{Access denied when trying to get \"%\"->\"%\"%};",
+                     keyName, valueName, storeFailure(store));
     if (status != RegistryStatus::Ok)
         ZARVEL_THROW(Get_NotFound, "@winregistry.get.not-found{Could not find registry key \"%\"->\"%\"};",
                      keyName, valueName);

@@ -170,7 +170,7 @@ TEST_F(SystemBaseTest, LocalSettingErrorsReachTheAgent) {
                   std::string::npos);
         EXPECT_EQ(e.getTemplate(),
                   "@conf-agent.get-local.no-access{Got request for configuration key \"%\" of "
-                  "type %, but failed to get access to it};");
+                  "type %, but failed to get access to it: %};");
     }
 }
 
@@ -208,11 +208,24 @@ TEST_F(SystemBaseTest, RefusedAccessToTheStoreGivesTheAccessResults) {
     const std::string report = ZarvelTest::inUnprivilegedChild(registry.temp().path(), [&] {
         std::string text = "untouched";
         int64_t number = 5;
+        std::string failure;
+        try {
+            sender.getLocalString("Resources\\Dir", false);
+        } catch (const ConfAgent::GetLocal_NoAccess& error) {
+            failure = error.getMessage(false);
+        }
         return std::to_string(getLocal("Resources\\Dir", ConfTypeLocalString, &text)) + " " + text + " " +
                std::to_string(setLocal("Resources\\Count", ConfTypeLocalInt, &number)) + " " +
-               std::to_string(setLocal("Top", ConfTypeLocalInt, &number));
+               std::to_string(setLocal("Top", ConfTypeLocalInt, &number)) + "\n" + failure;
     });
-    EXPECT_EQ(report, "6 untouched 10 10");
+    // The failure names the store's directory that could not be entered and the reason.
+    EXPECT_EQ(report.substr(0, report.find('\n')), "6 untouched 10 10");
+    EXPECT_NE(report.find("failed to get access to it: Access denied when trying to get "
+                          "\"HKEY_LOCAL_MACHINE\"->\"SOFTWARE\\Zarvel\\Resources\": " +
+                          registry.root() +
+                          "/HKEY_LOCAL_MACHINE/software/zarvel/resources: Permission denied"),
+              std::string::npos)
+        << report;
     EXPECT_EQ(WinRegistry::getString("HKEY_LOCAL_MACHINE", "SOFTWARE\\Zarvel\\Resources", "Dir"), "/x");
 }
 

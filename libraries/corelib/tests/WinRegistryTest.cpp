@@ -135,10 +135,12 @@ TEST_F(WinRegistryTest, StoreThatCannotBeMadeIsAnUnknownError) {
         WinRegistry::setString(hklm, resources, "x", "v");
         FAIL();
     } catch (const WinRegistry::Set_UnknownError& e) {
+        // Where the store failed, and why.
         EXPECT_EQ(e.getMessage(false), " Unknown error when trying to set \"HKEY_LOCAL_MACHINE\"->"
-                                       "\"SOFTWARE\\Zarvel\\Resources\"");
+                                       "\"SOFTWARE\\Zarvel\\Resources\": " +
+                                           registry.root() + ": Not a directory");
         EXPECT_EQ(e.getTemplate(),
-                  "@winregistry.set.unknown-error{Unknown error when trying to set \"%\"->\"%\"};");
+                  "@winregistry.set.unknown-error{Unknown error when trying to set \"%\"->\"%\"%};");
     }
     EXPECT_THROW(WinRegistry::getString(hklm, resources, "x"), WinRegistry::Get_NotFound);
 }

@@ -1,9 +1,9 @@
 #include "CSVWriter.h"
 
+#include "CsvOutputNames.h"
 #include "FileError.h"
 #include "FileTools.h"
 #include "StatusFileWrite.h"
-#include "StringTools.h"
 #include "TargetDirectory.h"
 
 #include <charconv>
@@ -13,7 +13,6 @@ namespace Zarvel {
 using ZarvelCorelib::File;
 using ZarvelCorelib::ParamStream;
 namespace FileTools = ZarvelCorelib::FileTools;
-namespace StringTools = ZarvelCorelib::StringTools;
 
 namespace {
 
@@ -64,8 +63,7 @@ bool CSVWriter::setCSVFileName(const std::string& deviceName, const ZarvelCoreli
         nameDevice_ = deviceName;
         nameMonth_ = when.month;
         nameYear_ = when.year;
-        name_ = joinTargetPath(targetDir_, deviceName + "-" + StringTools::toString(when.month) + "-" +
-                                               StringTools::toString(when.year) + ".csv");
+        name_ = joinTargetPath(targetDir_, csvFileName(deviceName, when.month, when.year));
         normalisedName_ = name_;
         FileTools::normalisePath(normalisedName_);
     }

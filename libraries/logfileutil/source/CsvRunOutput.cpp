@@ -1,5 +1,6 @@
 #include "CsvRunOutput.h"
 
+#include "RunFailure.h"
 #include "StringTools.h"
 
 namespace Zarvel {
@@ -15,7 +16,7 @@ bool CsvRunOutput::start(std::string& lastHostKey) {
     try {
         lastHostKey = writer_.readStatusFile(statusFileName_);
     } catch (const Exception& error) {
-        logger_.error(error);
+        reportRunFailure(logger_, error);
         return false;
     }
     return true;
@@ -35,7 +36,7 @@ void CsvRunOutput::addLine(const std::string& metaTime, const std::string& line)
         csv_.selectMonth(metaMilliseconds_);
         csv_.add(line);
     } catch (const Exception& error) {
-        logger_.error(error);
+        reportRunFailure(logger_, error);
         failed_ = true;
     }
 }
@@ -50,7 +51,7 @@ bool CsvRunOutput::finish(const std::string& lastHostKey) {
         if (rowsWritten)
             writer_.createStatusFile(lastHostKey);
     } catch (const Exception& error) {
-        logger_.error(error);
+        reportRunFailure(logger_, error);
         return false;
     }
     return true;

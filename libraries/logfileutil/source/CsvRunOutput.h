@@ -6,8 +6,9 @@
 // and, when the run wrote rows, the status file written with the last row's host key. A
 // run without rows writes no status file.
 //
-// A failure is logged at error level once: it fails the output (finish answers false),
-// nothing further is written, and the program then ends its run with exit code 2.
+// A failure is said once, in the log and on standard error (RunFailure.h): it fails the
+// output (finish answers false), nothing further is written, and the program then ends
+// its run with exit code 2.
 
 #include "CSVWriter.h"
 #include "Logger.h"

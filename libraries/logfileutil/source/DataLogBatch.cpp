@@ -1,5 +1,7 @@
 #include "DataLogBatch.h"
 
+#include "RunFailure.h"
+
 namespace Zarvel {
 
 using ZarvelCorelib::Exception;
@@ -36,7 +38,7 @@ bool DataLogBatch::prepare(StandardLogWriter& writer, const std::string& applica
         writer.setTargetAppName(applicationName);
         writer.setColumns(columnLine_);
     } catch (const Exception& error) {
-        logger.error(error);
+        reportRunFailure(logger, error);
         return false;
     }
     return true;
@@ -50,7 +52,7 @@ bool DataLogBatch::write(StandardLogWriter& writer, const std::string& applicati
             writer.logWriter(header_, rows_, numericTail_);
         } catch (const Exception& error) {
             // A data log that could not be written whole fails the run.
-            logger.error(error);
+            reportRunFailure(logger, error);
             written = false;
         }
     }

@@ -37,7 +37,7 @@ public:
     // application name, the batch's interval) and writes the rows with the header as one
     // data log. The batch is empty afterwards. A target that cannot be set would make a
     // data log without its records: the batch is then not written. That, and a data log
-    // that could not be written or finished, is logged at error level and answers false.
+    // that could not be written or finished, is reported (RunFailure.h) and answers false.
     bool write(StandardLogWriter& writer, const std::string& applicationName, ZarvelCorelib::Logger& logger);
     // Writes the pending rows, if any (an empty batch answers true).
     bool finish(StandardLogWriter& writer, const std::string& applicationName, ZarvelCorelib::Logger& logger);
@@ -45,7 +45,7 @@ public:
     // header becomes the new group's. False when the pending rows could not be written.
     bool startGroup(const StandardLogWriter::Headers& header, StandardLogWriter& writer,
                     const std::string& applicationName, ZarvelCorelib::Logger& logger);
-    // Sets the writer's target as write does, for a batch of that interval; false (logged)
+    // Sets the writer's target as write does, for a batch of that interval; false (reported)
     // when a setter throws. A program may check its target with it before converting.
     bool prepare(StandardLogWriter& writer, const std::string& applicationName, const std::string& interval,
                  ZarvelCorelib::Logger& logger) const;

@@ -130,10 +130,10 @@ void IDataConverter::convertSource(DataLog& reader, DumpKinds::Kind kind, const 
 void IDataConverter::openSource(DataLog& reader) {
     openedIdentity_.clear();
     if (!reader.openFileForReading(sourcePath_))
+        // Said as the reason after the source file's name: the caller names the file.
         ZARVEL_THROW(OpenSource_NotDataLog,
-                     "@data-converter.open-source.not-data-log{The source file \"%\" is not a data log (it "
-                     "does not begin with a meta block)};",
-                     sourcePath_);
+                     "@data-converter.open-source.not-data-log{it is not a data log (it "
+                     "does not begin with a meta block)};");
     // Whatever fails once the file is open (its status, the entry of a bad signature)
     // leaves the reader without it.
     struct Held {

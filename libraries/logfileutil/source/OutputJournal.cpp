@@ -29,6 +29,7 @@ const char* const writeFailedTemplate =
     "@output-journal.write-failed{Could not write the run journal \"%\": %};";
 const char* const unreadableTemplate =
     "@output-journal.unreadable{The run journal \"%\" cannot be read at line %};";
+const char* const notReadTemplate = "@output-journal.not-read{The run journal \"%\" cannot be read: %};";
 const char* const refusedTemplate =
     "@output-journal.refused{The run journal \"%\" is refused at line %: %; it is left as it is};";
 const char* const notRegularTemplate = "@output-journal.not-regular{The run journal \"%\" is refused: it is "
@@ -109,8 +110,10 @@ bool OutputJournal::DataLogPlace::operator<(const DataLogPlace& other) const {
     return std::tie(lead, application) < std::tie(other.lead, other.application);
 }
 
-OutputJournal::OutputJournal(const std::string& directory, const std::string& program)
-    : directory_(directory), program_(StringTools::toLowerCopy(program)), name_(program + ".journal") {
+OutputJournal::OutputJournal(const std::string& directory, const std::string& program,
+                             const CsvOutputNames& csvNames)
+    : directory_(directory), program_(StringTools::toLowerCopy(program)), csvNames_(csvNames),
+      name_(program + ".journal") {
     path_ = joinTargetPath(directory, name_);
 }
 
@@ -304,7 +307,7 @@ bool OutputJournal::load(const std::string& sourceDirectory) {
     }
     std::string text;
     if (!target_->readFile(name_, text))
-        ZARVEL_THROW(Journal_Unreadable, unreadableTemplate, path_, 1);
+        ZARVEL_THROW(Journal_Unreadable, notReadTemplate, path_, lastError());
     begun_ = true;
     loaded_ = true;
     directories_ = std::make_unique<SourceDirectories>(sourceDirectory_);
@@ -338,11 +341,11 @@ std::string OutputJournal::targetName(const std::string& path, FileKind kind, st
 bool OutputJournal::isKind(const std::string& name, FileKind kind) const {
     switch (kind) {
     case FileKind::Csv:
-        return endsWith(name, ".csv");
+        return isCsvFileName(name, csvNames_.device);
     case FileKind::Status:
-        return endsWith(name, ".status");
+        return name == csvNames_.statusFile;
     case FileKind::StatusTemporary:
-        return endsWith(name, ".status.tmp");
+        return name == statusTemporaryPath(csvNames_.statusFile);
     case FileKind::HeldDataLog: {
         // "<lead>-<Program>.<module>.<data type>-<time>-<number>.pending", the lead and the
         // program's name in any case.
@@ -358,14 +361,15 @@ bool OutputJournal::isKind(const std::string& name, FileKind kind) const {
     return false;
 }
 
-const char* OutputJournal::kindText(FileKind kind) {
+std::string OutputJournal::kindText(FileKind kind) const {
     switch (kind) {
     case FileKind::Csv:
-        return "a CSV file of the program";
+        return "a CSV file of the program (\"" + csvNames_.device + "-<month>-<year>.csv\")";
     case FileKind::Status:
-        return "a status file of the program";
+        return "the status file of the program (\"" + csvNames_.statusFile + "\")";
     case FileKind::StatusTemporary:
-        return "the temporary file of a status file of the program";
+        return "the temporary file of the status file of the program (\"" +
+               statusTemporaryPath(csvNames_.statusFile) + "\")";
     case FileKind::HeldDataLog:
         return "a held data log of the program";
     }
@@ -414,6 +418,7 @@ void OutputJournal::parseLine(const std::vector<std::string>& fields, std::size_
         known = count == 2 && keyword == firstLine &&
                 (fields[1] == version || fields[1] == secondVersion || fields[1] == firstVersion);
         current_ = known && fields[1] == version;
+        firstVersion_ = known && fields[1] == firstVersion;
     } else if (keyword == "csv" && count == 3 && (fields[2] == "new" || isNumber(fields[2]))) {
         csvFiles_.push_back({targetName(fields[1], FileKind::Csv, lineNumber), fields[2] == "new",
                              StringTools::toUInt64(fields[2])});
@@ -423,10 +428,14 @@ void OutputJournal::parseLine(const std::vector<std::string>& fields, std::size_
             heldNames_.push_back(name);
     } else if (keyword == "datalogs" && count == 4) {
         // Version 1: the held data logs of the lead and application in the journal's own
-        // directory (where the line's directory was then).
-        if (!DirectoryAnchor::isPlainName(fields[2]) || !DirectoryAnchor::isPlainName(fields[3]))
-            refuse(lineNumber,
-                   "the data-log names \"" + fields[2] + "\", \"" + fields[3] + "\" are not plain");
+        // directory (where the line's directory was then); only the program's own, as the
+        // held names of a "datalog" line.
+        if (!firstVersion_)
+            refuse(lineNumber, "a \"datalogs\" line belongs only to a journal of version 1");
+        if (StringTools::toLowerCopy(fields[2]) != StringTools::toLowerCopy(StandardLogWriter::dataLogLead) ||
+            StringTools::toLowerCopy(fields[3]) != program_)
+            refuse(lineNumber, "the data logs of the lead \"" + fields[2] + "\" and the application \"" +
+                                   fields[3] + "\" are not the program's");
         dataLogPlaces_.insert({fields[2], fields[3]});
     } else if (keyword == "status-temporary" && count == 2) {
         const std::string name = targetName(fields[1], FileKind::Status, lineNumber);

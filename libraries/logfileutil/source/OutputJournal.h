@@ -28,10 +28,13 @@
 // touched: the caller keeps them (keptSources) for a run that sees their directory.
 //
 // A journal is read as untrusted text: it is refused whole (Journal_Refused, before
-// anything is done) unless each line names only the files its kind stands for, each an
-// entry of the journal's own directory (a "csv" line a CSV file of the program, a
-// "status" or "status-temporary" line its status file, a "datalog" line a held data log
-// of the program) with no link or other non-regular file at it, and every source line a
+// anything is done) unless each line names only the program's own files of its kind (a
+// journal planted in a target directory that several programs share cannot reach another
+// program's files), each an entry of the journal's own directory (a "csv" line one of the
+// program's monthly CSV files, a "status" or "status-temporary" line its status file, a
+// "datalog" line a held data log of the program, a "datalogs" line of a version-1 journal
+// the program's own lead and application) with no link or other non-regular file at it,
+// and every source line a
 // plain name in a directory. The journal's own files are found by their names in the
 // journal's own directory, whatever directory the lines name: a target directory moved
 // with its journal is still completed. The source directory of a source line is matched
@@ -75,6 +78,7 @@
 // A last line without its line end was cut off by the end of the process and does not
 // count.
 
+#include "CsvOutputNames.h"
 #include "DirectoryAnchor.h"
 #include "Exception.h"
 #include "File.h"
@@ -105,8 +109,9 @@ public:
     // What the run does with the status file when it commits.
     enum StatusStep { StatusKept, StatusRemoved, StatusReplaced };
 
-    // The journal "<program>.journal" in the directory (the target directory of the run).
-    OutputJournal(const std::string& directory, const std::string& program);
+    // The journal "<program>.journal" in the directory (the target directory of the run),
+    // of the program whose CSV output has the names given.
+    OutputJournal(const std::string& directory, const std::string& program, const CsvOutputNames& csvNames);
     OutputJournal(const OutputJournal&) = delete;
     OutputJournal& operator=(const OutputJournal&) = delete;
     ~OutputJournal();
@@ -214,7 +219,7 @@ private:
     // The files a kind of line may name.
     enum class FileKind { Csv, Status, StatusTemporary, HeldDataLog };
     bool isKind(const std::string& name, FileKind kind) const;
-    static const char* kindText(FileKind kind);
+    std::string kindText(FileKind kind) const;
     // The name of the path's entry in the journal's directory; Journal_Refused (naming the
     // line) when it is no plain name of the kind, or a link or other non-regular file is
     // at it.
@@ -234,6 +239,7 @@ private:
     std::string directory_;
     // The program's name in lower case.
     std::string program_;
+    CsvOutputNames csvNames_;
     std::string name_;
     std::string path_;
     std::unique_ptr<ZarvelPlatform::DirectoryAnchor> target_;
@@ -258,8 +264,9 @@ private:
     std::vector<Source> sources_;
     std::vector<RecordedSource> keptSources_;
     std::vector<std::string> notRegularSources_;
-    // While a journal is read: its version is the present one.
+    // While a journal is read: its version is the present one, or the first.
     bool current_ = false;
+    bool firstVersion_ = false;
     // Where the source directories lie, from the load or the commit on: the run's source
     // directory held open, through which its sources are handled.
     std::unique_ptr<SourceDirectories> directories_;

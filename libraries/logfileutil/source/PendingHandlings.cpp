@@ -52,8 +52,10 @@ void PendingHandlings::load(const std::string& sourceDirectory) {
     if (kind == DirectoryAnchor::EntryKind::None)
         return;
     std::string text;
-    if (kind != DirectoryAnchor::EntryKind::Regular || !target.readFile(name_, text))
-        refuse(0, "it is not a regular file that can be read");
+    if (kind != DirectoryAnchor::EntryKind::Regular)
+        refuse(0, "it is not a regular file");
+    if (!target.readFile(name_, text))
+        refuse(0, "it cannot be read: " + ZarvelPlatform::lastFileErrorText());
     // The list is written whole: one without its first line or with a last line cut off
     // is damaged, and its entries cannot be told.
     if (text.empty() || text.back() != '\n')

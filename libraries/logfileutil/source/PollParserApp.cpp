@@ -1,7 +1,10 @@
 #include "PollParserApp.h"
 
 #include "ConsoleOutput.h"
+#include "DirectoryAnchor.h"
+#include "FileError.h"
 #include "LogFilesLoader.h"
+#include "RunFailure.h"
 #include "Signals.h"
 #include "SignatureKeys.h"
 #include "StringTools.h"
@@ -88,6 +91,17 @@ bool PollParserApp::getConfiguration() {
     appLogger_.info("Running application");
 
     csvWriter_->getTargetDir(getApplicationName());
+    // A target directory given on the command line is made one level deep, for CSV files
+    // and data logs alike: one whose parent is missing (a mistyped path) ends the run before
+    // anything is converted, rather than a data log making the whole path.
+    if (cmdParser_.isSet("trgdir") && !ZarvelPlatform::DirectoryAnchor(csvWriter_->targetDir()).isOpen()) {
+        reportRunFailure(
+            appLogger_,
+            "@poll-parser.target-directory-missing{The target directory \"%\" cannot be used: %; "
+            "it is made only when its parent directory exists};",
+            ZarvelCorelib::ParamStream::of(csvWriter_->targetDir(), ZarvelPlatform::lastFileErrorText()));
+        return false;
+    }
     // The keys that every source's signature is checked with, read once before any source
     // is touched: without them the run converts nothing, rather than blaming every source.
     if (!readSignatureKeys())
@@ -124,8 +138,7 @@ bool PollParserApp::readSignatureKeys() {
     try {
         ZarvelCorelib::Crypto::SignatureKeys::current();
     } catch (const Exception& error) {
-        appLogger_.error(error);
-        tellRunFailure(ZarvelCorelib::errorLineText(error));
+        reportRunFailure(appLogger_, error);
         return false;
     }
     return true;

@@ -65,6 +65,7 @@
 
 #include "AppFrame.h"
 #include "CSVWriter.h"
+#include "CsvOutputNames.h"
 #include "Exception.h"
 #include "IDataConverter.h"
 #include "LogLevels.h"
@@ -112,14 +113,10 @@ protected:
     virtual bool produceOutput() = 0;
     // The program's converter, made once per run.
     virtual std::unique_ptr<IDataConverter> createConverter() = 0;
-    // Whether a name in the target directory is one of the program's CSV files or its status
-    // file (or the status file's temporary): never a source when the run writes into its
-    // source directory. A program answers isCsvOutputName with its names.
-    virtual bool isOwnCsvOutput(const std::string& name) const = 0;
-    // Whether the name is a monthly CSV file "<device>-<month>-<year>.csv", the status file
-    // or the status file's temporary.
-    static bool isCsvOutputName(const std::string& name, const std::string& device,
-                                const std::string& statusName);
+    // The names of the program's CSV output: the device its monthly CSV files are named
+    // after and its status file. These files are never a source when the run writes into
+    // its source directory, and the only CSV and status files its journal may name.
+    virtual CsvOutputNames csvOutputNames() const = 0;
 
     // Lists the source files and converts them; false when none was listed or none could
     // be converted.
@@ -184,7 +181,7 @@ private:
     bool writesIntoSourceDirectory() const;
     // Whether a name in the target directory is the program's own output: its journal, its
     // list of pending handlings, its data logs (held or published) and its CSV output
-    // (isOwnCsvOutput).
+    // (csvOutputNames).
     bool isOwnOutput(const std::string& name) const;
     // Parse_HandlingNotPossible, naming the first source file that cannot be handled as
     // asked and why, before anything is converted.

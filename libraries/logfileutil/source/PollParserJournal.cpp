@@ -6,6 +6,7 @@
 
 #include "ConsoleOutput.h"
 #include "LogFilesLoader.h"
+#include "RunFailure.h"
 #include "SourceFileHandling.h"
 #include "StringTools.h"
 
@@ -38,9 +39,7 @@ std::string PollParserApp::journalName() {
 }
 
 void PollParserApp::reportError(const Exception& error) {
-    appLogger_.error(error);
-    // Named after the program, like every other line it says on standard error.
-    tellRunFailure(ZarvelCorelib::errorLineText(error));
+    reportRunFailure(appLogger_, error);
 }
 
 void PollParserApp::recoverUnfinishedRun() {
@@ -49,7 +48,7 @@ void PollParserApp::recoverUnfinishedRun() {
     // Both records are read, and refused when they name anything that is no file of a
     // directory or a link, before either is acted on; what belongs to another source
     // directory is kept for a run over it.
-    OutputJournal journal(csvWriter_->targetDir(), journalName());
+    OutputJournal journal(csvWriter_->targetDir(), journalName(), csvOutputNames());
     pending_ = std::make_unique<PendingHandlings>(csvWriter_->targetDir(), journalName());
     const bool found = journal.load(sourceDirectory_);
     pending_->load(sourceDirectory_);
@@ -136,7 +135,7 @@ void PollParserApp::retryPendingHandlings() {
 }
 
 void PollParserApp::beginOutput() {
-    journal_ = std::make_unique<OutputJournal>(csvWriter_->targetDir(), journalName());
+    journal_ = std::make_unique<OutputJournal>(csvWriter_->targetDir(), journalName(), csvOutputNames());
     csvWriter_->setJournal(journal_.get());
     logWriter_->setJournal(journal_.get());
 }

@@ -3,10 +3,12 @@
 
 #include "PollParserApp.h"
 
+#include "ConsoleOutput.h"
 #include "FileError.h"
 #include "FileLogger.h"
 #include "LogFilesLoader.h"
 #include "Probe.h"
+#include "RunFailure.h"
 #include "SourceFileHandling.h"
 #include "StringTools.h"
 
@@ -57,8 +59,7 @@ bool PollParserApp::processSourceFiles() {
         // Without it the run has nothing to convert: said where a scheduler sees it.
         const char* const text =
             "@poll-parser.no-source-directory{No source directory given (option --srcdir)};";
-        appLogger_.error(text);
-        tellRunFailure(ZarvelCorelib::Exception::extractText(text));
+        reportRunFailure(appLogger_, text, ParamStream());
         return false;
     }
     // The directory as the run lists it: the one its sources are converted from, also when
@@ -91,8 +92,13 @@ bool PollParserApp::processSourceFiles() {
             if (!pending_->holds(path))
                 fresh.push_back(std::move(path));
         paths = std::move(fresh);
-        if (paths.empty())
+        if (paths.empty()) {
+            reportRunFailure(appLogger_,
+                             "@poll-parser.parse.all-pending{No source file in \"%\" is converted: each one "
+                             "waits for its handling on the list of pending handlings \"%\"};",
+                             ParamStream::of(sourceDirectory_, pending_->path()));
             return false;
+        }
     }
     checkSourceHandling(paths);
     // The files converted before whose entries name no file at their names (renamed by
@@ -150,7 +156,7 @@ bool PollParserApp::processSourceFiles() {
                 ZARVEL_LOGSRC,
                 "@poll-parser.parse.source-not-converted{The source file \"%\" cannot be converted: %; it "
                 "is left as it is and skipped};",
-                path, error.getMessage(true)));
+                path, ZarvelCorelib::errorLineText(error)));
             skippedSources_.push_back(std::move(path));
             continue;
         }
@@ -186,17 +192,7 @@ bool PollParserApp::isOwnOutput(const std::string& name) const {
     if (name.compare(0, dataLogStart.size(), dataLogStart) == 0 &&
         (endsWith(".data") || endsWith(".pending")))
         return true;
-    return isOwnCsvOutput(name);
-}
-
-bool PollParserApp::isCsvOutputName(const std::string& name, const std::string& device,
-                                    const std::string& statusName) {
-    if (name == statusName || name == statusName + ".tmp")
-        return true;
-    const std::string start = device + "-";
-    const std::string ending = ".csv";
-    return name.size() > start.size() + ending.size() && name.compare(0, start.size(), start) == 0 &&
-           name.compare(name.size() - ending.size(), ending.size(), ending) == 0;
+    return isCsvOutputName(name, csvOutputNames());
 }
 
 void PollParserApp::checkSourceHandling(const std::vector<std::string>& paths) const {
@@ -226,6 +222,12 @@ void PollParserApp::checkSourceHandling(const std::vector<std::string>& paths) c
         }
         if (directory->isLockedAgainstChange(name))
             refuse(path, "the file is marked immutable or append-only");
+        // A directory whose entries the run can change can still keep another user's file
+        // from it: in a sticky directory (like /tmp) only the file's owner may remove it.
+        if (!directory->canRemoveEntry(name))
+            refuse(path, "it is another user's file in the sticky directory \"" + directoryPath +
+                             "\", which only its owner can remove or rename: " +
+                             ZarvelPlatform::lastFileErrorText());
         if (handling != SourceFileHandling::Rename)
             continue;
         const std::string newName = parsedName(name);
@@ -242,6 +244,10 @@ void PollParserApp::checkSourceHandling(const std::vector<std::string>& paths) c
             refuse(path, "its new name \"" + newPath +
                              "\" is taken by a directory, link or other entry, which is "
                              "never replaced");
+        if (taken == DirectoryAnchor::EntryKind::Regular && !directory->canRemoveEntry(newName))
+            refuse(path, "its new name \"" + newPath +
+                             "\" is taken by another user's file in the sticky directory \"" + directoryPath +
+                             "\", which only its owner can replace: " + ZarvelPlatform::lastFileErrorText());
         if (names.count(newPath) != 0)
             refuse(path, "its new name \"" + newPath + "\" is the name of another source file of this run");
         const auto given = newNames.emplace(newPath, path);

@@ -4,10 +4,12 @@
 
 #include "OutputJournal.h"
 #include "CSVWriter.h"
+#include "ChildProcess.h"
 #include "DateTimeDetails.h"
 #include "FileContents.h"
 #include "FileTools.h"
 #include "OutputTestSupport.h"
+#include "PendingHandlings.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -25,6 +28,9 @@ using ZarvelTest::TempDirectory;
 using ZarvelTest::writeFile;
 
 namespace {
+
+// The CSV output of the program "prog" of these tests.
+const Zarvel::CsvOutputNames names{"Dev", "x.status"};
 
 // A source file as a run converts it: with its identity as it is now.
 Zarvel::ConvertedSource converted(const std::string& path) {
@@ -57,15 +63,15 @@ std::vector<std::string> paths(const std::vector<OutputJournal::RecordedSource>&
 // would, without undoing anything.
 struct DeadRun {
     explicit DeadRun(const std::string& directory, bool commit) {
-        writeFile(directory + "/old.csv", "h\nrow 1\n");
+        writeFile(directory + "/Dev-1-2024.csv", "h\nrow 1\n");
         writeFile(directory + "/x.status", "old status\n");
         writeFile(directory + "/src-a", "a");
         writeFile(directory + "/src-b", "b");
-        OutputJournal journal(directory, "prog");
-        journal.noteCsvFile(directory + "/old.csv");
-        writeFile(directory + "/old.csv", "h\nrow 1\nrow 2\nrow");
-        journal.noteCsvFile(directory + "/new\tname\n.csv");
-        writeFile(directory + "/new\tname\n.csv", "h\nrow\n");
+        OutputJournal journal(directory, "prog", names);
+        journal.noteCsvFile(directory + "/Dev-1-2024.csv");
+        writeFile(directory + "/Dev-1-2024.csv", "h\nrow 1\nrow 2\nrow");
+        journal.noteCsvFile(directory + "/Dev-2-2024.csv");
+        writeFile(directory + "/Dev-2-2024.csv", "h\nrow\n");
         // A held data log that no journal names (its run's journal was removed by hand).
         writeFile(directory + "/Zarvel-Prog.m.d-4-00.pending", "half-written");
         journal.noteHeldDataLogs({directory + "/Zarvel-Prog.m.d-5-00.pending"});
@@ -85,15 +91,16 @@ struct DeadRun {
 TEST(OutputJournal, UndoesARunThatDidNotCommit) {
     TempDirectory dir;
     DeadRun run(dir.path(), false);
-    OutputJournal journal(dir.path(), "prog");
+    OutputJournal journal(dir.path(), "prog", names);
     ASSERT_TRUE(journal.load(dir.path() + "/"));
     EXPECT_FALSE(journal.isCommitted());
     journal.rollBack();
-    EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"Zarvel-Prog.m.d-4-00.pending", "old.csv",
-                                                                   "src-a", "src-b", "x.status"}));
-    EXPECT_EQ(readFile(dir / "old.csv"), "h\nrow 1\n");
+    EXPECT_EQ(listDirectory(dir.path()),
+              (std::vector<std::string>{"Dev-1-2024.csv", "Zarvel-Prog.m.d-4-00.pending", "src-a", "src-b",
+                                        "x.status"}));
+    EXPECT_EQ(readFile(dir / "Dev-1-2024.csv"), "h\nrow 1\n");
     EXPECT_EQ(readFile(dir / "x.status"), "old status\n");
-    EXPECT_FALSE(OutputJournal(dir.path(), "prog").load(dir.path() + "/"));
+    EXPECT_FALSE(OutputJournal(dir.path(), "prog", names).load(dir.path() + "/"));
 }
 
 TEST(OutputJournal, CompletesARunThatCommittedOnce) {
@@ -104,7 +111,7 @@ TEST(OutputJournal, CompletesARunThatCommittedOnce) {
     writeFile(dir / "src-a", "another file");
     for (int completion = 0; completion < 2; ++completion) {
         SCOPED_TRACE(completion);
-        OutputJournal journal(dir.path(), "prog");
+        OutputJournal journal(dir.path(), "prog", names);
         ASSERT_TRUE(journal.load(dir.path() + "/"));
         EXPECT_TRUE(journal.isCommitted());
         journal.publish();
@@ -119,23 +126,24 @@ TEST(OutputJournal, CompletesARunThatCommittedOnce) {
             journal.finish();
     }
     EXPECT_EQ(listDirectory(dir.path()),
-              (std::vector<std::string>{"Zarvel-Prog.m.d-4-00.pending", "Zarvel-Prog.m.d-5-00.data",
-                                        "new\tname\n.csv", "old.csv", "src-a", "x.status"}));
+              (std::vector<std::string>{"Dev-1-2024.csv", "Dev-2-2024.csv", "Zarvel-Prog.m.d-4-00.pending",
+                                        "Zarvel-Prog.m.d-5-00.data", "src-a", "x.status"}));
     EXPECT_EQ(readFile(dir / "Zarvel-Prog.m.d-4-00.pending"), "half-written");
-    EXPECT_EQ(readFile(dir / "old.csv"), "h\nrow 1\nrow 2\nrow");
+    EXPECT_EQ(readFile(dir / "Dev-1-2024.csv"), "h\nrow 1\nrow 2\nrow");
     EXPECT_EQ(readFile(dir / "x.status"), "new status\n");
 }
 
 TEST(OutputJournal, ALineCutOffDoesNotCount) {
     TempDirectory dir;
-    writeFile(dir / "a.csv", "h\nrow 1\nrow 2\n");
-    writeFile(dir / "prog.journal", "zarvel-output-journal\t1\ncsv\t" + (dir / "a.csv") + "\t8\ncommit");
-    OutputJournal journal(dir.path(), "prog");
+    writeFile(dir / "Dev-3-2024.csv", "h\nrow 1\nrow 2\n");
+    writeFile(dir / "prog.journal",
+              "zarvel-output-journal\t1\ncsv\t" + (dir / "Dev-3-2024.csv") + "\t8\ncommit");
+    OutputJournal journal(dir.path(), "prog", names);
     ASSERT_TRUE(journal.load(dir.path() + "/"));
     EXPECT_FALSE(journal.isCommitted());
     journal.rollBack();
-    EXPECT_EQ(readFile(dir / "a.csv"), "h\nrow 1\n");
-    EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"a.csv"});
+    EXPECT_EQ(readFile(dir / "Dev-3-2024.csv"), "h\nrow 1\n");
+    EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"Dev-3-2024.csv"});
 }
 
 TEST(OutputJournal, WhatIsNoJournalIsLeftAlone) {
@@ -145,15 +153,15 @@ TEST(OutputJournal, WhatIsNoJournalIsLeftAlone) {
         "zarvel-output-journal\t2\ndatalogs\n",
         "zarvel-output-journal\t3\nhandling\tdelete\nsource\t/s/a\t1:2\ncommit\n",
         "zarvel-output-journal\t2\nhandling\tdelete\nsource\t/s/a\t1:2\t3:4\ncommit\n",
-        "zarvel-output-journal\t1\ncsv\tx.csv\tmany\n",
+        "zarvel-output-journal\t1\ncsv\tDev-4-2024.csv\tmany\n",
         "zarvel-output-journal\t1\nhandling\tshred\ncommit\n",
-        "zarvel-output-journal\t1\ncommit\ncsv\tx.csv\t1\n",
+        "zarvel-output-journal\t1\ncommit\ncsv\tDev-4-2024.csv\t1\n",
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
         TempDirectory dir;
         writeFile(dir / "prog.journal", text);
-        OutputJournal journal(dir.path(), "prog");
+        OutputJournal journal(dir.path(), "prog", names);
         EXPECT_THROW(journal.load(dir.path() + "/"), OutputJournal::Journal_Unreadable);
         EXPECT_EQ(readFile(dir / "prog.journal"), text);
     }
@@ -165,16 +173,16 @@ TEST(OutputJournal, AJournalOfTheEarlierVersionIsStillHonoured) {
     for (const bool committed : {true, false}) {
         SCOPED_TRACE(committed);
         TempDirectory dir;
-        writeFile(dir / "a.csv", "h\nrow 1\nrow 2\n");
+        writeFile(dir / "Dev-3-2024.csv", "h\nrow 1\nrow 2\n");
         writeFile(dir / "src-a", "a");
         writeFile(dir / "Zarvel-Prog.m.d-5-00.pending", "signed data log");
         writeFile(dir / "Zarvel-Other.m.d-5-00.pending", "another program's");
-        std::string text = "zarvel-output-journal\t1\ncsv\t" + (dir / "a.csv") + "\t8\ndatalogs\t" +
+        std::string text = "zarvel-output-journal\t1\ncsv\t" + (dir / "Dev-3-2024.csv") + "\t8\ndatalogs\t" +
                            dir.path() + "/\tZarvel\tProg\n";
         if (committed)
             text += "handling\tdelete\nsource\t" + (dir / "src-a") + "\t1:2\ncommit\n";
         writeFile(dir / "prog.journal", text);
-        OutputJournal journal(dir.path(), "prog");
+        OutputJournal journal(dir.path(), "prog", names);
         ASSERT_TRUE(journal.load(dir.path() + "/"));
         EXPECT_EQ(journal.isCommitted(), committed);
         if (committed) {
@@ -183,10 +191,10 @@ TEST(OutputJournal, AJournalOfTheEarlierVersionIsStillHonoured) {
         } else {
             journal.rollBack();
         }
-        EXPECT_EQ(readFile(dir / "a.csv"), committed ? "h\nrow 1\nrow 2\n" : "h\nrow 1\n");
-        std::vector<std::string> expected = {"Zarvel-Other.m.d-5-00.pending", "a.csv", "src-a"};
+        EXPECT_EQ(readFile(dir / "Dev-3-2024.csv"), committed ? "h\nrow 1\nrow 2\n" : "h\nrow 1\n");
+        std::vector<std::string> expected = {"Dev-3-2024.csv", "Zarvel-Other.m.d-5-00.pending", "src-a"};
         if (committed)
-            expected.insert(expected.begin() + 1, "Zarvel-Prog.m.d-5-00.data");
+            expected.insert(expected.begin() + 2, "Zarvel-Prog.m.d-5-00.data");
         EXPECT_EQ(listDirectory(dir.path()), expected);
         EXPECT_EQ(readFile(dir / "Zarvel-Other.m.d-5-00.pending"), "another program's");
     }
@@ -194,42 +202,121 @@ TEST(OutputJournal, AJournalOfTheEarlierVersionIsStillHonoured) {
 
 // The journal's own files are found by their names in the journal's own directory,
 // whatever directory a line names (the target directory moved or named another way); each
-// kind of line names only the files of its kind, else the journal is refused whole.
+// kind of line names only the program's own files of its kind, else the journal is refused
+// whole: a journal in a target directory that several programs share never reaches
+// another program's CSV files, status file or data logs.
 TEST(OutputJournal, FindsItsOwnFilesByNameAndOnlyOfTheirKind) {
     TempDirectory dir;
     const std::string target = dir / "out";
     ZarvelCorelib::FileTools::createDirectory(target, false);
     ASSERT_EQ(symlink(target.c_str(), (dir / "link").c_str()), 0);
+    struct Line {
+        const char* version;
+        const char* text;
+    };
     for (const std::string& directory :
          {target + "/", dir / "link", dir / "elsewhere", dir / "out/sub", dir.path()})
-        for (const std::string line :
-             {"csv\t{}/a.csv\tnew", "datalog\t{}/Zarvel-Prog.m.d-5-00.pending", "datalogs\t{}\tZarvel\tProg",
-              "status-temporary\t{}/x.status", "status\t{}/x.status\tremove"}) {
-            std::string text = line;
+        for (const Line& line :
+             {Line{"3", "csv\t{}/Dev-3-2024.csv\tnew"}, Line{"3", "csv\t{}/Dev-12--1.csv\t0"},
+              Line{"3", "datalog\t{}/Zarvel-Prog.m.d-5-00.pending"}, Line{"1", "datalogs\t{}\tZarvel\tProg"},
+              Line{"1", "datalogs\t{}\tzarvel\tprog"}, Line{"3", "status-temporary\t{}/x.status"},
+              Line{"3", "status\t{}/x.status\tremove"}}) {
+            std::string text = line.text;
             text.replace(text.find("{}"), 2, directory);
             SCOPED_TRACE(text);
-            writeFile(target + "/prog.journal", "zarvel-output-journal\t3\n" + text + "\n");
-            EXPECT_TRUE(OutputJournal(target, "prog").load(""));
+            writeFile(target + "/prog.journal",
+                      "zarvel-output-journal\t" + std::string(line.version) + "\n" + text + "\n");
+            EXPECT_TRUE(OutputJournal(target, "prog", names).load(""));
         }
-    // A line naming a file of another kind, read before anything is done.
+    // A line naming a file of another kind or of another program, read before anything is
+    // done.
     writeFile(target + "/Zarvel-Prog.m.d-5-00.data", "published");
     writeFile(target + "/x.status", "status");
-    for (const std::string line :
-         {"csv\t{}/Zarvel-Prog.m.d-5-00.data\t1", "csv\t{}/prog.pending\t1", "csv\t{}/prog.journal\tnew",
-          "csv\t{}/x.status\t1", "datalog\t{}/prog.pending", "datalog\t{}/a.csv",
-          "datalog\t{}/Zarvel-Other.m.d-5-00.pending", "datalog\t{}/Zarvel-Prog.m.d-5-00.data",
-          "status\t{}/a.csv\tremove", "status\t{}/prog.journal\tremove",
-          "status-temporary\t{}/Zarvel-Prog.m.d-5-00.data", "csv\t{}/\tnew", "datalog\t{}/.."}) {
-        std::string text = line;
+    writeFile(target + "/Zarvel-Other.m.d-5-00.pending", "another program's");
+    writeFile(target + "/Other-3-2024.csv", "another program's");
+    writeFile(target + "/other.status", "another program's");
+    for (const Line& line : {Line{"3", "csv\t{}/Zarvel-Prog.m.d-5-00.data\t1"},
+                             Line{"3", "csv\t{}/prog.pending\t1"},
+                             Line{"3", "csv\t{}/prog.journal\tnew"},
+                             Line{"3", "csv\t{}/x.status\t1"},
+                             Line{"3", "csv\t{}/Other-3-2024.csv\t0"},
+                             Line{"3", "csv\t{}/a.csv\tnew"},
+                             Line{"3", "csv\t{}/Dev-0-2024.csv\tnew"},
+                             Line{"3", "csv\t{}/Dev-13-2024.csv\tnew"},
+                             Line{"3", "csv\t{}/Dev-03-2024.csv\tnew"},
+                             Line{"3", "csv\t{}/Dev-3-2024.csv.csv\tnew"},
+                             Line{"3", "csv\t{}/Dev-3-.csv\tnew"},
+                             Line{"3", "csv\t{}/Dev-x-2024.csv\tnew"},
+                             Line{"3", "datalog\t{}/prog.pending"},
+                             Line{"3", "datalog\t{}/Dev-3-2024.csv"},
+                             Line{"3", "datalog\t{}/Zarvel-Other.m.d-5-00.pending"},
+                             Line{"3", "datalog\t{}/Zarvel-Prog.m.d-5-00.data"},
+                             Line{"1", "datalogs\t{}\tZarvel\tOther"},
+                             Line{"1", "datalogs\t{}\tOther\tProg"},
+                             Line{"1", "datalogs\t{}\t..\tProg"},
+                             Line{"2", "datalogs\t{}\tZarvel\tProg"},
+                             Line{"3", "datalogs\t{}\tZarvel\tProg"},
+                             Line{"3", "status\t{}/Dev-3-2024.csv\tremove"},
+                             Line{"3", "status\t{}/prog.journal\tremove"},
+                             Line{"3", "status\t{}/other.status\tremove"},
+                             Line{"1", "status\t{}/other.status\treplace"},
+                             Line{"3", "status-temporary\t{}/other.status"},
+                             Line{"3", "status-temporary\t{}/Zarvel-Prog.m.d-5-00.data"},
+                             Line{"3", "csv\t{}/\tnew"},
+                             Line{"3", "datalog\t{}/.."}}) {
+        std::string text = line.text;
         text.replace(text.find("{}"), 2, target);
         SCOPED_TRACE(text);
-        const std::string journal = "zarvel-output-journal\t3\n" + text + "\n";
+        const std::string journal =
+            "zarvel-output-journal\t" + std::string(line.version) + "\nhandling\tleave\n" + text + "\n";
         writeFile(target + "/prog.journal", journal);
-        EXPECT_THROW(OutputJournal(target, "prog").load(""), OutputJournal::Journal_Refused);
+        try {
+            OutputJournal(target, "prog", names).load("");
+            ADD_FAILURE() << "not refused";
+        } catch (const OutputJournal::Journal_Refused& error) {
+            // The message names the journal and the line.
+            const std::string message = error.getMessage(true);
+            EXPECT_NE(message.find(target + "/prog.journal\" is refused at line 3"), std::string::npos)
+                << message;
+        }
         EXPECT_EQ(readFile(target + "/prog.journal"), journal);
     }
     EXPECT_EQ(readFile(target + "/Zarvel-Prog.m.d-5-00.data"), "published");
     EXPECT_EQ(readFile(target + "/x.status"), "status");
+    for (const char* name : {"Zarvel-Other.m.d-5-00.pending", "Other-3-2024.csv", "other.status"})
+        EXPECT_EQ(readFile(target + "/" + name), "another program's");
+}
+
+// A journal or list of pending handlings that the run's user may not read is refused with
+// the system's reason, not as a journal that breaks off at its first line.
+TEST(OutputJournal, AJournalThatCannotBeReadIsRefusedWithTheReason) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user's unreadable file needs root to be made";
+    TempDirectory dir;
+    const std::string journal = "zarvel-output-journal\t3\ncommit\n";
+    writeFile(dir / "prog.journal", journal);
+    writeFile(dir / "prog.pending", "zarvel-pending-handling\t2\n");
+    for (const char* name : {"prog.journal", "prog.pending"})
+        ASSERT_EQ(chmod((dir / name).c_str(), 0600), 0);
+    const std::string report = ZarvelTest::inUnprivilegedChild(dir.path(), [&] {
+        std::string messages;
+        try {
+            OutputJournal(dir.path(), "prog", names).load("");
+        } catch (const OutputJournal::Journal_Unreadable& error) {
+            messages += error.getMessage(false) + "\n";
+        }
+        try {
+            Zarvel::PendingHandlings(dir.path(), "prog").load("");
+        } catch (const Zarvel::PendingHandlings::Pending_Refused& error) {
+            messages += error.getMessage(false) + "\n";
+        }
+        return messages;
+    });
+    EXPECT_EQ(report,
+              " The run journal \"" + (dir / "prog.journal") + "\" cannot be read: Permission denied\n" +
+                  " The list of pending source-file handlings \"" + (dir / "prog.pending") +
+                  "\" is refused at line 0: it cannot be read: Permission denied; it is left as it is\n");
+    EXPECT_EQ(readFile(dir / "prog.journal"), journal);
 }
 
 // A target directory moved with a committed journal in it: the journal is completed in
@@ -239,7 +326,7 @@ TEST(OutputJournal, CompletesAJournalWhoseDirectoryWasMoved) {
     ZarvelCorelib::FileTools::createDirectory(dir / "out", false);
     DeadRun run(dir / "out", true);
     ASSERT_EQ(rename((dir / "out").c_str(), (dir / "moved").c_str()), 0);
-    OutputJournal journal(dir / "moved", "prog");
+    OutputJournal journal(dir / "moved", "prog", names);
     ASSERT_TRUE(journal.load(dir / "moved/"));
     ASSERT_TRUE(journal.isCommitted());
     journal.publish();
@@ -261,7 +348,7 @@ TEST(OutputJournal, MatchesSourceDirectoriesByIdentity) {
     for (const char* name : {"src/a", "src/b", "gone/c", "victim"})
         writeFile(dir / name, name);
     {
-        OutputJournal journal(dir / "out", "prog");
+        OutputJournal journal(dir / "out", "prog", names);
         commitRun(journal, dir / "src/", {converted(dir / "src/a"), converted(dir / "src/b")},
                   Zarvel::SourceFileHandling::Delete);
     }
@@ -278,7 +365,7 @@ TEST(OutputJournal, MatchesSourceDirectoriesByIdentity) {
     ASSERT_EQ(rename((dir / "src").c_str(), (dir / "renamed").c_str()), 0);
     ASSERT_EQ(unlink((dir / "renamed/b").c_str()), 0);
     ASSERT_EQ(symlink((dir / "victim").c_str(), (dir / "renamed/b").c_str()), 0);
-    OutputJournal journal(dir / "out", "prog");
+    OutputJournal journal(dir / "out", "prog", names);
     ASSERT_TRUE(journal.load(dir / "renamed/"));
     EXPECT_EQ(paths(journal.sourcesToHandle()), std::vector<std::string>{dir / "renamed/a"});
     EXPECT_EQ(journal.notRegularSources(), std::vector<std::string>{dir / "renamed/b"});
@@ -300,7 +387,7 @@ TEST(OutputJournal, KeepsTheSourceFilesOfAnotherSourceDirectory) {
     writeFile(dir / "other/b", "b");
     ASSERT_EQ(symlink((dir / "src").c_str(), (dir / "srclink").c_str()), 0);
     {
-        OutputJournal journal(dir / "out", "prog");
+        OutputJournal journal(dir / "out", "prog", names);
         commitRun(journal, dir / "srclink//", {converted(dir / "srclink//a")},
                   Zarvel::SourceFileHandling::Delete);
     }
@@ -309,7 +396,7 @@ TEST(OutputJournal, KeepsTheSourceFilesOfAnotherSourceDirectory) {
     writeFile(dir / "out/prog.journal", text.substr(0, text.size() - std::string("commit\n").size()) +
                                             "source\t" + (dir / "other/b") + "\t1:2\t" + other +
                                             "\ncommit\n");
-    OutputJournal journal(dir / "out", "prog");
+    OutputJournal journal(dir / "out", "prog", names);
     ASSERT_TRUE(journal.load(dir / "src/"));
     ASSERT_TRUE(journal.isCommitted());
     EXPECT_EQ(paths(journal.sourcesToHandle()), std::vector<std::string>{dir / "src/a"});
@@ -331,9 +418,9 @@ TEST(OutputJournal, NamesItsFilesFromAnyWorkingDirectory) {
     const std::string held = "Zarvel-Prog.m.d-5-00.pending";
     {
         ZarvelTest::ScopedWorkingDirectory inA(dir / "a");
-        OutputJournal journal("out", "prog");
-        journal.noteCsvFile("out/x.csv");
-        writeFile(dir / "a/out/x.csv", "h\nrow\n");
+        OutputJournal journal("out", "prog", names);
+        journal.noteCsvFile("out/Dev-4-2024.csv");
+        writeFile(dir / "a/out/Dev-4-2024.csv", "h\nrow\n");
         journal.noteHeldDataLogs({"out/" + held});
         writeFile(dir / ("a/out/" + held), "signed data log");
         journal.noteStatusTemporary("out/x.status");
@@ -343,7 +430,8 @@ TEST(OutputJournal, NamesItsFilesFromAnyWorkingDirectory) {
     }
     const std::string text = readFile(dir / "a/out/prog.journal");
     for (const std::string& line :
-         {"csv\t" + (dir / "a/out/x.csv") + "\tnew\n", "datalog\t" + (dir / ("a/out/" + held)) + "\n",
+         {"csv\t" + (dir / "a/out/Dev-4-2024.csv") + "\tnew\n",
+          "datalog\t" + (dir / ("a/out/" + held)) + "\n",
           "status-temporary\t" + (dir / "a/out/x.status") + "\n", "source\t" + (dir / "a/src/s") + "\t",
           "status\t" + (dir / "a/out/x.status")})
         EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
@@ -356,7 +444,7 @@ TEST(OutputJournal, NamesItsFilesFromAnyWorkingDirectory) {
          {Spelling{dir / "a/out", dir / "a/src/"}, Spelling{"../a/out", "../a/src/"}}) {
         SCOPED_TRACE(spelling.sources);
         ZarvelTest::ScopedWorkingDirectory inB(dir / "b");
-        OutputJournal journal(spelling.target, "prog");
+        OutputJournal journal(spelling.target, "prog", names);
         ASSERT_TRUE(journal.load(spelling.sources));
         EXPECT_TRUE(journal.isCommitted());
         EXPECT_EQ(paths(journal.sourcesToHandle()), std::vector<std::string>{spelling.sources + "s"});
@@ -378,7 +466,7 @@ TEST(OutputJournal, NamesItsFilesFromAnyWorkingDirectory) {
     {
         // From elsewhere its source directories cannot be seen: the sources are kept.
         ZarvelTest::ScopedWorkingDirectory inB(dir / "b");
-        OutputJournal journal(dir / "a/out", "prog");
+        OutputJournal journal(dir / "a/out", "prog", names);
         ASSERT_TRUE(journal.load(dir / "a/src/"));
         EXPECT_TRUE(journal.sourcesToHandle().empty());
         ASSERT_EQ(journal.keptSources().size(), 2u);
@@ -386,7 +474,7 @@ TEST(OutputJournal, NamesItsFilesFromAnyWorkingDirectory) {
         EXPECT_EQ(journal.keptSources()[1].path, dir / "b/other/t");
     }
     ZarvelTest::ScopedWorkingDirectory inA(dir / "a");
-    OutputJournal journal("out", "prog");
+    OutputJournal journal("out", "prog", names);
     ASSERT_TRUE(journal.load("src/"));
     EXPECT_EQ(paths(journal.sourcesToHandle()), std::vector<std::string>{"src/s"});
     ASSERT_EQ(journal.keptSources().size(), 1u);
@@ -394,7 +482,7 @@ TEST(OutputJournal, NamesItsFilesFromAnyWorkingDirectory) {
     journal.publish();
     journal.finish();
     EXPECT_EQ(listDirectory(dir / "a/out"),
-              (std::vector<std::string>{"Zarvel-Prog.m.d-5-00.data", "x.csv", "x.status"}));
+              (std::vector<std::string>{"Dev-4-2024.csv", "Zarvel-Prog.m.d-5-00.data", "x.status"}));
 }
 
 // A run that wrote nothing into a target directory that does not exist leaves no journal
@@ -402,7 +490,7 @@ TEST(OutputJournal, NamesItsFilesFromAnyWorkingDirectory) {
 TEST(OutputJournal, RunWithoutOutputInAMissingDirectory) {
     TempDirectory dir;
     writeFile(dir / "src", "s");
-    OutputJournal journal(dir / "missing", "prog");
+    OutputJournal journal(dir / "missing", "prog", names);
     commitRun(journal, dir.path() + "/", {converted(dir / "src")}, Zarvel::SourceFileHandling::Rename);
     EXPECT_TRUE(journal.isCommitted());
     EXPECT_EQ(paths(journal.sourcesToHandle()), std::vector<std::string>{dir / "src"});
@@ -416,7 +504,7 @@ TEST(OutputJournal, CsvWriterChangesTheStatusFileOnlyOnCompletion) {
     TempDirectory dir;
     writeFile(dir / "w.status", "old\n");
     writeFile(dir / "Dev-1-2024.csv", "h\nold row\n");
-    OutputJournal journal(dir.path(), "prog");
+    OutputJournal journal(dir.path(), "prog", names);
     {
         Zarvel::CSVWriter writer("Test", ZarvelTest::parsedCommandLine({"--trgdir", dir.path()}));
         writer.getTargetDir("test");
@@ -473,9 +561,9 @@ TEST(OutputJournal, KeepsTheSourcesOfADirectoryReplacedDuringTheRun) {
     const std::string listed = directoryIdentity(dir / "src");
     ASSERT_EQ(rename((dir / "src").c_str(), (dir / "src.old").c_str()), 0);
     ZarvelCorelib::FileTools::createDirectory(dir / "src", false);
-    writeFile(dir / "out/x.csv", "");
-    OutputJournal journal(dir / "out", "prog");
-    journal.noteCsvFile(dir / "out/x.csv");
+    writeFile(dir / "out/Dev-4-2024.csv", "");
+    OutputJournal journal(dir / "out", "prog", names);
+    journal.noteCsvFile(dir / "out/Dev-4-2024.csv");
     journal.commit(dir / "src/", listed, {source}, Zarvel::SourceFileHandling::Delete);
     EXPECT_TRUE(journal.sourcesToHandle().empty());
     ASSERT_EQ(journal.keptSources().size(), 1u);
@@ -489,7 +577,7 @@ TEST(OutputJournal, KeepsTheSourcesOfADirectoryReplacedDuringTheRun) {
         << text;
 
     // A later run over the renamed directory finds them as its own.
-    OutputJournal later(dir / "out", "prog");
+    OutputJournal later(dir / "out", "prog", names);
     ASSERT_TRUE(later.load(dir / "src.old/"));
     EXPECT_EQ(paths(later.sourcesToHandle()), std::vector<std::string>{dir / "src.old/a"});
 }
@@ -505,12 +593,12 @@ TEST(OutputJournal, FindsItsSourcesAfterARemountAndTellsThoseNotAtTheirNames) {
     writeFile(dir / "src/b", "b");
     const Zarvel::ConvertedSource b = converted(dir / "src/b");
     {
-        OutputJournal journal(dir / "out", "prog");
+        OutputJournal journal(dir / "out", "prog", names);
         commitRun(journal, dir / "src/", {converted(dir / "src/a"), b}, Zarvel::SourceFileHandling::Rename);
     }
     writeFile(dir / "out/prog.journal", remounted(readFile(dir / "out/prog.journal")));
     ASSERT_EQ(rename((dir / "src/b").c_str(), (dir / "src/c").c_str()), 0);
-    OutputJournal journal(dir / "out", "prog");
+    OutputJournal journal(dir / "out", "prog", names);
     ASSERT_TRUE(journal.load(dir / "src/"));
     EXPECT_EQ(paths(journal.sourcesToHandle()), std::vector<std::string>{dir / "src/a"});
     EXPECT_TRUE(journal.keptSources().empty());

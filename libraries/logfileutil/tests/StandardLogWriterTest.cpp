@@ -243,7 +243,7 @@ TEST_F(StandardLogWriterTest, HeldDataLogsAreNamedTogetherBeforeAnyIsCreated) {
     writer_.setColumns("time:time|n:int32");
     // Polled hourly: a data log's stem is its own time, not its hour.
     writer_.setTargetInterval("3600000");
-    Zarvel::OutputJournal journal(dir_.path(), "moltrap");
+    Zarvel::OutputJournal journal(dir_.path(), "moltrap", {"WibuKey", "wibukey.status"});
     writer_.setJournal(&journal);
     // Three hosts at times of their own, two at one time.
     const std::vector<std::pair<std::string, int>> logs = {
@@ -269,7 +269,7 @@ TEST_F(StandardLogWriterTest, HeldDataLogsAreNamedTogetherBeforeAnyIsCreated) {
     EXPECT_EQ(listDirectory(dir_.path()), present);
     writer_.writeHeldDataLogs();
     EXPECT_EQ(ZarvelTest::readFile(dir_ / "moltrap.journal"), lines) << "nothing left to name";
-    journal.commit(dir_.path() + "/", {}, Zarvel::SourceFileHandling::Leave);
+    journal.commit(dir_.path() + "/", "", {}, Zarvel::SourceFileHandling::Leave);
     journal.publish();
     journal.finish();
     std::vector<std::string> published;
@@ -288,7 +288,7 @@ TEST_F(StandardLogWriterTest, HeldDataLogsAreNamedTogetherBeforeAnyIsCreated) {
 // is then written on in its own file.
 TEST_F(StandardLogWriterTest, AHeldDataLogLargerThanABatchIsNamedWithItAndWrittenToItsFile) {
     writer_.setColumns("time:time|name:string");
-    Zarvel::OutputJournal journal(dir_.path(), "moltrap");
+    Zarvel::OutputJournal journal(dir_.path(), "moltrap", {"WibuKey", "wibukey.status"});
     writer_.setJournal(&journal);
     StandardLogWriter::Headers small{{"host", "a"}, {"time", at(0)}};
     StandardLogWriter::Rows row{{0, {at(1), "x"}}};

@@ -126,6 +126,31 @@ bool DirectoryAnchor::canChangeEntries() const {
     return true;
 }
 
+bool DirectoryAnchor::canRemoveEntry(const std::string& name) const {
+    if (descriptor_ < 0 || !isPlainName(name))
+        return failNotPlain();
+    struct stat directory;
+    if (::fstat(descriptor_, &directory) != 0) {
+        setLastFileError();
+        return false;
+    }
+    const uid_t user = ::geteuid();
+    if ((directory.st_mode & S_ISVTX) == 0 || user == 0 || directory.st_uid == user)
+        return true;
+    struct stat entry;
+    if (::fstatat(descriptor_, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return true;
+        setLastFileError();
+        return false;
+    }
+    if (entry.st_uid == user)
+        return true;
+    // What unlink and rename answer for another user's entry of a sticky directory.
+    setLastFileError(EPERM);
+    return false;
+}
+
 bool DirectoryAnchor::isLockedAgainstChange(const std::string& name) const {
     const int file = openRegular(name, O_RDONLY);
     if (file < 0)

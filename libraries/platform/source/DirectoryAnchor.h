@@ -63,6 +63,11 @@ public:
     // Whether entries can be added to, removed from and renamed in the directory by this
     // process.
     bool canChangeEntries() const;
+    // Whether this process may remove or rename the entry at the name, as far as the
+    // directory's sticky bit goes: in a sticky directory (mode 1777, like /tmp) only the
+    // owner of the entry or of the directory, or root, may; in any other directory, and
+    // for a name at which nothing is, true (canChangeEntries answers for the directory).
+    bool canRemoveEntry(const std::string& name) const;
     // Whether the regular file at the name is marked against any change (immutable or
     // append-only), so that it can be neither removed nor renamed.
     bool isLockedAgainstChange(const std::string& name) const;

@@ -220,6 +220,27 @@ std::string RegistryStore::valueFileName(const std::string& name) {
     return valuePrefix + escapeName(name);
 }
 
+std::string RegistryStore::directoryPath(const std::vector<std::string>& names, std::size_t depth) const {
+    std::string path = root_;
+    for (std::size_t i = 0; i < names.size() && i <= depth; ++i)
+        path += "/" + names[i];
+    return path;
+}
+
+RegistryStatus RegistryStore::fail(const std::string& path, int error, RegistryStatus status) const {
+    failure_ = path + ": " + std::strerror(error);
+    return status;
+}
+
+RegistryStatus RegistryStore::fail(const std::string& path, int error) const {
+    return fail(path, error, statusFromErrno(error));
+}
+
+RegistryStatus RegistryStore::fail(const std::string& path, const char* reason) const {
+    failure_ = path + ": " + reason;
+    return RegistryStatus::Failed;
+}
+
 RegistryStatus RegistryStore::openKeyDirectory(const std::string& hive, const std::string& keyPath,
                                                std::size_t depth, Descriptor& key) const {
     if (!isHive(hive))
@@ -228,12 +249,12 @@ RegistryStatus RegistryStore::openKeyDirectory(const std::string& hive, const st
     // below it is.
     key.reset(open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (key.get() < 0)
-        return statusFromErrno(errno);
+        return fail(root_, errno);
     const std::vector<std::string> steps = directoryNames(hive, keyPath);
     for (std::size_t i = 0; i < steps.size() && i <= depth; ++i) {
         int next = openStep(key.get(), steps[i]);
         if (next < 0) {
-            RegistryStatus status = statusFromErrno(errno);
+            RegistryStatus status = fail(directoryPath(steps, i), errno);
             key.reset();
             return status;
         }
@@ -255,18 +276,20 @@ RegistryStatus RegistryStore::createKey(const std::string& hive, const std::stri
         if (i != root_.size() && root_[i] != '/')
             continue;
         if (mkdir(root_.substr(0, i).c_str(), 0755) != 0 && errno != EEXIST)
-            return statusFromErrno(errno);
+            return fail(root_.substr(0, i), errno);
     }
     Descriptor current(open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (current.get() < 0)
-        return statusFromErrno(errno);
-    for (const std::string& step : directoryNames(hive, keyPath)) {
-        if (mkdirat(current.get(), step.c_str(), 0755) != 0 && errno != EEXIST)
-            return statusFromErrno(errno);
+        return fail(root_, errno);
+    const std::vector<std::string> steps = directoryNames(hive, keyPath);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (mkdirat(current.get(), steps[i].c_str(), 0755) != 0 && errno != EEXIST)
+            return fail(directoryPath(steps, i), errno);
         // Whatever holds the name now must be a directory itself, not a link to one.
-        int next = openStep(current.get(), step);
+        int next = openStep(current.get(), steps[i]);
         if (next < 0)
-            return errno == ENOTDIR ? RegistryStatus::Failed : statusFromErrno(errno);
+            return errno == ENOTDIR ? fail(directoryPath(steps, i), "it is not a directory of the store")
+                                    : fail(directoryPath(steps, i), errno);
         current.reset(next);
     }
     return RegistryStatus::Ok;
@@ -278,31 +301,36 @@ RegistryStatus RegistryStore::readValue(const std::string& hive, const std::stri
     RegistryStatus status = openKeyDirectory(hive, keyPath, allLevels, key);
     if (status != RegistryStatus::Ok)
         return status;
+    const std::string path =
+        directoryPath(directoryNames(hive, keyPath), allLevels) + "/" + valueFileName(name);
     Descriptor file(
         openat(key.get(), valueFileName(name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0)
-        return errno == ELOOP ? RegistryStatus::Failed : statusFromErrno(errno);
+        return errno == ELOOP ? fail(path, "it is a symbolic link") : fail(path, errno);
     struct stat info;
     std::string bytes;
-    bool ok = fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode);
+    if (fstat(file.get(), &info) != 0)
+        return fail(path, errno, RegistryStatus::Failed);
+    if (!S_ISREG(info.st_mode))
+        return fail(path, "it is not a regular file");
     try {
-        ok = ok && readAll(file.get(), bytes);
+        if (!readAll(file.get(), bytes))
+            return fail(path, errno, RegistryStatus::Failed);
     } catch (const std::bad_alloc&) {
         return RegistryStatus::OutOfMemory;
     }
-    if (!ok)
-        return RegistryStatus::Failed;
+    const char* const notAValue = "it is not a value file of the store";
     std::size_t lineEnd = bytes.find('\n');
     if (lineEnd == std::string::npos || lineEnd == 0 || lineEnd > 10)
-        return RegistryStatus::Failed;
+        return fail(path, notAValue);
     unsigned long long type = 0;
     for (std::size_t i = 0; i < lineEnd; ++i) {
         if (bytes[i] < '0' || bytes[i] > '9')
-            return RegistryStatus::Failed;
+            return fail(path, notAValue);
         type = type * 10 + static_cast<unsigned>(bytes[i] - '0');
     }
     if (type > 0xFFFFFFFFull)
-        return RegistryStatus::Failed;
+        return fail(path, notAValue);
     value.type = static_cast<std::uint32_t>(type);
     value.data = bytes.substr(lineEnd + 1);
     return RegistryStatus::Ok;
@@ -314,10 +342,11 @@ RegistryStatus RegistryStore::writeValue(const std::string& hive, const std::str
     RegistryStatus status = openKeyDirectory(hive, keyPath, allLevels, key);
     if (status != RegistryStatus::Ok)
         return status;
+    const std::string keyDirectory = directoryPath(directoryNames(hive, keyPath), allLevels);
     std::string temporary;
     int fd = createTemporary(key.get(), temporary);
     if (fd < 0)
-        return statusFromErrno(errno);
+        return fail(keyDirectory, errno);
     bool ok = fchmod(fd, 0644) == 0 && writeAll(fd, std::to_string(value.type) + "\n") &&
               writeAll(fd, value.data) && fsync(fd) == 0;
     int error = errno;
@@ -331,7 +360,7 @@ RegistryStatus RegistryStore::writeValue(const std::string& hive, const std::str
     }
     if (!ok) {
         unlinkat(key.get(), temporary.c_str(), 0);
-        return statusFromErrno(error);
+        return fail(keyDirectory + "/" + valueFileName(name), error);
     }
     syncDirectory(key.get());
     return RegistryStatus::Ok;

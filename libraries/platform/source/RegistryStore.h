@@ -62,6 +62,10 @@ public:
     static std::vector<std::string> splitKeyPath(const std::string& keyPath);
 
     const std::string& root() const { return root_; }
+    // After a call that did not answer Ok: the store's file or directory at which it failed
+    // and why (the system's reason), such as "/var/lib/zarvel/registry/HKEY_LOCAL_MACHINE:
+    // Permission denied"; "" when nothing in the file system failed.
+    const std::string& failure() const { return failure_; }
 
     // Ok when the key exists.
     RegistryStatus openKey(const std::string& hive, const std::string& keyPath) const;
@@ -91,8 +95,16 @@ private:
     // component of the key path as stored.
     static std::vector<std::string> directoryNames(const std::string& hive, const std::string& keyPath);
     static std::string valueFileName(const std::string& name);
+    // The path of the directory of the hive and the first `depth` names of the key path.
+    std::string directoryPath(const std::vector<std::string>& names, std::size_t depth) const;
+    // Records the failure at the path, with the reason of the error number (or the text
+    // given), and answers the status.
+    RegistryStatus fail(const std::string& path, int error, RegistryStatus status) const;
+    RegistryStatus fail(const std::string& path, int error) const;
+    RegistryStatus fail(const std::string& path, const char* reason) const;
 
     std::string root_;
+    mutable std::string failure_;
 };
 
 // The bytes of a stored value without the zero bytes at its end (texts are often stored

@@ -3,6 +3,7 @@
 
 #include "DirectoryAnchor.h"
 
+#include "ChildProcess.h"
 #include "FileError.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,36 @@ TEST(DirectoryAnchor, RenamesReplaceOnlyRegularFiles) {
     EXPECT_TRUE(anchor.renameOverRegularFile("c", "new"));
     EXPECT_EQ(read(scratch / "new"), "c");
     EXPECT_FALSE(anchor.renameNoReplace("new", "../escaped"));
+}
+
+// In a sticky directory (mode 1777, like /tmp) another user's entry can be neither removed
+// nor renamed by this process: the answer is that of the system's unlink. Elsewhere, and
+// for the process's own entries and a name at which nothing is, it can.
+TEST(DirectoryAnchor, AnotherUsersEntryOfAStickyDirectoryCannotBeRemoved) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user's file needs root to be made";
+    const Scratch scratch;
+    for (const char* name : {"sticky", "plain"}) {
+        mkdir((scratch / name).c_str(), 0777);
+        chmod((scratch / name).c_str(), name == std::string("sticky") ? 01777 : 0777);
+        write(scratch / name + "/roots", "root's");
+    }
+    EXPECT_TRUE(DirectoryAnchor(scratch / "sticky").canRemoveEntry("roots"));
+    ZarvelTest::inUnprivilegedChild(scratch.path(), [&] {
+        const DirectoryAnchor sticky(scratch / "sticky");
+        EXPECT_FALSE(sticky.canRemoveEntry("roots"));
+        EXPECT_EQ(ZarvelPlatform::lastFileErrorText(), "Operation not permitted");
+        EXPECT_NE(::unlink((scratch / "sticky/roots").c_str()), 0);
+        write(scratch / "sticky/own", "own");
+        EXPECT_TRUE(sticky.canRemoveEntry("own"));
+        EXPECT_TRUE(sticky.canRemoveEntry("missing"));
+        EXPECT_TRUE(sticky.remove("own"));
+        const DirectoryAnchor plain(scratch / "plain");
+        EXPECT_TRUE(plain.canRemoveEntry("roots"));
+        EXPECT_TRUE(plain.remove("roots"));
+        return std::string();
+    });
+    EXPECT_EQ(read(scratch / "sticky/roots"), "root's");
 }
 
 } // namespace

@@ -59,8 +59,12 @@ const char* statusText(RegistryStatus status) {
     }
 }
 
-int reportFailure(RegistryStatus status, const std::string& what) {
-    std::cerr << "zarvel-reg: " << what << ": " << statusText(status) << "\n";
+int reportFailure(const RegistryStore& store, RegistryStatus status, const std::string& what) {
+    std::cerr << "zarvel-reg: " << what << ": " << statusText(status);
+    // Where the store failed and why, unless the key or value is simply not there.
+    if (status != RegistryStatus::NotFound && !store.failure().empty())
+        std::cerr << " (" << store.failure() << ")";
+    std::cerr << "\n";
     return status == RegistryStatus::NotFound ? ExitNotFound : ExitFailed;
 }
 
@@ -115,7 +119,7 @@ int runGet(const RegistryStore& store, const KeyPath& key, const std::string& na
     RegistryValue value;
     RegistryStatus status = store.readValue(key.hive, key.path, name, value);
     if (status != RegistryStatus::Ok)
-        return reportFailure(status, what);
+        return reportFailure(store, status, what);
     std::cout << ZarvelReg::textFromValue(value);
     return ExitOk;
 }
@@ -133,7 +137,7 @@ int runSet(const RegistryStore& store, const KeyPath& key, const std::string& na
     if (status == RegistryStatus::Ok)
         status = store.writeValue(key.hive, key.path, name, value);
     if (status != RegistryStatus::Ok)
-        return reportFailure(status, what);
+        return reportFailure(store, status, what);
     return ExitOk;
 }
 
@@ -177,6 +181,6 @@ int main(int argc, char** argv) {
     RegistryStatus status = operands == 2 ? store.deleteValue(key.hive, key.path, line.words[2])
                                           : store.deleteKey(key.hive, key.path);
     if (status != RegistryStatus::Ok)
-        return reportFailure(status, what);
+        return reportFailure(store, status, what);
     return ExitOk;
 }

@@ -1,5 +1,6 @@
 // Runs the built zarvel-reg in a temporary store.
 
+#include "ChildProcess.h"
 #include "FileContents.h"
 #include "ProcessRunner.h"
 #include "TempDirectory.h"
@@ -137,6 +138,38 @@ TEST_F(ZarvelRegTest, LinkInTheMiddleOfAKeyPathIsNotFollowed) {
     EXPECT_EQ(reg({"delete", throughLink, "secret"}).exitCode, 1);
     EXPECT_EQ(reg({"delete", throughLink}).exitCode, 1);
     EXPECT_EQ(ZarvelTest::readFile(outside + "/inner/@secret"), "1\nsecret");
+}
+
+// A store that cannot be read is said with the store's file or directory at which it
+// failed and why, not only as "access denied" or "the store failed".
+TEST_F(ZarvelRegTest, AStoreThatCannotBeReadIsNamedWithTheReason) {
+    ASSERT_EQ(reg({"set", resources, "A", "1"}).exitCode, 0);
+    const std::string key = storeRoot() + "/HKEY_LOCAL_MACHINE/software/zarvel/resources";
+    ZarvelTest::writeFile(key + "/@broken", "no type line");
+    ProcessResult broken = reg({"get", resources, "broken"});
+    EXPECT_EQ(broken.exitCode, 3);
+    EXPECT_NE(
+        broken.err.find("the store failed (" + key + "/@broken: it is not a value file of the store)\n"),
+        std::string::npos)
+        << broken.err;
+    ASSERT_EQ(mkdir((key + "/@folder").c_str(), 0755), 0);
+    EXPECT_NE(reg({"get", resources, "folder"}).err.find(key + "/@folder: it is not a regular file"),
+              std::string::npos);
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the refused directory needs root to be made";
+    // Root is never refused: the reads run as an unprivileged user.
+    const std::string software = storeRoot() + "/HKEY_LOCAL_MACHINE/software";
+    ASSERT_EQ(chmod(software.c_str(), 0700), 0);
+    const std::string report = ZarvelTest::inUnprivilegedChild(temp.path(), [&] {
+        const ProcessResult get = reg({"get", resources, "A"});
+        const ProcessResult set = reg({"set", resources, "B", "2"});
+        return std::to_string(get.exitCode) + " " + get.err + std::to_string(set.exitCode) + " " + set.err;
+    });
+    const std::string refused = ": access denied (" + software + "/zarvel: Permission denied)\n";
+    EXPECT_EQ(report.substr(0, 2), "3 ") << report;
+    EXPECT_NE(report.find("\"A\" of key \"" + resources + "\"" + refused + "3 "), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\"B\" of key \"" + resources + "\"" + refused), std::string::npos) << report;
 }
 
 TEST_F(ZarvelRegTest, ValueStartingWithDashesAfterDoubleDash) {
