@@ -128,7 +128,7 @@ bool PollParserApp::writeHeldDataLogs() {
         logWriter_->writeHeldDataLogs();
     } catch (const Exception& error) {
         // As a data log that could not be written during the output: the run fails.
-        appLogger_.error(error);
+        reportRunFailure(appLogger_, error);
         return false;
     }
     return true;
