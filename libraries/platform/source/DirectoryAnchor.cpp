@@ -129,13 +129,17 @@ bool DirectoryAnchor::canChangeEntries() const {
 bool DirectoryAnchor::canRemoveEntry(const std::string& name) const {
     if (descriptor_ < 0 || !isPlainName(name))
         return failNotPlain();
-    struct stat directory;
-    if (::fstat(descriptor_, &directory) != 0) {
-        setLastFileError();
-        return false;
-    }
     const uid_t user = ::geteuid();
-    if ((directory.st_mode & S_ISVTX) == 0 || user == 0 || directory.st_uid == user)
+    if (sticky_ == Sticky::Unknown) {
+        struct stat directory;
+        if (::fstat(descriptor_, &directory) != 0) {
+            setLastFileError();
+            return false;
+        }
+        const bool keeps = (directory.st_mode & S_ISVTX) != 0 && user != 0 && directory.st_uid != user;
+        sticky_ = keeps ? Sticky::Yes : Sticky::No;
+    }
+    if (sticky_ == Sticky::No)
         return true;
     struct stat entry;
     if (::fstatat(descriptor_, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {

@@ -67,6 +67,7 @@ public:
     // directory's sticky bit goes: in a sticky directory (mode 1777, like /tmp) only the
     // owner of the entry or of the directory, or root, may; in any other directory, and
     // for a name at which nothing is, true (canChangeEntries answers for the directory).
+    // The directory's mode and owner are looked up once.
     bool canRemoveEntry(const std::string& name) const;
     // Whether the regular file at the name is marked against any change (immutable or
     // append-only), so that it can be neither removed nor renamed.
@@ -96,6 +97,10 @@ private:
 
     int descriptor_ = -1;
     std::string path_;
+    // Whether the directory keeps its entries from this process unless it owns them (sticky,
+    // and neither this process's nor root's): looked up at the first canRemoveEntry.
+    enum class Sticky { Unknown, No, Yes };
+    mutable Sticky sticky_ = Sticky::Unknown;
 };
 
 } // namespace ZarvelPlatform
