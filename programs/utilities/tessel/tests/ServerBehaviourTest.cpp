@@ -647,6 +647,17 @@ bool waitUntilStopped(int pid) {
     return false;
 }
 
+// The next run sends what a stopped run left of "alpha" and "beta": the queue ends empty,
+// and each file has been accepted once over both runs.
+void expectTheNextRunSendsTheRestOnce(const Scratch& scratch, const CollectorStandin& stopped) {
+    CollectorStandin next;
+    const auto again = scratch.runAgainst(next.port());
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(scratch.left(), FileMap{});
+    ASSERT_TRUE(next.waitForSessions(1, 10000));
+    EXPECT_EQ(acceptances({&stopped, &next}), (std::map<std::string, int>{{"alpha\n", 1}, {"beta\n", 1}}));
+}
+
 class StopWithTheAnswerArrived : public ::testing::TestWithParam<PausedCase> {};
 
 TEST_P(StopWithTheAnswerArrived, TheAnswerIsTakenAndNothingMoreIsSent) {
@@ -685,12 +696,7 @@ TEST_P(StopWithTheAnswerArrived, TheAnswerIsTakenAndNothingMoreIsSent) {
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0].types, typesOf("BLO")) << "nothing is sent after the stop";
 
-    CollectorStandin next;
-    const auto again = scratch.runAgainst(next.port());
-    EXPECT_EQ(again.exitCode, 0) << again.err;
-    EXPECT_EQ(scratch.left(), FileMap{});
-    ASSERT_TRUE(next.waitForSessions(1, 10000));
-    EXPECT_EQ(acceptances({&server, &next}), (std::map<std::string, int>{{"alpha\n", 1}, {"beta\n", 1}}));
+    expectTheNextRunSendsTheRestOnce(scratch, server);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -750,12 +756,7 @@ TEST_P(StopWithTheAnswerOnItsWay, TheAnswerIsWaitedForAShortWhile) {
     EXPECT_EQ(scratch.left(), (c.removed ? FileMap{{"b-01.send", "beta\n"}} : queued));
     server.stop();
 
-    CollectorStandin next;
-    const auto again = scratch.runAgainst(next.port());
-    EXPECT_EQ(again.exitCode, 0) << again.err;
-    EXPECT_EQ(scratch.left(), FileMap{});
-    ASSERT_TRUE(next.waitForSessions(1, 10000));
-    EXPECT_EQ(acceptances({&server, &next}), (std::map<std::string, int>{{"alpha\n", 1}, {"beta\n", 1}}));
+    expectTheNextRunSendsTheRestOnce(scratch, server);
 }
 
 INSTANTIATE_TEST_SUITE_P(
