@@ -90,12 +90,11 @@ void PollParserApp::reportAwayDirectories() {
     for (const auto& directory : away) {
         if (!reportedAway_.insert(directory.first).second)
             continue;
-        const ParamStream values = ParamStream::of(
-            directory.first, directory.second.second,
-            ZarvelCorelib::StringTools::toString(static_cast<unsigned long long>(directory.second.first)),
-            pending_->path());
-        appLogger_.warning(text, values);
-        tellRunFailure(ParamStream(values).format(Exception::extractText(text)));
+        reportRunWarning(appLogger_, text,
+                         ParamStream::of(directory.first, directory.second.second,
+                                         ZarvelCorelib::StringTools::toString(
+                                             static_cast<unsigned long long>(directory.second.first)),
+                                         pending_->path()));
     }
 }
 

@@ -15,5 +15,9 @@ void reportRunFailure(ZarvelCorelib::Logger& logger, const ZarvelCorelib::Except
 // A failure in words: a message template and its values.
 void reportRunFailure(ZarvelCorelib::Logger& logger, const char* text,
                       const ZarvelCorelib::ParamStream& values);
+// A condition that an administrator must see but that does not fail the run by itself: said
+// the same way, logged as a warning.
+void reportRunWarning(ZarvelCorelib::Logger& logger, const char* text,
+                      const ZarvelCorelib::ParamStream& values);
 
 } // namespace Zarvel
